@@ -1,0 +1,74 @@
+# Flags, sanitizers and helpers shared by every target.
+
+find_program(ZEM_CCACHE ccache)
+if(ZEM_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${ZEM_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${ZEM_CCACHE}")
+endif()
+
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# Our own code gets warnings; third-party sources are compiled without them.
+add_library(zem_warnings INTERFACE)
+target_compile_options(zem_warnings INTERFACE -Wall -Wextra)
+
+if(ZEM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+find_package(Threads REQUIRED)
+
+# zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...])
+# One gtest executable; its cases are registered with ctest one by one.
+# GUI tests are labelled "gui" and are left out of the sanitizer tree.
+function(zem_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_GUI AND NOT ZEM_GUI)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} zem_warnings GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(labels ${T_LABELS})
+  if(T_GUI)
+    list(APPEND labels gui)
+  else()
+    list(APPEND labels nongui)
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES LABELS "${labels}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Export only the listed symbols from a shared library.
+function(zem_export_only target)
+  set(map "${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+  set(body "{\n  global:\n")
+  foreach(sym ${ARGN})
+    string(APPEND body "    ${sym};\n")
+  endforeach()
+  string(APPEND body "  local: *;\n};\n")
+  file(WRITE "${map}" "${body}")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}" -Wl,--no-undefined)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
+endfunction()
+
+# zem_add_tests_in(DIR PREFIX LIBS ...): one test program per tests/*.cpp file, so a
+# broken or slow test file never holds back the others.
+function(zem_add_tests_in dir prefix)
+  cmake_parse_arguments(T "GUI" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(f ${files})
+    get_filename_component(stem ${f} NAME_WE)
+    set(args)
+    if(T_GUI)
+      set(args GUI)
+    endif()
+    zem_add_test(${prefix}_${stem} SOURCES ${f} LIBS ${T_LIBS} LABELS ${T_LABELS} ${args})
+  endforeach()
+endfunction()

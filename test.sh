@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Set up a fresh Debian 12 machine, build everything and run every test:
+# the normal tree (GUI tests under Xvfb) and a sanitizer tree of the non-GUI tests.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+bash scripts/setup.sh
+
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
+JOBS=$(nproc)
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/test -j "$JOBS"
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZEM_SANITIZE=ON -DZEM_GUI=OFF -DZEM_BENCH=OFF >/dev/null
+cmake --build build/asan -j "$JOBS"
+
+status=0
+echo "== tests"
+ctest --test-dir build/test -L nongui --output-on-failure -j "$JOBS" || status=1
+echo "== GUI tests (Xvfb)"
+xvfb-run -a ctest --test-dir build/test -L gui --output-on-failure -j "$JOBS" --no-tests=ignore || status=1
+echo "== sanitizer tests (address, undefined)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan -L nongui --output-on-failure -j "$JOBS" || status=1
+exit $status
