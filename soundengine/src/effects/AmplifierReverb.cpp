@@ -1,0 +1,58 @@
+#include "effects/AmplifierReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Tessoly::Processor
+{
+namespace
+{
+// Comb lengths at 44,100 Hz, left then right.
+constexpr double kTuning[2][AmplifierReverb::kCombsPerChannel] = {
+    {1115.73, 1217.16, 1490.58, 1618.47},
+    {1137.78, 1300.95, 1512.63, 1640.52},
+};
+} // namespace
+
+AmplifierReverb::AmplifierReverb(float rate)
+{
+    for (auto& channel : mCombs)
+        for (Comb& comb : channel)
+            comb.buffer.assign(kMinimumCombSize, 0.0f);
+    SetRate(rate);
+}
+
+void AmplifierReverb::SetRate(float rate)
+{
+    const double r = rate > 0.0f ? rate : 44100.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int k = 0; k < kCombsPerChannel; ++k)
+        {
+            Comb& comb = mCombs[ch][k];
+            comb.length = static_cast<int>(r * kTuning[ch][k] / 44100.0);
+            // At high rates the longest combs outgrow the usual 8192 floats: grow, never shrink, so
+            // a position left beyond a shorter length still lies inside the buffer.
+            const size_t needed = static_cast<size_t>(comb.length) + 1;
+            if (comb.buffer.size() < needed)
+                comb.buffer.resize(needed, 0.0f);
+        }
+}
+
+void AmplifierReverb::SetMix(float x)
+{
+    const float v = std::clamp(x, 0.0f, 1.0f);
+    mWet = std::sqrt(v);
+    mDry = std::sqrt(1.0f - v);
+}
+
+void AmplifierReverb::Clear()
+{
+    for (auto& channel : mCombs)
+        for (Comb& comb : channel)
+        {
+            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.state = 0.0f;
+        }
+}
+
+} // namespace Tessoly::Processor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace Tessoly::Processor
+{
+
+// The amplifier's small spring-like reverb: four damped comb filters per channel, mixed with the
+// dry signal by equal-power gains.
+class AmplifierReverb
+{
+public:
+    static constexpr int kCombsPerChannel = 4;
+    static constexpr int kMinimumCombSize = 8192;
+
+    explicit AmplifierReverb(float rate = 44100.0f);
+
+    // Recomputes the comb lengths (a rate that is not positive counts as 44,100) and grows the
+    // buffers when a comb would not fit; contents are kept. Allocates: not while processing.
+    void SetRate(float rate);
+    // x = 0.35 * reverb setting: wet = sqrt(x), dry = sqrt(1 - x).
+    void SetMix(float x);
+    void Clear();
+
+    float Process(int channel, float x)
+    {
+        x += 1e-18f;
+        const float c = 0.25f * x;
+        float sum = 0.0f;
+        for (Comb& comb : mCombs[channel & 1])
+        {
+            const float o = Flush(comb.buffer[static_cast<std::size_t>(comb.position)]);
+            comb.state = Flush((1.0f - kDamping) * o + kDamping * comb.state);
+            comb.buffer[static_cast<std::size_t>(comb.position)] = kFeedback * comb.state + c;
+            comb.position = comb.position >= comb.length ? 0 : comb.position + 1;
+            sum += o;
+        }
+        return mWet * sum + mDry * x;
+    }
+
+    int CombLength(int channel, int comb) const { return mCombs[channel & 1][comb & 3].length; }
+    std::size_t CombCapacity(int channel, int comb) const { return mCombs[channel & 1][comb & 3].buffer.size(); }
+    float Wet() const { return mWet; }
+    float Dry() const { return mDry; }
+
+private:
+    static constexpr float kFeedback = 0.924f; // 0.7 + 0.28 * 0.8
+    static constexpr float kDamping = 0.12f;   // 0.4 * (1 - 0.7)
+
+    struct Comb
+    {
+        std::vector<float> buffer;
+        int length = 0;   // cycles through length + 1 positions
+        int position = 0;
+        float state = 0.0f;
+    };
+
+    // Zero when the exponent bits are all zero (denormals).
+    static float Flush(float v) { return (v > -1.1754944e-38f && v < 1.1754944e-38f) ? 0.0f : v; }
+
+    Comb mCombs[2][kCombsPerChannel];
+    float mWet = 0.0f, mDry = 1.0f;
+};
+
+} // namespace Tessoly::Processor
