@@ -1,0 +1,58 @@
+#include "basictools/CLogSink.h"
+
+CLogSink& CLogSink::Get() {
+    // Leaked on purpose: the log engine may be destroyed by a static owner at unload, after
+    // other statics of the module are gone.
+    static CLogSink* sink = new CLogSink();
+    return *sink;
+}
+
+void CLogSink::WriteLocked(const char* text, std::size_t length) {
+    std::FILE* target = mFile != nullptr ? mFile : stdout;
+    if (length > 0)
+        std::fwrite(text, 1, length, target);
+    std::fflush(target);
+}
+
+void CLogSink::Write(const char* text, std::size_t length) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    WriteLocked(text, length);
+}
+
+void CLogSink::WriteLines(const std::string& first, const char* second, std::size_t secondLength) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::FILE* target = mFile != nullptr ? mFile : stdout;
+    std::fwrite(first.data(), 1, first.size(), target);
+    std::fputc('\n', target);
+    if (secondLength > 0)
+        std::fwrite(second, 1, secondLength, target);
+    std::fputc('\n', target);
+    std::fflush(target);
+}
+
+bool CLogSink::Open(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFile != nullptr)
+        return false;
+    if (path.empty())
+        return false;
+    const bool again = mOpenedBefore.count(path) != 0;
+    mFile = std::fopen(path.c_str(), again ? "ab" : "wb");
+    if (mFile == nullptr)
+        return false;
+    mOpenedBefore.insert(path);
+    return true;
+}
+
+bool CLogSink::IsOpen() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFile != nullptr;
+}
+
+void CLogSink::Close() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFile != nullptr) {
+        std::fclose(mFile);
+        mFile = nullptr;
+    }
+}
