@@ -65,7 +65,7 @@ float Normalize(float value, float min, float max) {
 
 float Interpolate(float x, float min, float max) { return min + x * (max - min); }
 
-Mapping::Mapping() : Mapping(0.0f, 1.0f, kMappingLinear, -1) {}
+Mapping::Mapping() : Mapping(0.0f, 1.0f, kCurveLinear, -1) {}
 
 Mapping::Mapping(float min, float max, const std::string& curveSpec, int precision)
     : mMin(min), mMax(max), mPrecision(precision), mCurve(CreatePotardMapping(curveSpec)) {}

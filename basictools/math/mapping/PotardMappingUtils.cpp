@@ -53,24 +53,24 @@ bool ParseLeadingNumber(const std::string& text, double& value) {
 
 std::string WellFormedMessage(const std::string& spec) {
     return "Not well formed mapping tag " + spec + " - Expected: Type(Order), where order is a float and type can be " +
-           kMappingX + "," + kMappingInvX + "," + kMappingExp + "," + kMappingBipolarExp + "," + kMappingBipolarX +
-           "," + kMappingBipolarInvX;
+           kCurveX + "," + kCurveInvX + "," + kCurveExp + "," + kCurveBipolarExp + "," + kCurveBipolarX +
+           "," + kCurveBipolarInvX;
 }
 
 std::unique_ptr<IPotardMapping> MakeCurve(const std::string& spec, const std::string& type, float order) {
-    if (type == kMappingLinear)
+    if (type == kCurveLinear)
         return std::make_unique<PolynomialPotardMapping>(spec, 1.0f);
-    if (type == kMappingX)
+    if (type == kCurveX)
         return std::make_unique<PolynomialPotardMapping>(spec, order);
-    if (type == kMappingInvX)
+    if (type == kCurveInvX)
         return std::make_unique<InvPolynomialPotardMapping>(spec, order);
-    if (type == kMappingExp)
+    if (type == kCurveExp)
         return std::make_unique<ExponentialPotardMapping>(spec, order);
-    if (type == kMappingBipolarExp)
+    if (type == kCurveBipolarExp)
         return std::make_unique<BipolarExpPotardMapping>(spec, order);
-    if (type == kMappingBipolarX)
+    if (type == kCurveBipolarX)
         return std::make_unique<BipolarPolynomialPotardMapping>(spec, order);
-    if (type == kMappingBipolarInvX)
+    if (type == kCurveBipolarInvX)
         return std::make_unique<BipolarInvPolynomialPotardMapping>(spec, order);
     return nullptr;
 }
@@ -82,7 +82,7 @@ bool IsUsableCurve(const IPotardMapping& curve, const std::string& type) {
     const float k = curve.GetOrder();
     if (!std::isfinite(k))
         return false;
-    const bool exponential = type == kMappingExp || type == kMappingBipolarExp;
+    const bool exponential = type == kCurveExp || type == kCurveBipolarExp;
     if (exponential ? k == 0.0f : !(k > 0.0f))
         return false;
     static const float kProbes[] = {0.0f, 0.125f, 0.25f, 0.5f, 0.75f, 0.875f, 1.0f};
@@ -124,8 +124,8 @@ const IPotardMapping* CreatePotardMapping(const std::string& spec) {
         throw CException("Potard Mapping not found " + spec, __FILE__, __LINE__);
     if (!IsUsableCurve(*curve, type))
         throw CException("Mapping order gives no finite curve " + spec + " - Expected: an order above 0 for " +
-                             kMappingX + "," + kMappingInvX + "," + kMappingBipolarX + "," + kMappingBipolarInvX +
-                             " and an order other than 0 for " + kMappingExp + "," + kMappingBipolarExp,
+                             kCurveX + "," + kCurveInvX + "," + kCurveBipolarX + "," + kCurveBipolarInvX +
+                             " and an order other than 0 for " + kCurveExp + "," + kCurveBipolarExp,
                          __FILE__, __LINE__);
     const IPotardMapping* result = curve.get();
     cache.mCurves.emplace(spec, std::move(curve));

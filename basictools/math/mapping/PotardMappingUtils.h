@@ -1,21 +1,14 @@
 #pragma once
-// The knob-curve names, the spec-text parser and the curve factory with its module-wide cache.
-// A spec text is a curve name, optionally followed by its order in parentheses: "Exp(2.5)".
+// The spec-text parser and the curve factory with its module-wide cache.
+// A spec text is a curve name (kCurveLinear ... kCurveBipolarInvX of SharedConstants.h), optionally
+// followed by its order in parentheses: "Exp(2.5)".
 #include <string>
 
+#include "basictools/SharedConstants.h"
 #include "basictools/math/mapping/IPotardMapping.h"
 
 namespace Tessoly {
 namespace MappingTools {
-
-// Curve names, in their declaration order.
-const std::string kMappingLinear = "linear";
-const std::string kMappingX = "X";
-const std::string kMappingInvX = "InvX";
-const std::string kMappingExp = "Exp";
-const std::string kMappingBipolarExp = "BipolarExp";
-const std::string kMappingBipolarX = "BipolarX";
-const std::string kMappingBipolarInvX = "BipolarInvX";
 
 // Splits a spec text into its type and order (1 when no "(" is present). Locale independent.
 // Throws Tessoly::CException "Not well formed mapping tag ..." when the parentheses hold no number.
