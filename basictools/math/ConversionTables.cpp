@@ -58,10 +58,10 @@ int WholePart(float v) {
 float InterpolateSteps(const float* table, int entries, int lowest, float s) {
     if (!(s > static_cast<float>(lowest)))
         return table[0];
+    if (s >= static_cast<float>(lowest + entries - 1)) // tested before any conversion to int
+        return table[entries - 1];
     const float below = std::floor(s);
     const int index = static_cast<int>(below) - lowest;
-    if (index >= entries - 1)
-        return table[entries - 1];
     return table[index] + (table[index + 1] - table[index]) * (s - below);
 }
 
