@@ -90,7 +90,7 @@ const Cabinet kCabinets[4] = {
     // closed box, four 12" speakers: deep thump, darker top
     {70, 1.0, 95, 5.0, 1.4, 3900, 1.8, 1900, 3.0, 1.2, 0.0024, 0.15, 0.00042, 0.22},
     // small vintage box, one 10" speaker: thin and bright, nasal peak
-    {140, 0.7, 220, 2.0, 0.9, 6000, 1.0, 3200, 5.0, 2.0, 0.0007, 0.08, 0.00120, -0.15},
+    {140, 0.7, 220, 2.0, 0.9, 5200, 0.9, 3200, 5.0, 2.0, 0.0007, 0.08, 0.00120, -0.15},
 };
 
 const Microphone kMicrophones[4] = {
@@ -99,7 +99,7 @@ const Microphone kMicrophones[4] = {
     // dynamic, off axis: softer top
     {0.00031, 160, 2.0, 3200, 1.5, 1.0, 6500, 0.6, 0.02, 0.0020},
     // condenser a hand away: open, extended top
-    {0.00037, 200, 0.5, 7500, 3.0, 0.9, 16000, 0.7, 0.04, 0.0025},
+    {0.00037, 200, 0.5, 6500, 2.5, 0.9, 14000, 0.7, 0.04, 0.0025},
     // ribbon further back: dark, round, more room
     {0.00047, 120, 1.0, 2500, -2.0, 0.8, 5000, 0.55, 0.07, 0.0030},
 };
