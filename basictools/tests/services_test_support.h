@@ -1,0 +1,108 @@
+#pragma once
+// Test helpers for the foundation services: a log listener that keeps the lines of the enabled
+// categories, and a temporary folder tree.
+#include "basictools/CLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace servicestest {
+
+class TempTree {
+public:
+    TempTree()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zemsvcXXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        mRoot = made ? made : pattern;
+    }
+    ~TempTree()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+    const std::string& Root() const { return mRoot; }
+    std::string Path(const std::string& relative) const { return mRoot + "/" + relative; }
+    // Writes a file, creating its folders.
+    std::string Write(const std::string& relative, const std::string& text) const
+    {
+        const std::string path = Path(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        return path;
+    }
+
+private:
+    std::string mRoot;
+};
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Configures the log engine with the given "log.conf" text and collects every line it passes.
+class LogCapture : public CLog::Output {
+public:
+    explicit LogCapture(const std::string& conf = "description debug\ntiming debug\n")
+    {
+        const std::string path = mConfDir.Write("log.conf", conf);
+        CLog::GetInstance()->LoadConf(path);
+        CLog::GetInstance()->SetOutput(this);
+    }
+    ~LogCapture() { CLog::GetInstance()->SetOutput(nullptr); }
+
+    void Append(const std::string& line) override
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.push_back(line);
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mLines;
+    }
+    // Lines whose message text holds `text`.
+    std::vector<std::string> Matching(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines())
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+    size_t Count(const std::string& text) const { return Matching(text).size(); }
+    // The message text of a line: what follows the last " | " of the prefix.
+    static std::string Message(const std::string& line)
+    {
+        size_t at = 0;
+        for (int i = 0; i < 4; ++i) {
+            const size_t next = line.find(" | ", at);
+            if (next == std::string::npos)
+                return line;
+            at = next + 3;
+        }
+        std::string message = line.substr(at);
+        if (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        return message;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.clear();
+    }
+
+private:
+    TempTree mConfDir;
+    mutable std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
+} // namespace servicestest
