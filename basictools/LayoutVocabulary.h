@@ -156,8 +156,7 @@ const std::string kNodeAboutPanel = "aboutpanel";
 const std::string kNodeAnimation = "animation";
 const std::string kAttrComponent = "component";
 const std::string kAttrType = "type";
-const std::string kAnimationShow = "show";
-const std::string kAnimationHide = "hide";
+const std::string kAnimationShow = "show"; // "hide" is kAttrHide
 const std::string kAnimationOn = "on";
 const std::string kAnimationOff = "off";
 const std::string kAttrTimeMs = "time-ms";
@@ -288,7 +287,7 @@ const LayoutWord kTopLevelWords[] = {&kNodeTopLevel, &kNodeAboutPanel};
 const LayoutWord kAnimationWords[] = {&kNodeAnimation, &kAttrComponent, &kAttrType,       &kAttrTimeMs,
                                       &kAttrNbStep,    &kAttrImgPath,   &kAttrReverse,    &kAttrAlphaFading,
                                       &kAttrAlphaBegin, &kAttrAlphaEnd};
-const LayoutWord kAnimationTypes[] = {&kAnimationShow, &kAnimationHide, &kAnimationOn, &kAnimationOff};
+const LayoutWord kAnimationTypes[] = {&kAnimationShow, &kAttrHide, &kAnimationOn, &kAnimationOff};
 const LayoutWord kTabbedGroupWords[] = {&kSlotSwitchVisible, &kSlotAllVisible, &kSlotHidePagePrefix, &kSlotSetActivePagePrefix};
 const LayoutWord kTooltipWords[] = {&kNodeTextTooltip, &kNodeParamTooltip};
 const LayoutWord kFileNavigatorWords[] = {&kNodeFileNavigator, &kAttrWildcard, &kAttrMode};
@@ -338,7 +337,7 @@ const LayoutWord kAllLayoutWords[] = {
     &kAttrIsTrigOnMouseDown, &kSignalToggleStateChanged, &kImageSuffixOn, &kImageSuffixOff, &kImageSuffixHoverOn,
     &kImageSuffixHoverOff,
     &kNodeDialog, &kAttrWindowTitle, &kAttrPaddingW, &kAttrCompH, &kNodeWindow, &kNodeTopLevel, &kNodeAboutPanel,
-    &kNodeAnimation, &kAttrComponent, &kAttrType, &kAnimationShow, &kAnimationHide, &kAnimationOn, &kAnimationOff,
+    &kNodeAnimation, &kAttrComponent, &kAttrType, &kAnimationShow, &kAnimationOn, &kAnimationOff,
     &kAttrTimeMs, &kAttrNbStep, &kAttrReverse, &kAttrAlphaFading, &kAttrAlphaBegin, &kAttrAlphaEnd,
     &kSlotSwitchVisible, &kSlotAllVisible, &kSlotHidePagePrefix, &kSlotSetActivePagePrefix,
     &kNodeTextTooltip, &kNodeParamTooltip,
