@@ -82,7 +82,7 @@ public:
                        const char* category, const Values&... values);
 
     template <class... Values>
-    static void StreamArgs(std::ostream& stream, const Values&... values) { (stream << ... << values); }
+    static void StreamArgs(std::ostream& stream, const Values&... values) { ((stream << values), ...); }
 
     // Filters, formats and emits one message.
     void Log(const char* category, int level, const std::ostringstream& message);
