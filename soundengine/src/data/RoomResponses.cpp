@@ -1,0 +1,244 @@
+#include "soundengine/src/data/RoomResponses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Tessoly {
+namespace Processor {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFs = RoomResponses::kRate;
+
+// How one response is made. A room is a peak pulse (the direct sound, or for the pre-delayed
+// rooms the first strong reflection), a cluster of early reflections, and a diffuse tail of
+// band-limited noise that builds up and decays exponentially, its highs faster than its lows.
+struct Design {
+    const char* mName;
+    uint64_t mSeed;
+    int mPeakIndex;
+    float mPeakValue;
+    double mGapMs;          // peak to the first early reflection
+    double mEarlySpanMs;    // early reflections spread over this time after the gap
+    int mEarlyCount;
+    double mBuildUpMs;      // the diffuse tail rises over this time after the gap
+    double mTailEnergy;     // energy of the diffuse tail (sum of squares)
+    double mHighDecayRatio; // high-band decay time relative to the low band's
+    double mDampingHz;      // low-pass of the tail: the room's absorption of highs
+    double mDecaySeconds;   // every sample from here on is below 1e-4
+};
+
+// Three pre-delayed large rooms, then four stereo pairs (left, right) of smaller rooms.
+// Left and right of a pair share the room's shape but not their reflections or noise.
+const Design kDesigns[RoomResponses::kCount] = {
+    {"Concert hall", 0x5eedc0de0001ull, 5200, 0.42f, 9.0, 70.0, 28, 60.0, 0.22, 0.50, 8500.0, 2.20},
+    {"Church", 0x5eedc0de0002ull, 5230, 0.40f, 14.0, 90.0, 22, 80.0, 0.26, 0.45, 6500.0, 2.15},
+    {"Chamber", 0x5eedc0de0003ull, 5170, 0.45f, 6.0, 40.0, 24, 35.0, 0.18, 0.55, 11000.0, 1.60},
+    {"Studio left", 0x5eedc0de0004ull, 3, 0.50f, 3.0, 22.0, 18, 18.0, 0.12, 0.60, 12000.0, 1.15},
+    {"Studio right", 0x5eedc0de0005ull, 5, 0.48f, 3.5, 22.0, 18, 18.0, 0.12, 0.60, 12000.0, 1.17},
+    {"Club left", 0x5eedc0de0006ull, 2, 0.50f, 4.0, 28.0, 20, 22.0, 0.14, 0.55, 10000.0, 1.30},
+    {"Club right", 0x5eedc0de0007ull, 4, 0.47f, 4.5, 28.0, 20, 22.0, 0.14, 0.55, 10000.0, 1.32},
+    {"Theatre left", 0x5eedc0de0008ull, 4, 0.46f, 7.0, 45.0, 24, 40.0, 0.17, 0.50, 9000.0, 1.70},
+    {"Theatre right", 0x5eedc0de0009ull, 6, 0.45f, 8.0, 45.0, 24, 40.0, 0.17, 0.50, 9000.0, 1.72},
+    {"Ballroom left", 0x5eedc0de000aull, 3, 0.44f, 10.0, 60.0, 26, 50.0, 0.20, 0.48, 8000.0, 1.90},
+    {"Ballroom right", 0x5eedc0de000bull, 7, 0.43f, 11.0, 60.0, 26, 50.0, 0.20, 0.48, 8000.0, 1.92},
+};
+
+constexpr double kFadeSeconds = 0.2;     // after the decay point the tail fades to exact zero
+constexpr double kSplitHz = 800.0;       // low and high band of the tail
+constexpr double kRumbleHz = 45.0;       // the tail carries no DC or rumble
+constexpr double kTailRmsAtDecay = 3.0e-5; // the slowest band's RMS at the decay point: its peaks reach about 1e-4
+
+int SilentFrom(const Design& d)
+{
+    return static_cast<int>(std::ceil((d.mDecaySeconds + kFadeSeconds) * kFs));
+}
+
+// splitmix64: small, fast and the same on every platform.
+class Random {
+public:
+    explicit Random(uint64_t seed) : mState(seed) {}
+    uint64_t Next()
+    {
+        uint64_t z = (mState += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    double Uniform() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
+    double Bipolar() { return 2.0 * Uniform() - 1.0; }
+
+private:
+    uint64_t mState;
+};
+
+// Second-order section (audio cookbook low- and high-pass, Butterworth Q).
+class Biquad {
+public:
+    static Biquad LowPass(double hz) { return Make(hz, true); }
+    static Biquad HighPass(double hz) { return Make(hz, false); }
+    double Run(double x)
+    {
+        const double y = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2;
+        mX2 = mX1;
+        mX1 = x;
+        mY2 = mY1;
+        mY1 = y;
+        return y;
+    }
+
+private:
+    static Biquad Make(double hz, bool low)
+    {
+        const double w = 2.0 * kPi * hz / kFs;
+        const double alpha = std::sin(w) / (2.0 * std::sqrt(0.5));
+        const double c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        Biquad f;
+        if (low) {
+            f.mB0 = f.mB2 = (1.0 - c) / 2.0 / a0;
+            f.mB1 = (1.0 - c) / a0;
+        } else {
+            f.mB0 = f.mB2 = (1.0 + c) / 2.0 / a0;
+            f.mB1 = -(1.0 + c) / a0;
+        }
+        f.mA1 = -2.0 * c / a0;
+        f.mA2 = (1.0 - alpha) / a0;
+        return f;
+    }
+    double mB0 = 1.0, mB1 = 0.0, mB2 = 0.0, mA1 = 0.0, mA2 = 0.0;
+    double mX1 = 0.0, mX2 = 0.0, mY1 = 0.0, mY2 = 0.0;
+};
+
+void Synthesise(const Design& d, float* out)
+{
+    const int length = RoomResponses::kLength;
+    std::vector<double> h(static_cast<size_t>(length), 0.0);
+    Random random(d.mSeed);
+
+    const int tailStart = d.mPeakIndex + static_cast<int>(d.mGapMs * 1e-3 * kFs);
+    const int decayIndex = static_cast<int>(d.mDecaySeconds * kFs);
+    const int silentFrom = SilentFrom(d);
+    const double decaySpan = (decayIndex - tailStart) / kFs;
+
+    // Band noises of unit RMS: the low band is the low-passed white noise, the high band the rest.
+    std::vector<double> low(static_cast<size_t>(silentFrom));
+    std::vector<double> high(static_cast<size_t>(silentFrom));
+    Biquad split = Biquad::LowPass(kSplitHz);
+    double lowPower = 0.0;
+    double highPower = 0.0;
+    for (int i = 0; i < silentFrom; ++i) {
+        const double white = random.Bipolar();
+        low[i] = split.Run(white);
+        high[i] = white - low[i];
+        lowPower += low[i] * low[i];
+        highPower += high[i] * high[i];
+    }
+    const double lowNorm = 1.0 / std::sqrt(lowPower / silentFrom);
+    const double highNorm = 1.0 / std::sqrt(highPower / silentFrom);
+
+    // Start level a and low-band decay time tau: the low band must reach kTailRmsAtDecay at the
+    // decay point, and the tail must carry its energy a^2 fs (tau + tau_high) / 4.
+    double a = 0.005;
+    double tau = 0.2;
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        tau = decaySpan / std::log(a / kTailRmsAtDecay);
+        a = std::sqrt(4.0 * d.mTailEnergy / (kFs * tau * (1.0 + d.mHighDecayRatio)));
+    }
+    const double tauHigh = tau * d.mHighDecayRatio;
+    const int buildUp = std::max(1, static_cast<int>(d.mBuildUpMs * 1e-3 * kFs));
+
+    Biquad damping = Biquad::LowPass(d.mDampingHz);
+    Biquad rumble = Biquad::HighPass(kRumbleHz);
+    const double lowStep = std::exp(-1.0 / (tau * kFs));
+    const double highStep = std::exp(-1.0 / (tauHigh * kFs));
+    double lowEnvelope = a * lowNorm;
+    double highEnvelope = a * highNorm;
+    for (int i = tailStart; i < silentFrom; ++i) {
+        double rise = 1.0;
+        if (i - tailStart < buildUp) {
+            const double u = static_cast<double>(i - tailStart) / buildUp;
+            rise = u * u * (3.0 - 2.0 * u);
+        }
+        const double x = rise * (lowEnvelope * low[i] + highEnvelope * high[i]);
+        lowEnvelope *= lowStep;
+        highEnvelope *= highStep;
+        h[i] = rumble.Run(damping.Run(x));
+    }
+
+    // Fade from the decay point to exact zero; nothing after it.
+    const int fade = silentFrom - decayIndex;
+    for (int i = decayIndex; i < silentFrom; ++i) {
+        const double u = static_cast<double>(i - decayIndex) / fade;
+        h[i] *= 0.5 + 0.5 * std::cos(kPi * u);
+    }
+    for (int i = silentFrom; i < length; ++i)
+        h[i] = 0.0;
+    // The noise is random: should one of its peaks still reach 1e-4 after the decay point, hold
+    // it just below (at -80 dB nobody hears it, but the stated decay must hold).
+    for (int i = decayIndex; i < silentFrom; ++i)
+        h[i] = std::clamp(h[i], -0.99e-4, 0.99e-4);
+
+    // Early reflections: short band-limited pulses, sparse at first and denser later, weaker
+    // with time, never near the peak's level and never on top of each other.
+    const int earlyStart = tailStart;
+    const int earlySpan = static_cast<int>(d.mEarlySpanMs * 1e-3 * kFs);
+    std::vector<int> times;
+    for (int r = 0; r < d.mEarlyCount; ++r) {
+        const double u = std::sqrt(random.Uniform());
+        int at = earlyStart + static_cast<int>(u * earlySpan);
+        const bool crowded = std::any_of(times.begin(), times.end(), [at](int other) { return std::abs(other - at) < 4; });
+        if (crowded)
+            continue;
+        times.push_back(at);
+        const double age = (at - earlyStart) / static_cast<double>(earlySpan);
+        const double gain = d.mPeakValue * 0.5 * (0.35 + 0.65 * random.Uniform()) * std::exp(-2.0 * age);
+        const double sign = random.Uniform() < 0.5 ? -1.0 : 1.0;
+        h[at - 1] += 0.5 * sign * gain;
+        h[at] += sign * gain;
+        h[at + 1] += 0.5 * sign * gain;
+    }
+
+    // The peak: a short pulse whose centre is the largest sample of the response.
+    h[d.mPeakIndex - 1] += 0.5 * d.mPeakValue;
+    h[d.mPeakIndex + 1] += 0.5 * d.mPeakValue;
+    for (int i = 0; i < length; ++i)
+        out[i] = static_cast<float>(h[i]);
+    out[d.mPeakIndex] = d.mPeakValue;
+}
+
+}  // namespace
+
+RoomResponses::RoomResponses() : mSamples(static_cast<size_t>(kCount) * kLength)
+{
+    for (int k = 0; k < kCount; ++k)
+        Synthesise(kDesigns[k], mSamples.data() + static_cast<size_t>(k) * kLength);
+}
+
+const RoomResponses& RoomResponses::Get()
+{
+    static const RoomResponses responses;
+    return responses;
+}
+
+const float* RoomResponses::Response(int k) const
+{
+    if (k < 0 || k >= kCount)
+        return nullptr;
+    return mSamples.data() + static_cast<size_t>(k) * kLength;
+}
+
+const RoomResponses::Room& RoomResponses::Describe(int k)
+{
+    static const auto rooms = [] {
+        std::vector<Room> list;
+        for (const Design& d : kDesigns)
+            list.push_back({d.mName, d.mPeakIndex, d.mPeakValue, d.mDecaySeconds, SilentFrom(d)});
+        return list;
+    }();
+    return rooms[static_cast<size_t>(std::clamp(k, 0, kCount - 1))];
+}
+
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,0 +1,157 @@
+#include "soundengine/src/effects/SampleRateConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Tessoly {
+namespace Processor {
+
+SampleRateConverter::SampleRateConverter() = default;
+
+void SampleRateConverter::SetUpConverter(int taps, int phases)
+{
+    mTaps = std::clamp(taps, 4, 8192);
+    mPhases = std::clamp(phases, 2, 4096);
+}
+
+void SampleRateConverter::SetConverterRates(double inputRate, double outputRate)
+{
+    // NaN fails every comparison: treat it like a rate below 1.
+    if (!(inputRate >= 1.0))
+        inputRate = 1.0;
+    if (!(outputRate >= 1.0))
+        outputRate = 1.0;
+    if (inputRate != mInputRate || outputRate != mOutputRate) {
+        mInputRate = inputRate;
+        mOutputRate = outputRate;
+        mStep = inputRate / outputRate;
+    }
+}
+
+void SampleRateConverter::BuildKernel(double cutOff)
+{
+    const int taps = mTaps;
+    const int phases = mPhases;
+    const int k = taps * phases;
+    const double pi = 3.14159265358979323846;
+    std::vector<double> entry(static_cast<size_t>(k + phases));
+    for (int i = -k / 2; i < k / 2 + phases; ++i) {
+        const double t = 2.0 * pi * (i + k / 2) / k;
+        double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
+        if (i != 0) {
+            const double d = pi * cutOff * i / phases;
+            w *= std::sin(d) / d;
+        }
+        entry[static_cast<size_t>(i + k / 2)] = w;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < k; ++i)
+        sum += entry[static_cast<size_t>(i)];
+    const double norm = phases / sum;
+
+    mKernel.assign(static_cast<size_t>(phases + 1) * taps, 0.0f);
+    for (int p = 0; p <= phases; ++p)
+        for (int t = 0; t < taps; ++t)
+            mKernel[static_cast<size_t>(p) * taps + t] = static_cast<float>(entry[static_cast<size_t>(p + t * phases)] * norm);
+    mCutOff = cutOff;
+    mKernelTaps = taps;
+    mKernelPhases = phases;
+}
+
+double* SampleRateConverter::InputArea(int frames, int channels)
+{
+    if (channels < 1 || channels > kMaxChannels || frames < 0)
+        return nullptr;
+    if (channels != mChannels) {
+        // A new channel layout starts a new stream.
+        ResetConverter();
+        mChannels = channels;
+    }
+    if (!mPrimed) {
+        const int lead = mTaps / 2 - 1;
+        mHistory.assign(static_cast<size_t>(lead) * channels, 0.0);
+        mValidFrames = lead;
+        mPosition = 0.0;
+        mPrimed = true;
+    }
+    const size_t need = static_cast<size_t>(mValidFrames + frames) * channels;
+    if (mHistory.size() < need)
+        mHistory.resize(std::max(need, mHistory.size() + mHistory.size() / 2));
+    mPendingFrames = frames;
+    return mHistory.data() + static_cast<size_t>(mValidFrames) * channels;
+}
+
+int SampleRateConverter::Convert(double* output, int framesGiven, int framesWanted, int channels)
+{
+    if (channels < 1 || channels > kMaxChannels || channels != mChannels || !mPrimed)
+        return 0;
+    mValidFrames += std::clamp(framesGiven, 0, mPendingFrames);
+    mPendingFrames = 0;
+
+    const double cutOff = mStep > 1.0 ? 1.0 / (mStep * 1.03) : 1.0;
+    if (cutOff != mCutOff || mTaps != mKernelTaps || mPhases != mKernelPhases)
+        BuildKernel(cutOff);
+
+    const int taps = mTaps;
+    const int phases = mPhases;
+    int written = 0;
+    if (output != nullptr) {
+        while (written < framesWanted) {
+            const int m = static_cast<int>(mPosition);
+            if (m >= mValidFrames - taps - 1)
+                break;
+            const double f = (mPosition - m) * phases;
+            const int j = std::min(static_cast<int>(f), phases - 1);
+            const double g = f - j;
+            const float* k1 = mKernel.data() + static_cast<size_t>(phases - j - 1) * taps;
+            const float* k2 = k1 + taps;
+            const double* in = mHistory.data() + static_cast<size_t>(m) * channels;
+            for (int c = 0; c < channels; ++c) {
+                // Four partial sums per phase keep the adds from waiting on each other.
+                double s1[4] = {0.0, 0.0, 0.0, 0.0};
+                double s2[4] = {0.0, 0.0, 0.0, 0.0};
+                int t = 0;
+                for (; t + 4 <= taps; t += 4) {
+                    for (int u = 0; u < 4; ++u) {
+                        const double x = in[static_cast<size_t>(t + u) * channels + c];
+                        s1[u] += k1[t + u] * x;
+                        s2[u] += k2[t + u] * x;
+                    }
+                }
+                for (; t < taps; ++t) {
+                    const double x = in[static_cast<size_t>(t) * channels + c];
+                    s1[0] += k1[t] * x;
+                    s2[0] += k2[t] * x;
+                }
+                const double sum1 = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+                const double sum2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+                output[static_cast<size_t>(written) * channels + c] = (1.0 - g) * sum2 + g * sum1;
+            }
+            ++written;
+            mPosition += mStep;
+        }
+    }
+
+    // Drop the frames before the integer position; the fraction stays.
+    const int drop = std::min(static_cast<int>(mPosition), mValidFrames);
+    if (drop > 0) {
+        std::memmove(mHistory.data(), mHistory.data() + static_cast<size_t>(drop) * channels,
+                     static_cast<size_t>(mValidFrames - drop) * channels * sizeof(double));
+        mValidFrames -= drop;
+        mPosition -= drop;
+    }
+    return written;
+}
+
+void SampleRateConverter::ResetConverter()
+{
+    mHistory.clear();
+    mValidFrames = 0;
+    mPendingFrames = 0;
+    mPrimed = false;
+    mPosition = 0.0;
+}
+
+}  // namespace Processor
+}  // namespace Tessoly
