@@ -177,12 +177,40 @@ void CLogBuffers::ReadAll() {
 }
 
 void CLogBuffers::ReadLoop() {
-    while (!mStopRequested.load()) {
+    auto pass = [this] {
+        {
+            std::lock_guard<std::mutex> lock(mWakeMutex);
+            ++mPassesStarted;
+        }
         ReadAll();
+        std::lock_guard<std::mutex> lock(mWakeMutex);
+        ++mPassesDone;
+        mPassDone.notify_all();
+    };
+    while (!mStopRequested.load()) {
+        pass();
         std::unique_lock<std::mutex> lock(mWakeMutex);
-        mWake.wait_for(lock, std::chrono::milliseconds(kReaderPauseMs), [this] { return mStopRequested.load(); });
+        mWake.wait_for(lock, std::chrono::milliseconds(kReaderPauseMs),
+                       [this] { return mStopRequested.load() || mFlushRequested; });
+        mFlushRequested = false;
     }
-    ReadAll();
+    pass();
+    std::lock_guard<std::mutex> lock(mWakeMutex);
+    mReaderEnded = true;
+    mPassDone.notify_all();
+}
+
+void CLogBuffers::Flush() {
+    if (!mRunning.load() || IsRealtimeThread())
+        return;
+    std::unique_lock<std::mutex> lock(mWakeMutex);
+    if (mReaderEnded)
+        return;
+    // A pass that starts after this call has seen everything stored before it.
+    const uint64_t target = mPassesStarted + 1;
+    mFlushRequested = true;
+    mWake.notify_all();
+    mPassDone.wait(lock, [&] { return mPassesDone >= target || mReaderEnded; });
 }
 
 void CLogBuffers::StartThread() {
@@ -193,6 +221,11 @@ void CLogBuffers::StartThread() {
     if (mRunning.load())
         return;
     mStopRequested.store(false);
+    {
+        std::lock_guard<std::mutex> wakeLock(mWakeMutex);
+        mReaderEnded = false;
+        mFlushRequested = false;
+    }
     mReader = std::async(std::launch::async, [this] { ReadLoop(); });
     mRunning.store(true);
 }

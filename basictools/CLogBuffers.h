@@ -45,6 +45,9 @@ public:
     // Stops the reader after a final drain; returns when that drain is on the output.
     void StopThread();
     bool IsReaderRunning() const { return mRunning.load(); }
+    // Has the running reader make a full pass now and waits for it, without stopping it.
+    // Returns at once when no reader runs or on a real-time thread.
+    void Flush();
 
     SlotInfo GetSlotInfo(int slot) const;
 
@@ -86,8 +89,13 @@ private:
     std::atomic<bool> mRunning{false};
     std::atomic<bool> mAutoStart{true};
     std::future<void> mReader;
-    std::mutex mWakeMutex;
+    std::mutex mWakeMutex; // guards the pass counters and the flush request
     std::condition_variable mWake;
+    std::condition_variable mPassDone;
+    uint64_t mPassesStarted = 0;
+    uint64_t mPassesDone = 0;
+    bool mFlushRequested = false;
+    bool mReaderEnded = true;
     std::unique_ptr<char[]> mBuffer;
     ThreadSlot mSlots[kNbThreadSlots];
 };

@@ -201,13 +201,17 @@ TEST_F(LogBuffers, StopFlushesAndTheNextWriteStartsANewReader) {
         buffers.StopThread();
         EXPECT_EQ(Drained(), "");
 
+        // Flush makes the running reader take everything without stopping it.
         buffers.Put("two\n");
         EXPECT_TRUE(buffers.IsReaderRunning());
+        buffers.Flush();
+        EXPECT_EQ(Drained(), "LOG - START THREAD " + module + "\n" + "two\n");
+        EXPECT_TRUE(buffers.IsReaderRunning());
+        buffers.Put("three\n");
     }
-    // The destructor flushed "two".
+    // The destructor flushed "three".
     const std::string rest = Drained();
-    EXPECT_EQ(rest.rfind("LOG - START THREAD " + module + "\n", 0), 0u) << rest;
-    EXPECT_NE(rest.find("two\nLOG FLUSH DONE "), std::string::npos) << rest;
+    EXPECT_NE(rest.find("three\nLOG FLUSH DONE "), std::string::npos) << rest;
 }
 
 TEST_F(LogBuffers, RealtimeThreadsAreRegisteredById) {
