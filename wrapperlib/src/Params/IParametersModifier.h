@@ -1,22 +1,29 @@
 #pragma once
-// Read and write of host-visible and internal parameter values by id, with the notify type
-// that says where a change comes from. The controller and the processor each implement it;
-// presets, states and the exchange's working thread use it.
+// Read and write of host-visible and internal values by parameter id: what presets, states
+// and the exchange's working thread use of the audio processor.
+#include "wrapperlib/src/Params/ParamValue.h"
+
 #include <cstdint>
 
-namespace Tessoly::WrapperLib {
+namespace Tessoly {
+namespace WrapperLib {
 
 class IParametersModifier {
 public:
-    virtual ~IParametersModifier() = default;
-
-    // The host-visible parameter's value; -1 when there is no such parameter.
+    // The stored value; -1 for an id outside the host-visible list.
     virtual float GetVstValue(uint32_t id) = 0;
-    virtual void SetVstValue(uint32_t id, float value, uint32_t notifyType) = 0;
-    // Float values give size 4 and a pointer to the float; data values their size and bytes;
-    // an unknown id size 0 and null. The pointer stays valid until the value changes.
-    virtual void GetInternalValue(uint32_t id, uint32_t& size, const void*& data) = 0;
-    virtual bool SetInternalValue(uint32_t id, uint32_t size, const void* data, uint32_t notifyType) = 0;
+    // Stores the value (lock-free: the audio thread calls it with kNotifyProcessing) and, for
+    // other notify types, queues it for the engine. True when the value was stored.
+    virtual bool SetVstValue(uint32_t id, float value, int32_t notifyType) = 0;
+    // A copy of the stored value; false when there is none.
+    virtual bool GetInternalValue(uint32_t id, ParamValue& value) = 0;
+    // Stores the bytes and, unless kNotifyProcessing, queues them for the engine. True when
+    // stored (and, when queued, accepted by the exchange).
+    virtual bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t notifyType) = 0;
+
+protected:
+    ~IParametersModifier() = default;
 };
 
-} // namespace Tessoly::WrapperLib
+} // namespace WrapperLib
+} // namespace Tessoly
