@@ -244,7 +244,11 @@ void CLogBuffers::StopThread() {
             mStopRequested.store(true);
         }
         mWake.notify_all();
-        mReader.get();
+        try {
+            mReader.get();
+        } catch (...) {
+            // The reader's failure ends it like a stop; a flush must not throw.
+        }
     }
     CLogSink::Get().Write("LOG FLUSH DONE " + mModulePath + "\n");
 }
