@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -200,6 +201,27 @@ TEST_F(LogEngine, DatedOutputNameOnTheDesktop) {
     // A reload from the same configuration builds the same name.
     log->LoadConf(mDir.File("log.conf"));
     EXPECT_EQ(log->GetOutputFile(), expected);
+}
+
+TEST_F(LogEngine, SixteenThreadsRacingTheFirstLogCallBuildOneEngine) {
+    Configure("race debug\n");
+    std::atomic<int> waiting{16};
+    std::vector<std::thread> threads;
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 16; ++i)
+        threads.emplace_back([&, i] {
+            --waiting;
+            while (waiting.load() > 0) {
+            }
+            CLog::GetInstance()->Info("race", "thread ", i);
+        });
+    for (auto& t : threads)
+        t.join();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logtest::Count(printed, "#### Log engine initialization."), 1u) << printed;
+    const std::string file = Flushed();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NE(file.find("| thread " + std::to_string(i) + "\n"), std::string::npos) << i;
 }
 
 TEST_F(LogEngine, LiveObjectCounterDestroysTheEngineAtZeroAndTheNextOneAppends) {
