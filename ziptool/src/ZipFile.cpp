@@ -5,6 +5,7 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <utility>
 
 #include "basictools/CLog.h"
@@ -392,13 +393,18 @@ ZipFile& ZipFile::Read(std::istream& in) {
     }
 
     std::map<std::uint64_t, std::uint64_t> regions;
+    std::set<std::uint32_t> verified; // local headers whose bytes passed their CRC
     for (std::size_t i = first; i < mDirectoryEntries.size(); ++i) {
         const DirectoryEntry& entry = mDirectoryEntries[i];
         CheckLocalHeader(entry, c, directoryStart, &regions);
         if (mDatas.count(entry.mName) != 0) { // a repeated name: the first one's bytes stay
-            CheckCrc(entry, StreamCrc32(c, entry.mCompressedSize));
+            // A record repeated for one local header has that header's CRC: checked once is enough,
+            // and thousands of repeats do not make the bytes be read thousands of times.
+            if (verified.insert(entry.mLocalHeaderOffset).second)
+                CheckCrc(entry, StreamCrc32(c, entry.mCompressedSize));
             continue;
         }
+        verified.insert(entry.mLocalHeaderOffset);
         std::string bytes = c.Bytes(entry.mCompressedSize, "the data of an entry");
         CheckCrc(entry, Crc32(bytes.data(), bytes.size()));
         mDatas.emplace(entry.mName, std::move(bytes));
