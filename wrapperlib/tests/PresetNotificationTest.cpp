@@ -1,0 +1,42 @@
+#include "jucetessolylib/src/Preset/IPresetManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+using namespace Tessoly::JuceTessolyLib;
+
+namespace {
+struct StateRecorder : IPresetManager::IListener {
+    std::vector<std::string> ids;
+    void PresetListChanged() override {}
+    void CurrentPresetChanged() override {}
+    void PresetStateChanged(const PresetDataId& id) override { ids.push_back(id.mName); }
+};
+} // namespace
+
+// State notifications are posted and read when delivered: two posted back to back both report
+// the later id; without listeners nothing is posted at all.
+TEST(PresetNotifications, PostedAndReadAtDelivery) {
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    {
+        IPresetManager manager;
+        manager.NotifyPresetStateChanged(PresetDataId("b", "ignored", "t"));
+        EXPECT_EQ(manager.mMessageListener, nullptr);
+        EXPECT_EQ(manager.mLastStateId, PresetDataId());
+
+        StateRecorder recorder;
+        manager.AddListener(&recorder);
+        manager.NotifyPresetStateChanged(PresetDataId("b", "Single", "t"));
+        manager.NotifyPresetStateChanged(PresetDataId("b", "Whole", "t"));
+        EXPECT_TRUE(recorder.ids.empty()) << "never inside the call";
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        EXPECT_EQ(recorder.ids, (std::vector<std::string>{"Whole", "Whole"}));
+
+        // A notification still queued when the manager goes away is dropped.
+        manager.NotifyPresetStateChanged(PresetDataId("b", "Late", "t"));
+        manager.RemoveListener(&recorder);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::MessageManager::deleteInstance();
+}
