@@ -96,7 +96,7 @@ TEST_F(MidiConfigTest, SaveWritesTheFormatAndLoadReadsItBack)
 
     // A filter naming no configuration writes only the current name.
     ASSERT_TRUE(m.SaveMIDIConfigs(path, "nothing"));
-    EXPECT_EQ(ReadAll(path).find("midiconfig name"), std::string::npos);
+    EXPECT_EQ(ReadAll(path).find("<midiconfig"), std::string::npos);
     EXPECT_NE(ReadAll(path).find("defaultmidiconfig"), std::string::npos);
 }
 

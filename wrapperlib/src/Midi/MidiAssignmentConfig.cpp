@@ -3,6 +3,7 @@
 #include "basictools/CLog.h"
 #include "basictools/math/MappingTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,7 +49,9 @@ uint32_t MidiAssignmentConfig::ToMidiValue(float normalised)
         return 0;
     if (normalised >= 1.f)
         return 127;
-    return static_cast<uint32_t>(normalised * 127.f);
+    // The small allowance lets a value written back with six decimals (95/127 is written as
+    // 0.748031) find its MIDI value again instead of dropping one step per save and load.
+    return std::min(127u, static_cast<uint32_t>(static_cast<double>(normalised) * 127.0 + 1e-3));
 }
 
 void MidiAssignmentConfig::SetAssignment(int32_t controller, int32_t channel, int32_t paramId)

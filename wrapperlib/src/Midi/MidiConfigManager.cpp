@@ -137,12 +137,12 @@ void MidiConfigManager::RemoveMIDIConfig(const std::string& name)
         mCurrentName = it->GetName();
 }
 
-std::string MidiConfigManager::BuildMIDIConfigsText(const std::string& nameFilter) const
+bool MidiConfigManager::BuildDocument(const std::string& nameFilter, XmlDocumentHandle& document) const
 {
-    XmlDocumentHandle document(new XmlDocument());
+    document.reset(new XmlDocument());
     XmlNode* root = CreateXMLRootNode(document);
     if (root == nullptr)
-        return std::string();
+        return false;
     AppendXmlNode(document, kRootDefault, root, "name", mCurrentName);
     for (const MidiAssignmentConfig& c : mConfigs) {
         if (!nameFilter.empty() && !c.NameEquals(nameFilter))
@@ -159,30 +159,30 @@ std::string MidiConfigManager::BuildMIDIConfigsText(const std::string& nameFilte
                               "isrelative", e.mRelative == 1 ? "1" : "0");
             }
     }
+    return true;
+}
+
+std::string MidiConfigManager::BuildMIDIConfigsText(const std::string& nameFilter) const
+{
+    XmlDocumentHandle document;
     std::string text;
-    rapidxml::print(std::back_inserter(text), *document, 0);
+    if (BuildDocument(nameFilter, document))
+        rapidxml::print(std::back_inserter(text), *document, 0);
     return text;
 }
 
 bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, const std::string& nameFilter)
 {
-    const std::string text = BuildMIDIConfigsText(nameFilter);
-    if (text.empty()) {
+    XmlDocumentHandle document;
+    if (!BuildDocument(nameFilter, document)) {
         CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " Error on opening XML document.");
         return false;
     }
+    std::string text;
+    rapidxml::print(std::back_inserter(text), *document, 0);
     bool exists = false;
     if (ReadFileText(path, exists) == text && exists)
         return true; // unchanged: leave the user's file alone
-    XmlDocumentHandle document(new XmlDocument());
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    try {
-        document->parse<0>(buffer.data());
-    } catch (const std::exception&) {
-        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " Error on opening XML document.");
-        return false;
-    }
     if (!SaveXMLFile(path, document)) {
         CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " Failed to save midi config pref on file ", path);
         return false;

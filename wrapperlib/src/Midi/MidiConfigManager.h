@@ -4,7 +4,10 @@
 // inconsistent file is logged and changes nothing.
 #include "wrapperlib/src/Midi/MidiAssignmentConfig.h"
 
+#include <rapidxml/rapidxml.hpp>
+
 #include <functional>
+#include <memory>
 #include <list>
 #include <string>
 #include <utility>
@@ -47,6 +50,7 @@ public:
     std::string BuildMIDIConfigsText(const std::string& nameFilter) const;
 
 private:
+    bool BuildDocument(const std::string& nameFilter, std::unique_ptr<rapidxml::xml_document<char>>& document) const;
     // Each configuration with the name the file gives it (lookups use that name).
     using NamedConfigs = std::vector<std::pair<std::string, MidiAssignmentConfig>>;
     bool ParseFile(const std::string& path, NamedConfigs& configs, std::string& current) const;
