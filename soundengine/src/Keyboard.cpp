@@ -1,0 +1,303 @@
+#include "soundengine/src/Keyboard.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tessoly {
+namespace Processor {
+
+Keyboard::Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener)
+    : mSettings(settings), mRandom(random), mListener(listener)
+{
+    for (int manual = 0; manual < 2; ++manual)
+        for (int position = 0; position < kManualKeyCount; ++position)
+            mAgedPosition[manual][ContactTables::kAgedKeyOrder[manual][position]] = static_cast<uint8_t>(position);
+    Clear();
+}
+
+void Keyboard::Clear()
+{
+    std::memset(mRecords, 0, sizeof(mRecords));
+    std::memset(mList, 0, sizeof(mList));
+    mListLength = 0;
+    std::memset(mLoad, 0, sizeof(mLoad));
+    std::memset(mAccumulators, 0, sizeof(mAccumulators));
+}
+
+uint32_t Keyboard::NoiseOffset()
+{
+    const int draw = mRandom.Next();
+    const uint32_t length = mNoise ? mNoise->Length() : 0;
+    return length ? static_cast<uint32_t>(draw) % length : 0;
+}
+
+// The contact set of a key is fixed from its first press until it is free again, so that the
+// made flags always refer to the contacts that were closed.
+void Keyboard::ChooseContacts(KeyRecord& record, int section, int key)
+{
+    record.mSection = static_cast<uint8_t>(section);
+    record.mKey = static_cast<uint8_t>(key);
+    record.mExtMode = mSettings.mExtMode;
+    if (section == kBass) {
+        record.mCount = 1;
+        record.mOrder[0] = 0;
+        record.mWheels = nullptr;
+        return;
+    }
+    int row = 0;
+    const int aged = std::min(std::max(mSettings.mAgedKeys, 0), kContactRowCount - 1);
+    const int position = mAgedPosition[section][key];
+    if (aged > 0 && position < aged) row = aged - position;
+    const ContactTableId table = mSettings.mExtMode ? (section == kUpper ? kUpperExtContacts : kLowerExtContacts)
+                                                    : (section == kUpper ? kUpperNormalContacts : kLowerNormalContacts);
+    const ContactRow& r = ContactTables::Row(table, row);
+    record.mCount = r.mCount;
+    std::memcpy(record.mOrder, r.mOrder, sizeof(record.mOrder));
+    record.mWheels = &ContactTables::Wheels(mSettings.mExtMode, section, key, 0);
+}
+
+void Keyboard::Press(int section, int key, int velocity)
+{
+    if (section < kUpper || section > kBass || key < 0 || key >= (section == kBass ? kBassKeyCount : kManualKeyCount))
+        return;
+    velocity = std::min(std::max(velocity, 1), 127);
+    const int code = Code(section, key);
+    KeyRecord& r = mRecords[code];
+    if (std::find(mList, mList + mListLength, code) == mList + mListLength) mList[mListLength++] = static_cast<uint8_t>(code);
+
+    int d = 0;
+    switch (r.mState) {
+    case kFree:
+        std::memset(&r, 0, sizeof(r));
+        ChooseContacts(r, section, key);
+        break;
+    case kPressing:
+    case kHeld:
+        return;   // a repeated press changes nothing
+    default: {    // releasing: resume from the contacts still made
+        std::memset(r.mBouncing, 0, sizeof(r.mBouncing));
+        int highest = -1;
+        bool all = true;
+        for (int i = 0; i < r.mCount; ++i) {
+            if (r.mMade[r.mOrder[i]])
+                highest = i;
+            else
+                all = false;
+        }
+        if (all) {
+            r.mState = kHeld;
+            return;
+        }
+        d = highest + 1;
+        break;
+    }
+    }
+
+    const double jitter = mSettings.mContactJitter;
+    r.mCloseTime[d] = 0;
+    r.mCounter = 0;
+    r.mBounceTime[d] = Samples(mRandom.NextUnit() * jitter);
+    r.mNoiseOffset = NoiseOffset();
+    uint32_t sum = 0;
+    const double velocityPart = 0.9 * (127 - velocity) / 126.0;
+    for (int i = d + 1; i < r.mCount; ++i) {
+        const double r1 = mRandom.NextUnit();
+        const double spread = (0.1 * r1 + velocityPart) * mSettings.mVelocitySpread + mSettings.mBaseSpread;
+        sum += Samples(spread / (r.mCount - 1));
+        r.mCloseTime[i] = sum;
+        r.mBounceTime[i] = sum + Samples(mRandom.NextUnit() * jitter);
+    }
+    r.mState = kPressing;
+}
+
+void Keyboard::Release(int section, int key, int velocity)
+{
+    if (section < kUpper || section > kBass || key < 0 || key >= (section == kBass ? kBassKeyCount : kManualKeyCount))
+        return;
+    velocity = std::min(std::max(velocity, 0), 127);
+    const int code = Code(section, key);
+    if (std::find(mList, mList + mListLength, code) == mList + mListLength) return;
+    KeyRecord& r = mRecords[code];
+
+    int p;
+    switch (r.mState) {
+    case kFree:
+        Remove(code);
+        return;
+    case kReleasing:
+        return;
+    case kHeld:
+        p = r.mCount - 1;
+        break;
+    default: {    // pressing: open from the highest contact made so far
+        p = -1;
+        for (int i = 0; i < r.mCount; ++i)
+            if (r.mMade[r.mOrder[i]]) p = i;
+        if (p < 0) {
+            std::memset(&r, 0, sizeof(r));
+            Remove(code);
+            return;
+        }
+        break;
+    }
+    }
+
+    const double jitter = mSettings.mContactJitter;
+    r.mBounceTime[p] = 0;
+    r.mCounter = 0;
+    r.mCloseTime[p] = Samples(mRandom.NextUnit() * jitter);
+    r.mNoiseOffset = NoiseOffset();
+    uint32_t sum = 0;
+    const double velocityPart = 0.75 * (127 - velocity) / 127.0;
+    for (int i = p - 1; i >= 0; --i) {
+        const double r1 = mRandom.NextUnit();
+        const double spread = (0.25 * r1 + velocityPart) * mSettings.mVelocitySpread + mSettings.mBaseSpread;
+        sum += Samples(spread / (r.mCount - 1));
+        r.mBounceTime[i] = sum;
+        r.mCloseTime[i] = sum + Samples(mRandom.NextUnit() * jitter);
+    }
+    r.mState = kReleasing;
+}
+
+void Keyboard::Remove(int code)
+{
+    uint8_t* end = mList + mListLength;
+    uint8_t* at = std::find(mList, end, code);
+    if (at == end) return;
+    std::memmove(at, at + 1, static_cast<std::size_t>(end - at - 1));
+    --mListLength;
+}
+
+int Keyboard::CollectPressed(uint8_t* codes) const
+{
+    int count = 0;
+    for (int i = 0; i < mListLength; ++i) {
+        const uint8_t state = mRecords[mList[i]].mState;
+        if (state == kPressing || state == kHeld) codes[count++] = mList[i];
+    }
+    return count;
+}
+
+bool Keyboard::IsBassContact(const KeyRecord& record, int contact) const
+{
+    if (contact != 0) return false;
+    if (mSettings.mBassSwitch) return record.mSection == kBass;
+    return record.mSection == kLower && record.mKey < kBassKeyCount;
+}
+
+void Keyboard::Close(KeyRecord& record, int contact)
+{
+    if (record.mSection == kUpper && contact == 0) {
+        mListener.OnPercussionContact(true);
+    } else if (IsBassContact(record, contact)) {
+        mListener.OnBassContact(record.mKey, true);
+    } else if (contact > 0 && record.mWheels) {
+        const ContactWheels& wheels = record.mWheels[contact];
+        uint8_t* load = mLoad[record.mSection];
+        for (int i = 0; i < wheels.mCount; ++i)
+            if (load[wheels.mWheels[i]] < 255) ++load[wheels.mWheels[i]];
+    }
+}
+
+void Keyboard::Open(KeyRecord& record, int contact)
+{
+    if (record.mSection == kUpper && contact == 0) {
+        mListener.OnPercussionContact(false);
+    } else if (IsBassContact(record, contact)) {
+        mListener.OnBassContact(record.mKey, false);
+    } else if (contact > 0 && record.mWheels) {
+        const ContactWheels& wheels = record.mWheels[contact];
+        uint8_t* load = mLoad[record.mSection];
+        for (int i = 0; i < wheels.mCount; ++i)
+            if (load[wheels.mWheels[i]] > 0) --load[wheels.mWheels[i]];
+    }
+}
+
+// One sample of one key. A key counts as held only once every contact is closed and has
+// stopped bouncing, and as free only once every contact is open: contact times jitter, so a
+// later position can finish before an earlier one, and a key must never settle with a
+// contact still bouncing or leave a contact (and its wheel load) closed behind it.
+bool Keyboard::Update(KeyRecord& r)
+{
+    const int n = r.mCount;
+    if (r.mState == kPressing) {
+        bool settled = true;
+        for (int i = 0; i < n; ++i) {
+            const int c = r.mOrder[i];
+            if (!r.mMade[c] && r.mCounter >= r.mCloseTime[i]) {
+                r.mMade[c] = 1;
+                r.mBouncing[c] = 1;
+                Close(r, c);
+            }
+            if (r.mBouncing[c] && r.mCounter >= r.mBounceTime[i]) {
+                r.mBouncing[c] = 0;
+                if (IsBassContact(r, c)) mListener.OnBassBounceEnd(r.mKey);
+            }
+            if (!r.mMade[c] || r.mBouncing[c]) settled = false;
+        }
+        if (settled)
+            r.mState = kHeld;
+        else
+            ++r.mCounter;
+        return true;
+    }
+    if (r.mState == kReleasing) {
+        bool open = true;
+        for (int i = n - 1; i >= 0; --i) {
+            const int c = r.mOrder[i];
+            if (r.mMade[c] && !r.mBouncing[c] && r.mCounter >= r.mBounceTime[i]) r.mBouncing[c] = 1;
+            if (r.mMade[c] && r.mCounter >= r.mCloseTime[i]) {
+                r.mMade[c] = 0;
+                r.mBouncing[c] = 0;
+                Open(r, c);
+            }
+            if (r.mMade[c]) open = false;
+        }
+        if (open) {
+            std::memset(&r, 0, sizeof(r));
+            return false;
+        }
+        ++r.mCounter;
+        return true;
+    }
+    return r.mState == kHeld;
+}
+
+void Keyboard::RenderVoice(const KeyRecord& r, WheelReader& reader)
+{
+    if (r.mSection == kBass || !r.mWheels) return;   // the bass voice is monophonic, rendered apart
+    double* first = mAccumulators[r.mSection][0];
+    double* second = mAccumulators[r.mSection][1];
+    const uint32_t noiseLength = mNoise ? mNoise->Length() : 0;
+    const int last = r.mExtMode ? 8 : (r.mSection == kUpper ? 5 : 4);
+    for (int c = 1; c <= last; ++c) {
+        if (!r.mMade[c]) continue;
+        const ContactWheels& wheels = r.mWheels[c];
+        for (int i = 0; i < wheels.mCount; ++i) {
+            const int w = wheels.mWheels[i];
+            first[c] += reader.Main(w);
+            if (r.mExtMode) second[c] += reader.Second(w);
+        }
+        if (r.mBouncing[c] && noiseLength) {
+            const uint64_t at = static_cast<uint64_t>(r.mBounceTime[r.mOrder[c]]) + r.mNoiseOffset + r.mCounter;
+            first[c] += mNoise->Samples()[at % noiseLength] * mSettings.mContactNoiseGain;
+        }
+    }
+}
+
+void Keyboard::Render(WheelReader& reader)
+{
+    std::memset(mAccumulators, 0, sizeof(mAccumulators));
+    for (int i = 0; i < mListLength;) {
+        KeyRecord& r = mRecords[mList[i]];
+        if (!Update(r)) {
+            Remove(mList[i]);
+            continue;
+        }
+        RenderVoice(r, reader);
+        ++i;
+    }
+}
+
+}  // namespace Processor
+}  // namespace Tessoly

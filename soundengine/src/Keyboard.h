@@ -1,0 +1,103 @@
+// The organ's 111 keys (49 upper, 49 lower, 13 bass), one voice each. A key closes its
+// contacts one after another with random spread and bounce and opens them in reverse on
+// release; each footage contact connects the key to its wheels, and the closed contacts on
+// a wheel load it (the load counters). Every sample the active keys advance and add their
+// wheels into the footage accumulators that the tone mix turns into sound.
+#pragma once
+
+#include "soundengine/src/ContactNoise.h"
+#include "soundengine/src/OrganSettings.h"
+#include "soundengine/src/RandomGenerator.h"
+#include "soundengine/src/WheelReader.h"
+#include "soundengine/src/data/ContactTables.h"
+
+#include <cstdint>
+
+namespace Tessoly {
+namespace Processor {
+
+constexpr int kKeyCount = 2 * kManualKeyCount + kBassKeyCount;
+
+// What the contacts switch besides wheels: the percussion trigger and the bass contacts.
+class IContactListener {
+public:
+    virtual void OnPercussionContact(bool closed) = 0;
+    virtual void OnBassContact(int bassKey, bool closed) = 0;
+    virtual void OnBassBounceEnd(int bassKey) = 0;
+
+protected:
+    ~IContactListener() {}
+};
+
+class Keyboard {
+public:
+    enum State : uint8_t { kFree = 0, kPressing = 1, kHeld = 2, kReleasing = 3 };
+
+    struct KeyRecord {
+        uint8_t mState;
+        uint8_t mSection;
+        uint8_t mKey;
+        uint8_t mCount;
+        uint32_t mCounter;
+        uint32_t mCloseTime[kMaxContacts];
+        uint32_t mBounceTime[kMaxContacts];
+        uint32_t mNoiseOffset;
+        uint8_t mOrder[kMaxContacts];
+        uint8_t mMade[kMaxContacts];
+        uint8_t mBouncing[kMaxContacts];
+        bool mExtMode;                     // contact set chosen at the first press
+        const ContactWheels* mWheels;      // per contact id; null for bass keys
+    };
+
+    Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener);
+
+    void SetRate(double rate) { mRate = rate; }
+    void SetContactNoise(const ContactNoise* noise) { mNoise = noise; }
+
+    // Every record, the key list and the load counters cleared.
+    void Clear();
+
+    void Press(int section, int key, int velocity);
+    void Release(int section, int key, int velocity);
+
+    // One sample: clears the accumulators, then advances every active key and adds its voice.
+    void Render(WheelReader& reader);
+
+    double Accumulator(int manual, int set, int footage) const { return mAccumulators[manual][set][footage]; }
+    int ActiveCount() const { return mListLength; }
+    int ActiveCode(int position) const { return mList[position]; }
+    const KeyRecord& Record(int code) const { return mRecords[code]; }
+    const uint8_t* Load(int manual) const { return mLoad[manual]; }
+
+    // The keys that are pressing or held, in list order.
+    int CollectPressed(uint8_t* codes) const;
+
+    static int Code(int section, int key) { return section * kManualKeyCount + key; }
+
+private:
+    bool Update(KeyRecord& record);
+    void RenderVoice(const KeyRecord& record, WheelReader& reader);
+    void Close(KeyRecord& record, int contact);
+    void Open(KeyRecord& record, int contact);
+    bool IsBassContact(const KeyRecord& record, int contact) const;
+    void ChooseContacts(KeyRecord& record, int section, int key);
+    void Remove(int code);
+    uint32_t Samples(double seconds) const { return static_cast<uint32_t>(seconds * mRate); }
+    uint32_t NoiseOffset();
+
+    const OrganSettings& mSettings;
+    RandomGenerator& mRandom;
+    IContactListener& mListener;
+    const ContactNoise* mNoise = nullptr;
+    double mRate = 44100.0;
+
+    KeyRecord mRecords[kKeyCount];
+    uint8_t mList[kKeyCount];
+    int mListLength = 0;
+    uint8_t mLoad[2][kWheelCount];
+    double mAccumulators[2][2][kMaxContacts];
+    uint8_t mAgedPosition[2][kManualKeyCount];
+};
+
+}  // namespace Processor
+}  // namespace Tessoly

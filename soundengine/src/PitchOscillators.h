@@ -1,0 +1,62 @@
+// The twelve pitch-class oscillators that every wheel and bass note of a class reads (so
+// the octaves of a class stay locked in phase), with the vibrato that modulates them and the
+// low-frequency phases of the tremolo and the mains hum.
+#pragma once
+
+#include "soundengine/src/data/ToneWheelTables.h"
+
+namespace Tessoly {
+namespace Processor {
+
+class PitchOscillators {
+public:
+    PitchOscillators();
+
+    // Start phases; vibrato, tremolo and hum phases at 0.
+    void Reset();
+
+    void SetTuning(int pitchClass, double factor, double rate);
+    double TuningFactor(int pitchClass) const { return mTuning[pitchClass]; }
+    void SetVibratoOn(bool on) { mVibratoOn = on; }
+    void SetVibrato(double rateHz, double depthCents, double sampleRate);
+    void SetVibratoRate(double rateHz, double sampleRate);
+    void SetVibratoDepth(double depthCents);
+    void SetTremoloIncrement(double increment) { mTremoloIncrement = increment; }
+    void SetHumIncrement(double increment) { mHumIncrement = increment; }
+
+    bool VibratoOn() const { return mVibratoOn; }
+    double VibratoRate() const { return mVibratoRate; }
+    double VibratoDepth() const { return mVibratoDepth; }
+    double EffectiveDepth() const { return mEffectiveDepth; }
+
+    // Oscillator value of a pitch class; a wheel's phase is the fractional part of its note
+    // frequency times this.
+    double Value(int pitchClass) const { return mValue[pitchClass]; }
+    double TremoloPhase() const { return mTremoloPhase; }
+    double HumPhase() const { return mHumPhase; }
+    double VibratoPhase() const { return mVibratoPhase; }
+
+    // One output sample. Integer parts are removed only while `quiet`: doing it while a tone
+    // sounds would shift the phase of every non-integer frequency reading the oscillator.
+    void Advance(bool quiet);
+
+private:
+    void UpdateEffectiveDepth();
+
+    double mValue[kPitchClassCount];
+    double mIncrement[kPitchClassCount];
+    double mTuning[kPitchClassCount];
+    bool mVibratoOn = false;
+    double mVibratoRate = 8.7;
+    double mVibratoDepth = 1.0;
+    double mVibratoIncrement = 0.0;
+    double mEffectiveDepth = 0.0;
+    double mVibratoPhase = 0.0;
+    double mTremoloIncrement = 0.0;
+    double mTremoloPhase = 0.0;
+    double mHumIncrement = 0.0;
+    double mHumPhase = 0.0;
+};
+
+}  // namespace Processor
+}  // namespace Tessoly

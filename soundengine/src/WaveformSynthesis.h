@@ -1,0 +1,42 @@
+// Band-limited waveforms and the wheel filter with which the tone-wheel tables are filled.
+// Every waveform is a running sum computed in double precision; all of them write `length`
+// samples plus the guard sample.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace Tessoly {
+namespace Processor {
+
+// sin and cos of pi m / L for m = 0 .. 2L - 1, exact zeros where they belong. One table
+// serves every waveform of one length.
+class SineTable {
+public:
+    explicit SineTable(uint32_t length);
+    uint32_t Length() const { return mLength; }
+    double Sin(uint64_t m) const { return mSin[m]; }
+    double Cos(uint64_t m) const { return mCos[m]; }
+
+private:
+    uint32_t mLength;
+    std::vector<double> mSin;
+    std::vector<double> mCos;
+};
+
+namespace WaveformSynthesis {
+
+// Odd harmonics 1, 3, .. 2M - 1 for a band limit of `limit` Hz at `rate`.
+void Square(const SineTable& sines, double rate, double limit, float* out);
+// Harmonics 1 .. N - 1.
+void Sawtooth(const SineTable& sines, double rate, double limit, float* out);
+// Pulse of duty 0.25.
+void QuarterPulse(const SineTable& sines, double rate, double limit, float* out);
+
+// Replaces a periodic table with the steady-state response of a low-pass (time constant
+// lowPass) followed by the negated high-pass (highPass), at the table's virtual rate.
+void WheelFilter(float* samples, uint32_t length, double lowPass, double highPass, double virtualRate);
+
+}  // namespace WaveformSynthesis
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,0 +1,207 @@
+#include "soundengine/src/WavetableSet.h"
+
+#include "soundengine/src/WaveformSynthesis.h"
+#include "soundengine/src/data/ToneWheelTables.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace Tessoly {
+namespace Processor {
+namespace {
+
+using namespace ToneWheelTables;
+
+// 85 cents above the note: where a table's harmonics stop.
+const double kBandLimitRaise = std::pow(2.0, 0.07083333);
+
+// Samples per period scale: 48 / rate x 96000, in single precision.
+float TableScale(float rate)
+{
+    return (48.0f / rate) * 96000.0f;
+}
+
+uint32_t TableLength(float rate, int multiplier, float frequency, double limit)
+{
+    if (limit >= rate / 2.0) return 1;
+    const double length = static_cast<double>(rate) * multiplier * static_cast<double>(TableScale(rate)) / frequency + 0.5;
+    if (!(length >= 1.0) || length > 4.0e8) return 1;   // also catches a scale that overflowed
+    return static_cast<uint32_t>(length);
+}
+
+}  // namespace
+
+const Wavetable& SilentWavetable()
+{
+    static const float kZeros[2] = {0.0f, 0.0f};
+    static const Wavetable kSilent{kZeros, 1};
+    return kSilent;
+}
+
+double WavetableSet::BandLimit(int noteEntry)
+{
+    return kBandLimitFactors[noteEntry % kPitchClassCount] * kNoteFrequencies[noteEntry] * kBandLimitRaise;
+}
+
+uint32_t WavetableSet::WheelLength(float rate, int wheel)
+{
+    return TableLength(rate, ResolutionMultiplier(wheel), kNoteFrequencies[12 + wheel], BandLimit(12 + wheel));
+}
+
+// A table that cannot get its memory stays silent; the organ plays on without it.
+void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
+{
+    table = SilentWavetable();
+    if (length <= 1) return;
+    try {
+        storage.mSamples.assign(static_cast<std::size_t>(length) + 1, 0.0f);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    table.mSamples = storage.mSamples.data();
+    table.mLength = length;
+}
+
+void WavetableSet::Copy(Wavetable& to, Storage& toStorage, const Wavetable& from)
+{
+    Size(to, toStorage, from.mLength);
+    if (to.IsSilent()) return;
+    std::copy(from.mSamples, from.mSamples + from.mLength + 1, toStorage.mSamples.data());
+}
+
+// Adds gain x source at (i + offset) mod L to every sample, plus a constant. Silent tables are
+// left alone: the shared silent table must stay zero.
+void WavetableSet::Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant)
+{
+    if (target.IsSilent() || source.mLength != target.mLength) return;
+    float* out = const_cast<float*>(target.mSamples);
+    const uint32_t L = target.mLength;
+    uint32_t j = offset % L;
+    for (uint32_t i = 0; i < L; ++i) {
+        out[i] = static_cast<float>(out[i] + gain * source.mSamples[j] + constant);
+        if (++j == L) j = 0;
+    }
+    out[L] = out[0];
+}
+
+WavetableSet::WavetableSet(float rate) : mRate(rate)
+{
+    for (Wavetable& t : mMain) t = SilentWavetable();
+    for (Wavetable& t : mSecond) t = SilentWavetable();
+    for (Wavetable& t : mOctaveSum) t = SilentWavetable();
+
+    // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
+    for (int w = 0; w < kWheelCount; ++w) {
+        const uint32_t L = WheelLength(rate, w);
+        Wavetable& a = mMain[w + kMainWheelBase];
+        Wavetable& b = mSecond[w + kSecondWheelBase];
+        Size(a, mMainStorage[w + kMainWheelBase], L);
+        Size(b, mSecondStorage[w + kSecondWheelBase], L);
+        if (a.IsSilent() && b.IsSilent()) continue;
+        try {
+            const SineTable sines(L);
+            const double limit = BandLimit(12 + w);
+            if (!a.IsSilent()) WaveformSynthesis::Square(sines, rate, limit, mMainStorage[w + kMainWheelBase].mSamples.data());
+            if (!b.IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, mSecondStorage[w + kSecondWheelBase].mSamples.data());
+        } catch (const std::bad_alloc&) {
+            a = SilentWavetable();
+            b = SilentWavetable();
+        }
+    }
+
+    // Copies of the lowest thirteen wheels, before mixing and filtering.
+    for (int i = 0; i < 13; ++i) {
+        Copy(mMain[13 + i], mMainStorage[13 + i], mMain[26 + i]);
+        Copy(mSecond[12 + i], mSecondStorage[12 + i], mSecond[25 + i]);
+    }
+
+    // Bass notes C1..C2: quarter pulses in the main set, sawtooths C1..B1 in the second.
+    for (int k = 0; k < kBassNoteCount; ++k) {
+        const double limit = BandLimit(k);
+        const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], limit);
+        Wavetable& a = mMain[k];
+        Size(a, mMainStorage[k], L);
+        Wavetable* b = k < 12 ? &mSecond[k] : nullptr;
+        if (b) Size(*b, mSecondStorage[k], L);
+        if (a.IsSilent() && (!b || b->IsSilent())) continue;
+        try {
+            const SineTable sines(L);
+            if (!a.IsSilent()) WaveformSynthesis::QuarterPulse(sines, rate, limit, mMainStorage[k].mSamples.data());
+            if (b && !b->IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, mSecondStorage[k].mSamples.data());
+        } catch (const std::bad_alloc&) {
+            a = SilentWavetable();
+            if (b) *b = SilentWavetable();
+        }
+    }
+
+    // Mixing in the sawtooths.
+    for (int j = 0; j <= 12; ++j) {
+        const uint32_t L = mMain[j].mLength;
+        Mix(mMain[j], mSecond[j], 0.44615385, static_cast<uint32_t>(0.75 * L + 0.5), 0.22307692);
+    }
+    for (int j = 13; j <= 25; ++j) {
+        const uint32_t L = mMain[j].mLength;
+        Mix(mMain[j], mSecond[j - 1], 0.44615385, static_cast<uint32_t>((L + 1) * 0.5), 0.0);
+    }
+    for (int j = 26; j < kMainCount; ++j) {
+        const uint32_t L = mMain[j].mLength;
+        Mix(mMain[j], mSecond[j - 1], 0.15, static_cast<uint32_t>((L + 1) * 0.5), 0.0);
+    }
+
+    // Wheel filter, at the tables' virtual rate.
+    const double scale = TableScale(rate);
+    for (int w = 0; w < kWheelCount; ++w) {
+        const double virtualRate = ResolutionMultiplier(w) * scale * rate;
+        for (Wavetable* t : {&mMain[w + kMainWheelBase], &mSecond[w + kSecondWheelBase]}) {
+            if (t->IsSilent()) continue;
+            WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, kWheelLowPassTime[w],
+                                           kWheelHighPassTime[w], virtualRate);
+        }
+    }
+
+    BuildOctaveSums();
+}
+
+// Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,
+// weighted by load class and an 85-cent-per-semitone taper below wheel 61. Read positions
+// wrap, so the higher octaves repeat within the period.
+void WavetableSet::BuildOctaveSums()
+{
+    for (int p = 0; p < kOctaveSumCount; ++p) {
+        const Wavetable& base = mMain[p + kMainWheelBase];
+        Size(mOctaveSum[p], mOctaveSumStorage[p], base.mLength);
+        if (mOctaveSum[p].IsSilent()) continue;
+
+        struct Term {
+            const Wavetable* mTable;
+            double mWeight;
+            double mOctave;
+        };
+        Term terms[8];
+        int count = 0;
+        for (int j = p, n = 0;; j += 12, ++n) {
+            const double taper = j <= 61 ? std::pow(2.0, -0.07083333 * (61 - j)) : 1.0;
+            terms[count++] = {&mMain[j + kMainWheelBase], (kWheelClass[j] + 1) * taper, std::ldexp(1.0, n)};
+            if (j >= 72) break;
+        }
+
+        float* out = mOctaveSumStorage[p].mSamples.data();
+        const uint32_t L = base.mLength;
+        for (uint32_t i = 0; i < L; ++i) {
+            const double t = static_cast<double>(i) / L;
+            double sum = 0.0;
+            for (int k = 0; k < count; ++k) {
+                if (terms[k].mTable->IsSilent()) continue;
+                double phase = terms[k].mOctave * t;
+                phase -= std::floor(phase);
+                sum += terms[k].mWeight * terms[k].mTable->At(phase);
+            }
+            out[i] = static_cast<float>(sum);
+        }
+        out[L] = out[0];
+    }
+}
+
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,0 +1,59 @@
+// The tone-wheel tables for one sample rate: the main set (bass pulses, a copy of the lowest
+// wheels, the 84 wheels' squares), the second set (bass and wheel sawtooths) and the twelve
+// octave-sum (leakage) tables. Built once per rate, read-only afterwards, so instances at the
+// same rate share one set (WavetableCache).
+#pragma once
+
+#include "soundengine/src/Wavetable.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Tessoly {
+namespace Processor {
+
+class WavetableSet {
+public:
+    static constexpr int kMainCount = 110;      // A0..A12 bass, A13..A25 copies, A26..A109 wheels
+    static constexpr int kSecondCount = 109;    // B0..B11 bass, B12..B24 copies, B25..B108 wheels
+    static constexpr int kOctaveSumCount = 12;
+    static constexpr int kMainWheelBase = 26;
+    static constexpr int kSecondWheelBase = 25;
+
+    explicit WavetableSet(float rate);
+    WavetableSet(const WavetableSet&) = delete;
+    WavetableSet& operator=(const WavetableSet&) = delete;
+
+    float Rate() const { return mRate; }
+    const Wavetable& Main(int index) const { return mMain[index]; }
+    const Wavetable& Second(int index) const { return mSecond[index]; }
+    const Wavetable& OctaveSum(int pitchClass) const { return mOctaveSum[pitchClass]; }
+    const Wavetable& WheelMain(int wheel) const { return mMain[wheel + kMainWheelBase]; }
+    const Wavetable& WheelSecond(int wheel) const { return mSecond[wheel + kSecondWheelBase]; }
+
+    // Table length of a wheel at a rate, 1 when the wheel is silent there.
+    static uint32_t WheelLength(float rate, int wheel);
+    // Band limit of a wheel or bass note (frequency entry) in Hz.
+    static double BandLimit(int noteEntry);
+
+private:
+    struct Storage {
+        std::vector<float> mSamples;
+    };
+
+    void Size(Wavetable& table, Storage& storage, uint32_t length);
+    void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
+    void Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant);
+    void BuildOctaveSums();
+
+    float mRate;
+    Wavetable mMain[kMainCount];
+    Wavetable mSecond[kSecondCount];
+    Wavetable mOctaveSum[kOctaveSumCount];
+    Storage mMainStorage[kMainCount];
+    Storage mSecondStorage[kSecondCount];
+    Storage mOctaveSumStorage[kOctaveSumCount];
+};
+
+}  // namespace Processor
+}  // namespace Tessoly
