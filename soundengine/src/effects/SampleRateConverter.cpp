@@ -23,6 +23,10 @@ void SampleRateConverter::SetConverterRates(double inputRate, double outputRate)
     if (!(outputRate >= 1.0))
         outputRate = 1.0;
     if (inputRate != mInputRate || outputRate != mOutputRate) {
+        // A stream under way goes on from where it is, at the new step.
+        mOrigin = Position();
+        mOutputFrames = 0;
+        mDroppedFrames = 0;
         mInputRate = inputRate;
         mOutputRate = outputRate;
         mStep = inputRate / outputRate;
@@ -72,7 +76,9 @@ double* SampleRateConverter::InputArea(int frames, int channels)
         const int lead = mTaps / 2 - 1;
         mHistory.assign(static_cast<size_t>(lead) * channels, 0.0);
         mValidFrames = lead;
-        mPosition = 0.0;
+        mOrigin = 0.0;
+        mOutputFrames = 0;
+        mDroppedFrames = 0;
         mPrimed = true;
     }
     const size_t need = static_cast<size_t>(mValidFrames + frames) * channels;
@@ -98,10 +104,11 @@ int SampleRateConverter::Convert(double* output, int framesGiven, int framesWant
     int written = 0;
     if (output != nullptr) {
         while (written < framesWanted) {
-            const int m = static_cast<int>(mPosition);
+            const double position = Position();
+            const int m = static_cast<int>(position);
             if (m >= mValidFrames - taps - 1)
                 break;
-            const double f = (mPosition - m) * phases;
+            const double f = (position - m) * phases;
             const int j = std::min(static_cast<int>(f), phases - 1);
             const double g = f - j;
             const float* k1 = mKernel.data() + static_cast<size_t>(phases - j - 1) * taps;
@@ -129,17 +136,17 @@ int SampleRateConverter::Convert(double* output, int framesGiven, int framesWant
                 output[static_cast<size_t>(written) * channels + c] = (1.0 - g) * sum2 + g * sum1;
             }
             ++written;
-            mPosition += mStep;
+            ++mOutputFrames;
         }
     }
 
     // Drop the frames before the integer position; the fraction stays.
-    const int drop = std::min(static_cast<int>(mPosition), mValidFrames);
+    const int drop = std::min(static_cast<int>(Position()), mValidFrames);
     if (drop > 0) {
         std::memmove(mHistory.data(), mHistory.data() + static_cast<size_t>(drop) * channels,
                      static_cast<size_t>(mValidFrames - drop) * channels * sizeof(double));
         mValidFrames -= drop;
-        mPosition -= drop;
+        mDroppedFrames += drop;
     }
     return written;
 }
@@ -150,7 +157,14 @@ void SampleRateConverter::ResetConverter()
     mValidFrames = 0;
     mPendingFrames = 0;
     mPrimed = false;
-    mPosition = 0.0;
+    mOrigin = 0.0;
+    mOutputFrames = 0;
+    mDroppedFrames = 0;
+}
+
+double SampleRateConverter::Position() const
+{
+    return mOrigin + static_cast<double>(mOutputFrames) * mStep - static_cast<double>(mDroppedFrames);
 }
 
 }  // namespace Processor

@@ -35,6 +35,7 @@ public:
 
 private:
     void BuildKernel(double cutOff);
+    double Position() const;
 
     double mInputRate = 44100.0;
     double mOutputRate = 44100.0;
@@ -54,7 +55,11 @@ private:
     int mValidFrames = 0;
     int mPendingFrames = 0;        // frames handed out by InputArea, not yet given to Convert
     bool mPrimed = false;
-    double mPosition = 0.0;
+    // The read position is output frames times the step, less the frames dropped; computed
+    // afresh for every frame, so rounding does not pile up and blocking does not matter.
+    double mOrigin = 0.0;  // the position when the step last changed
+    long long mOutputFrames = 0;
+    long long mDroppedFrames = 0;
 };
 
 }  // namespace Processor
