@@ -1,4 +1,7 @@
 // Mapping: plain values, positions and value texts; Normalize and its division guard.
+// The replaced global allocation functions below pair malloc with free; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <limits>
 #include <locale>
 #include <mutex>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -23,6 +27,22 @@
 
 using namespace Tessoly::MappingTools;
 using ::testing::HasSubstr;
+
+namespace {
+thread_local bool tCounting = false;
+thread_local int tAllocations = 0;
+} // namespace
+
+// Counts the allocations of the test's own thread while tCounting is set.
+void* operator new(std::size_t size) {
+    if (tCounting)
+        ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -178,6 +198,25 @@ TEST(MappingConversion, PlainValuesAreWhatTheTextShows) {
             ASSERT_NEAR(mapping.NormalizedToPlain(back), plain, std::fabs(plain) * 1e-5f + 1e-4f);
         }
     }
+}
+
+TEST(MappingConversion, ConversionsDoNotAllocate) {
+    const Mapping mappings[] = {Mapping(20.0f, 20000.0f, "Exp(3)", -1), Mapping(-1.0f, 1.0f, "BipolarX(2)", 2),
+                                Mapping(0.0f, 1.0f, "linear", 300)};
+    char text[Mapping::kMaxTextLength + 1];
+    float sum = 0.0f;
+    tAllocations = 0;
+    tCounting = true;
+    for (const Mapping& mapping : mappings) {
+        for (int i = 0; i <= 1000; ++i) {
+            const float plain = mapping.NormalizedToPlain(i / 1000.0f);
+            sum += mapping.PlainToNormalized(plain);
+            sum += static_cast<float>(mapping.FormatValueTo(plain, text, sizeof text));
+        }
+    }
+    tCounting = false;
+    EXPECT_EQ(tAllocations, 0);
+    EXPECT_GT(sum, 0.0f);
 }
 
 TEST(MappingFormat, PrecisionAndAutomaticDecimals) { ExpectFormatTable(); }

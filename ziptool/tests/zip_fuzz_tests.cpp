@@ -1,6 +1,9 @@
 // A seeded mutation run over archives: reading never crashes, throws only Tessoly::CException and
 // never makes an allocation that the input does not back. ZEM_ZIP_FUZZ_COUNT sets the number of
 // mutated archives (CI keeps the default short; a long run is e.g. ZEM_ZIP_FUZZ_COUNT=100000).
+// The replaced global allocation functions below pair malloc with free; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
