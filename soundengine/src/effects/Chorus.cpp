@@ -1,0 +1,145 @@
+#include "soundengine/src/effects/Chorus.h"
+
+#include <cmath>
+
+#include "soundengine/src/effects/EffectParameters.h"
+
+namespace Tessoly {
+namespace Processor {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// Voices 2 and 3 run at the rate over sqrt(2) and over 2 sqrt(2).
+constexpr double kVoiceRate[Chorus::kMaxVoices] = {1.0, 0.70710677, 0.35355338};
+
+struct ExponentTableData {
+    float mValues[Chorus::kExponentSize];
+    ExponentTableData()
+    {
+        for (int i = 0; i < Chorus::kExponentSize; ++i)
+            mValues[i] = static_cast<float>(std::pow(4.0, i / 4095.5 - 1.0));
+    }
+};
+
+// One smoothing step; snaps onto the target once the distance is negligible, so a value
+// gliding toward 0 never turns denormal.
+inline void Smooth(double& value, double target, double c)
+{
+    const double distance = target - value;
+    value = std::fabs(distance) < 1e-15 ? target : value + distance * c;
+}
+
+inline double Advance(double& phase, double step)
+{
+    phase += step;
+    phase -= std::trunc(phase / kTwoPi) * kTwoPi;
+    return std::sin(phase);
+}
+
+}  // namespace
+
+const float* Chorus::ExponentTable()
+{
+    static const ExponentTableData table;
+    return table.mValues;
+}
+
+Chorus::Chorus() : mExponent(ExponentTable()) {}
+
+bool Chorus::Allocate()
+{
+    const bool left = mLines[0].Allocate();
+    const bool right = mLines[1].Allocate();
+    return left && right;
+}
+
+void Chorus::UpdateMix(bool glide)
+{
+    const float mix = EffectDecoding::Switch(mSwitchValue) ? mMixValue : 0.0f;
+    if (glide)
+        mMix.GlideTo(mix, EffectDecoding::kLongGlide, mRate);
+    else
+        mMix.Set(mix);
+}
+
+void Chorus::SetSwitch(float x, bool glide)
+{
+    mSwitchValue = EffectDecoding::Clamp(x);
+    UpdateMix(glide);
+}
+
+void Chorus::SetMix(float x, bool glide)
+{
+    mMixValue = EffectDecoding::Clamp(x);
+    UpdateMix(glide);
+}
+
+void Chorus::SetType(float x) { mVoices = EffectDecoding::Discrete(x, kMaxVoices) + 1; }
+
+void Chorus::SetRate(float x)
+{
+    mRateHz = static_cast<float>(8.46 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 3.0) + 0.04);
+}
+
+void Chorus::SetAmount(float x) { mAmountTarget = 0.4 * EffectDecoding::Clamp(x); }
+void Chorus::SetStereoRate(float x) { mStereoRate = 1.5f * EffectDecoding::Clamp(x); }
+void Chorus::SetStereoWidth(float x) { mWidthTarget = EffectDecoding::Clamp(x); }
+
+void Chorus::SetDelay(float x)
+{
+    mDelayTarget = 0.025 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 1.0);
+}
+
+void Chorus::Reset()
+{
+    mFade = mDelay = mAmount = mWidth = 0.0;
+    mSmoothing = 1.0 - std::exp(-1.0 / (0.001 * mRate));
+    for (ChorusDelayLine& line : mLines) line.Reset(mRate);
+}
+
+void Chorus::Process(float* left, float* right, int count)
+{
+    if (count <= 0) return;
+    const LinearRamp mix(mMix.Value(), mMix.Advance(count), count);
+    const double c = mSmoothing;
+    const double voiceStep = kTwoPi * mRateHz / mRate;
+    const double stereoStep = kTwoPi * mStereoRate / mRate;
+    const int voices = mVoices;
+
+    for (int n = 0; n < count; ++n) {
+        const float inL = left[n], inR = right[n];
+        Smooth(mFade, 1.0, c);
+        Smooth(mDelay, mDelayTarget, c);
+        Smooth(mAmount, mAmountTarget, c);
+        Smooth(mWidth, mWidthTarget, c);
+
+        const double s = Advance(mStereoPhase, stereoStep);
+        const double offsetL = (1.0 + s) * mWidth * 0.05;
+        const double offsetR = (1.0 - s) * mWidth * 0.05;
+
+        mLines[0].Write(inL);
+        mLines[1].Write(inR);
+
+        double wetL = 0.0, wetR = 0.0;
+        for (int v = 0; v < voices; ++v) {
+            const double sv = Advance(mVoicePhase[v], voiceStep * kVoiceRate[v]);
+            const double q = (sv * mAmount + 1.0) * 4095.5;
+            const double below = std::floor(q);
+            const int i = static_cast<int>(below);
+            const double f = q - below;
+            const int j = i + 1 < kExponentSize ? i + 1 : i;
+            const double delay = (mExponent[i] * (1.0 - f) + mExponent[j] * f) * mDelay;
+            wetL += mLines[0].Read(delay + offsetL);
+            wetR += mLines[1].Read(delay + offsetR);
+        }
+
+        const float m = mix.At(n);
+        const float dry = 1.0f - m * m;
+        const float wet = static_cast<float>((2.0f * m - m * m) * mFade);
+        left[n] = dry * inL + wet * static_cast<float>(wetL);
+        right[n] = dry * inR + wet * static_cast<float>(wetR);
+    }
+}
+
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,0 +1,71 @@
+// Effect type 3: a stereo chorus of one to three voices per channel. Each voice reads its
+// channel's long delay line at the set delay bent exponentially by its own sine oscillator; a
+// stereo oscillator moves the left and right reads apart. Dry and wet are crossfaded by a
+// square law.
+#pragma once
+
+#include "soundengine/src/effects/ChorusDelayLine.h"
+#include "soundengine/src/effects/GlidingValue.h"
+
+namespace Tessoly {
+namespace Processor {
+
+class Chorus {
+public:
+    static constexpr int kMaxVoices = 3;
+    static constexpr int kExponentSize = 8192;
+
+    Chorus();
+
+    // The two delay lines (2 x 1.5 MB), once; the chorus stays dry-only without them.
+    bool Allocate();
+    bool HasLines() const { return mLines[0].HasBuffer() && mLines[1].HasBuffer(); }
+
+    void SetSampleRate(float rate) { mRate = rate; }
+    // "Chorus" (81) and "ChorusMix" (88) both set the mix; timed changes glide over 39 ms.
+    void SetSwitch(float x, bool glide);
+    void SetMix(float x, bool glide);
+    void SetType(float x);          // "ChorusType" (82): one to three voices
+    void SetRate(float x);          // "ChorusRate" (83)
+    void SetAmount(float x);        // "ChorusAmount" (84)
+    void SetStereoRate(float x);    // "ChorusStereoRate" (85)
+    void SetStereoWidth(float x);   // "ChorusStereoWidth" (86)
+    void SetDelay(float x);         // "ChorusDelay" (87)
+
+    // When the chorus is chosen: smoothed values from 0, lines silent. Clears nothing large.
+    void Reset();
+    void Process(float* left, float* right, int count);
+
+    int Voices() const { return mVoices; }
+    float RateHz() const { return mRateHz; }
+    double DelaySeconds() const { return mDelayTarget; }
+    float Mix() const { return mMix.Value(); }
+
+    // 4^(i / 4095.5 - 1): 0.25 at 0, 4.0 at 8191. Built once per process.
+    static const float* ExponentTable();
+
+private:
+    void UpdateMix(bool glide);
+
+    float mRate = 44100.0f;
+    const float* mExponent;
+    ChorusDelayLine mLines[2];
+
+    float mSwitchValue = 0.0f;
+    float mMixValue = 0.0f;
+    GlidingValue mMix;
+    int mVoices = 1;
+    float mRateHz = 0.04f;
+    float mStereoRate = 0.0f;
+    double mAmountTarget = 0.0;
+    double mWidthTarget = 0.0;
+    double mDelayTarget = 0.0;
+
+    double mFade = 0.0, mDelay = 0.0, mAmount = 0.0, mWidth = 0.0;
+    double mSmoothing = 1.0;
+    double mVoicePhase[kMaxVoices] = {};
+    double mStereoPhase = 0.0;
+};
+
+}  // namespace Processor
+}  // namespace Tessoly

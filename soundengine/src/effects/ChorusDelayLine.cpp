@@ -1,0 +1,64 @@
+#include "soundengine/src/effects/ChorusDelayLine.h"
+
+#include <cmath>
+#include <new>
+
+namespace Tessoly {
+namespace Processor {
+
+bool ChorusDelayLine::Allocate()
+{
+    if (HasBuffer()) return true;
+    try {
+        mBuffer.assign(kEnd, 0.0f);
+    } catch (const std::bad_alloc&) {
+        mBuffer.clear();
+        return false;
+    }
+    return true;
+}
+
+void ChorusDelayLine::Reset(double scale)
+{
+    mWrite = kMirror;
+    mMirrorIndex = 0;
+    mLastWritten = kMirror;
+    mWritten = 0;
+    mScale = scale;
+}
+
+void ChorusDelayLine::Write(float x)
+{
+    if (!HasBuffer()) return;
+    mBuffer[mWrite] = x;
+    mBuffer[mMirrorIndex] = x;
+    mLastWritten = mWrite;
+    if (++mWrite == kEnd) {
+        mWrite = kMirror;
+        mMirrorIndex = 0;
+    } else {
+        ++mMirrorIndex;
+    }
+    if (mWritten < kMirror) ++mWritten;
+}
+
+float ChorusDelayLine::Read(double delaySeconds) const
+{
+    if (!HasBuffer()) return 0.0f;
+    double p = delaySeconds * mScale;
+    if (!(p > 0.0)) p = 0.0;
+    if (p > kMirror - 3) p = kMirror - 3;  // only at rates far above any host's
+    const double whole = std::floor(p);
+    const int i = static_cast<int>(whole);
+    const double f = p - whole;
+    const int n = mLastWritten - i;
+    const double w0 = 0.5 * (1.0 - f) * (1.0 - f);
+    const double w1 = 0.5 + f - f * f;
+    const double w2 = 0.5 * f * f;
+    if (i + 2 < mWritten)
+        return static_cast<float>(-(w0 * mBuffer[n] + w1 * mBuffer[n - 1] + w2 * mBuffer[n - 2]));
+    return static_cast<float>(-(w0 * At(n, i) + w1 * At(n - 1, i + 1) + w2 * At(n - 2, i + 2)));
+}
+
+}  // namespace Processor
+}  // namespace Tessoly

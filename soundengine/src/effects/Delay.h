@@ -1,0 +1,71 @@
+// Effect type 4: a mono echo fed from the left channel, with a slowly modulated delay time, a
+// tone control in the feedback path and a peak limiter that keeps the loop below full scale.
+// The same echo is added to both channels.
+#pragma once
+
+#include <vector>
+
+#include "soundengine/src/effects/GlidingValue.h"
+
+namespace Tessoly {
+namespace Processor {
+
+class Delay {
+public:
+    static constexpr int kLength = 768000;  // L: the ring holds L + 1 samples
+    static constexpr int kUpdate = 100;     // samples between modulation updates
+
+    // The ring (3 MB), once; without it the delay leaves the signal unchanged.
+    bool Allocate();
+    bool HasLine() const { return !mLine.empty(); }
+
+    void SetSampleRate(float rate) { mRate = rate; }
+    // "Delay" (89) and "DelayMix" (95) both set the mix; timed changes glide over 39 ms.
+    void SetSwitch(float x, bool glide);
+    void SetMix(float x, bool glide);
+    void SetTime(float x);       // "DelayTime" (90)
+    void SetFeedback(float x);   // "DelayFeedback" (91)
+    void SetTone(float x);       // "DelayTone" (92)
+    void SetDepth(float x);      // "DelayDepth" (93)
+    void SetRate(float x);       // "DelayRate" (94)
+
+    // When the delay is chosen: the delay time glides up from 0 and the ring reads as silence.
+    // O(1): nothing large is cleared.
+    void Reset();
+    void Process(float* left, float* right, int count);
+
+    float TimeSeconds() const { return mTime; }
+    float CurrentDelaySamples() const { return static_cast<float>(mCurrent); }
+    // The longest delay the ring serves, in samples.
+    static double MaxDelaySamples() { return kLength - 1; }
+
+private:
+    void UpdateMix(bool glide);
+    float Sample(int index) const;
+
+    float mRate = 44100.0f;
+    std::vector<float> mLine;
+
+    float mSwitchValue = 0.0f;
+    float mMixValue = 0.0f;
+    GlidingValue mMix;
+    float mTime = 0.012f;
+    float mFeedback = 0.0f;
+    float mRelease = 0.8f;
+    float mDirect = 1.0f, mLowWeight = 0.0f, mExponent = 0.0f;
+    float mDepth = 0.0f;
+    float mRateHz = 0.05f;
+
+    int mWrite = 0;
+    int mWritten = 0;       // samples written since the reset, up to L + 1
+    double mCurrent = 0.0;  // D
+    double mTarget = 0.0;   // B
+    double mStep = 0.0;
+    int mCounter = 0;
+    double mPhase = 0.0;
+    float mLowPass = 0.0f;
+    float mEnvelope = 0.0f;
+};
+
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,0 +1,104 @@
+#include "soundengine/src/effects/Flanger.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "soundengine/src/effects/EffectParameters.h"
+
+namespace Tessoly {
+namespace Processor {
+namespace {
+
+constexpr int kMask = Flanger::kLineLength - 1;
+// Added and taken away again before a value enters the feedback loop, so a decaying loop
+// reaches 0 instead of crawling through denormal numbers.
+constexpr float kAntiDenormal = 1e-25f;
+
+}  // namespace
+
+void Flanger::SetSwitch(float x, bool glide)
+{
+    const float mix = EffectDecoding::Switch(x) ? 0.6f : 0.0f;
+    if (glide)
+        mMix.GlideTo(mix, EffectDecoding::kLongGlide, mRate);
+    else
+        mMix.Set(mix);
+}
+
+void Flanger::SetRate(float x)
+{
+    mRateHz = static_cast<float>(2.4975 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 5.0) + 0.0025);
+}
+
+void Flanger::SetDepth(float x)
+{
+    x = EffectDecoding::Clamp(x);
+    mDepth = 2000.0f * x * x;
+}
+
+void Flanger::SetResonance(float x) { mFeedback = 1.9f * EffectDecoding::Clamp(x) - 0.95f; }
+
+void Flanger::SetSweep(float x) { mSweep = EffectDecoding::Clamp(x); }
+
+void Flanger::Reset()
+{
+    mSign = 1.0f;
+    mWrite = 0;
+    mLastL = mLastR = 0.0f;
+    mPhase = 0.0f;
+    std::memset(mLineL, 0, sizeof(mLineL));
+    std::memset(mLineR, 0, sizeof(mLineR));
+}
+
+void Flanger::Process(float* left, float* right, int count)
+{
+    if (count <= 0) return;
+    float increment = 0.0f;
+    if (mRateHz >= 0.005f)
+        increment = 4.0f * mRateHz / mRate;
+    else
+        mPhase = 0.0f;  // the sweep stops
+
+    const float s = mSweep;
+    const float base = (1.0f - s) * mDepth + 0.04f * s * mDepth;
+    const float swing = 0.48f * s * mDepth;
+    const float k = mFeedback;
+    const LinearRamp mix(mMix.Value(), mMix.Advance(count), count);
+
+    float g = mPhase, h = mSign, eL = mLastL, eR = mLastR;
+    int w = mWrite;
+    for (int n = 0; n < count; ++n) {
+        const float inL = left[n], inR = right[n];
+        g += increment;
+        if (g > 1.0f) {
+            g -= 2.0f;
+            h = -h;
+        }
+        w = (w - 1) & kMask;
+        mLineL[w] = (k * eL + inL + kAntiDenormal) - kAntiDenormal;
+        mLineR[w] = (k * eR + inR + kAntiDenormal) - kAntiDenormal;
+
+        const float d = swing * (1.0f + h * (1.0f - g * g)) + base;
+        const float whole = std::floor(d);
+        const int i = (w + static_cast<int>(whole)) & kMask;
+        const int j = (i + 1) & kMask;
+        const float f = d - whole;
+        eL = mLineL[i] + (mLineL[j] - mLineL[i]) * f;
+        eR = mLineR[i] + (mLineR[j] - mLineR[i]) * f;
+
+        const float m = mix.At(n);
+        const float dry = 1.0f - m * m;
+        const float wet = 2.0f * m - m * m;
+        left[n] = dry * inL - wet * eL;
+        right[n] = dry * inR - wet * eR;
+    }
+    if (std::fabs(eL) <= 1e-10f) eL = eR = 0.0f;
+    mPhase = g;
+    mSign = h;
+    mLastL = eL;
+    mLastR = eR;
+    mWrite = w;
+}
+
+}  // namespace Processor
+}  // namespace Tessoly
