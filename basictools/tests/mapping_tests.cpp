@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <locale>
@@ -46,13 +47,22 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// An empty data folder, so that no installed "log.conf" decides what the engine does.
-const std::string kDataDir = [] {
-    char pattern[] = "/tmp/zem-mapping-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    setenv("TESSOLY_DATA_DIR", dir ? dir : "/tmp", 1);
-    return std::string(dir ? dir : "/tmp");
-}();
+// An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
+struct TempDataDir {
+    TempDataDir() {
+        char pattern[] = "/tmp/zem-mapping-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        mPath = dir ? dir : "/tmp";
+        setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
+    }
+    ~TempDataDir() {
+        if (mPath != "/tmp")
+            std::filesystem::remove_all(mPath);
+    }
+    std::string mPath;
+};
+const TempDataDir kTempDataDir;
+const std::string& kDataDir = kTempDataDir.mPath;
 
 float Parse(const std::string& text) {
     float value = std::numeric_limits<float>::quiet_NaN();

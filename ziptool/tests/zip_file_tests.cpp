@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -22,12 +23,22 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::string kDataDir = [] {
-    char pattern[] = "/tmp/zem-zip-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    setenv("TESSOLY_DATA_DIR", dir ? dir : "/tmp", 1);
-    return std::string(dir ? dir : "/tmp");
-}();
+// An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
+struct TempDataDir {
+    TempDataDir() {
+        char pattern[] = "/tmp/zem-zip-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        mPath = dir ? dir : "/tmp";
+        setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
+    }
+    ~TempDataDir() {
+        if (mPath != "/tmp")
+            std::filesystem::remove_all(mPath);
+    }
+    std::string mPath;
+};
+const TempDataDir kTempDataDir;
+const std::string& kDataDir = kTempDataDir.mPath;
 
 // Collects what the archive logs in "common" and "internal".
 class LogCapture : public CLog::Output {
