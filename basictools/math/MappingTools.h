@@ -1,10 +1,13 @@
 #pragma once
 // A value mapping between the normalised position 0..1, the plain value in [min, max] and the
 // value text, through a shared knob curve; plus the normalising and interpolating helpers.
+// Including this header also brings the curve factory and the table conversions.
 #include <cstddef>
 #include <string>
 
+#include "basictools/math/ConversionTables.h"
 #include "basictools/math/mapping/IPotardMapping.h"
+#include "basictools/math/mapping/PotardMappingUtils.h"
 
 namespace Tessoly {
 namespace MappingTools {

@@ -124,7 +124,7 @@ TEST(PotardFactory, ErrorsTable) {
         {"", notFound},            {"Linear", notFound},       {"X(0)", noFiniteCurve},   {"X(-1)", noFiniteCurve},
         {"InvX(0)", noFiniteCurve}, {"BipolarX(-2)", noFiniteCurve}, {"BipolarInvX(0)", noFiniteCurve},
         {"Exp(0)", noFiniteCurve}, {"BipolarExp(0)", noFiniteCurve}, {"Exp(100)", noFiniteCurve},
-        {"Exp(-100)", noFiniteCurve}, {"Exp(1e-30)", noFiniteCurve}, {"X(nan)", noFiniteCurve},
+        {"Exp(-100)", noFiniteCurve}, {"Exp(88)", noFiniteCurve}, {"Exp(1e-30)", noFiniteCurve}, {"X(nan)", noFiniteCurve},
         {"X(inf)", noFiniteCurve}, {"Exp(1e300)", noFiniteCurve},
     };
     for (const Case& c : cases) {

@@ -85,6 +85,9 @@ bool IsUsableCurve(const IPotardMapping& curve, const std::string& type) {
     const bool exponential = type == kCurveExp || type == kCurveBipolarExp;
     if (exponential ? k == 0.0f : !(k > 0.0f))
         return false;
+    // A subnormal scale would read as 0 on a thread that flushes denormals (the audio thread).
+    if (exponential && !std::isnormal(1.0f / (std::exp(k) - 1.0f)))
+        return false;
     static const float kProbes[] = {0.0f, 0.125f, 0.25f, 0.5f, 0.75f, 0.875f, 1.0f};
     for (float p : kProbes) {
         if (!std::isfinite(curve.Map(p)) || !std::isfinite(curve.InverseMap(p)))
