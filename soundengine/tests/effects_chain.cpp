@@ -1,0 +1,136 @@
+// The effect chain from outside: the pre-stage, the choice of effect and speaker, the gliding
+// levels and the reset of a chosen effect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "soundengine/tests/effects_support.h"
+
+using namespace EffectsTest;
+using Fx::Swell;
+
+TEST(EffectsChain, EverythingOffGivesEqualChannelsScaledExactlyByTheSwell)
+{
+    const std::vector<float> input = Noise(4096);
+    for (float swell : {1.0f, 0.73f, 0.2f, 0.0f}) {
+        SCOPED_TRACE(swell);
+        auto chain = MakeChain(48000.0f, {{Fx::kFxSwell, swell}});
+        const float gain = Swell::GainFor(swell);
+        const Stereo out = RunChain(*chain, input, 333);
+        for (size_t i = 0; i < input.size(); ++i) {
+            ASSERT_EQ(out.left[i], input[i] * gain) << i;
+            ASSERT_EQ(std::memcmp(&out.left[i], &out.right[i], sizeof(float)), 0) << i;
+        }
+    }
+    EXPECT_FLOAT_EQ(Swell::GainFor(1.0f), -0.133f);
+    EXPECT_NEAR(Swell::GainFor(0.0f), -1.33e-5f, 1e-10f);
+}
+
+TEST(EffectsChain, SelectorsDecodeTheirItems)
+{
+    auto chain = MakeChain(44100.0f);
+    const struct { float value; int effect; int speaker; } cases[] = {
+        {0.0f, 0, 0}, {0.142f, 0, 0}, {0.143f, 1, 0}, {0.34f, 2, 1}, {0.5f, 3, 1},
+        {0.6f, 4, 1}, {0.8f, 5, 2}, {0.99f, 6, 2}, {1.0f, 6, 2}, {7.0f, 6, 2}, {NAN, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        chain->ApplyParameter(Fx::kFxType, c.value);
+        chain->ApplyParameter(Fx::kFxAmpType, c.value);
+        EXPECT_EQ(chain->EffectTypeChosen(), c.effect);
+        EXPECT_EQ(chain->SpeakerTypeChosen(), c.speaker);
+    }
+    EXPECT_FALSE(chain->ApplyParameter(38, 0.5f));
+    EXPECT_FALSE(chain->ApplyParameter(118, 0.5f));
+    EXPECT_TRUE(chain->ApplyParameter(Fx::kFxAmpMic, 0.5f));
+}
+
+// A timed swell change glides over 3.3 ms (five time constants) and ramps across a call, so
+// even one large block has no step.
+TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
+{
+    const float rate = 48000.0f;
+    auto chain = MakeChain(rate, {{Fx::kFxSwell, 0.0f}});
+    chain->GlideParameter(Fx::kFxSwell, 1.0f);
+    const std::vector<float> ones(4096, 1.0f);
+    const Stereo out = RunChain(*chain, ones, 4096);
+    const float from = Swell::GainFor(0.0f), to = Swell::GainFor(1.0f);
+    float largestStep = 0.0f;
+    for (size_t i = 1; i < ones.size(); ++i) largestStep = std::max(largestStep, std::fabs(out.left[i] - out.left[i - 1]));
+    EXPECT_LT(largestStep, std::fabs(to - from) / 1000.0f);
+    EXPECT_EQ(out.left.back(), to);
+
+    // Block by block the glide follows the stretched exponential: 95 % of the way after 3 T
+    // (the stretch adds 0.7 %), all of it after 5 T.
+    auto stepped = MakeChain(rate, {{Fx::kFxSwell, 0.0f}});
+    stepped->GlideParameter(Fx::kFxSwell, 1.0f);
+    const int threeT = static_cast<int>(3 * 0.0033 * rate);
+    std::vector<float> block(static_cast<size_t>(threeT), 1.0f), right(block.size());
+    stepped->Process(block.data(), right.data(), threeT);
+    EXPECT_NEAR((block.back() - from) / (to - from), 1.0067836549 * (1.0 - std::exp(-3.0)), 0.003);
+    EXPECT_GT(stepped->SwellGain(), to);  // still gliding, the gain is negative
+    // The discrete approach takes two or three samples beyond 5 T.
+    std::vector<float> rest(static_cast<size_t>(5 * 0.0033 * rate) + 3 - static_cast<size_t>(threeT), 1.0f), restRight(rest.size());
+    stepped->Process(rest.data(), restRight.data(), static_cast<int>(rest.size()));
+    EXPECT_EQ(stepped->SwellGain(), to);
+}
+
+TEST(EffectsChain, ChoosingTheSameEffectAgainKeepsItsState)
+{
+    const std::vector<float> input = Noise(6000);
+    const auto settings = {std::pair<uint32_t, float>{Fx::kFxType, Item(4, 7)}, {Fx::kFxDelay, 1.0f},
+                           {Fx::kFxDelayMix, 0.5f}, {Fx::kFxDelayTime, 0.05f}, {Fx::kFxDelayFeedback, 0.6f}};
+    auto plain = MakeChain(48000.0f, settings);
+    auto touched = MakeChain(48000.0f, settings);
+    const Stereo a = RunChain(*plain, input);
+    std::vector<float> first(input.begin(), input.begin() + 3000), second(input.begin() + 3000, input.end());
+    Stereo b1 = RunChain(*touched, first);
+    touched->ApplyParameter(Fx::kFxType, Item(4, 7) + 0.01f);  // decodes to the delay again
+    Stereo b2 = RunChain(*touched, second);
+    b1.left.insert(b1.left.end(), b2.left.begin(), b2.left.end());
+    EXPECT_EQ(a.left, b1.left);
+}
+
+// Choosing an effect again starts it from silence; the long lines are not cleared on the audio
+// thread, yet nothing of what they held before comes back.
+TEST(EffectsChain, ChoosingAnEffectAgainForgetsWhatItsLinesHeld)
+{
+    const float rate = 48000.0f;
+    const int delayEffect = 4, chorusEffect = 3, flangerEffect = 1;
+    for (int effect : {delayEffect, chorusEffect, flangerEffect}) {
+        SCOPED_TRACE(effect);
+        auto chain = MakeChain(rate, {{Fx::kFxType, Item(effect, 7)},
+                                      {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 1.0f}, {Fx::kFxDelayTime, 0.3f},
+                                      {Fx::kFxDelayFeedback, 0.9f},
+                                      {Fx::kFxChorus, 1.0f}, {Fx::kFxChorusMix, 1.0f}, {Fx::kFxChorusDelay, 1.0f},
+                                      {Fx::kFxChorusStereoWidth, 1.0f}, {Fx::kFxChorusAmount, 1.0f},
+                                      {Fx::kFxFlanger, 1.0f}, {Fx::kFxFlangDepth, 1.0f}, {Fx::kFxFlangRes, 1.0f}});
+        RunChain(*chain, Noise(static_cast<size_t>(2 * rate)));
+        chain->ApplyParameter(Fx::kFxType, 0.0f);
+        chain->ApplyParameter(Fx::kFxType, Item(effect, 7));
+        const Stereo out = RunChain(*chain, std::vector<float>(static_cast<size_t>(2 * rate), 0.0f));
+        EXPECT_EQ(Energy(out.left) + Energy(out.right), 0.0);
+    }
+}
+
+TEST(EffectsChain, ReverbStaysOffWithoutAUsableModelAndAddsToTheDrySignal)
+{
+    auto unset = std::make_unique<EffectChain>();
+    unset->Initialize();
+    unset->ApplyParameter(Fx::kFxReverb, 1.0f);
+    EXPECT_FALSE(unset->ReverbOn());  // no slots before a rate is set
+
+    const float rate = 48000.0f;
+    for (int model : {0, 5, 7, 10}) {
+        SCOPED_TRACE(model);
+        auto chain = MakeChain(rate, {{Fx::kFxVerbModel, Item(model, 11)}, {Fx::kFxReverb, 1.0f}, {Fx::kFxVerbMix, 1.0f}});
+        ASSERT_TRUE(chain->ReverbOn());
+        EXPECT_EQ(chain->ReverbModel(), model);
+        const Stereo out = RunChain(*chain, Impulse(8192));
+        bool differ = false;
+        for (size_t i = 0; i < out.left.size(); ++i) differ |= out.left[i] != out.right[i];
+        EXPECT_EQ(differ, model > 6) << "two-channel models are stereo already in the pre-stage";
+        EXPECT_GT(Energy(out.left, 1), 0.0);
+    }
+}
