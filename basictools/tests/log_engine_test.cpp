@@ -129,9 +129,12 @@ TEST_F(LogEngine, LinesAreCutTo9999BytesForTheFileButNotForTheListener) {
     const std::string file = Flushed();
     const size_t start = file.find(lines[0].substr(0, 20));
     ASSERT_NE(start, std::string::npos);
-    // The cut line has no line end: what follows goes on right behind it.
+    // The cut line has no line end: what follows goes on right behind it (the reader's own
+    // reports may come first, depending on when the flush was asked).
     EXPECT_EQ(file.substr(start, 9999), lines[0].substr(0, 9999));
-    EXPECT_EQ(file.substr(start + 9999, 15), "LOG FLUSH DONE ");
+    ASSERT_GT(file.size(), start + 9999);
+    EXPECT_NE(file[start + 9999], 'q');
+    EXPECT_NE(file.find("LOG FLUSH DONE ", start + 9999), std::string::npos);
 }
 
 TEST_F(LogEngine, ListenerRemovedIsNotCalledAndNestedLogsDoNotRecurse) {
