@@ -4,6 +4,7 @@
 #include "basictools/PathTools.h"
 #include "basictools/Resources.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
+#include "wrapperlib/src/Params/IParamListener.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/InternalParamMessage.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -102,11 +103,10 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             return kResultFalse;
         if (Resources::GetInstance()->GetResourcesFolder().empty())
             Resources::GetInstance()->SetResourcesFolder(GetParentFolder(mParamXML));
+        // Engines and values of an earlier initialize go first.
+        ReleaseEngines();
         if (!InitParameterValues())
             return kResultFalse;
-
-        ReleaseEngines();
-        InitParameterValues();
         mEngines = std::make_unique<PlugInsManager>();
         mRunner = std::make_unique<PlugInsRunner>();
         mExchange = std::make_unique<ProcessDataManager>();
