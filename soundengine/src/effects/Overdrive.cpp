@@ -56,8 +56,10 @@ void Overdrive::Process(float* left, float* right, int count)
 {
     if (count <= 0) return;
     const float from = mWet;
-    // A fading wet gain is flushed like the other states, so it ends at 0, not in denormals.
-    mWet = Flushed(mWet + (mTarget - mWet) * 0.25f);
+    // The wet gain snaps onto its target once within -120 dB of it: a fading gain ends at
+    // exactly 0 (not in denormals, nor at the tiny fixed point an add-and-subtract flush leaves).
+    mWet += (mTarget - mWet) * 0.25f;
+    if (std::fabs(mTarget - mWet) < 1e-6f) mWet = mTarget;
     const LinearRamp wet(from, mWet, count);
     const float a = mAmount, k = 1.0f - mPole;
 

@@ -89,7 +89,7 @@ void RotarySpeaker::SetHighDepth(float x)
     mHighDepthValue = EffectDecoding::Clamp(x);
     const double depth = static_cast<double>(mHighDepthValue) * mHighDepthValue * mRate / 760.0;
     // Only far above 1.5 MHz does the ring hold less than the full swing.
-    mDopplerDepth = std::min(depth, (mRingLength - 3) / 2.0);
+    mDopplerDepth = std::min(depth, (mRingLength - 2) / 2.0);
 }
 
 void RotarySpeaker::SetOutput(float x)
@@ -113,6 +113,10 @@ void RotarySpeaker::StartSegment()
 {
     mDrumSpeed = mDrumRamp * mDrumSpeed + (1.0 - mDrumRamp) * mDrumTarget;
     mHornSpeed = mHornRamp * mHornSpeed + (1.0 - mHornRamp) * mHornTarget;
+    // Reduced here rather than at the end of a call, so the result does not depend on where
+    // the calls end.
+    mHornPhase = std::fmod(mHornPhase, kTwoPi);
+    mDrumPhase = std::fmod(mDrumPhase, kTwoPi);
     if (mFresh) {
         const double c = std::cos(mHornPhase);
         mModulation[kHornCube] = static_cast<float>(c * c * c);
@@ -179,12 +183,8 @@ void RotarySpeaker::Process(float* left, float* right, int count)
         mDrumPhase += mDrumSpeed;
         --mCounter;
     }
-    mHornPhase = std::fmod(mHornPhase, kTwoPi);
-    mDrumPhase = std::fmod(mDrumPhase, kTwoPi);
-    if (mHornPhase < 0.0) mHornPhase += kTwoPi;
-    if (mDrumPhase < 0.0) mDrumPhase += kTwoPi;
-    mC1 = std::fabs(c1) > 1e-10f ? c1 : 0.0f;
-    mC2 = std::fabs(c2) > 1e-10f ? c2 : 0.0f;
+    mC1 = c1;
+    mC2 = c2;
     mWrite = w;
 }
 
