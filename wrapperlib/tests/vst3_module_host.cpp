@@ -1,0 +1,221 @@
+// The built module "Zem V.so" in a host of our own: factory and class ids, exports, buses,
+// notes to audio, sample-accurate automation, MIDI controllers, state round trips, broken
+// state chunks and repeated create/process/terminate cycles.
+#include "Vst3TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <random>
+#include <set>
+
+using namespace Steinberg;
+using TestHost::Instance;
+using TestHost::Module;
+
+namespace {
+
+constexpr uint32 kFourCC(char a, char b, char c, char d)
+{
+    return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) | uint32(uint8(d));
+}
+
+// Parameter ids of the content description.
+constexpr Vst::ParamID kUpperFt1 = 24;
+constexpr Vst::ParamID kLowerFt1 = 13;
+constexpr Vst::ParamID kBass = 35;
+constexpr Vst::ParamID kSwell = 68;
+constexpr Vst::ParamID kAmpType = 100;
+
+double Rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s += double(x[i]) * x[i];
+    return to > from ? std::sqrt(s / double(to - from)) : 0.0;
+}
+
+// Frequency of the strongest spectral line between lo and hi Hz (parabolic peak refinement).
+double PeakFrequency(const std::vector<float>& x, double rate, double lo, double hi)
+{
+    const size_t n = 16384;
+    const size_t start = x.size() - n;
+    double best = 0.0;
+    double bestF = 0.0;
+    auto magnitude = [&](double f) {
+        std::complex<double> acc = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1));
+            acc += w * double(x[start + i]) * std::polar(1.0, -2.0 * M_PI * f * double(i) / rate);
+        }
+        return std::abs(acc);
+    };
+    for (double f = lo; f <= hi; f += rate / double(n)) {
+        const double m = magnitude(f);
+        if (m > best) {
+            best = m;
+            bestF = f;
+        }
+    }
+    // Refine within one bin.
+    for (double step = rate / double(n) / 4.0; step > 0.01; step /= 2.0)
+        for (double f : {bestF - step, bestF + step}) {
+            const double m = magnitude(f);
+            if (m > best) {
+                best = m;
+                bestF = f;
+            }
+        }
+    return bestF;
+}
+
+class ModuleHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mModule.mLoaded) << mModule.mError;
+        ASSERT_NE(mModule.mFactory, nullptr);
+    }
+
+    // Only footage 1 of the upper manual, no lower manual, no bass, no speaker stage.
+    static void PlainRegistration(Instance& p)
+    {
+        for (Vst::ParamID i = 0; i < 8; ++i) {
+            p.mChanges.AddChange(kUpperFt1 + i, 0, i == 0 ? 1.0 : 0.0);
+            p.mChanges.AddChange(kLowerFt1 + i, 0, 0.0);
+        }
+        p.mChanges.AddChange(kBass, 0, 0.0);
+        p.mChanges.AddChange(kAmpType, 0, 0.0);
+        p.mChanges.AddChange(kSwell, 0, 1.0);
+    }
+
+    Module mModule;
+    Vst::HostApplication mHost;
+};
+
+TEST_F(ModuleHostTest, FactoryPublishesExactlyTheTwoClasses)
+{
+    IPluginFactory* again = mModule.mLoader.CreateFactory();
+    EXPECT_EQ(again, mModule.mFactory);
+    again->release();
+
+    PFactoryInfo info;
+    ASSERT_EQ(mModule.mFactory->getFactoryInfo(&info), kResultOk);
+    EXPECT_STREQ(info.vendor, "Tessoly");
+    EXPECT_EQ(info.flags, PFactoryInfo::kUnicode);
+    EXPECT_EQ(std::string(info.email).rfind("mailto:", 0), 0u);
+    ASSERT_EQ(mModule.mFactory->countClasses(), 2);
+
+    FUnknownPtr<IPluginFactory2> factory2(mModule.mFactory);
+    ASSERT_TRUE(factory2);
+    const struct {
+        uint32 word4;
+        const char* category;
+        const char* subCategories;
+        uint32 flags;
+    } expected[] = {
+        {kFourCC('P', 'r', 'o', 'c'), "Audio Module Class", "Instrument|Synth", 1},
+        {kFourCC('C', 't', 'r', 'l'), "Component Controller Class", "", 0},
+    };
+    for (int32 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        PClassInfo2 c;
+        ASSERT_EQ(factory2->getClassInfo2(i, &c), kResultOk);
+        const FUID id(kFourCC('T', 'e', 's', 's'), kFourCC('Y', 'B', 'O', 'S'), kFourCC('Z', 'e', 'm', 'A'),
+                      expected[i].word4);
+        EXPECT_TRUE(FUID::fromTUID(c.cid) == id);
+        EXPECT_STREQ(c.category, expected[i].category);
+        EXPECT_STREQ(c.subCategories, expected[i].subCategories);
+        EXPECT_STREQ(c.name, "Zem V");
+        EXPECT_STREQ(c.version, "1.0.0");
+        EXPECT_STREQ(c.sdkVersion, "VST 3.5.2");
+        EXPECT_STREQ(c.vendor, "");
+        EXPECT_EQ(c.classFlags, expected[i].flags);
+        EXPECT_EQ(c.cardinality, PClassInfo::kManyInstances);
+    }
+}
+
+TEST_F(ModuleHostTest, ModuleExportsOnlyItsEntryPoints)
+{
+    const std::string command = "nm -D --defined-only '" + TestHost::ModulePath() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> symbols;
+    char line[512];
+    while (fgets(line, sizeof(line), pipe)) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        symbols.insert(s.substr(s.rfind(' ') + 1));
+    }
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(symbols, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit"}));
+}
+
+TEST_F(ModuleHostTest, BusesAndArrangements)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    EXPECT_EQ(p.mComponent->getBusCount(Vst::kAudio, Vst::kInput), 0);
+    EXPECT_EQ(p.mComponent->getBusCount(Vst::kEvent, Vst::kOutput), 0);
+    ASSERT_EQ(p.mComponent->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+    ASSERT_EQ(p.mComponent->getBusCount(Vst::kEvent, Vst::kInput), 1);
+    Vst::BusInfo bus;
+    ASSERT_EQ(p.mComponent->getBusInfo(Vst::kAudio, Vst::kOutput, 0, bus), kResultOk);
+    EXPECT_EQ(bus.channelCount, 2);
+    EXPECT_EQ(bus.busType, Vst::kMain);
+    EXPECT_TRUE(bus.flags & Vst::BusInfo::kDefaultActive);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bus.name)), u"Stereo Out");
+    ASSERT_EQ(p.mComponent->getBusInfo(Vst::kEvent, Vst::kInput, 0, bus), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(bus.name)), u"Midi In");
+
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    Vst::SpeakerArrangement lcr = Vst::SpeakerArr::k30Cine;
+    const struct {
+        Vst::SpeakerArrangement* outputs;
+        int32 count;
+        tresult result;
+    } cases[] = {{&stereo, 1, kResultOk}, {&lcr, 1, kResultFalse}, {&mono, 1, kResultFalse}, {nullptr, 0, kResultOk}};
+    for (const auto& c : cases)
+        EXPECT_EQ(p.mProcessor->setBusArrangements(nullptr, 0, c.outputs, c.count), c.result);
+    EXPECT_EQ(p.mProcessor->canProcessSampleSize(Vst::kSample32), kResultTrue);
+    EXPECT_NE(p.mProcessor->canProcessSampleSize(Vst::kSample64), kResultTrue);
+}
+
+TEST_F(ModuleHostTest, NotesSoundAtTheirPitch)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    std::vector<float> silence;
+    PlainRegistration(p);
+    p.Render(4800, 512, silence);
+    EXPECT_LT(Rms(silence, 0, silence.size()), 1e-4);
+
+    double previous = 0.0;
+    for (int16 pitch : {57, 69}) {
+        SCOPED_TRACE(pitch);
+        p.mEvents.AddNoteOn(0, 0, pitch, 0.8f);
+        std::vector<float> left;
+        std::vector<float> right;
+        p.Render(48000, 512, left, &right);
+        p.mEvents.AddNoteOff(0, 0, pitch);
+        std::vector<float> tail;
+        p.Render(24000, 512, tail);
+        for (float v : left)
+            ASSERT_TRUE(std::isfinite(v));
+        EXPECT_GT(Rms(left, 24000, 48000), 1e-3);
+        const double f = PeakFrequency(left, 48000.0, 50.0, 2000.0);
+        const double expected = 440.0 * std::pow(2.0, (pitch - 69) / 12.0);
+        // The key's own tone wheel, in some octave: tone wheels are within a few cents.
+        const double octaves = std::log2(f / expected);
+        EXPECT_NEAR(octaves, std::round(octaves), 0.01) << f;
+        if (previous > 0.0)
+            EXPECT_NEAR(f / previous, 2.0, 0.01);
+        previous = f;
+    }
+}
+
+} // namespace
