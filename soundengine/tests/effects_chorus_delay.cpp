@@ -174,3 +174,18 @@ TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)
     EXPECT_NEAR(p.centre, Fx::Delay::MaxDelaySamples(), 1.0);
     EXPECT_NEAR(p.sum, 1.0, 1e-6);
 }
+
+// The modulation moves every 100 samples across calls, so its rate does not depend on how the
+// engine splits its blocks at events.
+TEST(EffectsDelay, BlockSplitsDoNotChangeTheModulation)
+{
+    const std::vector<float> input = Noise(96000);
+    std::vector<std::vector<float>> outputs;
+    for (int block : {1, 37, 100, 1000}) {
+        auto chain = MakeChain(48000.0f, {{Fx::kFxType, Item(kDelay, 7)}, {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 0.5f},
+                                          {Fx::kFxDelayTime, 0.1f}, {Fx::kFxDelayFeedback, 0.7f}, {Fx::kFxDelayTone, 0.2f},
+                                          {Fx::kFxDelayDepth, 1.0f}, {Fx::kFxDelayRate, 0.8f}});
+        outputs.push_back(RunChain(*chain, input, block).left);
+    }
+    for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;
+}

@@ -4,15 +4,13 @@
 #include <new>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr float kAntiDenormal = 1e-25f;
 constexpr double kTurn = 6.2831855;
-
-inline float Flushed(float v) { return (v + kAntiDenormal) - kAntiDenormal; }
 
 }  // namespace
 

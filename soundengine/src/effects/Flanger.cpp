@@ -4,15 +4,13 @@
 #include <cstring>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
 constexpr int kMask = Flanger::kLineLength - 1;
-// Added and taken away again before a value enters the feedback loop, so a decaying loop
-// reaches 0 instead of crawling through denormal numbers.
-constexpr float kAntiDenormal = 1e-25f;
 
 }  // namespace
 
@@ -75,8 +73,9 @@ void Flanger::Process(float* left, float* right, int count)
             h = -h;
         }
         w = (w - 1) & kMask;
-        mLineL[w] = (k * eL + inL + kAntiDenormal) - kAntiDenormal;
-        mLineR[w] = (k * eR + inR + kAntiDenormal) - kAntiDenormal;
+        // Flushed as it enters the feedback loop, so a decaying loop ends at 0.
+        mLineL[w] = Flushed(k * eL + inL);
+        mLineR[w] = Flushed(k * eR + inR);
 
         const float d = swing * (1.0f + h * (1.0f - g * g)) + base;
         const float whole = std::floor(d);

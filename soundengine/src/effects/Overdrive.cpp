@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 #include "soundengine/src/effects/GlidingValue.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
-
-constexpr float kAntiDenormal = 1e-25f;
-inline float Flushed(float v) { return (v + kAntiDenormal) - kAntiDenormal; }
 
 inline float Shape(float v, float a)
 {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
-constexpr float kAntiDenormal = 1e-25f;
 constexpr int kLowestSemitone = -120;
 constexpr int kHighestSemitone = 192;
 constexpr int kTableSize = kHighestSemitone - kLowestSemitone + 1;  // 313
@@ -118,16 +118,14 @@ void Phaser::ProcessChunk(float* left, float* right, int count)
             // One all-pass stage: (b - z^-1) / (1 - b z^-1).
             auto stage = [ac, bc](float& state, float v) {
                 const float u = state - ac * v;
-                state = (bc * u - ac * v + kAntiDenormal) - kAntiDenormal;
+                state = Flushed(bc * u - ac * v);
                 return u + v;
             };
             const float y1 = stage(z[0], in);
             float v = y1 - std::tanh(fb * mLast[c]);
             for (int s = 1; s < kStages; ++s) v = stage(z[s], v);
             mLast[c] = v * mFade;
-            float wetValue = wet * v;
-            if (c == 1) wetValue = (wetValue + kAntiDenormal) - kAntiDenormal;
-            io[c][n] = dry * in + wetValue;
+            io[c][n] = dry * in + Flushed(wet * v);
         }
         mFade += (1.0f - mFade) * 0.08f;
     }

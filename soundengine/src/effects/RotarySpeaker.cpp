@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr float kAntiDenormal = 1e-25f;
-inline float Flushed(float v) { return (v + kAntiDenormal) - kAntiDenormal; }
 
 struct ModeSpeeds {
     double mDrum, mHorn;            // Hz at "LesRate" 0.5

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -43,8 +44,8 @@ void WahPedal::Process(float* left, float* right, int count)
         c2 += (t2 - c2) * 0.001;
         g += (tg - g) * 0.001;
         const float x0 = (left[n] + right[n]) * 0.5f;
-        // Two poles with a zero at 0 Hz; the offset keeps a ringing-out tail from turning denormal.
-        const double y0 = ((x0 - x1 - c1 * y1 - c2 * y2) + 1e-100) - 1e-100;
+        // Two poles with a zero at 0 Hz.
+        const double y0 = Flushed(x0 - x1 - c1 * y1 - c2 * y2);
         x2 = x1;
         x1 = x0;
         y2 = y1;
