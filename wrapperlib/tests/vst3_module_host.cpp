@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <thread>
 
 using namespace Steinberg;
 using TestHost::Instance;
@@ -216,6 +217,196 @@ TEST_F(ModuleHostTest, NotesSoundAtTheirPitch)
             EXPECT_NEAR(f / previous, 2.0, 0.01);
         previous = f;
     }
+}
+
+TEST_F(ModuleHostTest, AutomationLandsOnItsSample)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    PlainRegistration(p);
+    p.mEvents.AddNoteOn(0, 0, 69, 0.8f);
+    std::vector<float> warm;
+    p.Render(24000, 512, warm);
+    ASSERT_GT(Rms(warm, 12000, 24000), 1e-3);
+
+    // Swell to 0 at sample 300 of one block: the level falls from there on, not before.
+    p.mChanges.AddChange(kSwell, 300, 0.0);
+    std::vector<float> block;
+    p.Render(512, 512, block);
+    std::vector<float> after;
+    p.Render(4800, 512, after);
+    const double before = Rms(block, 0, 300);
+    EXPECT_GT(before, 0.5 * Rms(warm, 23000, 24000));
+    EXPECT_LT(Rms(after, 2400, 4800), 0.05 * before);
+    // The glide starts at the point: the first samples after it are still loud, the samples
+    // just before it are untouched.
+    EXPECT_GT(Rms(block, 250, 300), 0.5 * before);
+}
+
+TEST_F(ModuleHostTest, EmptyBlocksKeepTheirParameterChanges)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    PlainRegistration(p);
+    p.mEvents.AddNoteOn(0, 0, 69, 0.8f);
+    std::vector<float> warm;
+    p.Render(24000, 512, warm);
+    ASSERT_GT(Rms(warm, 12000, 24000), 1e-3);
+
+    // A host flushing the swell with a block of no samples: the next blocks obey it.
+    p.mChanges.AddChange(kSwell, 0, 0.0);
+    p.Process(0);
+    EXPECT_EQ(p.mLastResult, kResultOk);
+    std::vector<float> after;
+    p.Render(9600, 512, after);
+    EXPECT_LT(Rms(after, 4800, 9600), 0.05 * Rms(warm, 12000, 24000));
+}
+
+TEST_F(ModuleHostTest, ControllersReachTheirParameters)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    FUnknownPtr<Vst::IMidiMapping> mapping(p.mController);
+    ASSERT_TRUE(mapping);
+    Vst::ParamID expression = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 11, expression), kResultOk);
+    Vst::ParamID other = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 3, 7, other), kResultOk);
+    EXPECT_EQ(other, expression - 11 + 3 * 128 + 7);
+    EXPECT_NE(mapping->getMidiControllerAssignment(0, 0, Vst::kAfterTouch, other), kResultOk);
+    EXPECT_NE(mapping->getMidiControllerAssignment(0, 16, 7, other), kResultOk);
+
+    // The host delivers the controller as its helper parameter; CC 11 is the swell.
+    p.mHandler.Clear();
+    ASSERT_EQ(p.mController->setParamNormalized(expression, 0.25), kResultOk);
+    EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
+    const auto edits = p.mHandler.Edits();
+    ASSERT_EQ(p.mHandler.CountPerformEdits(), 1u);
+    EXPECT_EQ(edits.back().id, kSwell);
+    EXPECT_NEAR(edits.back().value, 0.25, 1e-6);
+
+    // An unassigned controller and the bank selects change nothing.
+    p.mHandler.Clear();
+    Vst::ParamID bank = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 0, bank), kResultOk);
+    EXPECT_EQ(p.mController->setParamNormalized(bank, 1.0), kResultOk);
+    EXPECT_EQ(p.mController->setParamNormalized(expression - 11 + 3, 1.0), kResultOk); // CC 3: nothing
+    EXPECT_EQ(p.mHandler.CountPerformEdits(), 0u);
+
+    // Out-of-range host values change nothing.
+    EXPECT_EQ(p.mController->setParamNormalized(kSwell, 1.5), kResultFalse);
+    EXPECT_EQ(p.mController->setParamNormalized(kSwell, -1.0), kResultOk);
+    EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
+}
+
+TEST_F(ModuleHostTest, StatesRoundTripByteForByte)
+{
+    std::vector<uint8_t> component;
+    std::vector<uint8_t> controller;
+    {
+        Instance p(mModule.mFactory, &mHost);
+        ASSERT_TRUE(p.Ok());
+        ASSERT_EQ(p.mController->setParamNormalized(kSwell, 0.3), kResultOk);
+        ASSERT_EQ(p.mController->setParamNormalized(kUpperFt1 + 2, 0.125), kResultOk);
+        p.mChanges.AddChange(kSwell, 0, 0.3);
+        p.mChanges.AddChange(kUpperFt1 + 2, 0, 0.125);
+        p.Process(64);
+        component = p.ComponentState();
+        controller = p.ControllerState();
+        ASSERT_FALSE(component.empty());
+        ASSERT_FALSE(controller.empty());
+    }
+    Instance q(mModule.mFactory, &mHost);
+    ASSERT_TRUE(q.Ok());
+    q.mHandler.Clear();
+    ASSERT_EQ(q.SetComponentState(component), kResultOk);
+    {
+        auto* s = Instance::StreamOf(component);
+        ASSERT_EQ(q.mController->setComponentState(s), kResultOk);
+        s->release();
+    }
+    ASSERT_EQ(q.SetControllerState(controller), kResultOk);
+    EXPECT_NEAR(q.mController->getParamNormalized(kSwell), 0.3, 1e-6);
+    EXPECT_NEAR(q.mController->getParamNormalized(kUpperFt1 + 2), 0.125, 1e-6);
+    EXPECT_EQ(q.ComponentState(), component);
+    EXPECT_EQ(q.ControllerState(), controller);
+
+    // Restoring is no edit: the host is told to reread the values, nothing is automated.
+    EXPECT_EQ(q.mHandler.CountPerformEdits(), 0u);
+    const auto restarts = q.mHandler.Restarts();
+    ASSERT_FALSE(restarts.empty());
+    for (int32 flags : restarts)
+        EXPECT_TRUE(flags & Vst::kParamValuesChanged);
+}
+
+TEST_F(ModuleHostTest, BrokenStateChunksChangeNothing)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    const std::vector<uint8_t> component = p.ComponentState();
+    const std::vector<uint8_t> controller = p.ControllerState();
+    ASSERT_FALSE(component.empty());
+
+    const char* env = std::getenv("ZEM_STATE_FUZZ_COUNT");
+    const int count = env != nullptr ? std::atoi(env) : 500; // ZEM_STATE_FUZZ_COUNT=10000 by hand
+    std::mt19937 random(1234);
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> chunk = (i % 2 == 0) ? component : controller;
+        switch (i % 4) {
+        case 0: // cut short
+            chunk.resize(random() % chunk.size());
+            break;
+        case 1: // random bytes
+            for (auto& b : chunk)
+                b = static_cast<uint8_t>(random());
+            break;
+        default: // a few bytes flipped, one of them in the archive's header
+            chunk[random() % std::min<size_t>(chunk.size(), 40)] ^= static_cast<uint8_t>(1 + random() % 255);
+            for (int k = 0; k < 4; ++k)
+                chunk[random() % chunk.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+            break;
+        }
+        const tresult a = p.SetComponentState(chunk);
+        const tresult b = p.SetControllerState(chunk);
+        if (a != kResultOk) {
+            ++refused;
+            ASSERT_EQ(p.ComponentState(), component) << "refused chunk " << i << " changed the processor";
+        }
+        if (b != kResultOk) {
+            ASSERT_EQ(p.ControllerState(), controller) << "refused chunk " << i << " changed the controller";
+        }
+        if (a == kResultOk || b == kResultOk) {
+            // An accepted mutation may change values: start again from the saved ones.
+            ASSERT_EQ(p.SetComponentState(component), kResultOk);
+            ASSERT_EQ(p.SetControllerState(controller), kResultOk);
+        }
+    }
+    EXPECT_GT(refused, count / 2);
+}
+
+TEST_F(ModuleHostTest, RepeatedLifecyclesLeaveNoThreads)
+{
+    {
+        Instance warm(mModule.mFactory, &mHost);
+        ASSERT_TRUE(warm.Ok());
+    }
+    const int threads = TestHost::ThreadCount();
+    const char* env = std::getenv("ZEM_LIFECYCLE_COUNT");
+    // Each cycle sets the engine up for 48 kHz (tables, responses): CI runs a few, a soak
+    // run sets ZEM_LIFECYCLE_COUNT=200.
+    const int cycles = env != nullptr ? std::atoi(env) : 12;
+    for (int i = 0; i < cycles; ++i) {
+        Instance p(mModule.mFactory, &mHost, 48000.0, 64);
+        ASSERT_TRUE(p.Ok());
+        p.mEvents.AddNoteOn(0, 0, 60 + i % 12, 0.7f);
+        p.Process(64);
+        p.Process(64);
+    }
+    // The log engine's reader may still be winding down; give it a moment.
+    for (int wait = 0; wait < 100 && TestHost::ThreadCount() > threads; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(TestHost::ThreadCount(), threads);
 }
 
 } // namespace
