@@ -1,0 +1,57 @@
+// Counts every allocation of the process: once Initialize and SetUpProcessing have run, the
+// chain allocates nothing, neither while processing nor when effects, speakers and the reverb
+// model are chosen inside a block.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+#include "soundengine/tests/effects_support.h"
+
+namespace {
+std::atomic<long> gAllocations{0};
+
+void* Counted(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Counted(size); }
+void* operator new[](std::size_t size) { return Counted(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace EffectsTest;
+
+TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
+{
+    for (float rate : {44100.0f, 96000.0f}) {
+        SCOPED_TRACE(rate);
+        auto chain = MakeChain(rate, {{Fx::kFxReverb, 1.0f}, {Fx::kFxVerbMix, 0.5f}});
+        ASSERT_TRUE(chain->GetChorus().HasLines());
+        ASSERT_TRUE(chain->GetDelay().HasLine());
+        std::vector<float> left(4096), right(4096);
+        std::mt19937 rng(3);
+        const long before = gAllocations.load();
+        for (int round = 0; round < 200; ++round) {
+            chain->GlideParameter(Fx::kFxType, Item(round % 7, 7));
+            chain->ApplyParameter(Fx::kFxAmpType, Item((round / 7) % 3, 3));
+            chain->ApplyParameter(Fx::kFxVerbModel, Item(round % 11, 11));
+            chain->ApplyParameter(Fx::kFxReverb, (round % 5) ? 1.0f : 0.0f);
+            for (uint32_t index : {Fx::kFxSwell, Fx::kFxFlanger, Fx::kFxChorus, Fx::kFxChorusMix, Fx::kFxDelay,
+                                   Fx::kFxDelayMix, Fx::kFxPhaser, Fx::kFxVerbMix, Fx::kFxAmpCab, Fx::kFxLesSpeed})
+                chain->GlideParameter(index, static_cast<float>(rng() % 100) / 99.0f);
+            const int n = static_cast<int>(rng() % 4096) + 1;
+            for (int i = 0; i < n; ++i) left[i] = static_cast<float>(rng() % 200) / 100.0f - 1.0f;
+            chain->Process(left.data(), right.data(), n);
+        }
+        EXPECT_EQ(gAllocations.load() - before, 0);
+    }
+}
