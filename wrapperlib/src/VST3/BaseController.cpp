@@ -59,6 +59,13 @@ BaseController::BaseController() : mUiThread(std::this_thread::get_id())
     mGUIXML = FindDescription("_gui.xml", "filename_gui", "mGUIXML");
 }
 
+BaseController::BaseController(const std::string& paramXml, const std::string& guiXml)
+    : mParamXML(paramXml), mGUIXML(guiXml), mUiThread(std::this_thread::get_id())
+{
+    CLog::GetInstance()->Debug("init", ZEM_LOG_IN, static_cast<const void*>(this));
+    FirstCtor();
+}
+
 BaseController::~BaseController()
 {
     CLog::GetInstance()->Debug("exit", ZEM_LOG_IN, static_cast<const void*>(this), " FirstCtorLastDtor::Id ",

@@ -35,6 +35,8 @@ class BaseController : public Steinberg::Vst::EditControllerEx1,
                        public IParametersModifier {
 public:
     BaseController();
+    // Descriptions at given paths instead of those found for the module's file name.
+    BaseController(const std::string& paramXml, const std::string& guiXml);
     ~BaseController() override;
 
     static Steinberg::FUnknown* createInstance(void* context);
@@ -156,6 +158,7 @@ private:
     Steinberg::tresult ApplyState(Steinberg::IBStream* state, bool makeCurrent, const char* what);
     void NotifyHostOfRestoredValues();
     void RequestMidiMappingRescan();
+    void RemoveAssignmentAt(int32_t paramId, int32_t controller, int32_t channel);
     std::string UserMidiConfigPath() const;
 
     std::string mParamXML;

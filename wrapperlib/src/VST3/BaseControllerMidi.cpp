@@ -157,7 +157,7 @@ void BaseController::MIDICCAssignmentParamChanged(int32_t c, int32_t ch)
         return;
     const int32_t g = GetParamIdAssignedToMIDICC(c, ch);
     if (g != sid && g != -1)
-        SetMIDICCAssigned(g, -1, -1);
+        RemoveAssignmentAt(g, c, ch);
     if ((c0 != -1 && c0 != c) || ch0 != ch)
         SetMIDICCAssigned(sid, -1, -1);
     SetMIDICCAssigned(sid, c, ch);
@@ -243,6 +243,18 @@ bool BaseController::SetMIDICCAssigned(int32_t paramId, int32_t c, int32_t ch)
     }
     RequestMidiMappingRescan();
     return true;
+}
+
+void BaseController::RemoveAssignmentAt(int32_t paramId, int32_t c, int32_t ch)
+{
+    // Only the entry being learnt changes hands: the parameter that held it keeps its other
+    // controllers (removing its first assignment instead would drop the wrong one).
+    MidiAssignmentConfig copy = GetCurrentMIDIConfig();
+    copy.ClearAssignment(c, ch);
+    SetMIDIConfig(GetCurrentMIDIConfigName(), copy);
+    if (InternalParam* changed = FindInternalParam(kParamIdMidiAssignmentChanged))
+        changed->SetValue(ParamValue::FromFloat(static_cast<float>(paramId)), kNotifyRefresh);
+    RequestMidiMappingRescan();
 }
 
 void BaseController::RequestMidiMappingRescan()

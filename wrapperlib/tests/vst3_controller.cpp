@@ -1,0 +1,381 @@
+// The edit controller in process: the notify-type rules of parameter changes, listener
+// tokens, the GUI controller base, MIDI learn and controller mapping, values arriving on
+// other threads, the user's MIDI configuration file and the views at terminate.
+#include "wrapperlib/src/Gui/GuiParamController.h"
+#include "wrapperlib/src/Params/InternalParam.h"
+#include "wrapperlib/src/Params/InternalParamIds.h"
+#include "wrapperlib/src/Params/InternalParamMessage.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/IBaseView.h"
+
+#include "TestSupport.h"
+#include "platform/vst3/host/ComponentHandler.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace Steinberg;
+using namespace Tessoly::WrapperLib;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kSwell = 68;
+constexpr uint32_t kUpperTranspose = 7;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The peer the controller sends to: keeps every internal value it receives.
+class Peer : public Vst::IConnectionPoint {
+public:
+    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(Vst::IMessage* message) override
+    {
+        uint32_t id = 0, size = 0;
+        const void* data = nullptr;
+        if (ReadInternalParamMessage(message, id, data, size))
+            mIds.push_back(id);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    std::vector<uint32_t> mIds;
+};
+
+class RecordingGui : public GuiParamController {
+public:
+    using GuiParamController::GuiParamController;
+    void ValueChanged(const ParamValue& v) override { mValues.push_back(v.GetFloat()); }
+    void SetMidiLearnMode(bool on) override { mLearn.push_back(on); }
+    void SetSelectedForMidiLearn(bool s) override { mSelected.push_back(s); }
+    void SetMidiAssignment(int32_t c, int32_t ch, bool a) override { mAssignments.push_back({c, ch, a}); }
+    struct A {
+        int32_t c, ch;
+        bool assigned;
+    };
+    std::vector<float> mValues;
+    std::vector<bool> mLearn, mSelected;
+    std::vector<A> mAssignments;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::PrivateDataFolder();
+        mProduct = TestSupport::MakeTempFolder("product");
+        fs::create_directories(mProduct + "/resources");
+        for (const char* f : {"Zem V.xml", "plugin.prefmidi.xml"})
+            fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, fs::path(mProduct) / "resources" / f);
+    }
+    void TearDown() override { Stop(); }
+
+    BaseController* Start()
+    {
+        mController = new BaseController(mProduct + "/resources/Zem V.xml", mProduct + "/resources/Zem V_gui.xml");
+        EXPECT_EQ(mController->initialize(&mHost), kResultOk);
+        mController->setComponentHandler(&mHandler);
+        mController->connect(&mPeer);
+        return mController;
+    }
+    void Stop()
+    {
+        if (mController == nullptr)
+            return;
+        mController->setComponentHandler(nullptr);
+        mController->terminate();
+        mController->release();
+        mController = nullptr;
+    }
+    uint32_t Helper(int32_t cc, int32_t ch) const
+    {
+        return static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex() + ch * 128 + cc);
+    }
+    float Value(uint32_t id) { return mController->FindParameter(id)->GetValue()->GetFloat(); }
+    void SetInternal(uint32_t id, float v)
+    {
+        mController->FindInternalParam(id)->SetValue(ParamValue::FromFloat(v), kNotifyRefresh);
+    }
+
+    std::string mProduct;
+    Vst::HostApplication mHost;
+    Tessoly::Vst3::Host::ComponentHandler mHandler;
+    Peer mPeer;
+    BaseController* mController = nullptr;
+};
+
+TEST_F(ControllerTest, NotifyTypesDecideMarkingAndForwarding)
+{
+    Start();
+    const uint32_t token = mController->AddParamListener(kSwell, mController, nullptr);
+    EXPECT_EQ(token, 6u);
+    EXPECT_EQ(mController->AddParamListener(kSwell, mController, nullptr), 8u);
+    EXPECT_EQ(mController->AddParamListener(kSwell, mController, nullptr), 10u);
+
+    const struct {
+        int32_t type;
+        bool modified;
+        size_t edits;
+    } cases[] = {
+        {static_cast<int32_t>(token), true, 1}, {kNotifyHost, true, 0},   {kNotifyState, false, 0},
+        {kNotifyRefresh, false, 1},              {kNotifyProcessing, false, 0}, {kNotifyPreset, false, 1},
+        {kNotifyMidiController, true, 1},
+    };
+    PresetManager* presets = mController->GetPresetManager();
+    ASSERT_NE(presets, nullptr);
+    RecordingGui gui(mController, kSwell, nullptr);
+    float value = 0.1f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        presets->SetCurrentPreset(presets->mCurrentPreset.mId);
+        ASSERT_FALSE(presets->IsModified());
+        mHandler.Clear();
+        gui.mValues.clear();
+        value += 0.1f;
+        EXPECT_TRUE(mController->SetParamValue(c.type, kSwell, ParamValue::FromFloat(value)));
+        EXPECT_EQ(presets->IsModified(), c.modified);
+        EXPECT_EQ(mHandler.CountPerformEdits(), c.edits);
+        EXPECT_NEAR(mController->getParamNormalized(kSwell), value, 1e-6);
+        EXPECT_EQ(gui.mValues.size(), 1u); // every listener is told, whoever made the change
+    }
+    // The controller's own token is not echoed back to it.
+    gui.mValues.clear();
+    EXPECT_TRUE(mController->SetParamValue(gui.GetListenerToken(), kSwell, ParamValue::FromFloat(0.5f)));
+    EXPECT_TRUE(gui.mValues.empty());
+
+    // A value of the wrong size or type changes nothing and tells nobody.
+    const double before = mController->getParamNormalized(kSwell);
+    ParamValue block;
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    block.Set(bytes, ParamValue::kTypeData, 4);
+    EXPECT_FALSE(mController->SetParamValue(kNotifyRefresh, kSwell, block));
+    const float f = 0.5f;
+    EXPECT_FALSE(mController->SetInternalValue(InternalParamIds::kParamIdCPU, 8, &f, kNotifyRefresh));
+    EXPECT_TRUE(gui.mValues.empty());
+    EXPECT_EQ(mController->getParamNormalized(kSwell), before);
+    EXPECT_THROW(mController->GetParamInterface(0x80000000u | 9999u), std::out_of_range);
+}
+
+TEST_F(ControllerTest, GuiControllerFollowsLearnState)
+{
+    Start();
+    RecordingGui swell(mController, kSwell, nullptr);
+    RecordingGui transpose(mController, kUpperTranspose, nullptr);
+    SetInternal(InternalParamIds::kParamIdMidiAssign, 0.5f);
+    SetInternal(InternalParamIds::kParamIdMidiAssign, 0.f);
+    EXPECT_EQ(swell.mLearn, (std::vector<bool>{true, false}));
+
+    SetInternal(InternalParamIds::kParamIdCurrentSelectedForMidiCC, static_cast<float>(kSwell));
+    EXPECT_EQ(swell.mSelected, std::vector<bool>{true});
+    EXPECT_EQ(transpose.mSelected, std::vector<bool>{false});
+
+    SetInternal(InternalParamIds::kParamIdMidiAssignmentChanged, -1.f);
+    EXPECT_EQ(swell.mAssignments.size(), 1u);
+    EXPECT_EQ(transpose.mAssignments.size(), 1u);
+    EXPECT_TRUE(swell.mAssignments[0].assigned); // CC 11 on channel 0 in the default configuration
+    EXPECT_EQ(swell.mAssignments[0].c, 11);
+    SetInternal(InternalParamIds::kParamIdMidiAssignmentChanged, static_cast<float>(kUpperTranspose));
+    EXPECT_EQ(swell.mAssignments.size(), 1u);
+    ASSERT_EQ(transpose.mAssignments.size(), 2u);
+    EXPECT_FALSE(transpose.mAssignments[1].assigned);
+
+    transpose.ChangeParameter(kSwell);
+    ASSERT_FALSE(transpose.mValues.empty());
+    EXPECT_NEAR(transpose.mValues.back(), mController->getParamNormalized(kSwell), 1e-6);
+}
+
+TEST_F(ControllerTest, LearningAssignsTheNextController)
+{
+    Start();
+    // Give CC 10 / channel 1 to the swell first, and the transpose to CC 3 / channel 0.
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 10, 1));
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kUpperTranspose), 3, 0));
+    SetInternal(InternalParamIds::kParamIdMidiAssign, 1.f);
+    mController->SetLastSelectedParameterId(kUpperTranspose, false, nullptr);
+    EXPECT_EQ(Value(InternalParamIds::kParamIdCurrentSelectedForMidiCC), static_cast<float>(kUpperTranspose));
+
+    mHandler.Clear();
+    EXPECT_EQ(mController->setParamNormalized(Helper(10, 1), 0.0), kResultOk);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kUpperTranspose));
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(3, 0), -1);
+    int32_t c = 0, ch = 0;
+    EXPECT_EQ(mController->GetMIDICCAssignedToParam(static_cast<int32_t>(kSwell), c, ch), static_cast<int32_t>(kSwell));
+    EXPECT_EQ(c, 11); // the swell loses only the learnt controller, never its CC 11
+    EXPECT_EQ(ch, 0);
+    EXPECT_EQ(Value(InternalParamIds::kParamIdMidiAssignmentChanged), static_cast<float>(kUpperTranspose));
+    // Three changes (the entry taken from the swell, the transpose's old one removed, the new
+    // one made), one rescan each.
+    const auto restarts = mHandler.Restarts();
+    EXPECT_EQ(std::count(restarts.begin(), restarts.end(), Vst::kMidiCCAssignmentChanged), 3);
+    // The learning move itself still goes to the parameter that held the controller.
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.0, 1e-6);
+
+    // Bank selects never learn, never change a value.
+    mHandler.Clear();
+    EXPECT_EQ(mController->setParamNormalized(Helper(0, 0), 1.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(Helper(32, 0), 1.0), kResultOk);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(0, 0), -1);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(32, 0), -1);
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+
+    // Internal parameters and controllers outside the table are refused.
+    EXPECT_FALSE(mController->SetMIDICCAssigned(static_cast<int32_t>(InternalParamIds::kParamIdCPU), 5, 0));
+    EXPECT_FALSE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 130, 0));
+    EXPECT_FALSE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 5, 16));
+}
+
+TEST_F(ControllerTest, ControllerRangesChannelsAndRelativeMoves)
+{
+    Start();
+    MidiAssignmentConfig config = mController->GetCurrentMIDIConfig();
+    config.SetAssignment(20, 2, static_cast<int32_t>(kSwell));
+    config.SetMinMax(20, 2, 32 / 127.f, 96 / 127.f);
+    config.SetAssignment(21, 2, static_cast<int32_t>(kSwell));
+    config.SetRelative(21, 2, true);
+    mController->SetMIDIConfig(mController->GetCurrentMIDIConfigName(), config);
+
+    EXPECT_EQ(mController->setParamNormalized(Helper(20, 2), 0.5), kResultOk);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 64 / 127.0, 1e-6);
+
+    mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.5f));
+    EXPECT_EQ(mController->setParamNormalized(Helper(21, 2), 0.75), kResultOk);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.75, 1e-6);
+    mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.9f));
+    EXPECT_EQ(mController->setParamNormalized(Helper(21, 2), 1.0), kResultOk);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 1.0, 1e-6); // never past the maximum
+
+    // "MIDI Channel" on item 3 accepts channel 2 (0-based) only.
+    const auto items = static_cast<float>(
+        ParameterDescriptors::GetInstance()->GetDescriptor(InternalParamIds::kParamIdMidiChannel).mItemTexts.size());
+    ASSERT_GT(items, 3.f);
+    SetInternal(InternalParamIds::kParamIdMidiChannel, 3.5f / items);
+    config.SetAssignment(20, 0, static_cast<int32_t>(kSwell));
+    mController->SetMIDIConfig(mController->GetCurrentMIDIConfigName(), config);
+    mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.2f));
+    EXPECT_EQ(mController->setParamNormalized(Helper(20, 0), 1.0), kResultOk);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.2, 1e-6);
+    EXPECT_EQ(mController->setParamNormalized(Helper(20, 2), 1.0), kResultOk);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 96 / 127.0, 1e-6);
+}
+
+TEST_F(ControllerTest, ValuesFromOtherThreadsWaitForTheUiThread)
+{
+    Start();
+    const float load = 0.42f;
+    IPtr<Vst::IMessage> message = owned(new Vst::HostMessage());
+    ASSERT_TRUE(WriteInternalParamMessage(InternalParamIds::kParamIdCPU, &load, 4, message));
+    std::thread worker([&] {
+        EXPECT_EQ(mController->notify(message), kResultOk);
+        EXPECT_EQ(mController->setParamNormalized(kSwell, 0.125), kResultOk);
+    });
+    worker.join();
+    EXPECT_NE(Value(InternalParamIds::kParamIdCPU), load);
+    EXPECT_NE(Value(kSwell), 0.125f);
+    mController->ApplyPendingChanges();
+    EXPECT_EQ(Value(InternalParamIds::kParamIdCPU), load);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.125, 1e-6);
+}
+
+TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
+{
+    fs::create_directories(mProduct + "/tmp");
+    const std::string user = mProduct + "/tmp/plugin.prefmidi.xml";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>";
+    TestSupport::WriteFile(mProduct + "/tmp", "plugin.prefmidi.xml",
+                           head + "<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
+                                  "paramid=\"68\"/></midiconfig></rootnode>");
+    Start();
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(7, 0), static_cast<int32_t>(kSwell));
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(11, 0), -1); // replaced whole by the user's
+    Stop();
+
+    // Unknown parameter: the user file counts as absent, the factory one holds.
+    TestSupport::WriteFile(mProduct + "/tmp", "plugin.prefmidi.xml",
+                           head + "<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
+                                  "paramid=\"5000\"/></midiconfig></rootnode>");
+    const std::string broken = ReadAll(user);
+    Start();
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(7, 0), -1);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(11, 0), static_cast<int32_t>(kSwell));
+    Stop();
+    // Saved at terminate: the user's file now holds what was in use.
+    EXPECT_NE(ReadAll(user), broken);
+    const auto saved = fs::last_write_time(user);
+    Start();
+    Stop();
+    EXPECT_EQ(fs::last_write_time(user), saved); // unchanged: not written again
+}
+
+class FakeView : public IBaseView {
+public:
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString) override { return kResultFalse; }
+    tresult PLUGIN_API attached(void*, FIDString) override { return kResultFalse; }
+    tresult PLUGIN_API removed() override { return kResultOk; }
+    tresult PLUGIN_API onWheel(float) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultFalse; }
+    tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultFalse; }
+    tresult PLUGIN_API getSize(ViewRect*) override { return kResultFalse; }
+    tresult PLUGIN_API onSize(ViewRect*) override { return kResultFalse; }
+    tresult PLUGIN_API onFocus(TBool) override { return kResultFalse; }
+    tresult PLUGIN_API setFrame(IPlugFrame*) override { return kResultOk; }
+    tresult PLUGIN_API canResize() override { return kResultFalse; }
+    tresult PLUGIN_API checkSizeConstraint(ViewRect*) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override { return --mRefs; }
+    void OpenMidiAssignDialog(uint32_t id, void*) override { mDialogFor = id; }
+    void CloseMidiAssignDialog() override {}
+    void ShowAboutPanel() override { ++mAbout; }
+    void DetachController() override { ++mDetached; }
+    int mRefs = 1, mAbout = 0, mDetached = 0;
+    uint32_t mDialogFor = 0;
+};
+
+TEST_F(ControllerTest, ViewsAreOnlyDetachedAtTerminate)
+{
+    Start();
+    EXPECT_EQ(mController->createView("editor"), nullptr);
+    EXPECT_EQ(mController->openHelp(false), kResultFalse);
+    FakeView first, second;
+    mController->AddView(&first);
+    mController->AddView(&second);
+    EXPECT_EQ(mController->openAboutBox(true), kResultOk);
+    EXPECT_EQ(second.mAbout, 0);
+    EXPECT_EQ(mController->openAboutBox(false), kResultOk);
+    EXPECT_EQ(second.mAbout, 1);
+    SetInternal(InternalParamIds::kParamIdMidiAssign, 1.f);
+    mController->SetLastSelectedParameterId(kSwell, false, nullptr);
+    EXPECT_EQ(second.mDialogFor, kSwell);
+    mController->editorDestroyed(&second);
+    EXPECT_EQ(mController->GetPlugView(), &first);
+    Stop();
+    EXPECT_EQ(first.mDetached, 1);
+    EXPECT_EQ(second.mDetached, 0);
+    EXPECT_EQ(first.mRefs, 1); // never released by the controller
+}
+
+} // namespace
