@@ -1,0 +1,202 @@
+// The effect section at 48 kHz in 512-sample blocks on one core: each stage's cost (the
+// counter "ms_per_s" is milliseconds of computing per second of audio, "realtime" seconds of
+// audio per second of computing), the ring-out into silence after a loud passage (flush-to-zero
+// off, as in a host that leaves it off; "silence_vs_loud" is the cost of a silent block over a
+// loud one), and the organ with the rotary speaker on the 10-key chord.
+#include "soundengine/src/EngineParameters.h"
+#include "soundengine/src/OrganProcessor.h"
+#include "soundengine/src/effects/EffectChain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace Tessoly::Processor;
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 512;
+
+using Settings = std::initializer_list<std::pair<uint32_t, float>>;
+
+float Item(int item, int count) { return (item + 0.5f) / static_cast<float>(count); }
+
+struct Stage {
+    const char* name;
+    Settings settings;
+};
+
+const Stage kStages[] = {
+    {"swell_only", {}},
+    {"flanger", {{kFxType, Item(1, 7)}, {kFxFlanger, 1.0f}, {kFxFlangRate, 0.5f}, {kFxFlangDepth, 0.5f}, {kFxFlangRes, 0.8f}, {kFxFlangDelay, 0.7f}}},
+    {"phaser", {{kFxType, Item(2, 7)}, {kFxPhaser, 1.0f}, {kFxPhaserRate, 0.5f}, {kFxPhaserDepth, 0.6f}, {kFxPhaserFeedback, 0.7f}, {kFxPhaserStereo, 0.5f}}},
+    {"chorus3", {{kFxType, Item(3, 7)}, {kFxChorus, 1.0f}, {kFxChorusMix, 0.5f}, {kFxChorusType, 1.0f}, {kFxChorusRate, 0.4f}, {kFxChorusAmount, 0.6f}, {kFxChorusStereoRate, 0.4f}, {kFxChorusStereoWidth, 0.5f}, {kFxChorusDelay, 0.5f}}},
+    {"delay", {{kFxType, Item(4, 7)}, {kFxDelay, 1.0f}, {kFxDelayMix, 0.4f}, {kFxDelayTime, 0.5f}, {kFxDelayFeedback, 0.6f}, {kFxDelayTone, 0.3f}, {kFxDelayDepth, 0.3f}, {kFxDelayRate, 0.3f}}},
+    {"overdrive", {{kFxType, Item(5, 7)}, {kFxOverdrive, 1.0f}, {kFxOverdriveDrive, 0.7f}, {kFxOverdriveTone, 0.4f}, {kFxOverdriveGain, 0.3f}}},
+    {"wah", {{kFxType, Item(6, 7)}, {kFxWahPedal, 0.5f}}},
+    {"rotary", {{kFxAmpType, Item(1, 3)}, {kFxLesSpeed, 1.0f}, {kFxLesRate, 0.5f}, {kFxLesLowWidth, 0.7f}, {kFxLesLowShape, 0.5f}, {kFxLesHighWidth, 0.8f}, {kFxLesHighShape, 0.6f}, {kFxLesHighDepth, 0.7f}, {kFxLesOutput, 0.5f}}},
+    {"amplifier", {{kFxAmpType, Item(2, 3)}, {kFxAmpDrive, 0.6f}, {kFxAmpVol, 0.5f}, {kFxAmpReverb, 0.3f}}},
+    {"reverb_mono", {{kFxVerbModel, Item(1, 11)}, {kFxReverb, 1.0f}, {kFxVerbMix, 0.5f}}},
+    {"reverb_stereo", {{kFxVerbModel, Item(8, 11)}, {kFxReverb, 1.0f}, {kFxVerbMix, 0.5f}}},
+};
+
+std::unique_ptr<EffectChain> MakeChain(const Stage& stage)
+{
+    auto chain = std::make_unique<EffectChain>();
+    chain->Initialize();
+    chain->SetUpProcessing(kRate);
+    chain->ApplyParameter(kFxSwell, 1.0f);
+    for (const auto& v : stage.settings) chain->ApplyParameter(v.first, v.second);
+    return chain;
+}
+
+// A loud organ-like block: two detuned tones and their octaves.
+void Loud(std::vector<float>& v, long block)
+{
+    for (int i = 0; i < kBlock; ++i) {
+        const double t = static_cast<double>(block * kBlock + i) / kRate;
+        v[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 441.3 * t) +
+                                                        0.2 * std::sin(2 * M_PI * 880.9 * t));
+    }
+}
+
+void Report(benchmark::State& state)
+{
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    // Seconds of computing per block over the block's seconds of audio, in milliseconds per second.
+    state.counters["ms_per_s"] = benchmark::Counter(kBlock / (1000.0 * kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_EffectStage(benchmark::State& state)
+{
+    const Stage& stage = kStages[state.range(0)];
+    state.SetLabel(stage.name);
+    auto chain = MakeChain(stage);
+    std::vector<float> source(kBlock), left(kBlock), right(kBlock);
+    Loud(source, 0);
+    for (int i = 0; i < 200; ++i) {  // past the fades and the reverb's first blocks
+        left = source;
+        chain->Process(left.data(), right.data(), kBlock);
+    }
+    long block = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Loud(left, ++block);
+        state.ResumeTiming();
+        chain->Process(left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    Report(state);
+}
+BENCHMARK(BM_EffectStage)->DenseRange(0, static_cast<int>(std::size(kStages)) - 1)->Unit(benchmark::kMicrosecond);
+
+// A loud second, a minute of silence (not timed), then silent blocks: a state that rang out
+// into denormal numbers would make them many times dearer than the loud ones.
+void BM_EffectRingOut(benchmark::State& state)
+{
+    const Stage& stage = kStages[state.range(0)];
+    state.SetLabel(stage.name);
+    auto chain = MakeChain(stage);
+    std::vector<float> left(kBlock), right(kBlock);
+    using Clock = std::chrono::steady_clock;
+    const long loudBlocks = static_cast<long>(kRate / kBlock);
+    Clock::duration loud{};
+    for (long b = 0; b < loudBlocks; ++b) {
+        Loud(left, b);
+        const auto start = Clock::now();
+        chain->Process(left.data(), right.data(), kBlock);
+        loud += Clock::now() - start;
+    }
+    for (long b = 0; b < 60 * loudBlocks; ++b) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        chain->Process(left.data(), right.data(), kBlock);
+    }
+    Clock::duration silent{};
+    long silentBlocks = 0;
+    for (auto _ : state) {
+        std::fill(left.begin(), left.end(), 0.0f);
+        const auto start = Clock::now();
+        chain->Process(left.data(), right.data(), kBlock);
+        silent += Clock::now() - start;
+        ++silentBlocks;
+        benchmark::DoNotOptimize(left.data());
+    }
+    const double loudPerBlock = std::chrono::duration<double>(loud).count() / static_cast<double>(loudBlocks);
+    const double silentPerBlock = std::chrono::duration<double>(silent).count() / static_cast<double>(silentBlocks);
+    state.counters["silence_vs_loud"] = silentPerBlock / loudPerBlock;
+    Report(state);
+}
+BENCHMARK(BM_EffectRingOut)->DenseRange(0, static_cast<int>(std::size(kStages)) - 1)->Unit(benchmark::kMicrosecond);
+
+// Choosing the chorus or the delay inside the audio thread: the cost of the block that chooses
+// it, next to a normal block of the same effect.
+void BM_EffectChoiceBlock(benchmark::State& state)
+{
+    const int effect = static_cast<int>(state.range(0));
+    state.SetLabel(effect == 3 ? "chorus" : "delay");
+    auto chain = MakeChain(kStages[effect]);
+    std::vector<float> left(kBlock), right(kBlock);
+    long block = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Loud(left, ++block);
+        chain->ApplyParameter(kFxType, 0.0f);
+        state.ResumeTiming();
+        chain->ApplyParameter(kFxType, Item(effect, 7));
+        chain->Process(left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left.data());
+    }
+    Report(state);
+}
+BENCHMARK(BM_EffectChoiceBlock)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The organ on ten upper keys with every footage, percussion and vibrato, through the rotary
+// speaker on fast: the goal is 50 times real time or more.
+void BM_OrganWithRotaryChord10(benchmark::State& state)
+{
+    OrganProcessor processor;
+    processor.Initialize(nullptr);
+    float rate = kRate;
+    processor.SetUpProcessing(&rate);
+    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) processor.SetParameter(i, 0.5f);
+    processor.SetParameter(kParamSwell, 1.0f);
+    for (uint32_t i = 0; i < 8; ++i) processor.SetParameter(kParamUpperFt1 + i, 1.0f);
+    processor.SetParameter(kParamUpperFlute, 1.0f);
+    processor.SetParameter(kParamUpperReed, 0.5f);
+    processor.SetParameter(kParamPercFt1, 1.0f);
+    processor.SetParameter(kParamVibrato, 1.0f);
+    processor.SetParameter(kParamVibRate, 0.6f);
+    processor.SetParameter(kParamVibDepth, 0.5f);
+    for (const auto& v : kStages[7].settings) processor.SetParameter(v.first, v.second);
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    std::vector<TessolyMIDIPacket> midi;
+    for (int note : {48, 52, 55, 59, 60, 64, 67, 71, 72, 76})
+        midi.push_back({0x90, static_cast<uint8_t>(note), 100, 0, 0, 3});
+    TessolyProcessData data{};
+    data.mOutputs = outputs;
+    data.mOutputBusCount = 1;
+    data.mNumSamples = kBlock;
+    data.mMidiIn = midi.data();
+    data.mMidiInCount = static_cast<uint32_t>(midi.size());
+    processor.Process(&data);
+    data.mMidiIn = nullptr;
+    data.mMidiInCount = 0;
+    for (int i = 0; i < 200; ++i) processor.Process(&data);
+    for (auto _ : state) {
+        processor.Process(&data);
+        benchmark::DoNotOptimize(left.data());
+    }
+    Report(state);
+}
+BENCHMARK(BM_OrganWithRotaryChord10)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
