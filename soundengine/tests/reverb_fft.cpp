@@ -76,6 +76,36 @@ TEST(ReverbFft, InverseOfForwardGivesSizeTimesTheInput)
     }
 }
 
+TEST(ReverbFft, RealTransformsMatchTheComplexOneOnRealSignals)
+{
+    for (int size = 4; size <= Fft::kMaxSize; size *= 2) {
+        std::vector<float> real = RandomSignal(size, 200u + static_cast<unsigned>(size));
+        real.resize(static_cast<size_t>(size) + 2);
+        std::vector<float> complex(2 * static_cast<size_t>(size), 0.0f);
+        for (int i = 0; i < size; ++i)
+            complex[2 * static_cast<size_t>(i)] = real[static_cast<size_t>(i)];
+        const std::vector<float> samples(real.begin(), real.begin() + size);
+
+        Fft::ForwardReal(real.data(), size);
+        Fft::Forward(complex.data(), size);
+        const double tolerance = 4e-7 * std::sqrt(static_cast<double>(size)) * std::log2(2.0 * size);
+        for (int k = 0; k <= size / 2; ++k) {
+            EXPECT_NEAR(real[2 * k], complex[2 * k], tolerance) << "size " << size << " bin " << k;
+            EXPECT_NEAR(real[2 * k + 1], complex[2 * k + 1], tolerance) << "size " << size << " bin " << k;
+        }
+
+        Fft::InverseReal(real.data(), size);
+        double worst = 0.0;
+        for (int i = 0; i < size; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(real[static_cast<size_t>(i)]) / size - samples[static_cast<size_t>(i)]));
+        EXPECT_LT(worst, 2e-6) << "size " << size;
+    }
+    float two[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    Fft::ForwardReal(two, 2);  // too small: left alone
+    EXPECT_EQ(two[0], 1.0f);
+    EXPECT_EQ(two[1], 2.0f);
+}
+
 TEST(ReverbFft, InvalidSizesLeaveTheDataAlone)
 {
     std::vector<float> data = RandomSignal(2 * Fft::kMaxSize, 3u);

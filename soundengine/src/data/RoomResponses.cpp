@@ -111,7 +111,7 @@ private:
     double mX1 = 0.0, mX2 = 0.0, mY1 = 0.0, mY2 = 0.0;
 };
 
-void Synthesise(const Design& d, float* out)
+void SynthesiseRoom(const Design& d, float* out)
 {
     const int length = RoomResponses::kLength;
     std::vector<double> h(static_cast<size_t>(length), 0.0);
@@ -213,7 +213,13 @@ void Synthesise(const Design& d, float* out)
 RoomResponses::RoomResponses() : mSamples(static_cast<size_t>(kCount) * kLength)
 {
     for (int k = 0; k < kCount; ++k)
-        Synthesise(kDesigns[k], mSamples.data() + static_cast<size_t>(k) * kLength);
+        Synthesise(k, mSamples.data() + static_cast<size_t>(k) * kLength);
+}
+
+void RoomResponses::Synthesise(int k, float* out)
+{
+    if (k >= 0 && k < kCount && out != nullptr)
+        SynthesiseRoom(kDesigns[k], out);
 }
 
 const RoomResponses& RoomResponses::Get()

@@ -29,6 +29,8 @@ public:
     // Response k (0..10), kLength samples; null for another k.
     const float* Response(int k) const;
     static const Room& Describe(int k);
+    // Synthesises response k (0..10) into kLength samples; what Get does once for each.
+    static void Synthesise(int k, float* out);
 
 private:
     RoomResponses();

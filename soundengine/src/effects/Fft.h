@@ -17,6 +17,14 @@ public:
     // Forward uses e^(-i...), Inverse e^(+i...); Inverse(Forward(x)) = size * x.
     static void Forward(float* data, int size);
     static void Inverse(float* data, int size);
+
+    // The same for a real signal of `size` samples (4 .. kMaxSize, a power of two), through the
+    // complex transform of half the size. data has room for size + 2 floats: ForwardReal turns
+    // the samples into the bins 0 .. size / 2 (the rest follow by symmetry), InverseReal turns
+    // such bins back into size times the samples.
+    static bool IsValidRealSize(int size);
+    static void ForwardReal(float* data, int size);
+    static void InverseReal(float* data, int size);
 };
 
 }  // namespace Processor

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "soundengine/src/effects/ReverbVectors.h"
+
 namespace Tessoly {
 namespace Processor {
 namespace {
@@ -12,6 +14,40 @@ namespace {
 constexpr int64_t kRingSize = 32768;
 static_assert(kRingSize >= ReverbConvolver::kMaxBlock + 2 * ReverbSlots::kLargestFftSize, "ring too small");
 constexpr int kHistory = ReverbSlots::kMaxDirectTaps - 1;
+
+// The direct taps in double precision: out[t] = sum over k of reversed[k] * window[t + k], eight
+// outputs at a time so that each tap is loaded once per eight.
+void DirectTaps(const double* reversed, const double* window, int taps, int count, double* out)
+{
+    using ReverbVectors::Double2;
+    auto load = [](const double* p) {
+        Double2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    int t = 0;
+    for (; t + 8 <= count; t += 8) {
+        Double2 a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
+        const double* x = window + t;
+        for (int k = 0; k < taps; ++k) {
+            const Double2 h = {reversed[k], reversed[k]};
+            a0 += h * load(x + k);
+            a1 += h * load(x + k + 2);
+            a2 += h * load(x + k + 4);
+            a3 += h * load(x + k + 6);
+        }
+        std::memcpy(out + t, &a0, sizeof a0);
+        std::memcpy(out + t + 2, &a1, sizeof a1);
+        std::memcpy(out + t + 4, &a2, sizeof a2);
+        std::memcpy(out + t + 6, &a3, sizeof a3);
+    }
+    for (; t < count; ++t) {
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += reversed[k] * window[t + k];
+        out[t] = sum;
+    }
+}
 
 }  // namespace
 
@@ -27,10 +63,11 @@ bool ReverbConvolver::SetUpProcessing(double rate)
         mSegments.assign(layout.empty() ? 0 : layout.size() - 1, ReverbSegment());
         for (size_t i = 0; i < mSegments.size(); ++i)
             mSegments[i].SetUp(layout[i + 1]);
-        mScratch.assign(2 * ReverbSlots::kLargestFftSize, 0.0f);
+        mScratch.assign(ReverbSegment::kScratchFloats, 0.0f);
+        mDirect.assign(static_cast<size_t>(kMaxBlock), 0.0);
         for (int c = 0; c < 2; ++c) {
             mRing[c].assign(static_cast<size_t>(kRingSize), 0.0f);
-            mHistory[c].assign(static_cast<size_t>(kHistory + kMaxBlock), 0.0f);
+            mHistory[c].assign(static_cast<size_t>(kHistory + kMaxBlock), 0.0);
             mFifo[c].assign(static_cast<size_t>(2 * kMaxBlock), 0.0f);
             mWet[c].assign(static_cast<size_t>(kMaxBlock), 0.0f);
         }
@@ -38,6 +75,7 @@ bool ReverbConvolver::SetUpProcessing(double rate)
     } catch (const std::bad_alloc&) {
         mSlots.reset();
         mSegments.clear();
+        mDirect = {};
         for (int c = 0; c < 2; ++c) {
             mRing[c] = {};
             mHistory[c] = {};
@@ -77,7 +115,7 @@ void ReverbConvolver::Reset()
         segment.Reset();
     for (int c = 0; c < 2; ++c) {
         std::fill(mRing[c].begin(), mRing[c].end(), 0.0f);
-        std::fill(mHistory[c].begin(), mHistory[c].end(), 0.0f);
+        std::fill(mHistory[c].begin(), mHistory[c].end(), 0.0);
     }
     mTime = 0;
     mFifoStart = 0;
@@ -103,31 +141,32 @@ void ReverbConvolver::Run(const float* in0, const float* in1, int count, float* 
     // A two-channel response fed one input hears it on both; a one-channel response fed one
     // input has a silent second one.
     const float* second = stereo && in1 == nullptr ? in0 : in1;
-    const ReverbSegment::Mode mode = stereo ? ReverbSegment::Mode::kStereo : ReverbSegment::Mode::kMono;
     const ReverbRings rings{{mRing[0].data(), mRing[1].data()}, mRingMask};
     for (size_t i = 0; i < mSegments.size(); ++i)
-        mSegments[i].Feed(in0, second, count, &mBound->mSegments[i], mode, rings, mScratch.data());
+        mSegments[i].Feed(in0, second, count, &mBound->mSegments[i], rings, mScratch.data());
 
     const float* inputs[2] = {in0, second};
     const int taps = mBound->mDirectLength;
     for (int c = 0; c < 2; ++c) {
-        float* history = mHistory[c].data();
-        if (inputs[c] != nullptr)
-            std::copy_n(inputs[c], count, history + kHistory);
-        else
-            std::fill_n(history + kHistory, count, 0.0f);
-        const float* reversed = mBound->mDirectReversed[stereo ? c : 0];
+        double* history = mHistory[c].data();
         float* ring = mRing[c].data();
-        for (int t = 0; t < count; ++t) {
-            const float* window = history + kHistory + t - (taps - 1);
-            double sum = 0.0;
-            for (int k = 0; k < taps; ++k)
-                sum += static_cast<double>(reversed[k]) * window[k];
-            const int64_t at = (mTime + t) & mRingMask;
-            out[c][t] = static_cast<float>(sum + ring[at]);
-            ring[at] = 0.0f;
+        if (inputs[c] == nullptr) {
+            // No second input and a one-channel response: no second output either.
+            std::fill_n(history + kHistory, count, 0.0);
+            for (int t = 0; t < count; ++t)
+                ring[(mTime + t) & mRingMask] = 0.0f;
+            std::fill_n(out[c], count, 0.0f);
+        } else {
+            std::copy_n(inputs[c], count, history + kHistory);
+            double* direct = mDirect.data();
+            DirectTaps(mBound->mDirectReversed[stereo ? c : 0], history + kHistory - (taps - 1), taps, count, direct);
+            for (int t = 0; t < count; ++t) {
+                const int64_t at = (mTime + t) & mRingMask;
+                out[c][t] = static_cast<float>(direct[t] + ring[at]);
+                ring[at] = 0.0f;
+            }
         }
-        std::memmove(history, history + count, kHistory * sizeof(float));
+        std::memmove(history, history + count, kHistory * sizeof(double));
     }
     mTime += count;
 }
@@ -194,11 +233,12 @@ void ReverbConvolver::ProcessAdding(const float* in0, const float* in1, float* a
 
 size_t ReverbConvolver::InstanceBytes() const
 {
-    size_t bytes = sizeof(*this) + mScratch.capacity() * sizeof(float);
+    size_t bytes = sizeof(*this) + mScratch.capacity() * sizeof(float) + mDirect.capacity() * sizeof(double);
     for (const ReverbSegment& segment : mSegments)
         bytes += sizeof(segment) + segment.MemoryBytes();
     for (int c = 0; c < 2; ++c)
-        bytes += (mRing[c].capacity() + mHistory[c].capacity() + mFifo[c].capacity() + mWet[c].capacity()) * sizeof(float);
+        bytes += (mRing[c].capacity() + mFifo[c].capacity() + mWet[c].capacity()) * sizeof(float) +
+                 mHistory[c].capacity() * sizeof(double);
     return bytes;
 }
 

@@ -77,7 +77,8 @@ private:
     std::vector<float> mRing[2];
     int64_t mRingMask = 0;
     int64_t mTime = 0;
-    std::vector<float> mHistory[2];  // the last direct taps' inputs, then the current block
+    std::vector<double> mHistory[2];  // the last direct taps' inputs, then the current block
+    std::vector<double> mDirect;      // the direct taps' output of the current block
 
     std::vector<float> mFifo[2];
     int mFifoStart = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "soundengine/src/effects/Fft.h"
+#include "soundengine/src/effects/ReverbVectors.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -11,35 +12,15 @@ namespace {
 
 // An input block within this of zero is not transformed: it would add nothing one could hear.
 constexpr float kSilentInput = 1e-6f;
-// Inputs this close count as one signal, so a two-channel response needs one transform only.
+// A second input this close to the first counts as the same signal and shares its spectrum.
 constexpr float kSameInput = 1e-7f;
 
-// y += x * h over n complex values.
-void MultiplyAdd(float* y, const float* x, const float* h, int n)
+float Loudest(const float* x, int n)
 {
-    for (int k = 0; k < n; ++k) {
-        const float xr = x[2 * k];
-        const float xi = x[2 * k + 1];
-        const float hr = h[2 * k];
-        const float hi = h[2 * k + 1];
-        y[2 * k] += xr * hr - xi * hi;
-        y[2 * k + 1] += xr * hi + xi * hr;
-    }
-}
-
-// y += x * conj(h[-k]): the packed response with its second channel negated, which turns the
-// half difference of the inputs into + left and - right.
-void MultiplyAddMirrored(float* y, const float* x, const float* h, int n)
-{
-    for (int k = 0; k < n; ++k) {
-        const int m = (n - k) & (n - 1);
-        const float xr = x[2 * k];
-        const float xi = x[2 * k + 1];
-        const float hr = h[2 * m];
-        const float hi = -h[2 * m + 1];
-        y[2 * k] += xr * hr - xi * hi;
-        y[2 * k + 1] += xr * hi + xi * hr;
-    }
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak;
 }
 
 }  // namespace
@@ -49,13 +30,11 @@ void ReverbSegment::SetUp(const ReverbSlots::SegmentLayout& layout)
     mLayout = layout;
     mFftSize = layout.mFftSize;
     mPartition = layout.mFftSize / 2;
-    const size_t lineFloats = static_cast<size_t>(layout.mPartitions) * 2 * mFftSize;
+    mPadded = ReverbVectors::PaddedBins(layout.mFftSize / 2 + 1);
     for (auto& input : mInput)
         input.assign(static_cast<size_t>(mPartition), 0.0f);
-    mSumLine.assign(lineFloats, 0.0f);
-    mDiffLine.assign(lineFloats, 0.0f);
-    mSumActive.assign(static_cast<size_t>(layout.mPartitions), 0);
-    mDiffActive.assign(static_cast<size_t>(layout.mPartitions), 0);
+    mLine.assign(static_cast<size_t>(layout.mPartitions) * 2 * 2 * mPadded, 0.0f);
+    mEntries.assign(static_cast<size_t>(layout.mPartitions), Entry{{0, 0}, 0});
     Reset();
 }
 
@@ -66,21 +45,28 @@ void ReverbSegment::Reset()
     mFill = std::min(mLayout.mLeadIn, mPartition);
     for (auto& input : mInput)
         std::fill_n(input.begin(), mFill, 0.0f);
+    mSecondInput = false;
     mBlockStart = -mFill;
-    std::fill(mSumActive.begin(), mSumActive.end(), 0);
-    std::fill(mDiffActive.begin(), mDiffActive.end(), 0);
+    std::fill(mEntries.begin(), mEntries.end(), Entry{{0, 0}, 0});
     mHead = 0;
 }
 
-float* ReverbSegment::History(std::vector<float>& line, int age)
+float* ReverbSegment::Spectrum(int slot, int lane)
 {
-    const int partitions = mLayout.mPartitions;
-    const int slot = (mHead - age + partitions) % partitions;
-    return line.data() + static_cast<size_t>(slot) * 2 * mFftSize;
+    return mLine.data() + (static_cast<size_t>(slot) * 2 + lane) * 2 * mPadded;
+}
+
+const float* ReverbSegment::Input(int age, int lane)
+{
+    const int slot = (mHead - age + mLayout.mPartitions) % mLayout.mPartitions;
+    const Entry& entry = mEntries[static_cast<size_t>(slot)];
+    if (lane == 1 && entry.mSameAsFirst)
+        lane = 0;
+    return entry.mActive[lane] ? Spectrum(slot, lane) : nullptr;
 }
 
 void ReverbSegment::Feed(const float* in0, const float* in1, int count, const ReverbSlots::SegmentSpectra* spectra,
-                         Mode mode, const ReverbRings& rings, float* scratch)
+                         const ReverbRings& rings, float* scratch)
 {
     if (mPartition == 0)
         return;
@@ -88,113 +74,97 @@ void ReverbSegment::Feed(const float* in0, const float* in1, int count, const Re
     while (done < count) {
         const int take = std::min(mPartition - mFill, count - done);
         std::copy_n(in0 + done, take, mInput[0].begin() + mFill);
-        if (in1 != nullptr)
+        if (in1 != nullptr) {
             std::copy_n(in1 + done, take, mInput[1].begin() + mFill);
-        else
+            mSecondInput = true;
+        } else {
             std::fill_n(mInput[1].begin() + mFill, take, 0.0f);
+        }
         mFill += take;
         done += take;
         if (mFill == mPartition)
-            ProcessBlock(spectra, mode, rings, scratch);
+            ProcessBlock(spectra, rings, scratch);
     }
 }
 
-void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, Mode mode, const ReverbRings& rings,
-                                 float* scratch)
+void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, const ReverbRings& rings, float* scratch)
 {
     const int n = mFftSize;
     const int p = mPartition;
-    const float* x0 = mInput[0].data();
-    const float* x1 = mInput[1].data();
     const int64_t outputStart = mBlockStart + mLayout.mOffset;
+    const bool second = mSecondInput;
     mBlockStart += p;
     mFill = 0;
+    mSecondInput = false;
     if (spectra == nullptr)
         return;
 
     mHead = (mHead + 1) % mLayout.mPartitions;
-    float* sum = History(mSumLine, 0);
-    float* diff = History(mDiffLine, 0);
-    uint8_t& sumActive = mSumActive[static_cast<size_t>(mHead)];
-    uint8_t& diffActive = mDiffActive[static_cast<size_t>(mHead)];
-
-    bool loud = false;
-    bool differ = false;
-    for (int i = 0; i < p; ++i) {
-        loud = loud || std::fabs(x0[i]) > kSilentInput || std::fabs(x1[i]) > kSilentInput;
-        differ = differ || std::fabs(x0[i] - x1[i]) > kSameInput;
-    }
-    sumActive = 0;
-    diffActive = 0;
-    if (loud) {
-        if (mode == Mode::kMono) {
-            for (int i = 0; i < p; ++i) {
-                sum[2 * i] = x0[i];
-                sum[2 * i + 1] = x1[i];
-            }
-        } else {
-            // Half sum as the real, half difference as the imaginary part: one transform for both.
-            for (int i = 0; i < p; ++i) {
-                sum[2 * i] = 0.5f * (x0[i] + x1[i]);
-                sum[2 * i + 1] = differ ? 0.5f * (x0[i] - x1[i]) : 0.0f;
+    Entry& entry = mEntries[static_cast<size_t>(mHead)];
+    entry = Entry{{0, 0}, 0};
+    for (int lane = 0; lane < 2; ++lane) {
+        const float* x = mInput[lane].data();
+        if (lane == 1) {
+            if (!second)
+                break;
+            bool same = true;
+            for (int i = 0; i < p && same; ++i)
+                same = std::fabs(x[i] - mInput[0][static_cast<size_t>(i)]) <= kSameInput;
+            if (same) {
+                entry.mSameAsFirst = 1;
+                break;
             }
         }
-        std::fill(sum + 2 * p, sum + 2 * n, 0.0f);
-        Fft::Forward(sum, n);
-        sumActive = 1;
-        if (mode == Mode::kStereo && differ) {
-            // Split the spectra of the two real signals: S = (W[k] + W*[-k]) / 2, D = (W[k] - W*[-k]) / 2i.
-            for (int k = 0; k <= n / 2; ++k) {
-                const int m = (n - k) & (n - 1);
-                const float ur = sum[2 * k], ui = sum[2 * k + 1];
-                const float vr = sum[2 * m], vi = -sum[2 * m + 1];  // conj(W[-k])
-                const float wr = sum[2 * m], wi = sum[2 * m + 1];
-                const float zr = sum[2 * k], zi = -sum[2 * k + 1];  // conj(W[k]), for bin m
-                sum[2 * k] = 0.5f * (ur + vr);
-                sum[2 * k + 1] = 0.5f * (ui + vi);
-                diff[2 * k] = 0.5f * (ui - vi);
-                diff[2 * k + 1] = -0.5f * (ur - vr);
-                if (m != k) {
-                    sum[2 * m] = 0.5f * (wr + zr);
-                    sum[2 * m + 1] = 0.5f * (wi + zi);
-                    diff[2 * m] = 0.5f * (wi - zi);
-                    diff[2 * m + 1] = -0.5f * (wr - zr);
-                }
-            }
-            diffActive = 1;
-        }
-    }
-
-    bool any = false;
-    std::fill_n(scratch, 2 * n, 0.0f);
-    for (int j = 0; j < mLayout.mPartitions; ++j) {
-        if (!spectra->mActive[static_cast<size_t>(j)])
+        if (Loudest(x, p) <= kSilentInput)
             continue;
-        const int slot = (mHead - j + mLayout.mPartitions) % mLayout.mPartitions;
-        const float* h = spectra->Partition(j, n);
-        if (mSumActive[static_cast<size_t>(slot)]) {
-            MultiplyAdd(scratch, History(mSumLine, j), h, n);
-            any = true;
-        }
-        if (mode == Mode::kStereo && mDiffActive[static_cast<size_t>(slot)]) {
-            MultiplyAddMirrored(scratch, History(mDiffLine, j), h, n);
-            any = true;
-        }
+        std::copy_n(x, p, scratch);
+        std::fill(scratch + p, scratch + n + 2, 0.0f);
+        Fft::ForwardReal(scratch, n);
+        ReverbVectors::ToSplit(scratch, n / 2 + 1, mPadded, Spectrum(mHead, lane));
+        entry.mActive[lane] = 1;
     }
-    if (!any)
-        return;
-    Fft::Inverse(scratch, n);
-    for (int m = 0; m < n; ++m) {
-        const int64_t at = (outputStart + m) & rings.mMask;
-        rings.mChannel[0][at] += scratch[2 * m];
-        rings.mChannel[1][at] += scratch[2 * m + 1];
+
+    // Output k: input k with response lane k, or with the only lane of a one-lane response.
+    float* sum = scratch + n + 8;  // split accumulator after the transform's room
+    for (int out = 0; out < 2; ++out) {
+        const int responseLane = spectra->mLanes == 2 ? out : 0;
+        bool any = false;
+        for (int j = 0; j < mLayout.mPartitions; ++j) {
+            if (!spectra->Active(j, responseLane))
+                continue;
+            const float* x = Input(j, out);
+            if (x == nullptr)
+                continue;
+            if (!any)
+                std::fill_n(sum, 2 * mPadded, 0.0f);
+            ReverbVectors::SplitMultiplyAdd(sum, x, spectra->Partition(j, responseLane), mPadded);
+            any = true;
+        }
+        if (!any)
+            continue;
+        ReverbVectors::ToInterleaved(sum, n / 2 + 1, mPadded, scratch);
+        Fft::InverseReal(scratch, n);
+        using namespace ReverbVectors;
+        float* ring = rings.mChannel[out];
+        for (int m = 0; m < n;) {
+            const int64_t at = (outputStart + m) & rings.mMask;
+            const int run = static_cast<int>(std::min<int64_t>(n - m, rings.mMask + 1 - at));
+            float* r = ring + at;
+            const float* y = scratch + m;
+            int i = 0;
+            for (; i + 4 <= run; i += 4)
+                Store4(r + i, Load4(r + i) + Load4(y + i));
+            for (; i < run; ++i)
+                r[i] += y[i];
+            m += run;
+        }
     }
 }
 
 size_t ReverbSegment::MemoryBytes() const
 {
-    return (mInput[0].capacity() + mInput[1].capacity() + mSumLine.capacity() + mDiffLine.capacity()) * sizeof(float) +
-           mSumActive.capacity() + mDiffActive.capacity();
+    return (mInput[0].capacity() + mInput[1].capacity() + mLine.capacity()) * sizeof(float) +
+           mEntries.capacity() * sizeof(Entry);
 }
 
 }  // namespace Processor

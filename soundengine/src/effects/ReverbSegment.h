@@ -19,39 +19,45 @@ struct ReverbRings {
 
 class ReverbSegment {
 public:
-    // How the inputs meet the response. A one-channel response carries two inputs as the real and
-    // imaginary parts of one transform; a two-channel response (packed in the same way) takes the
-    // half sum and half difference of its inputs, the difference only when the inputs differ.
-    enum class Mode { kMono, kStereo };
+    static constexpr int kScratchFloats = 2 * (ReverbSlots::kLargestFftSize + 8);
 
     // Allocates the block buffers and the spectra of past blocks for `layout`.
     void SetUp(const ReverbSlots::SegmentLayout& layout);
     // Forgets every past input and restarts the lead-in; allocates nothing.
     void Reset();
 
-    // Takes `count` samples of in0 and in1 (in1 null: a second input of zeros). `spectra` null
-    // means there is no response: the input is taken and nothing is added. `scratch` holds one
-    // transform of the largest size. Both rings receive the real and imaginary results.
-    void Feed(const float* in0, const float* in1, int count, const ReverbSlots::SegmentSpectra* spectra, Mode mode,
+    // Takes `count` samples of in0 and in1 (in1 null: no second input). Output k is input k
+    // convolved with response lane k of a two-lane response, or with its only lane; a second
+    // input equal to the first reuses its spectrum. `spectra` null means there is no response:
+    // the input is taken and nothing is added. `scratch` holds kScratchFloats.
+    void Feed(const float* in0, const float* in1, int count, const ReverbSlots::SegmentSpectra* spectra,
               const ReverbRings& rings, float* scratch);
 
     const ReverbSlots::SegmentLayout& Layout() const { return mLayout; }
     size_t MemoryBytes() const;
 
 private:
-    void ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, Mode mode, const ReverbRings& rings, float* scratch);
-    float* History(std::vector<float>& line, int age);
+    // One past block's spectra: a lane per input, the second possibly the first one's.
+    struct Entry {
+        uint8_t mActive[2];
+        uint8_t mSameAsFirst;
+    };
+
+    void ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, const ReverbRings& rings, float* scratch);
+    float* Spectrum(int slot, int lane);
+    // The spectrum of input lane `lane` of the block `age` blocks back, or null when silent.
+    const float* Input(int age, int lane);
 
     ReverbSlots::SegmentLayout mLayout{};
     int mFftSize = 0;
     int mPartition = 0;
-    std::vector<float> mInput[2];    // the block being gathered
+    int mPadded = 0;               // bins of a spectrum in split form
+    std::vector<float> mInput[2];  // the block being gathered
+    bool mSecondInput = false;     // part of the block came with a second input
     int mFill = 0;
-    int64_t mBlockStart = 0;         // sample time of the block's first sample
-    std::vector<float> mSumLine;     // past input spectra, newest at mHead
-    std::vector<float> mDiffLine;    // their difference parts (two-channel responses only)
-    std::vector<uint8_t> mSumActive;
-    std::vector<uint8_t> mDiffActive;
+    int64_t mBlockStart = 0;       // sample time of the block's first sample
+    std::vector<float> mLine;      // split spectra of past blocks, two lanes each, newest at mHead
+    std::vector<Entry> mEntries;
     int mHead = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include "soundengine/src/data/RoomResponses.h"
 #include "soundengine/src/effects/Fft.h"
+#include "soundengine/src/effects/ReverbVectors.h"
 #include "soundengine/src/effects/SampleRateConverter.h"
 
 namespace Tessoly {
@@ -158,32 +159,34 @@ void ReverbSlots::Prepare(Slot& slot) const
 
     slot.mSegments.clear();
     slot.mSegments.resize(mLayout.size() - 1);
+    std::vector<float> bins(static_cast<size_t>(kLargestFftSize) + 2);
     for (size_t s = 1; s < mLayout.size(); ++s) {
         const SegmentLayout& layout = mLayout[s];
         SegmentSpectra& spectra = slot.mSegments[s - 1];
         const int n = layout.mFftSize;
         const int partition = n / 2;
         const double scale = 1.0 / n;
-        spectra.mSpectra.assign(static_cast<size_t>(layout.mPartitions) * 2 * n, 0.0f);
-        spectra.mActive.assign(static_cast<size_t>(layout.mPartitions), 0);
+        spectra.mLanes = lanes;
+        spectra.mPadded = ReverbVectors::PaddedBins(n / 2 + 1);
+        spectra.mSpectra.assign(static_cast<size_t>(layout.mPartitions) * lanes * 2 * spectra.mPadded, 0.0f);
+        spectra.mActive.assign(static_cast<size_t>(layout.mPartitions) * lanes, 0);
         for (int p = 0; p < layout.mPartitions; ++p) {
             const int start = layout.mOffset + p * partition;
             const int count = std::min(partition, layout.mOffset + layout.mLength - start);
-            float* bins = spectra.mSpectra.data() + static_cast<size_t>(p) * 2 * n;
-            bool audible = false;
             for (int c = 0; c < lanes; ++c) {
                 const float* h = slot.mSamples[c].data() + start;
+                bool audible = false;
+                std::fill(bins.begin(), bins.end(), 0.0f);
                 for (int i = 0; i < count; ++i) {
-                    const float v = Scaled(h[i], scale);
-                    bins[2 * i + c] = v;
-                    audible = audible || std::fabs(v) > kSilentPartition;
+                    bins[static_cast<size_t>(i)] = Scaled(h[i], scale);
+                    audible = audible || std::fabs(bins[static_cast<size_t>(i)]) > kSilentPartition;
                 }
-            }
-            if (audible) {
-                Fft::Forward(bins, n);
-                spectra.mActive[static_cast<size_t>(p)] = 1;
-            } else {
-                std::fill_n(bins, 2 * n, 0.0f);
+                if (!audible)
+                    continue;
+                Fft::ForwardReal(bins.data(), n);
+                ReverbVectors::ToSplit(bins.data(), n / 2 + 1, spectra.mPadded,
+                                       const_cast<float*>(spectra.Partition(p, c)));
+                spectra.mActive[static_cast<size_t>(p) * lanes + c] = 1;
             }
         }
     }

@@ -28,13 +28,20 @@ public:
         int mLeadIn;  // zeros fed first, so that the large transforms of the segments fall into different blocks
     };
 
-    // The response spectra of one frequency-domain segment, pre-scaled by 1 / fft size. Each
-    // partition holds fft size complex values, channel 0 as the real and channel 1 as the
-    // imaginary part; a partition whose samples are all negligible is flagged silent and skipped.
+    // The response spectra of one frequency-domain segment, pre-scaled by 1 / fft size: for each
+    // partition and each channel (lane) of the response, the bins 0 .. fft size / 2 of its real
+    // transform in split form (mPadded real parts, then mPadded imaginary parts). A lane of a
+    // partition whose samples are all negligible is flagged silent and skipped.
     struct SegmentSpectra {
+        int mLanes = 1;
+        int mPadded = 0;
         std::vector<float> mSpectra;
-        std::vector<uint8_t> mActive;
-        const float* Partition(int p, int fftSize) const { return mSpectra.data() + static_cast<size_t>(p) * 2 * fftSize; }
+        std::vector<uint8_t> mActive;  // per partition and lane
+        const float* Partition(int p, int lane) const
+        {
+            return mSpectra.data() + (static_cast<size_t>(p) * mLanes + lane) * 2 * mPadded;
+        }
+        bool Active(int p, int lane) const { return mActive[static_cast<size_t>(p) * mLanes + lane] != 0; }
     };
 
     struct Slot {
@@ -42,7 +49,7 @@ public:
         std::vector<float> mSamples[2];  // per channel, the slot length; empty when not prepared
         bool mStereo = false;            // two channels that differ
         int mDirectLength = 0;
-        float mDirectReversed[2][kMaxDirectTaps] = {};
+        double mDirectReversed[2][kMaxDirectTaps] = {};  // per channel, the direct taps last first
         std::vector<SegmentSpectra> mSegments;  // the layout's segments after the direct one
     };
 
