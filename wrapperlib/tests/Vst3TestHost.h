@@ -228,24 +228,37 @@ private:
     Vst::HostApplication* mHost;
 };
 
-// The loaded module and its factory for one test.
+// The module, loaded once per test process and kept loaded: its process-wide caches stay
+// reachable, so the leak checker sees only what an instance really loses.
+inline Tessoly::Vst3::Host::ModuleLoader* SharedLoader(std::string& error)
+{
+    static Tessoly::Vst3::Host::ModuleLoader* loader = [&] {
+        auto* l = new Tessoly::Vst3::Host::ModuleLoader();
+        if (!l->Load(ModulePath(), error)) {
+            delete l;
+            return static_cast<Tessoly::Vst3::Host::ModuleLoader*>(nullptr);
+        }
+        return l;
+    }();
+    return loader;
+}
+
+// The factory of the shared module for one test.
 class Module {
 public:
     Module()
     {
-        std::string error;
-        mLoaded = mLoader.Load(ModulePath(), error);
-        mError = error;
+        Tessoly::Vst3::Host::ModuleLoader* loader = SharedLoader(mError);
+        mLoaded = loader != nullptr;
         if (mLoaded)
-            mFactory = mLoader.CreateFactory();
+            mFactory = loader->CreateFactory();
     }
     ~Module()
     {
         if (mFactory)
             mFactory->release();
-        mLoader.Unload();
     }
-    Tessoly::Vst3::Host::ModuleLoader mLoader;
+    IPluginFactory* CreateFactory() const { return mLoaded ? SharedLoader(const_cast<std::string&>(mError))->CreateFactory() : nullptr; }
     IPluginFactory* mFactory = nullptr;
     bool mLoaded = false;
     std::string mError;

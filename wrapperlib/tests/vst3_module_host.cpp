@@ -98,7 +98,7 @@ protected:
 
 TEST_F(ModuleHostTest, FactoryPublishesExactlyTheTwoClasses)
 {
-    IPluginFactory* again = mModule.mLoader.CreateFactory();
+    IPluginFactory* again = mModule.CreateFactory();
     EXPECT_EQ(again, mModule.mFactory);
     again->release();
 
