@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,9 +23,13 @@ constexpr double kPi = 3.141592653589793;
 // The normalised value that selects item `item` of a discrete parameter with `count` values.
 inline float Item(int item, int count) { return (item + 0.5f) / static_cast<float>(count); }
 
-// A chain after Initialize and SetUpProcessing(rate), with the swell fully open.
+// A chain after Initialize and SetUpProcessing(rate), with the swell fully open. The reverb's
+// slots for the rate are held for the whole test program, so each further chain at that rate
+// shares them instead of building them again.
 inline std::unique_ptr<EffectChain> MakeChain(float rate, std::initializer_list<std::pair<uint32_t, float>> values = {})
 {
+    static std::map<float, std::shared_ptr<const Fx::ReverbSlots>> held;
+    if (held.find(rate) == held.end()) held[rate] = Fx::ReverbSlots::ForRate(rate);
     auto chain = std::make_unique<EffectChain>();
     chain->Initialize();
     chain->SetUpProcessing(rate);
