@@ -19,6 +19,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -233,6 +234,9 @@ private:
 inline Tessoly::Vst3::Host::ModuleLoader* SharedLoader(std::string& error)
 {
     static Tessoly::Vst3::Host::ModuleLoader* loader = [&] {
+        // The engine library too stays mapped between instances (each instance loads and
+        // unloads it): its process-wide tables are caches, not losses.
+        dlopen((PrivateBundle() + "/Contents/x86_64-linux/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         auto* l = new Tessoly::Vst3::Host::ModuleLoader();
         if (!l->Load(ModulePath(), error)) {
             delete l;
