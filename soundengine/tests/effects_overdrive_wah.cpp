@@ -76,8 +76,8 @@ TEST(EffectsWahPedal, ResonanceFollowsThePedal)
             EXPECT_NEAR(Fx::WahPedal::CentreHz(c.pedal), c.hz, 1.0);
             // The pedal set before the wah is chosen: the reset puts the filter right there.
             auto chain = MakeChain(rate, {{Fx::kFxWahPedal, c.pedal}, {Fx::kFxType, Item(kWah, 7)}});
-            const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 2)));
-            EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0) / c.hz, 1.0, 0.05);
+            const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 8)));
+            EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0, 200) / c.hz, 1.0, 0.05);
             EXPECT_EQ(out.left, out.right);
         }
         // Moved while playing, the filter glides over to the new position.
@@ -85,8 +85,8 @@ TEST(EffectsWahPedal, ResonanceFollowsThePedal)
         auto chain = MakeChain(rate, {{Fx::kFxWahPedal, 0.0f}, {Fx::kFxType, Item(kWah, 7)}});
         chain->ApplyParameter(Fx::kFxWahPedal, 1.0f);
         RunChain(*chain, std::vector<float>(20000, 0.0f));
-        const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 2)));
-        EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0) / 2217.0, 1.0, 0.05);
+        const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 8)));
+        EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0, 200) / 2217.0, 1.0, 0.05);
     }
 }
 
