@@ -55,4 +55,12 @@ if(ZEM_GUI)
             juce_opengl
     DEFINES JUCE_PLUGINHOST_VST3=0 JUCE_ALSA=1 JUCE_JACK=1)
   target_link_libraries(zem_juce PUBLIC PkgConfig::ZEM_GUI_DEPS)
+
+  # JUCE's own VST3 hosting, for tests that load our module the way JUCE-based hosts do. It
+  # carries its own copy of the VST3 SDK: never link it together with zem_vst3sdk.
+  zem_add_juce_library(zem_juce_host
+    MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+            juce_audio_basics juce_audio_processors
+    DEFINES JUCE_PLUGINHOST_VST3=1)
+  target_link_libraries(zem_juce_host PUBLIC PkgConfig::ZEM_GUI_DEPS)
 endif()
