@@ -15,7 +15,12 @@ namespace Tessoly::TestPlugin {
 
 namespace {
 constexpr uint32 kControllerMagic = 0x54534331; // "TSC1"
-}
+} // namespace
+
+// The SDK's controller refers to the plug view's id, which the plug-in side library defines; this
+// reference pulls that definition in whatever order the static libraries are linked.
+extern const void* const gTestPluginPlugViewIid;
+const void* const gTestPluginPlugViewIid = &IPlugView::iid;
 
 TestPluginController::TestPluginController() { ++GetRecord().controllers; }
 TestPluginController::~TestPluginController() { --GetRecord().controllers; }
@@ -72,7 +77,7 @@ tresult PLUGIN_API TestPluginController::setState(IBStream* state) {
     int32 loads = 0;
     if (!s.readInt32u(magic) || magic != kControllerMagic || !s.readInt32(loads))
         return kResultFalse;
-    mStateLoads = loads + 1;
+    mStateLoads = loads;
     return kResultOk;
 }
 
