@@ -29,12 +29,22 @@ inline void Smooth(double& value, double target, double c)
     value = std::fabs(distance) < 1e-15 ? target : value + distance * c;
 }
 
-inline double Advance(double& phase, double step)
-{
-    phase += step;
-    phase -= std::trunc(phase / kTwoPi) * kTwoPi;
-    return std::sin(phase);
-}
+// A sine oscillator for one call: started from its phase, it turns by a fixed step per sample
+// (a rotation instead of a sine per sample), and its phase moves on by the whole call at the end.
+struct Rotor {
+    double s, c, stepSin, stepCos;
+    Rotor(double phase, double step)
+        : s(std::sin(phase)), c(std::cos(phase)), stepSin(std::sin(step)), stepCos(std::cos(step)) {}
+    double Next()
+    {
+        const double next = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = next;
+        return s;
+    }
+};
+
+inline void Reduce(double& phase) { phase -= std::trunc(phase / kTwoPi) * kTwoPi; }
 
 }  // namespace
 
@@ -106,6 +116,11 @@ void Chorus::Process(float* left, float* right, int count)
     const double stereoStep = kTwoPi * mStereoRate / mRate;
     const int voices = mVoices;
 
+    Rotor stereo(mStereoPhase, stereoStep);
+    Rotor voice[kMaxVoices] = {{mVoicePhase[0], voiceStep * kVoiceRate[0]},
+                               {mVoicePhase[1], voiceStep * kVoiceRate[1]},
+                               {mVoicePhase[2], voiceStep * kVoiceRate[2]}};
+
     for (int n = 0; n < count; ++n) {
         const float inL = left[n], inR = right[n];
         Smooth(mFade, 1.0, c);
@@ -113,7 +128,7 @@ void Chorus::Process(float* left, float* right, int count)
         Smooth(mAmount, mAmountTarget, c);
         Smooth(mWidth, mWidthTarget, c);
 
-        const double s = Advance(mStereoPhase, stereoStep);
+        const double s = stereo.Next();
         const double offsetL = (1.0 + s) * mWidth * 0.05;
         const double offsetR = (1.0 - s) * mWidth * 0.05;
 
@@ -122,11 +137,10 @@ void Chorus::Process(float* left, float* right, int count)
 
         double wetL = 0.0, wetR = 0.0;
         for (int v = 0; v < voices; ++v) {
-            const double sv = Advance(mVoicePhase[v], voiceStep * kVoiceRate[v]);
-            const double q = (sv * mAmount + 1.0) * 4095.5;
-            const double below = std::floor(q);
-            const int i = static_cast<int>(below);
-            const double f = q - below;
+            const double sv = voice[v].Next();
+            const double q = (sv * mAmount + 1.0) * 4095.5;  // 2457 .. 5734, never negative
+            const int i = static_cast<int>(q);
+            const double f = q - i;
             const int j = i + 1 < kExponentSize ? i + 1 : i;
             const double delay = (mExponent[i] * (1.0 - f) + mExponent[j] * f) * mDelay;
             wetL += mLines[0].Read(delay + offsetL);
@@ -138,6 +152,14 @@ void Chorus::Process(float* left, float* right, int count)
         const float wet = static_cast<float>((2.0f * m - m * m) * mFade);
         left[n] = dry * inL + wet * static_cast<float>(wetL);
         right[n] = dry * inR + wet * static_cast<float>(wetR);
+    }
+
+    // Every oscillator runs whether its voice sounds or not, so voices stay in step.
+    mStereoPhase += count * stereoStep;
+    Reduce(mStereoPhase);
+    for (int v = 0; v < kMaxVoices; ++v) {
+        mVoicePhase[v] += count * voiceStep * kVoiceRate[v];
+        Reduce(mVoicePhase[v]);
     }
 }
 

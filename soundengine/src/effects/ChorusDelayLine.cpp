@@ -48,9 +48,8 @@ float ChorusDelayLine::Read(double delaySeconds) const
     double p = delaySeconds * mScale;
     if (!(p > 0.0)) p = 0.0;
     if (p > kMirror - 3) p = kMirror - 3;  // only at rates far above any host's
-    const double whole = std::floor(p);
-    const int i = static_cast<int>(whole);
-    const double f = p - whole;
+    const int i = static_cast<int>(p);  // p is not negative here
+    const double f = p - i;
     const int n = mLastWritten - i;
     const double w0 = 0.5 * (1.0 - f) * (1.0 - f);
     const double w1 = 0.5 + f - f * f;

@@ -132,8 +132,8 @@ void Delay::Process(float* left, float* right, int count)
         double d = mCurrent;
         if (d < 0.0) d = 0.0;
         if (d > MaxDelaySamples()) d = MaxDelaySamples();
-        const double whole = std::trunc(d);
-        int k = mWrite + static_cast<int>(whole);
+        const int whole = static_cast<int>(d);
+        int k = mWrite + whole;
         if (k > kLength) k -= kLength + 1;
         const int next = k + 1 > kLength ? 0 : k + 1;
         const float frac = static_cast<float>(d - whole);

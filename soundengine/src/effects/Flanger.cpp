@@ -78,10 +78,10 @@ void Flanger::Process(float* left, float* right, int count)
         mLineR[w] = Flushed(k * eR + inR);
 
         const float d = swing * (1.0f + h * (1.0f - g * g)) + base;
-        const float whole = std::floor(d);
-        const int i = (w + static_cast<int>(whole)) & kMask;
+        const int whole = static_cast<int>(d);  // d is 0 .. D, never negative
+        const int i = (w + whole) & kMask;
         const int j = (i + 1) & kMask;
-        const float f = d - whole;
+        const float f = d - static_cast<float>(whole);
         eL = mLineL[i] + (mLineL[j] - mLineL[i]) * f;
         eR = mLineR[i] + (mLineR[j] - mLineR[i]) * f;
 
