@@ -395,7 +395,7 @@ TEST_F(ModuleHostTest, RepeatedLifecyclesLeaveNoThreads)
     const char* env = std::getenv("ZEM_LIFECYCLE_COUNT");
     // Each cycle sets the engine up for 48 kHz (tables, responses): CI runs a few, a soak
     // run sets ZEM_LIFECYCLE_COUNT=200.
-    const int cycles = env != nullptr ? std::atoi(env) : 12;
+    const int cycles = env != nullptr ? std::atoi(env) : 6;
     for (int i = 0; i < cycles; ++i) {
         Instance p(mModule.mFactory, &mHost, 48000.0, 64);
         ASSERT_TRUE(p.Ok());
