@@ -1,6 +1,9 @@
 // The plug-in module as a host sees it: how long a second instance takes to initialise, and
 // the whole process call on a held 10-key chord at 48 kHz beside the bare engine.
 #include "wrapperlib/src/TessolyProcessor/TessolyProcessorInterface.h"
+#include "wrapperlib/src/Params/ParamConversions.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -166,6 +169,40 @@ public:
     void DumpData(const void*, uint64_t) override {}
 };
 
+// Gives the bare engine the values the module starts with (the content description's
+// defaults, scaled as the module scales them), so both render the same sound.
+bool ApplyModuleDefaults(Tessoly::Processor::IProcessor& engine)
+{
+    using namespace Tessoly::WrapperLib;
+    ContentLoader loader;
+    if (loader.Load(BundleFolder() + "/Zem V.xml") == Tessoly::MultiThreadLoader::kLoadFailed)
+        return false;
+    const auto* descriptors = ParameterDescriptors::GetInstance();
+    const uint32_t count = engine.GetInfo()->mParameterNumber;
+    for (uint32_t i = 0; i < descriptors->GetVstParamCount(); ++i) {
+        const ParameterDescriptor& desc = descriptors->GetVstDescriptorAt(i);
+        for (uint32_t index = 0; index < count; ++index) {
+            Tessoly::Processor::ProcessorParamInfo info{};
+            info.mMaximum = 1.f;
+            info.mFlag = 1;
+            engine.GetParameterInfo(index, &info);
+            if (desc.mProcessorParamName != info.mName)
+                continue;
+            float value = desc.mDefaultValNorm;
+            if (desc.mIsDiscrete && !desc.mDiscreteProcessorValues.empty()) {
+                const int32_t n = static_cast<int32_t>(desc.mItemTexts.size());
+                const int32_t item = NormalizedToIndex(desc.mDefaultValNorm, n);
+                const int32_t values = info.mValuesNb == 0 && n == 2 ? 2 : info.mValuesNb;
+                const int32_t mapped = desc.mDiscreteProcessorValues[static_cast<size_t>(item)];
+                value = values > 1 ? static_cast<float>(mapped) / static_cast<float>(values - 1) : 0.f;
+            }
+            engine.SetParameter(index, value);
+            break;
+        }
+    }
+    return true;
+}
+
 void BM_BareEngineProcessChord(benchmark::State& state)
 {
     using namespace Tessoly::Processor;
@@ -183,6 +220,10 @@ void BM_BareEngineProcessChord(benchmark::State& state)
     engine->Initialize(&handler);
     const float rate = 48000.f;
     engine->SetUpProcessing(&rate);
+    if (state.range(1) != 0 && !ApplyModuleDefaults(*engine)) {
+        state.SkipWithError("content description not readable");
+        return;
+    }
 
     std::vector<float> left(block), right(block);
     float* channels[2] = {left.data(), right.data()};
@@ -218,6 +259,12 @@ void BM_BareEngineProcessChord(benchmark::State& state)
     engine.reset();
     factory.reset();
 }
-BENCHMARK(BM_BareEngineProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+// Second argument 0: the engine's own defaults; 1: the module's defaults (the fair comparison).
+BENCHMARK(BM_BareEngineProcessChord)
+    ->Args({64, 0})
+    ->Args({512, 0})
+    ->Args({64, 1})
+    ->Args({512, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
