@@ -5,9 +5,14 @@
 #include "platform/tests/testplugin/TestPlugin.h"
 #include "platform/tests/vst2_test_host.h"
 
+#include "basictools/CLog.h"
+
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +47,48 @@ using Tessoly::Vst2::Testing::RecordingHost;
 namespace TestPlugin = Tessoly::TestPlugin;
 
 namespace {
+// A private data folder before the log engine exists: a developer's own "log.conf" stays out.
+const std::string kDataFolder = [] {
+    char pattern[] = "/tmp/zem_vst2_data_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    const std::string folder = made ? made : "/tmp";
+    setenv("TESSOLY_DATA_DIR", (folder + "/").c_str(), 1);
+    return folder;
+}();
+
+// The log lines that pass `conf` while it lives.
+class LogLines : public CLog::Output {
+public:
+    explicit LogLines(const std::string& conf) {
+        Configure(conf);
+        CLog::GetInstance()->SetOutput(this);
+    }
+    ~LogLines() {
+        CLog::GetInstance()->SetOutput(nullptr);
+        Configure("");
+    }
+    void Append(const std::string& line) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mLines.push_back(line);
+    }
+    size_t Count(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        size_t n = 0;
+        for (const auto& line : mLines)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    static void Configure(const std::string& conf) {
+        const std::string path = kDataFolder + "/test_log.conf";
+        std::ofstream(path) << conf;
+        CLog::GetInstance()->LoadConf(path);
+    }
+    mutable std::mutex mMutex;
+    std::vector<std::string> mLines;
+};
+
 constexpr VstInt32 kUniqueId = FourCharCode('T', 'e', 's', 't');
 bool gInitResult = true;
 int gInitCalls = 0;
@@ -485,10 +532,13 @@ TEST_F(Vst2AdapterTest, MalformedChunksAreRefusedAndChangeNothing) {
         {"no data", nullptr, 64},
         {"component refuses its part", &foreignComponent, static_cast<VstIntPtr>(foreignComponent.size())},
     };
+    LogLines log("state error\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         void* data = c.bytes ? const_cast<std::uint8_t*>(c.bytes->data()) : nullptr;
+        const size_t logged = log.Count("VST2 chunk");
         EXPECT_EQ(Dispatch(effSetChunk, 0, c.size, data), 0);
+        EXPECT_EQ(log.Count("VST2 chunk"), logged + 1) << "each refusal is logged";
         EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
         EXPECT_EQ(Chunk(), good);
     }

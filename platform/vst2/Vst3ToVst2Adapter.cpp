@@ -102,9 +102,12 @@ Vst3ToVst2Adapter* Vst3ToVst2Adapter::FromEffect(AEffect* effect) {
 bool Vst3ToVst2Adapter::Build() {
     ReadClassInfo();
 
+    // Some hosts name themselves only through their vendor string.
     char hostName[256] = {};
-    if (mHost)
-        mHost(nullptr, audioMasterGetProductString, 0, 0, hostName, 0.f);
+    if (mHost && (!mHost(nullptr, audioMasterGetProductString, 0, 0, hostName, 0.f) || !hostName[0])) {
+        std::memset(hostName, 0, sizeof(hostName));
+        mHost(nullptr, audioMasterGetVendorString, 0, 0, hostName, 0.f);
+    }
     hostName[sizeof(hostName) - 1] = '\0';
     mHostContext = std::make_unique<Vst2HostApplication>(hostName[0] ? hostName : "VST2 Host");
 
@@ -431,13 +434,19 @@ VstIntPtr Vst3ToVst2Adapter::DispatcherProc(AEffect* effect, VstInt32 opcode, Vs
 }
 
 void Vst3ToVst2Adapter::ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
-    if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
-        adapter->Render(inputs, outputs, frames, false);
+    try {
+        if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
+            adapter->Render(inputs, outputs, frames, false);
+    } catch (...) {
+    }
 }
 
 void Vst3ToVst2Adapter::ProcessAccumulatingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
-    if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
-        adapter->Render(inputs, outputs, frames, true);
+    try {
+        if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
+            adapter->Render(inputs, outputs, frames, true);
+    } catch (...) {
+    }
 }
 
 // 64-bit processing is not offered (no effFlagsCanDoubleReplacing); a host that calls it anyway

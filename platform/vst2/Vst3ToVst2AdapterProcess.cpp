@@ -95,10 +95,9 @@ void Vst3ToVst2Adapter::ProcessEvents(const VstEvents* events) {
 
 void Vst3ToVst2Adapter::Render(float** inputs, float** outputs, VstInt32 frames, bool accumulate) {
     InProcessCount counting(mInProcess);
-    if (frames <= 0 || (!outputs && mNumOutputs > 0))
-        return;
-    if (!mActive.load()) {
-        if (!accumulate)
+    // Events and mapped changes belong to this call, whether it renders or not.
+    if (frames <= 0 || (!outputs && mNumOutputs > 0) || !mActive.load()) {
+        if (!accumulate && frames > 0)
             Zero(outputs, mNumOutputs, 0, frames);
         mEvents.Clear();
         mInputChanges->Clear();
