@@ -6,8 +6,9 @@
 namespace Tessoly {
 namespace Processor {
 
-Keyboard::Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener)
-    : mSettings(settings), mRandom(random), mListener(listener)
+Keyboard::Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener,
+                   WheelReader& reader)
+    : mSettings(settings), mRandom(random), mListener(listener), mReader(reader)
 {
     for (int manual = 0; manual < 2; ++manual)
         for (int position = 0; position < kManualKeyCount; ++position)
@@ -21,7 +22,9 @@ void Keyboard::Clear()
     std::memset(mList, 0, sizeof(mList));
     mListLength = 0;
     std::memset(mLoad, 0, sizeof(mLoad));
+    mReader.ClearLoads();
     std::memset(mAccumulators, 0, sizeof(mAccumulators));
+    mListsValid = false;
 }
 
 uint32_t Keyboard::NoiseOffset()
@@ -64,6 +67,7 @@ void Keyboard::Press(int section, int key, int velocity)
     const int code = Code(section, key);
     KeyRecord& r = mRecords[code];
     if (std::find(mList, mList + mListLength, code) == mList + mListLength) mList[mListLength++] = static_cast<uint8_t>(code);
+    mListsValid = false;
 
     int d = 0;
     switch (r.mState) {
@@ -118,6 +122,7 @@ void Keyboard::Release(int section, int key, int velocity)
     const int code = Code(section, key);
     if (std::find(mList, mList + mListLength, code) == mList + mListLength) return;
     KeyRecord& r = mRecords[code];
+    mListsValid = false;
 
     int p;
     switch (r.mState) {
@@ -194,8 +199,11 @@ void Keyboard::Close(KeyRecord& record, int contact)
     } else if (contact > 0 && record.mWheels) {
         const ContactWheels& wheels = record.mWheels[contact];
         uint8_t* load = mLoad[record.mSection];
-        for (int i = 0; i < wheels.mCount; ++i)
-            if (load[wheels.mWheels[i]] < 255) ++load[wheels.mWheels[i]];
+        for (int i = 0; i < wheels.mCount; ++i) {
+            const int w = wheels.mWheels[i];
+            if (load[w] < 255) ++load[w];
+            mReader.LoadChanged(w);
+        }
     }
 }
 
@@ -208,8 +216,11 @@ void Keyboard::Open(KeyRecord& record, int contact)
     } else if (contact > 0 && record.mWheels) {
         const ContactWheels& wheels = record.mWheels[contact];
         uint8_t* load = mLoad[record.mSection];
-        for (int i = 0; i < wheels.mCount; ++i)
-            if (load[wheels.mWheels[i]] > 0) --load[wheels.mWheels[i]];
+        for (int i = 0; i < wheels.mCount; ++i) {
+            const int w = wheels.mWheels[i];
+            if (load[w] > 0) --load[w];
+            mReader.LoadChanged(w);
+        }
     }
 }
 
@@ -263,7 +274,7 @@ bool Keyboard::Update(KeyRecord& r)
     return r.mState == kHeld;
 }
 
-void Keyboard::RenderVoice(const KeyRecord& r, WheelReader& reader)
+void Keyboard::RenderVoice(const KeyRecord& r)
 {
     if (r.mSection == kBass || !r.mWheels) return;   // the bass voice is monophonic, rendered apart
     double* first = mAccumulators[r.mSection][0];
@@ -275,8 +286,8 @@ void Keyboard::RenderVoice(const KeyRecord& r, WheelReader& reader)
         const ContactWheels& wheels = r.mWheels[c];
         for (int i = 0; i < wheels.mCount; ++i) {
             const int w = wheels.mWheels[i];
-            first[c] += reader.Main(w);
-            if (r.mExtMode) second[c] += reader.Second(w);
+            first[c] += mReader.Main(w);
+            if (r.mExtMode) second[c] += mReader.Second(w);
         }
         if (r.mBouncing[c] && noiseLength) {
             const uint64_t at = static_cast<uint64_t>(r.mBounceTime[r.mOrder[c]]) + r.mNoiseOffset + r.mCounter;
@@ -285,16 +296,78 @@ void Keyboard::RenderVoice(const KeyRecord& r, WheelReader& reader)
     }
 }
 
-void Keyboard::Render(WheelReader& reader)
+bool Keyboard::Steady() const
 {
+    for (int i = 0; i < mListLength; ++i)
+        if (mRecords[mList[i]].mState != kHeld) return false;
+    return true;
+}
+
+void Keyboard::BuildFootageLists()
+{
+    // Gathered per slot first, then laid out one after the other.
+    uint8_t wheels[kSumSlots][kManualKeyCount * kMaxWheelsPerContact];
+    uint16_t counts[kSumSlots] = {};
+    for (int i = 0; i < mListLength; ++i) {
+        const KeyRecord& r = mRecords[mList[i]];
+        if (r.mSection == kBass || !r.mWheels) continue;
+        const int last = r.mExtMode ? 8 : (r.mSection == kUpper ? 5 : 4);
+        for (int c = 1; c <= last; ++c) {
+            if (!r.mMade[c]) continue;
+            const ContactWheels& contact = r.mWheels[c];
+            const int main = (r.mSection * 2) * kMaxContacts + c;
+            const int second = (r.mSection * 2 + 1) * kMaxContacts + c;
+            for (int k = 0; k < contact.mCount; ++k) {
+                wheels[main][counts[main]++] = contact.mWheels[k];
+                if (r.mExtMode) wheels[second][counts[second]++] = contact.mWheels[k];
+            }
+        }
+    }
+    mSteadySumCount = 0;
+    uint16_t used = 0;
+    for (int slot = 0; slot < kSumSlots; ++slot) {
+        if (!counts[slot]) continue;
+        const int manual = slot / (2 * kMaxContacts), set = (slot / kMaxContacts) % 2, c = slot % kMaxContacts;
+        SteadySum& sum = mSteadySums[mSteadySumCount++];
+        sum.mTarget = &mAccumulators[manual][set][c];
+        sum.mSource = set ? mReader.SecondLevels() : mReader.MainLevels();
+        sum.mBegin = used;
+        std::memcpy(mSteadyWheels + used, wheels[slot], counts[slot]);
+        used = static_cast<uint16_t>(used + counts[slot]);
+        sum.mEnd = used;
+    }
+    mListsValid = true;
+}
+
+void Keyboard::RenderSteady()
+{
+    if (!mListsValid) {
+        BuildFootageLists();
+        std::memset(mAccumulators, 0, sizeof(mAccumulators));
+    }
+    for (int i = 0; i < mSteadySumCount; ++i) {
+        const SteadySum& s = mSteadySums[i];
+        double sum = 0.0;
+        for (int k = s.mBegin; k < s.mEnd; ++k) sum += s.mSource[mSteadyWheels[k]];
+        *s.mTarget = sum;
+    }
+}
+
+void Keyboard::Render()
+{
+    if (Steady()) {
+        RenderSteady();
+        return;
+    }
+    mListsValid = false;
     std::memset(mAccumulators, 0, sizeof(mAccumulators));
     for (int i = 0; i < mListLength;) {
         KeyRecord& r = mRecords[mList[i]];
-        if (!Update(r)) {
+        if (r.mState != kHeld && !Update(r)) {
             Remove(mList[i]);
             continue;
         }
-        RenderVoice(r, reader);
+        RenderVoice(r);
         ++i;
     }
 }

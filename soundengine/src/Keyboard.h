@@ -49,7 +49,8 @@ public:
         const ContactWheels* mWheels;      // per contact id; null for bass keys
     };
 
-    Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener);
+    // The reader hears of every load change; it must outlive the keyboard.
+    Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener, WheelReader& reader);
 
     void SetRate(double rate) { mRate = rate; }
     void SetContactNoise(const ContactNoise* noise) { mNoise = noise; }
@@ -61,7 +62,7 @@ public:
     void Release(int section, int key, int velocity);
 
     // One sample: clears the accumulators, then advances every active key and adds its voice.
-    void Render(WheelReader& reader);
+    void Render();
 
     double Accumulator(int manual, int set, int footage) const { return mAccumulators[manual][set][footage]; }
     int ActiveCount() const { return mListLength; }
@@ -76,7 +77,10 @@ public:
 
 private:
     bool Update(KeyRecord& record);
-    void RenderVoice(const KeyRecord& record, WheelReader& reader);
+    void RenderVoice(const KeyRecord& record);
+    bool Steady() const;
+    void BuildFootageLists();
+    void RenderSteady();
     void Close(KeyRecord& record, int contact);
     void Open(KeyRecord& record, int contact);
     bool IsBassContact(const KeyRecord& record, int contact) const;
@@ -88,6 +92,7 @@ private:
     const OrganSettings& mSettings;
     RandomGenerator& mRandom;
     IContactListener& mListener;
+    WheelReader& mReader;
     const ContactNoise* mNoise = nullptr;
     double mRate = 44100.0;
 
@@ -96,6 +101,21 @@ private:
     int mListLength = 0;
     uint8_t mLoad[2][kWheelCount];
     double mAccumulators[2][2][kMaxContacts];
+
+    // While every active key is held, a sample's accumulators are fixed sums of wheel levels:
+    // per manual, set and footage, the wheels each key adds, in key-list order (the order of
+    // the additions is that of the key-by-key rendering, so the sums come out the same).
+    struct SteadySum {
+        double* mTarget;
+        const double* mSource;
+        uint16_t mBegin;
+        uint16_t mEnd;
+    };
+    static constexpr int kSumSlots = 2 * 2 * kMaxContacts;
+    SteadySum mSteadySums[kSumSlots];
+    int mSteadySumCount = 0;
+    uint8_t mSteadyWheels[kSumSlots * kManualKeyCount * kMaxWheelsPerContact];
+    bool mListsValid = false;
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 

@@ -10,7 +10,7 @@ namespace Processor {
 
 using namespace EngineParameters;
 
-Organ::Organ(RandomGenerator& random) : mRandom(random), mKeyboard(mSettings, random, *this)
+Organ::Organ(RandomGenerator& random) : mRandom(random), mKeyboard(mSettings, random, *this, mReader)
 {
     mReader.Bind(nullptr, &mOscillators, mKeyboard.Load(kUpper), mKeyboard.Load(kLower));
     SetRate(mRate);
@@ -23,6 +23,7 @@ void Organ::Reset()
     mOscillators.SetVibrato(8.7, 1.0, mRate);
     mSettings.mActivePercussion = 0;
     mSettings.mExtMode = false;
+    mReader.SetSecondSetRead(false);
     mSettings.mVoiceModel = false;
     mToneMix.SetVoiceLowPass2(OnePoleCoefficient(mRate, 0.0008842));
     mReader.SetVoiceModel(false);
@@ -173,6 +174,7 @@ bool Organ::Apply(uint32_t index, float v, double rate)
         const bool on = Switch(v);
         if (on == mSettings.mExtMode) return false;
         mSettings.mExtMode = on;
+        mReader.SetSecondSetRead(on);
         UpdateActivePercussion();
         return true;
     }
@@ -304,8 +306,8 @@ void Organ::ChooseBass()
 
 float Organ::RenderSample()
 {
-    mReader.BeginSample();
-    mKeyboard.Render(mReader);
+    mReader.Prepare();
+    mKeyboard.Render();
     const ToneMix::Sources sources{mKeyboard, mReader, *mTables, mOscillators, mSettings, mPercussion, mBass, mRandom};
     const float sample = mToneMix.Mix(sources);
     const bool quiet = mKeyboard.ActiveCount() == 0 && mBass.CurrentState() < BassVoice::kAttack;

@@ -73,8 +73,8 @@ private:
     RandomGenerator& mRandom;
     OrganSettings mSettings;
     PitchOscillators mOscillators;
-    Keyboard mKeyboard;
     WheelReader mReader;
+    Keyboard mKeyboard;
     Percussion mPercussion;
     BassVoice mBass;
     ToneMix mToneMix;

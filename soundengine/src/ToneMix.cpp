@@ -61,9 +61,8 @@ float ToneMix::Mix(const Sources& s)
     // Leakage: the twelve octave sums at the phase of their pitch class's lowest wheel.
     double w = 0.0;
     for (int p = 0; p < kPitchClassCount; ++p) {
-        const Wavetable& sum = s.mTables.OctaveSum(p);
-        if (sum.IsSilent() || sum.mLength != s.mTables.WheelMain(p).mLength) continue;
-        w += sum.mSamples[s.mReader.Index(p)];
+        const float* sum = s.mReader.OctaveSum(p);
+        if (sum) w += sum[s.mReader.Index(p)];
     }
 
     const double n = 2.0 * s.mRandom.Next() / RandomGenerator::kMax - 1.0;

@@ -49,7 +49,7 @@ SineTable::SineTable(uint32_t length) : mLength(length), mSin(2 * static_cast<st
 namespace WaveformSynthesis {
 
 // sin(2M 2 pi t) / sin(2 pi t) summed over the period: a square of odd harmonics.
-void Square(const SineTable& sines, double rate, double limit, float* out)
+void Square(const SineTable& sines, double rate, double limit, float* out, uint32_t stride)
 {
     const uint64_t L = sines.Length();
     const uint64_t period = 2 * L;
@@ -65,15 +65,15 @@ void Square(const SineTable& sines, double rate, double limit, float* out)
         else
             term = sines.Sin(kernel) / sines.Sin(base);
         s += term / half;
-        out[i] = static_cast<float>(2.0 * (s - 2.0 * M / L));
+        out[i * stride] = static_cast<float>(2.0 * (s - 2.0 * M / L));
         Step(base, 2, period);
         Step(kernel, kernelStep, period);
     }
-    out[L] = out[0];
+    out[L * stride] = out[0];
 }
 
 // D(pi t) / L - 1 / L summed over the period, D(u) = sin((2N - 1) u) / sin(u).
-void Sawtooth(const SineTable& sines, double rate, double limit, float* out)
+void Sawtooth(const SineTable& sines, double rate, double limit, float* out, uint32_t stride)
 {
     const uint64_t L = sines.Length();
     const uint64_t period = 2 * L;
@@ -85,15 +85,15 @@ void Sawtooth(const SineTable& sines, double rate, double limit, float* out)
     for (uint64_t i = 0; i < L; ++i) {
         const double D = i == 0 ? static_cast<double>(K) : sines.Sin(kernel) / sines.Sin(i);
         s += D / L - 1.0 / L;
-        out[i] = static_cast<float>(2.0 * s);
+        out[i * stride] = static_cast<float>(2.0 * s);
         Step(kernel, kernelStep, period);
     }
-    out[L] = out[0];
+    out[L * stride] = out[0];
 }
 
 // (D(pi t) - D(pi t + 0.75 pi)) / L summed over the period. The shifted kernel is expanded
 // with the angle-sum rule so that it reads the same sine table.
-void QuarterPulse(const SineTable& sines, double rate, double limit, float* out)
+void QuarterPulse(const SineTable& sines, double rate, double limit, float* out, uint32_t stride)
 {
     const uint64_t L = sines.Length();
     const uint64_t period = 2 * L;
@@ -118,17 +118,18 @@ void QuarterPulse(const SineTable& sines, double rate, double limit, float* out)
             shifted = num / den;
         }
         s += (direct - shifted) / L;
-        out[i] = static_cast<float>(2.0 * (s - 2.0 * M / L));
+        out[i * stride] = static_cast<float>(2.0 * (s - 2.0 * M / L));
         Step(kernel, kernelStep, period);
     }
-    out[L] = out[0];
+    out[L * stride] = out[0];
 }
 
 // The filter runs P = ceil(5 T2 V / L) warm-up passes over the period and then one pass that
 // writes. A pass is affine in the two filter states, so the warm-up is done on the states
 // alone: one pass from rest gives the offset, two input-free passes give the matrix, and
 // applying the map P times lands exactly where P real passes would.
-void WheelFilter(float* samples, uint32_t length, double lowPass, double highPass, double virtualRate)
+void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass,
+                 double virtualRate)
 {
     const double a = 1.0 / (lowPass * virtualRate + 1.0);
     const double b = 1.0 / (highPass * virtualRate + 1.0);
@@ -136,7 +137,7 @@ void WheelFilter(float* samples, uint32_t length, double lowPass, double highPas
 
     double by = 0.0, bz = 0.0;
     for (uint32_t i = 0; i < length; ++i) {
-        by += (samples[i] - by) * a;
+        by += (samples[i * stride] - by) * a;
         bz += (by - bz) * b;
     }
     double m11 = 1.0, m21 = 0.0, m22 = 1.0, zeroY = 0.0;
@@ -146,7 +147,7 @@ void WheelFilter(float* samples, uint32_t length, double lowPass, double highPas
         m22 += (zeroY - m22) * b;
     }
 
-    double y = samples[length - 1];
+    double y = samples[(length - 1) * stride];
     double z = y;
     for (uint64_t p = 0; p < passes; ++p) {
         const double ny = m11 * y + by;
@@ -155,11 +156,11 @@ void WheelFilter(float* samples, uint32_t length, double lowPass, double highPas
         z = nz;
     }
     for (uint32_t i = 0; i < length; ++i) {
-        y += (samples[i] - y) * a;
+        y += (samples[i * stride] - y) * a;
         z += (y - z) * b;
-        samples[i] = static_cast<float>(z - y);
+        samples[i * stride] = static_cast<float>(z - y);
     }
-    samples[length] = samples[0];
+    samples[length * stride] = samples[0];
 }
 
 }  // namespace WaveformSynthesis

@@ -26,16 +26,18 @@ private:
 
 namespace WaveformSynthesis {
 
-// Odd harmonics 1, 3, .. 2M - 1 for a band limit of `limit` Hz at `rate`.
-void Square(const SineTable& sines, double rate, double limit, float* out);
+// Odd harmonics 1, 3, .. 2M - 1 for a band limit of `limit` Hz at `rate`. Sample i is
+// written to out[i x stride].
+void Square(const SineTable& sines, double rate, double limit, float* out, uint32_t stride);
 // Harmonics 1 .. N - 1.
-void Sawtooth(const SineTable& sines, double rate, double limit, float* out);
+void Sawtooth(const SineTable& sines, double rate, double limit, float* out, uint32_t stride);
 // Pulse of duty 0.25.
-void QuarterPulse(const SineTable& sines, double rate, double limit, float* out);
+void QuarterPulse(const SineTable& sines, double rate, double limit, float* out, uint32_t stride);
 
 // Replaces a periodic table with the steady-state response of a low-pass (time constant
 // lowPass) followed by the negated high-pass (highPass), at the table's virtual rate.
-void WheelFilter(float* samples, uint32_t length, double lowPass, double highPass, double virtualRate);
+void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass,
+                 double virtualRate);
 
 }  // namespace WaveformSynthesis
 }  // namespace Processor

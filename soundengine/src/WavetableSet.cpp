@@ -4,8 +4,11 @@
 #include "soundengine/src/data/ToneWheelTables.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace Tessoly {
 namespace Processor {
@@ -49,11 +52,68 @@ uint32_t WavetableSet::WheelLength(float rate, int wheel)
     return TableLength(rate, ResolutionMultiplier(wheel), kNoteFrequencies[12 + wheel], BandLimit(12 + wheel));
 }
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(1) << 21;
+constexpr std::size_t kTableAlignment = 16;   // floats: each table starts on a cache line
+
+std::size_t Rounded(uint32_t length)
+{
+    return (static_cast<std::size_t>(length) + 1 + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+}
+
+std::size_t PairRounded(uint32_t length)
+{
+    return (2 * (static_cast<std::size_t>(length) + 1) + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+}
+
+}  // namespace
+
+// Sizes every table will have, summed, so that they can share one block.
+void WavetableSet::Reserve(float rate)
+{
+    std::size_t total = 0;
+    for (int w = 0; w < kWheelCount; ++w) {
+        const uint32_t L = WheelLength(rate, w);
+        if (L > 1) total += PairRounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
+    }
+    for (int k = 0; k < kBassNoteCount; ++k) {
+        const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
+        if (L > 1) total += Rounded(L) * (k < 12 ? 2 : 1);
+    }
+    if (total == 0) return;
+    const std::size_t bytes = (total * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return;
+    madvise(block, bytes, MADV_HUGEPAGE);
+    mBlock = static_cast<float*>(block);
+    mBlockSize = bytes / sizeof(float);
+}
+
+WavetableSet::~WavetableSet()
+{
+    std::free(mBlock);
+}
+
+float* WavetableSet::Carve(std::size_t floats)
+{
+    if (!mBlock || mBlockUsed + floats > mBlockSize) return nullptr;
+    float* at = mBlock + mBlockUsed;
+    mBlockUsed += floats;
+    std::fill(at, at + floats, 0.0f);
+    return at;
+}
+
 // A table that cannot get its memory stays silent; the organ plays on without it.
 void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
 {
     table = SilentWavetable();
     if (length <= 1) return;
+    if (float* carved = Carve(Rounded(length))) {
+        table.mSamples = carved;
+        table.mLength = length;
+        return;
+    }
     try {
         storage.mSamples.assign(static_cast<std::size_t>(length) + 1, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -63,11 +123,32 @@ void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
     table.mLength = length;
 }
 
+// The two tables of a wheel are read at the same position: interleaved, one cache line
+// serves both.
+void WavetableSet::SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length)
+{
+    first = SilentWavetable();
+    second = SilentWavetable();
+    if (length <= 1) return;
+    float* samples = Carve(PairRounded(length));
+    if (!samples) {
+        try {
+            storage.mSamples.assign(2 * (static_cast<std::size_t>(length) + 1), 0.0f);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        samples = storage.mSamples.data();
+    }
+    first = {samples, length, 2};
+    second = {samples + 1, length, 2};
+}
+
 void WavetableSet::Copy(Wavetable& to, Storage& toStorage, const Wavetable& from)
 {
     Size(to, toStorage, from.mLength);
     if (to.IsSilent()) return;
-    std::copy(from.mSamples, from.mSamples + from.mLength + 1, toStorage.mSamples.data());
+    float* out = const_cast<float*>(to.mSamples);
+    for (uint32_t i = 0; i <= from.mLength; ++i) out[i] = from.Sample(i);
 }
 
 // Adds gain x source at (i + offset) mod L to every sample, plus a constant. Silent tables are
@@ -76,13 +157,13 @@ void WavetableSet::Mix(Wavetable& target, const Wavetable& source, double gain, 
 {
     if (target.IsSilent() || source.mLength != target.mLength) return;
     float* out = const_cast<float*>(target.mSamples);
-    const uint32_t L = target.mLength;
+    const uint32_t L = target.mLength, stride = target.mStride;
     uint32_t j = offset % L;
     for (uint32_t i = 0; i < L; ++i) {
-        out[i] = static_cast<float>(out[i] + gain * source.mSamples[j] + constant);
+        out[i * stride] = static_cast<float>(out[i * stride] + gain * source.Sample(j) + constant);
         if (++j == L) j = 0;
     }
-    out[L] = out[0];
+    out[L * stride] = out[0];
 }
 
 WavetableSet::WavetableSet(float rate) : mRate(rate)
@@ -90,20 +171,20 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     for (Wavetable& t : mMain) t = SilentWavetable();
     for (Wavetable& t : mSecond) t = SilentWavetable();
     for (Wavetable& t : mOctaveSum) t = SilentWavetable();
+    Reserve(rate);
 
     // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
     for (int w = 0; w < kWheelCount; ++w) {
         const uint32_t L = WheelLength(rate, w);
         Wavetable& a = mMain[w + kMainWheelBase];
         Wavetable& b = mSecond[w + kSecondWheelBase];
-        Size(a, mMainStorage[w + kMainWheelBase], L);
-        Size(b, mSecondStorage[w + kSecondWheelBase], L);
-        if (a.IsSilent() && b.IsSilent()) continue;
+        SizePair(a, b, mMainStorage[w + kMainWheelBase], L);
+        if (a.IsSilent()) continue;
         try {
             const SineTable sines(L);
             const double limit = BandLimit(12 + w);
-            if (!a.IsSilent()) WaveformSynthesis::Square(sines, rate, limit, mMainStorage[w + kMainWheelBase].mSamples.data());
-            if (!b.IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, mSecondStorage[w + kSecondWheelBase].mSamples.data());
+            WaveformSynthesis::Square(sines, rate, limit, const_cast<float*>(a.mSamples), a.mStride);
+            WaveformSynthesis::Sawtooth(sines, rate, limit, const_cast<float*>(b.mSamples), b.mStride);
         } catch (const std::bad_alloc&) {
             a = SilentWavetable();
             b = SilentWavetable();
@@ -127,8 +208,8 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         if (a.IsSilent() && (!b || b->IsSilent())) continue;
         try {
             const SineTable sines(L);
-            if (!a.IsSilent()) WaveformSynthesis::QuarterPulse(sines, rate, limit, mMainStorage[k].mSamples.data());
-            if (b && !b->IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, mSecondStorage[k].mSamples.data());
+            if (!a.IsSilent()) WaveformSynthesis::QuarterPulse(sines, rate, limit, const_cast<float*>(a.mSamples), 1);
+            if (b && !b->IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, const_cast<float*>(b->mSamples), 1);
         } catch (const std::bad_alloc&) {
             a = SilentWavetable();
             if (b) *b = SilentWavetable();
@@ -155,7 +236,7 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         const double virtualRate = ResolutionMultiplier(w) * scale * rate;
         for (Wavetable* t : {&mMain[w + kMainWheelBase], &mSecond[w + kSecondWheelBase]}) {
             if (t->IsSilent()) continue;
-            WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, kWheelLowPassTime[w],
+            WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, t->mStride, kWheelLowPassTime[w],
                                            kWheelHighPassTime[w], virtualRate);
         }
     }
@@ -186,7 +267,7 @@ void WavetableSet::BuildOctaveSums()
             if (j >= 72) break;
         }
 
-        float* out = mOctaveSumStorage[p].mSamples.data();
+        float* out = const_cast<float*>(mOctaveSum[p].mSamples);
         const uint32_t L = base.mLength;
         for (uint32_t i = 0; i < L; ++i) {
             const double t = static_cast<double>(i) / L;

@@ -21,6 +21,7 @@ public:
     static constexpr int kSecondWheelBase = 25;
 
     explicit WavetableSet(float rate);
+    ~WavetableSet();
     WavetableSet(const WavetableSet&) = delete;
     WavetableSet& operator=(const WavetableSet&) = delete;
 
@@ -41,12 +42,21 @@ private:
         std::vector<float> mSamples;
     };
 
+    void Reserve(float rate);
+    float* Carve(std::size_t floats);
     void Size(Wavetable& table, Storage& storage, uint32_t length);
+    void SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length);
     void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
     void Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant);
     void BuildOctaveSums();
 
     float mRate;
+    // One block for every table, on huge pages where the system gives them: the voices read
+    // scattered positions of ~29 MB every sample, and page walks would cost more than the
+    // reads. Tables fall back to their own storage when the block cannot be had.
+    float* mBlock = nullptr;
+    std::size_t mBlockSize = 0;
+    std::size_t mBlockUsed = 0;
     Wavetable mMain[kMainCount];
     Wavetable mSecond[kSecondCount];
     Wavetable mOctaveSum[kOctaveSumCount];

@@ -1,7 +1,8 @@
 // Reads the tone wheels for one output sample. Every key drawing on a wheel reads the same
-// table position in that sample, so each wheel's table is read once per sample and the
-// sample is kept; the load gain is applied at each read because closing contacts of later
-// keys in the same sample change it.
+// table position in that sample, so each loaded wheel's table is read once per sample, at
+// its start, and its level (sample x load gain x voice-model level) is kept. A contact that
+// closes or opens within the sample changes the load, and the wheel's level is evaluated
+// again at once, so later readers in the same sample hear the new load as they must.
 #pragma once
 
 #include "soundengine/src/PitchOscillators.h"
@@ -20,64 +21,69 @@ public:
     void Bind(const WavetableSet* tables, const PitchOscillators* oscillators, const uint8_t* upperLoad,
               const uint8_t* lowerLoad);
     void SetVoiceModel(bool on);
+    // Whether the second set is read as well (ExtMode).
+    void SetSecondSetRead(bool on) { mReadSecond = on; }
 
-    // Starts a new output sample: cached positions and samples are forgotten.
-    void BeginSample() { ++mStamp; }
+    // Starts an output sample: the positions and samples of the loaded wheels and the leakage
+    // positions of wheels 0..11.
+    void Prepare();
+    // The load of a wheel changed during the sample.
+    void LoadChanged(int wheel);
+    // Every load went to 0.
+    void ClearLoads();
 
-    // Position of a wheel's table in this sample (the octave-sum table of the wheel's pitch
-    // class shares it for wheels 0..11).
-    uint32_t Index(int wheel)
-    {
-        Entry& e = mEntries[wheel];
-        if (e.mIndexStamp != mStamp) Locate(wheel, e);
-        return e.mIndex;
-    }
-
-    // sample x load gain x voice-model level, from the main or the second set.
-    float Main(int wheel)
-    {
-        Entry& e = mEntries[wheel];
-        if (e.mMainStamp != mStamp) {
-            if (e.mIndexStamp != mStamp) Locate(wheel, e);
-            e.mMain = mTables->WheelMain(wheel).mSamples[e.mIndex];
-            e.mMainStamp = mStamp;
-        }
-        return (e.mMain * Gain(wheel)) * mLevels[wheel];
-    }
-
-    float Second(int wheel)
-    {
-        Entry& e = mEntries[wheel];
-        if (e.mSecondStamp != mStamp) {
-            if (e.mIndexStamp != mStamp) Locate(wheel, e);
-            e.mSecond = mTables->WheelSecond(wheel).mSamples[e.mIndex];
-            e.mSecondStamp = mStamp;
-        }
-        return (e.mSecond * Gain(wheel)) * mLevels[wheel];
-    }
+    // Position of a loaded wheel's tables in this sample; for wheels 0..11 it is also the
+    // position in the octave-sum table of their pitch class and always known.
+    uint32_t Index(int wheel) const { return static_cast<uint32_t>(mIndex[wheel]); }
+    // Octave-sum table of a pitch class; null when silent.
+    const float* OctaveSum(int pitchClass) const { return mSumTable[pitchClass]; }
+    // Levels of the loaded wheels: the float product, held as a double for the sums.
+    double Main(int wheel) const { return mMain[wheel]; }
+    double Second(int wheel) const { return mSecond[wheel]; }
+    const double* MainLevels() const { return mMain; }
+    const double* SecondLevels() const { return mSecond; }
 
 private:
-    struct Entry {
-        uint64_t mIndexStamp = 0;
-        uint64_t mMainStamp = 0;
-        uint64_t mSecondStamp = 0;
-        uint32_t mIndex = 0;
-        uint32_t mPrevious = 0;
-        float mMain = 0.0f;
-        float mSecond = 0.0f;
-    };
+    static constexpr int kPadded = 88;   // wheels rounded up to whole groups of four
 
-    void Locate(int wheel, Entry& e);
-    float Gain(int wheel) const;
+    void Read(int wheel);
+    void Evaluate(int wheel);
+    void UpdateGain(int wheel);
 
-    const WavetableSet* mTables = nullptr;
+    static bool IsSet(const uint64_t* mask, int wheel) { return (mask[wheel >> 6] >> (wheel & 63)) & 1u; }
+    static void SetBit(uint64_t* mask, int wheel) { mask[wheel >> 6] |= uint64_t(1) << (wheel & 63); }
+    static void ClearBit(uint64_t* mask, int wheel) { mask[wheel >> 6] &= ~(uint64_t(1) << (wheel & 63)); }
+
     const PitchOscillators* mOscillators = nullptr;
     const uint8_t* mUpperLoad = nullptr;
     const uint8_t* mLowerLoad = nullptr;
     const float* mLoadGains = nullptr;
-    const float* mLevels = nullptr;
-    uint64_t mStamp = 1;
-    Entry mEntries[kWheelCount];
+    bool mReadSecond = false;
+
+    // The tables, copied out of the set so that a read is one indirection.
+    const float* mMainTable[kWheelCount] = {};
+    const float* mSecondTable[kWheelCount] = {};
+    const float* mSumTable[kPitchClassCount] = {};
+    uint32_t mMainStride[kWheelCount] = {};
+    uint32_t mSecondStride[kWheelCount] = {};
+    double mFrequency[kPitchClassCount] = {};
+
+    uint64_t mLoaded[2] = {};     // wheels with a load on either manual
+    uint64_t mRead[2] = {};       // wheels read in this sample
+    uint8_t mOctavesLoaded[kPitchClassCount] = {};   // per pitch class, bit n: wheel p + 12 n
+
+    alignas(16) double mFraction[kPadded] = {};
+    alignas(16) double mLengthValue[kPadded] = {};
+    alignas(16) int32_t mLength[kPadded] = {};
+    alignas(16) int32_t mIndex[kPadded] = {};
+    alignas(16) int32_t mPrevious[kPadded] = {};
+    alignas(16) int32_t mAhead[kPadded] = {};
+    alignas(16) float mGain[kPadded] = {};
+    alignas(16) float mLevel[kPadded] = {};
+    alignas(16) float mRawMain[kPadded] = {};
+    alignas(16) float mRawSecond[kPadded] = {};
+    alignas(16) double mMain[kPadded] = {};
+    alignas(16) double mSecond[kPadded] = {};
 };
 
 }  // namespace Processor
