@@ -1,18 +1,23 @@
 // The convolution reverb's costs: processing per block at 48 kHz, a model change's block, the
-// set-up for a rate (room responses, conversion, spectra) and the memory it holds.
+// set-up for a rate (room responses, conversion, spectra) and the memory it holds; and the whole
+// engine with the reverb: a chord through rotary or amplifier and reverb model 10, the engine's
+// set-up at 48 kHz and the heap a first and a further engine instance hold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "soundengine/src/EngineParameters.h"
+#include "soundengine/src/OrganProcessor.h"
 #include "soundengine/src/data/RoomResponses.h"
+#include "soundengine/src/effects/EffectParameters.h"
 #include "soundengine/src/effects/ReverbConvolver.h"
 
-using Tessoly::Processor::ReverbConvolver;
-using Tessoly::Processor::ReverbSlots;
-using Tessoly::Processor::RoomResponses;
+using namespace Tessoly::Processor;
 
 namespace {
 
@@ -142,5 +147,102 @@ void BM_ReverbSetUpAtAHeldRate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReverbSetUpAtAHeldRate)->Unit(benchmark::kMillisecond);
+
+// The whole engine at 48 kHz: ten upper keys with every footage, percussion and vibrato, the
+// rotary speaker (or the amplifier) on, reverb model 10 at half mix.
+float Item(int item, int count) { return (item + 0.5f) / static_cast<float>(count); }
+
+std::unique_ptr<OrganProcessor> MakeEngine()
+{
+    auto processor = std::make_unique<OrganProcessor>();
+    processor->Initialize(nullptr);
+    float rate = static_cast<float>(kRate);
+    processor->SetUpProcessing(&rate);
+    return processor;
+}
+
+void BM_EngineChordWithReverb10(benchmark::State& state)
+{
+    const bool amplifier = state.range(0) != 0;
+    auto processor = MakeEngine();
+    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) processor->SetParameter(i, 0.5f);
+    processor->SetParameter(kParamSwell, 1.0f);
+    for (uint32_t i = 0; i < 8; ++i) processor->SetParameter(kParamUpperFt1 + i, 1.0f);
+    processor->SetParameter(kParamUpperFlute, 1.0f);
+    processor->SetParameter(kParamUpperReed, 0.5f);
+    processor->SetParameter(kParamPercFt1, 1.0f);
+    processor->SetParameter(kParamVibrato, 1.0f);
+    processor->SetParameter(kParamVibRate, 0.6f);
+    processor->SetParameter(kParamVibDepth, 0.5f);
+    if (amplifier) {
+        processor->SetParameter(kFxAmpType, Item(2, 3));
+        processor->SetParameter(kFxAmpDrive, 0.6f);
+        processor->SetParameter(kFxAmpVol, 0.5f);
+        processor->SetParameter(kFxAmpReverb, 0.3f);
+    } else {
+        processor->SetParameter(kFxAmpType, Item(1, 3));
+        processor->SetParameter(kFxLesSpeed, 1.0f);
+    }
+    processor->SetParameter(kParamVerbModel, Item(10, 11));
+    processor->SetParameter(kParamReverb, 1.0f);
+    processor->SetParameter(kParamVerbMix, 0.5f);
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[2] = {left.data(), right.data()};
+    std::vector<TessolyMIDIPacket> midi;
+    for (int note : {48, 52, 55, 59, 60, 64, 67, 71, 72, 76})
+        midi.push_back({0x90, static_cast<uint8_t>(note), 100, 0, 0, 3});
+    TessolyProcessData data{};
+    data.mOutputs = outputs;
+    data.mOutputBusCount = 1;
+    data.mNumSamples = kBlock;
+    data.mMidiIn = midi.data();
+    data.mMidiInCount = static_cast<uint32_t>(midi.size());
+    processor->Process(&data);
+    data.mMidiIn = nullptr;
+    data.mMidiInCount = 0;
+    for (int i = 0; i < 300; ++i)  // the reverb fills, the percussion decays
+        processor->Process(&data);
+    for (auto _ : state) {
+        processor->Process(&data);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(kBlock / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineChordWithReverb10)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Heap in use, in MB (small blocks and mapped ones).
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
+// A first engine instance at 48 kHz (nobody holds the rate: its tables and the reverb slots are
+// built) and a further one beside it: their set-up time and the heap each adds.
+void BM_EngineInstancesAt48k(benchmark::State& state)
+{
+    double firstMs = 0.0, firstMb = 0.0, furtherMs = 0.0, furtherMb = 0.0;
+    for (auto _ : state) {
+        const double heap0 = HeapMegabytes();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto first = MakeEngine();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double heap1 = HeapMegabytes();
+        auto further = MakeEngine();
+        const auto t2 = std::chrono::steady_clock::now();
+        const double heap2 = HeapMegabytes();
+        firstMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        furtherMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        firstMb = heap1 - heap0;
+        furtherMb = heap2 - heap1;
+    }
+    state.counters["first_setup_ms"] = firstMs;
+    state.counters["first_MB"] = firstMb;
+    state.counters["further_setup_ms"] = furtherMs;
+    state.counters["further_MB"] = furtherMb;
+}
+BENCHMARK(BM_EngineInstancesAt48k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace Tessoly {
 namespace Processor {
 namespace {
 
+using ReverbVectors::At4;
+using ReverbVectors::At8;
 using ReverbVectors::Float4;
-using ReverbVectors::Load4;
-using ReverbVectors::Store4;
-using ReverbVectors::SwapParts;
+using ReverbVectors::Float8;
 
 constexpr int kLog2Max = 15;
 static_assert((1 << kLog2Max) == Fft::kMaxSize, "largest size");
@@ -83,33 +83,65 @@ const Twiddles& GetTwiddles()
 
 // One L-shaped butterfly over n4 complex values of each quarter of a block of n2 starting at z:
 // a = z0 - z2 and b = z1 - z3; z0 += z2, z1 += z3; z2 = (a -/+ ib) w, z3 = (a +/- ib) w^3 with
-// w = e^(-/+ 2 pi i j / n2) for the forward / inverse transform.
-template <bool kInverse>
-void LButterflies(float* z, int n4, const float* c1, const float* s1, const float* c3, const float* s3)
+// w = e^(-/+ 2 pi i j / n2) for the forward / inverse transform. V holds two or four complex
+// values; n4 is a multiple of that.
+// Two or four complex values at a time, read and written in place.
+struct Lanes4 {
+    using V = Float4;
+    static constexpr int kFloats = 4;
+    static ReverbVectors::Float4Slot& At(float* p) { return At4(p); }
+    static const ReverbVectors::Float4Slot& At(const float* p) { return At4(p); }
+};
+
+struct Lanes8 {
+    using V = Float8;
+    static constexpr int kFloats = 8;
+    static ReverbVectors::Float8Slot& At(float* p) { return At8(p); }
+    static const ReverbVectors::Float8Slot& At(const float* p) { return At8(p); }
+};
+
+template <bool kInverse, typename Lanes>
+inline void LButterflies(float* z, int n4, const float* c1, const float* s1, const float* c3, const float* s3)
 {
+    using V = typename Lanes::V;
+    constexpr int kFloats = Lanes::kFloats;
     float* q0 = z;
     float* q1 = z + 2 * n4;
     float* q2 = z + 4 * n4;
     float* q3 = z + 6 * n4;
-    const Float4 flip = {1.0f, -1.0f, 1.0f, -1.0f};
-    for (int j = 0; j < n4; j += 2) {
-        const int at = 2 * j;
-        const Float4 z0 = Load4(q0 + at), z1 = Load4(q1 + at), z2 = Load4(q2 + at), z3 = Load4(q3 + at);
-        const Float4 a = z0 - z2;
-        const Float4 b = z1 - z3;
-        Store4(q0 + at, z0 + z2);
-        Store4(q1 + at, z1 + z3);
-        const Float4 ib = SwapParts(b) * flip;  // (b_im, -b_re) = -i b
-        const Float4 u = kInverse ? a - ib : a + ib;
-        const Float4 v = kInverse ? a + ib : a - ib;
-        const Float4 w1r = Load4(c1 + at), w1i = Load4(s1 + at), w3r = Load4(c3 + at), w3i = Load4(s3 + at);
+    V flip = {};
+    for (int k = 0; k < kFloats; ++k)
+        flip[k] = k % 2 == 0 ? 1.0f : -1.0f;
+    for (int i = 0; i < 2 * n4; i += kFloats) {
+        const V z0 = Lanes::At(q0 + i), z1 = Lanes::At(q1 + i), z2 = Lanes::At(q2 + i), z3 = Lanes::At(q3 + i);
+        const V a = z0 - z2;
+        const V b = z1 - z3;
+        Lanes::At(q0 + i) = z0 + z2;
+        Lanes::At(q1 + i) = z1 + z3;
+        V sb, su, sv;
+        if constexpr (kFloats == 4)
+            sb = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+        else
+            sb = __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+        const V ib = sb * flip;  // (b_im, -b_re) = -i b
+        const V u = kInverse ? a - ib : a + ib;
+        const V v = kInverse ? a + ib : a - ib;
+        if constexpr (kFloats == 4) {
+            su = __builtin_shufflevector(u, u, 1, 0, 3, 2);
+            sv = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+        } else {
+            su = __builtin_shufflevector(u, u, 1, 0, 3, 2, 5, 4, 7, 6);
+            sv = __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+        }
+        const V w1r = Lanes::At(c1 + i), w1i = Lanes::At(s1 + i);
+        const V w3r = Lanes::At(c3 + i), w3i = Lanes::At(s3 + i);
         // u * conj(w) = u c + swap(u) (s, -s); u * w = u c - swap(u) (s, -s).
         if (kInverse) {
-            Store4(q2 + at, u * w1r - SwapParts(u) * w1i);
-            Store4(q3 + at, v * w3r - SwapParts(v) * w3i);
+            Lanes::At(q2 + i) = u * w1r - su * w1i;
+            Lanes::At(q3 + i) = v * w3r - sv * w3i;
         } else {
-            Store4(q2 + at, u * w1r + SwapParts(u) * w1i);
-            Store4(q3 + at, v * w3r + SwapParts(v) * w3i);
+            Lanes::At(q2 + i) = u * w1r + su * w1i;
+            Lanes::At(q3 + i) = v * w3r + sv * w3i;
         }
     }
 }
@@ -137,7 +169,7 @@ void LButterfly4(float* z)
 // stage start where the split of the stage before left them. Then the length-2 butterflies and
 // the bit-reversal permutation.
 template <bool kInverse>
-void Transform(float* data, int n)
+inline __attribute__((always_inline)) void Transform(float* data, int n)
 {
     const Twiddles& tw = GetTwiddles();
     int m = 0;
@@ -160,8 +192,10 @@ void Transform(float* data, int n)
             for (int i0 = is; i0 < n - 1; i0 += id) {
                 if (n4 == 1)
                     LButterfly4<kInverse>(data + 2 * i0);
+                else if (n4 == 2)
+                    LButterflies<kInverse, Lanes4>(data + 2 * i0, n4, c1, s1, c3, s3);
                 else
-                    LButterflies<kInverse>(data + 2 * i0, n4, c1, s1, c3, s3);
+                    LButterflies<kInverse, Lanes8>(data + 2 * i0, n4, c1, s1, c3, s3);
             }
             is = 2 * id - n2;
             id *= 4;
@@ -173,10 +207,10 @@ void Transform(float* data, int n)
     while (is < n - 1) {
         for (int i0 = is; i0 < n; i0 += id) {
             float* z = data + 2 * i0;
-            const Float4 v = Load4(z);
+            const Float4 v = At4(z);
             const Float4 swapped = __builtin_shufflevector(v, v, 2, 3, 0, 1);
             const Float4 sign = {1.0f, 1.0f, -1.0f, -1.0f};
-            Store4(z, swapped + v * sign);  // (z0 + z1, z0 - z1)
+            At4(z) = swapped + v * sign;  // (z0 + z1, z0 - z1)
         }
         is = 2 * id - 2;
         id *= 4;
@@ -193,6 +227,9 @@ void Transform(float* data, int n)
         std::memcpy(b, &va, sizeof va);
     }
 }
+
+ZEM_REVERB_FAST_PATH void ForwardTransform(float* data, int n) { Transform<false>(data, n); }
+ZEM_REVERB_FAST_PATH void InverseTransform(float* data, int n) { Transform<true>(data, n); }
 
 }  // namespace
 
@@ -254,13 +291,13 @@ bool Fft::IsValidSize(int size)
 void Fft::Forward(float* data, int size)
 {
     if (data != nullptr && IsValidSize(size))
-        Transform<false>(data, size);
+        ForwardTransform(data, size);
 }
 
 void Fft::Inverse(float* data, int size)
 {
     if (data != nullptr && IsValidSize(size))
-        Transform<true>(data, size);
+        InverseTransform(data, size);
 }
 
 bool Fft::IsValidRealSize(int size)
@@ -272,7 +309,7 @@ void Fft::ForwardReal(float* data, int size)
 {
     if (data == nullptr || !IsValidRealSize(size))
         return;
-    Transform<false>(data, size / 2);
+    ForwardTransform(data, size / 2);
     SplitReal<false>(data, size);
 }
 
@@ -281,7 +318,7 @@ void Fft::InverseReal(float* data, int size)
     if (data == nullptr || !IsValidRealSize(size))
         return;
     SplitReal<true>(data, size);
-    Transform<true>(data, size / 2);
+    InverseTransform(data, size / 2);
 }
 
 }  // namespace Processor

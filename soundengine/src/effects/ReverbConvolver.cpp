@@ -15,31 +15,27 @@ constexpr int64_t kRingSize = 32768;
 static_assert(kRingSize >= ReverbConvolver::kMaxBlock + 2 * ReverbSlots::kLargestFftSize, "ring too small");
 constexpr int kHistory = ReverbSlots::kMaxDirectTaps - 1;
 
-// The direct taps in double precision: out[t] = sum over k of reversed[k] * window[t + k], eight
-// outputs at a time so that each tap is loaded once per eight.
-void DirectTaps(const double* reversed, const double* window, int taps, int count, double* out)
+// The direct taps in double precision: out[t] = sum over k of reversed[k] * window[t + k],
+// sixteen outputs at a time so that each tap is loaded once per sixteen.
+ZEM_REVERB_FAST_PATH void DirectTaps(const double* reversed, const double* window, int taps, int count, double* out)
 {
-    using ReverbVectors::Double2;
-    auto load = [](const double* p) {
-        Double2 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
+    using namespace ReverbVectors;
     int t = 0;
-    for (; t + 8 <= count; t += 8) {
-        Double2 a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
+    for (; t + 16 <= count; t += 16) {
+        Double4 a0 = {0.0, 0.0, 0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0;
         const double* x = window + t;
         for (int k = 0; k < taps; ++k) {
-            const Double2 h = {reversed[k], reversed[k]};
-            a0 += h * load(x + k);
-            a1 += h * load(x + k + 2);
-            a2 += h * load(x + k + 4);
-            a3 += h * load(x + k + 6);
+            const double r = reversed[k];
+            const Double4 h = {r, r, r, r};
+            a0 += h * At4(x + k);
+            a1 += h * At4(x + k + 4);
+            a2 += h * At4(x + k + 8);
+            a3 += h * At4(x + k + 12);
         }
-        std::memcpy(out + t, &a0, sizeof a0);
-        std::memcpy(out + t + 2, &a1, sizeof a1);
-        std::memcpy(out + t + 4, &a2, sizeof a2);
-        std::memcpy(out + t + 6, &a3, sizeof a3);
+        At4(out + t) = a0;
+        At4(out + t + 4) = a1;
+        At4(out + t + 8) = a2;
+        At4(out + t + 12) = a3;
     }
     for (; t < count; ++t) {
         double sum = 0.0;

@@ -15,6 +15,21 @@ constexpr float kSilentInput = 1e-6f;
 // A second input this close to the first counts as the same signal and shares its spectrum.
 constexpr float kSameInput = 1e-7f;
 
+// y += x * h over `padded` bins in split form.
+ZEM_REVERB_FAST_PATH void SplitMultiplyAdd(float* y, const float* x, const float* h, int padded)
+{
+    using namespace ReverbVectors;
+    float* yi = y + padded;
+    const float* xi = x + padded;
+    const float* hi = h + padded;
+    for (int k = 0; k < padded; k += 8) {
+        const Float8 ar = At8(x + k), ai = At8(xi + k);
+        const Float8 br = At8(h + k), bi = At8(hi + k);
+        At8(y + k) += ar * br - ai * bi;
+        At8(yi + k) += ar * bi + ai * br;
+    }
+}
+
 float Loudest(const float* x, int n)
 {
     float peak = 0.0f;
@@ -46,6 +61,7 @@ void ReverbSegment::Reset()
     for (auto& input : mInput)
         std::fill_n(input.begin(), mFill, 0.0f);
     mSecondInput = false;
+    mSecondDiffers = false;
     mBlockStart = -mFill;
     std::fill(mEntries.begin(), mEntries.end(), Entry{{0, 0}, 0});
     mHead = 0;
@@ -77,6 +93,7 @@ void ReverbSegment::Feed(const float* in0, const float* in1, int count, const Re
         if (in1 != nullptr) {
             std::copy_n(in1 + done, take, mInput[1].begin() + mFill);
             mSecondInput = true;
+            mSecondDiffers = mSecondDiffers || in1 != in0;
         } else {
             std::fill_n(mInput[1].begin() + mFill, take, 0.0f);
         }
@@ -93,9 +110,11 @@ void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, con
     const int p = mPartition;
     const int64_t outputStart = mBlockStart + mLayout.mOffset;
     const bool second = mSecondInput;
+    const bool mayDiffer = mSecondDiffers;
     mBlockStart += p;
     mFill = 0;
     mSecondInput = false;
+    mSecondDiffers = false;
     if (spectra == nullptr)
         return;
 
@@ -108,7 +127,7 @@ void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, con
             if (!second)
                 break;
             bool same = true;
-            for (int i = 0; i < p && same; ++i)
+            for (int i = 0; i < p && same && mayDiffer; ++i)
                 same = std::fabs(x[i] - mInput[0][static_cast<size_t>(i)]) <= kSameInput;
             if (same) {
                 entry.mSameAsFirst = 1;
@@ -137,7 +156,7 @@ void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, con
                 continue;
             if (!any)
                 std::fill_n(sum, 2 * mPadded, 0.0f);
-            ReverbVectors::SplitMultiplyAdd(sum, x, spectra->Partition(j, responseLane), mPadded);
+            SplitMultiplyAdd(sum, x, spectra->Partition(j, responseLane), mPadded);
             any = true;
         }
         if (!any)
@@ -153,7 +172,7 @@ void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, con
             const float* y = scratch + m;
             int i = 0;
             for (; i + 4 <= run; i += 4)
-                Store4(r + i, Load4(r + i) + Load4(y + i));
+                At4(r + i) += At4(y + i);
             for (; i < run; ++i)
                 r[i] += y[i];
             m += run;

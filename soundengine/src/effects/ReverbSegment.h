@@ -19,7 +19,9 @@ struct ReverbRings {
 
 class ReverbSegment {
 public:
-    static constexpr int kScratchFloats = 2 * (ReverbSlots::kLargestFftSize + 8);
+    // A transform of the largest size (plus its two extra floats, rounded up) and a split
+    // spectrum of its padded bins.
+    static constexpr int kScratchFloats = (ReverbSlots::kLargestFftSize + 8) + 2 * (ReverbSlots::kLargestFftSize / 2 + 8);
 
     // Allocates the block buffers and the spectra of past blocks for `layout`.
     void SetUp(const ReverbSlots::SegmentLayout& layout);
@@ -54,6 +56,7 @@ private:
     int mPadded = 0;               // bins of a spectrum in split form
     std::vector<float> mInput[2];  // the block being gathered
     bool mSecondInput = false;     // part of the block came with a second input
+    bool mSecondDiffers = false;   // ... and that input was another buffer than the first
     int mFill = 0;
     int64_t mBlockStart = 0;       // sample time of the block's first sample
     std::vector<float> mLine;      // split spectra of past blocks, two lanes each, newest at mHead

@@ -1,40 +1,42 @@
-// Four-float and two-double vectors (GCC and Clang vector extensions, plain SSE on x86-64) for
-// the reverb's inner loops, which the compiler would not vectorise on its own: floating-point
-// sums keep their order unless told otherwise, and interleaved complex data needs shuffles.
+// Small float and double vectors (GCC and Clang vector extensions) for the reverb's inner loops,
+// which the compiler would not vectorise on its own: floating-point sums keep their order unless
+// told otherwise, and interleaved complex data needs shuffles. The 32-byte types become one AVX
+// register in the functions built for AVX2 (ZEM_REVERB_FAST_PATH) and two SSE registers else.
 #pragma once
-
-#include <cstring>
 
 namespace Tessoly {
 namespace Processor {
 namespace ReverbVectors {
 
+// Hot loops are built twice, for AVX2 and for the plain x86-64 baseline, and the loader picks
+// the one the processor runs (function multi-versioning).
+#if defined(__x86_64__)
+#define ZEM_REVERB_FAST_PATH __attribute__((target_clones("avx2", "default")))
+#else
+#define ZEM_REVERB_FAST_PATH
+#endif
+
 typedef float Float4 __attribute__((vector_size(16)));
-typedef float Float2 __attribute__((vector_size(8)));
-typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef double Double4 __attribute__((vector_size(32)));
 
-inline Float4 Load4(const float* p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+// The same at any float alignment and allowed to alias the plain arrays they are read from.
+// Access goes through references, so that no vector is passed by value across a call: the
+// calling convention of 32-byte vectors differs between AVX and plain code.
+typedef float Float4Slot __attribute__((vector_size(16), aligned(4), may_alias));
+typedef float Float8Slot __attribute__((vector_size(32), aligned(4), may_alias));
+typedef double Double4Slot __attribute__((vector_size(32), aligned(8), may_alias));
 
-inline void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+inline Float4Slot& At4(float* p) { return *reinterpret_cast<Float4Slot*>(p); }
+inline const Float4Slot& At4(const float* p) { return *reinterpret_cast<const Float4Slot*>(p); }
+inline Float8Slot& At8(float* p) { return *reinterpret_cast<Float8Slot*>(p); }
+inline const Float8Slot& At8(const float* p) { return *reinterpret_cast<const Float8Slot*>(p); }
+inline Double4Slot& At4(double* p) { return *reinterpret_cast<Double4Slot*>(p); }
+inline const Double4Slot& At4(const double* p) { return *reinterpret_cast<const Double4Slot*>(p); }
 
-inline Double2 Load2AsDouble(const float* p)
-{
-    Float2 v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, Double2);
-}
-
-// (re, im) pairs exchanged: (a, b, c, d) -> (b, a, d, c).
-inline Float4 SwapParts(Float4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
-
-// Spectra in split form: the real parts of `padded` bins (a multiple of four), then their
+// Spectra in split form: the real parts of `padded` bins (a multiple of eight), then their
 // imaginary parts. Bins beyond the `bins` that exist are zero.
-inline int PaddedBins(int bins) { return (bins + 3) / 4 * 4; }
+inline int PaddedBins(int bins) { return (bins + 7) / 8 * 8; }
 
 inline void ToSplit(const float* interleaved, int bins, int padded, float* split)
 {
@@ -51,19 +53,6 @@ inline void ToInterleaved(const float* split, int bins, int padded, float* inter
     for (int k = 0; k < bins; ++k) {
         interleaved[2 * k] = split[k];
         interleaved[2 * k + 1] = split[padded + k];
-    }
-}
-
-// y += x * h over `padded` bins in split form.
-inline void SplitMultiplyAdd(float* y, const float* x, const float* h, int padded)
-{
-    float* yi = y + padded;
-    const float* xi = x + padded;
-    const float* hi = h + padded;
-    for (int k = 0; k < padded; k += 4) {
-        const Float4 ar = Load4(x + k), ai = Load4(xi + k), br = Load4(h + k), bi = Load4(hi + k);
-        Store4(y + k, Load4(y + k) + ar * br - ai * bi);
-        Store4(yi + k, Load4(yi + k) + ar * bi + ai * br);
     }
 }
 
