@@ -355,7 +355,7 @@ void Keyboard::RenderSteady()
 
 void Keyboard::Render()
 {
-    if (Steady()) {
+    if (mSteadySumsOn && Steady()) {
         RenderSteady();
         return;
     }

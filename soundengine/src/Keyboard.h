@@ -75,6 +75,10 @@ public:
 
     static int Code(int section, int key) { return section * kManualKeyCount + key; }
 
+    // Whether held chords use the precomputed sums (on by default). Off renders key by key;
+    // both give the same samples, which the tests compare.
+    void SetSteadySums(bool on) { mSteadySumsOn = on; }
+
 private:
     bool Update(KeyRecord& record);
     void RenderVoice(const KeyRecord& record);
@@ -116,6 +120,7 @@ private:
     int mSteadySumCount = 0;
     uint8_t mSteadyWheels[kSumSlots * kManualKeyCount * kMaxWheelsPerContact];
     bool mListsValid = false;
+    bool mSteadySumsOn = true;
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 

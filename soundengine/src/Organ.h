@@ -52,6 +52,8 @@ public:
     void ReleaseAll(bool resetPercussion);
     int CollectPressed(uint8_t* codes) const { return mKeyboard.CollectPressed(codes); }
 
+    void SetSteadySums(bool on) { mKeyboard.SetSteadySums(on); }
+
     // One output sample of the organ.
     float RenderSample();
 

@@ -47,6 +47,9 @@ public:
     // above 232.
     bool ApplyParameter(uint32_t index, float value);
 
+    // Held chords from precomputed sums (default) or key by key; the samples are the same.
+    void SetSteadySums(bool on) { mOrgan.SetSteadySums(on); }
+
     float SampleRate() const { return mRate; }
     const Organ& GetOrgan() const { return mOrgan; }
     const NoteRouter& Router() const { return mRouter; }
