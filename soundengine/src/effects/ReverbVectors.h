@@ -10,10 +10,12 @@ namespace ReverbVectors {
 
 // Hot loops are built twice, for AVX2 and for the plain x86-64 baseline, and the loader picks
 // the one the processor runs (function multi-versioning).
+#ifndef ZEM_REVERB_FAST_PATH
 #if defined(__x86_64__)
 #define ZEM_REVERB_FAST_PATH __attribute__((target_clones("avx2", "default")))
 #else
 #define ZEM_REVERB_FAST_PATH
+#endif
 #endif
 
 typedef float Float4 __attribute__((vector_size(16)));
