@@ -120,7 +120,7 @@ bool Vst3ToVst2Adapter::Build() {
     ReadPrograms();
     RebuildMidiTable();
     FillEffect();
-    PumpControllerLocked();
+    PumpControllerLocked(true);
     StartPump();
     return true;
 }
@@ -404,7 +404,7 @@ void Vst3ToVst2Adapter::PumpLoop() {
         lock.unlock();
         try {
             ControllerScope scope(*this);
-            PumpControllerLocked();
+            PumpControllerLocked(false);
         } catch (...) {
             // A failing controller must not end the process; the next pass tries again.
         }
@@ -552,7 +552,7 @@ VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr
 
     // Everything else may touch the controller: under its lock, after what waits for it.
     ControllerScope scope(*this);
-    PumpControllerLocked();
+    PumpControllerLocked(true);
     switch (opcode) {
     case effEditIdle:
     case effIdle:

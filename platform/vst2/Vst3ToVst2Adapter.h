@@ -124,7 +124,7 @@ private:
     VstIntPtr GetChunk(void** data);
     VstIntPtr SetChunk(const void* data, VstIntPtr size);
     void RefreshValues();
-    void PumpControllerLocked();
+    void PumpControllerLocked(bool hostThread);
     void SendToHost(VstInt32 opcode, VstInt32 index, float value);
     void FlushHostCalls();
     VstInt32 IndexOf(Steinberg::Vst::ParamID id) const;

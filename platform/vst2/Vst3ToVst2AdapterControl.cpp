@@ -55,14 +55,18 @@ Vst3ToVst2Adapter::ControllerScope::~ControllerScope() {
         mAdapter.FlushHostCalls();
 }
 
-// Under the lock: what the component sent, then the values that came from the audio side.
-void Vst3ToVst2Adapter::PumpControllerLocked() {
+// Under the lock: what the component sent, then the values that came from the audio side. A
+// controller may keep what reaches it on another thread for its own (the host's UI) thread; a
+// read on the host's thread lets it catch up.
+void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread) {
     if (mToController && mConnected)
         mToController->Deliver(mControllerConnection);
     QueuedChange change;
     while (mToControllerChanges.pop(change))
         if (mController)
             mController->setParamNormalized(change.id, change.value);
+    if (hostThread && mController && !mParameters.empty())
+        mController->getParamNormalized(mParameters.front().id);
     if (const int dropped = mDroppedChanges.exchange(0))
         CLog::GetInstance()->Warning("parameters", ZEM_LOG_LOCATION, "VST2 effect: ", dropped,
                                      " parameter changes were dropped (queues full)");

@@ -10,11 +10,13 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Allocations of the calling thread only: the plug-in's working and log threads allocate freely.
@@ -45,6 +47,7 @@ using Tessoly::Vst2::Testing::RecordingHost;
 namespace {
 
 constexpr VstInt32 kBassFlute = 10; // "BassFlute", 0..100 %
+constexpr VstInt32 kSwell = 68;     // controller 11 of channel 1 in the factory MIDI configuration
 constexpr size_t kMidiHelpers = 16 * 128;
 
 // The module's VST2 entry; the module stays loaded for the process (see Vst3TestHost.h).
@@ -203,4 +206,34 @@ TEST_F(Vst2ModuleTest, OpenPlayAutomateSaveRestoreClose)
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effClose);
     effect = nullptr;
+}
+
+TEST_F(Vst2ModuleTest, MidiControllerMovesItsAssignedParameter)
+{
+    effect = main(&RecordingHost::Callback);
+    ASSERT_NE(effect, nullptr);
+    Dispatch(effOpen);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.f);
+    Dispatch(effMainsChanged, 0, 1);
+    const bool high = effect->getParameter(effect, kSwell) > 0.5f;
+    host.Clear();
+
+    EventBlock<1> move;
+    move.Add(MidiEvent(0xB0, 11, high ? 0 : 127));
+    Dispatch(effProcessEvents, 0, 0, move.Get());
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    effect->processReplacing(effect, nullptr, outputs, 512);
+
+    // The controller takes the move on the host's thread, at its next idle call at the latest.
+    const float expected = high ? 0.f : 1.f;
+    for (int i = 0; i < 200 && effect->getParameter(effect, kSwell) != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Dispatch(effIdle);
+    }
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, kSwell), expected);
+    bool automated = false;
+    for (const auto& call : host.Calls(audioMasterAutomate))
+        automated |= call.index == kSwell && call.opt == expected;
+    EXPECT_TRUE(automated) << "the host records the move as automation of the assigned parameter";
 }
