@@ -32,17 +32,17 @@ struct Design {
 // Three pre-delayed large rooms, then four stereo pairs (left, right) of smaller rooms.
 // Left and right of a pair share the room's shape but not their reflections or noise.
 const Design kDesigns[RoomResponses::kCount] = {
-    {"Concert hall", 0x5eedc0de0001ull, 5200, 0.42f, 9.0, 70.0, 28, 60.0, 0.22, 0.50, 8500.0, 2.20},
-    {"Church", 0x5eedc0de0002ull, 5230, 0.40f, 14.0, 90.0, 22, 80.0, 0.26, 0.45, 6500.0, 2.15},
-    {"Chamber", 0x5eedc0de0003ull, 5170, 0.45f, 6.0, 40.0, 24, 35.0, 0.18, 0.55, 11000.0, 1.60},
-    {"Studio left", 0x5eedc0de0004ull, 3, 0.50f, 3.0, 22.0, 18, 18.0, 0.12, 0.60, 12000.0, 1.15},
-    {"Studio right", 0x5eedc0de0005ull, 5, 0.48f, 3.5, 22.0, 18, 18.0, 0.12, 0.60, 12000.0, 1.17},
-    {"Club left", 0x5eedc0de0006ull, 2, 0.50f, 4.0, 28.0, 20, 22.0, 0.14, 0.55, 10000.0, 1.30},
-    {"Club right", 0x5eedc0de0007ull, 4, 0.47f, 4.5, 28.0, 20, 22.0, 0.14, 0.55, 10000.0, 1.32},
-    {"Theatre left", 0x5eedc0de0008ull, 4, 0.46f, 7.0, 45.0, 24, 40.0, 0.17, 0.50, 9000.0, 1.70},
-    {"Theatre right", 0x5eedc0de0009ull, 6, 0.45f, 8.0, 45.0, 24, 40.0, 0.17, 0.50, 9000.0, 1.72},
-    {"Ballroom left", 0x5eedc0de000aull, 3, 0.44f, 10.0, 60.0, 26, 50.0, 0.20, 0.48, 8000.0, 1.90},
-    {"Ballroom right", 0x5eedc0de000bull, 7, 0.43f, 11.0, 60.0, 26, 50.0, 0.20, 0.48, 8000.0, 1.92},
+    {"Concert hall", 0x5eedc0de0001ull, 5200, 0.25f, 9.0, 70.0, 28, 60.0, 0.055, 0.50, 8500.0, 2.20},
+    {"Church", 0x5eedc0de0002ull, 5230, 0.24f, 14.0, 90.0, 22, 80.0, 0.065, 0.45, 6500.0, 2.15},
+    {"Chamber", 0x5eedc0de0003ull, 5170, 0.27f, 6.0, 40.0, 24, 35.0, 0.045, 0.55, 11000.0, 1.60},
+    {"Studio left", 0x5eedc0de0004ull, 3, 0.30f, 3.0, 22.0, 18, 18.0, 0.030, 0.60, 12000.0, 1.15},
+    {"Studio right", 0x5eedc0de0005ull, 5, 0.29f, 3.5, 22.0, 18, 18.0, 0.030, 0.60, 12000.0, 1.17},
+    {"Club left", 0x5eedc0de0006ull, 2, 0.30f, 4.0, 28.0, 20, 22.0, 0.035, 0.55, 10000.0, 1.30},
+    {"Club right", 0x5eedc0de0007ull, 4, 0.28f, 4.5, 28.0, 20, 22.0, 0.035, 0.55, 10000.0, 1.32},
+    {"Theatre left", 0x5eedc0de0008ull, 4, 0.28f, 7.0, 45.0, 24, 40.0, 0.043, 0.50, 9000.0, 1.70},
+    {"Theatre right", 0x5eedc0de0009ull, 6, 0.27f, 8.0, 45.0, 24, 40.0, 0.043, 0.50, 9000.0, 1.72},
+    {"Ballroom left", 0x5eedc0de000aull, 3, 0.26f, 10.0, 60.0, 26, 50.0, 0.050, 0.48, 8000.0, 1.90},
+    {"Ballroom right", 0x5eedc0de000bull, 7, 0.26f, 11.0, 60.0, 26, 50.0, 0.050, 0.48, 8000.0, 1.92},
 };
 
 constexpr double kFadeSeconds = 0.2;     // after the decay point the tail fades to exact zero
