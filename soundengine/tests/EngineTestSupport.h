@@ -133,7 +133,7 @@ inline std::vector<double> Spectrum(const std::vector<float>& signal, size_t siz
 
 // Frequency of the strongest peak between lo and hi Hz, refined by a parabola through the
 // log magnitudes around it.
-inline double PeakFrequency(const std::vector<float>& signal, double rate, double lo, double hi, size_t size = 1 << 20)
+inline double PeakFrequency(const std::vector<float>& signal, double rate, double lo, double hi, size_t size = 1 << 18)
 {
     const std::vector<double> m = Spectrum(signal, size);
     const double binHz = rate / size;
