@@ -248,7 +248,9 @@ TEST_F(LogEngine, LiveObjectCounterDestroysTheEngineAtZeroAndTheNextOneAppends) 
     EXPECT_NE(file.find("Last Destructor BaseController 1\n"), std::string::npos) << file;
     const size_t kill = file.find("Last Destructor BaseProcessor 0 KILL\n");
     ASSERT_NE(kill, std::string::npos) << file;
-    EXPECT_LT(kill, file.find("still buffered"));
+    // A line still in a ring when the engine goes is written by the final drain (or earlier,
+    // when the reader's pass came first).
+    EXPECT_NE(file.find("still buffered"), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 29), "#### Log engine destruction.\n");
 
     // The next log call creates a new engine, which appends to the same file.
