@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <exception>
 
 #include "soundengine/src/effects/ReverbVectors.h"
 
@@ -68,7 +68,7 @@ bool ReverbConvolver::SetUpProcessing(double rate)
             mWet[c].assign(static_cast<size_t>(kMaxBlock), 0.0f);
         }
         mRingMask = kRingSize - 1;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // out of memory (or a lock that failed): no reverb
         mSlots.reset();
         mSegments.clear();
         mDirect = {};

@@ -4,8 +4,53 @@
 #include <cmath>
 #include <cstring>
 
+#include "soundengine/src/effects/ReverbVectors.h"
+
 namespace Tessoly {
 namespace Processor {
+
+namespace {
+
+// The two neighbouring kernel phases against one channel's history, four taps per vector.
+ZEM_REVERB_FAST_PATH void DotPair(const double* k1, const double* k2, const double* x, int taps, double& sum1,
+                                  double& sum2)
+{
+    using namespace ReverbVectors;
+    Double4 a = {0.0, 0.0, 0.0, 0.0}, b = a, c = a, d = a;
+    int t = 0;
+    for (; t + 8 <= taps; t += 8) {
+        const Double4 x0 = At4(x + t), x1 = At4(x + t + 4);
+        a += At4(k1 + t) * x0;
+        b += At4(k1 + t + 4) * x1;
+        c += At4(k2 + t) * x0;
+        d += At4(k2 + t + 4) * x1;
+    }
+    const Double4 s1 = a + b, s2 = c + d;
+    sum1 = (s1[0] + s1[1]) + (s1[2] + s1[3]);
+    sum2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
+    for (; t < taps; ++t) {
+        sum1 += k1[t] * x[t];
+        sum2 += k2[t] * x[t];
+    }
+}
+
+ZEM_REVERB_FAST_PATH double Dot(const double* k, const double* x, int taps)
+{
+    using namespace ReverbVectors;
+    Double4 a = {0.0, 0.0, 0.0, 0.0}, b = a;
+    int t = 0;
+    for (; t + 8 <= taps; t += 8) {
+        a += At4(k + t) * At4(x + t);
+        b += At4(k + t + 4) * At4(x + t + 4);
+    }
+    const Double4 s = a + b;
+    double sum = (s[0] + s[1]) + (s[2] + s[3]);
+    for (; t < taps; ++t)
+        sum += k[t] * x[t];
+    return sum;
+}
+
+}  // namespace
 
 SampleRateConverter::SampleRateConverter() = default;
 
@@ -54,7 +99,7 @@ void SampleRateConverter::BuildKernel(double cutOff)
         sum += entry[static_cast<size_t>(i)];
     const double norm = phases / sum;
 
-    mKernel.assign(static_cast<size_t>(phases + 1) * taps, 0.0f);
+    mKernel.assign(static_cast<size_t>(phases + 1) * taps, 0.0);
     for (int p = 0; p <= phases; ++p)
         for (int t = 0; t < taps; ++t)
             mKernel[static_cast<size_t>(p) * taps + t] = static_cast<float>(entry[static_cast<size_t>(p + t * phases)] * norm);
@@ -111,28 +156,25 @@ int SampleRateConverter::Convert(double* output, int framesGiven, int framesWant
             const double f = (position - m) * phases;
             const int j = std::min(static_cast<int>(f), phases - 1);
             const double g = f - j;
-            const float* k1 = mKernel.data() + static_cast<size_t>(phases - j - 1) * taps;
-            const float* k2 = k1 + taps;
+            const double* k1 = mKernel.data() + static_cast<size_t>(phases - j - 1) * taps;
+            const double* k2 = k1 + taps;
             const double* in = mHistory.data() + static_cast<size_t>(m) * channels;
             for (int c = 0; c < channels; ++c) {
-                // Four partial sums per phase keep the adds from waiting on each other.
-                double s1[4] = {0.0, 0.0, 0.0, 0.0};
-                double s2[4] = {0.0, 0.0, 0.0, 0.0};
-                int t = 0;
-                for (; t + 4 <= taps; t += 4) {
-                    for (int u = 0; u < 4; ++u) {
-                        const double x = in[static_cast<size_t>(t + u) * channels + c];
-                        s1[u] += k1[t + u] * x;
-                        s2[u] += k2[t + u] * x;
+                double sum1, sum2;
+                if (channels == 1 && g == 0.0) {
+                    // On a kernel phase (every frame of an integer step): the other phase has weight 0.
+                    sum1 = 0.0;
+                    sum2 = Dot(k2, in, taps);
+                } else if (channels == 1) {
+                    DotPair(k1, k2, in, taps, sum1, sum2);
+                } else {
+                    sum1 = sum2 = 0.0;
+                    for (int t = 0; t < taps; ++t) {
+                        const double x = in[static_cast<size_t>(t) * channels + c];
+                        sum1 += k1[t] * x;
+                        sum2 += k2[t] * x;
                     }
                 }
-                for (; t < taps; ++t) {
-                    const double x = in[static_cast<size_t>(t) * channels + c];
-                    s1[0] += k1[t] * x;
-                    s2[0] += k2[t] * x;
-                }
-                const double sum1 = (s1[0] + s1[1]) + (s1[2] + s1[3]);
-                const double sum2 = (s2[0] + s2[1]) + (s2[2] + s2[3]);
                 output[static_cast<size_t>(written) * channels + c] = (1.0 - g) * sum2 + g * sum1;
             }
             ++written;

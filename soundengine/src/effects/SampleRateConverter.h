@@ -45,7 +45,8 @@ private:
 
     // Phase-major copy of the kernel: mKernel[p * mTaps + k] is entry p + k * phases of the
     // taps * phases + phases long windowed sinc, so every dot product runs over contiguous taps.
-    std::vector<float> mKernel;
+    // The entries are float values, held as doubles for the products.
+    std::vector<double> mKernel;
     double mCutOff = 0.0;
     int mKernelTaps = 0;
     int mKernelPhases = 0;
