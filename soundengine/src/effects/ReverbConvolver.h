@@ -41,7 +41,7 @@ public:
     // Drops every buffered input and output; the response spectra stay.
     void Reset();
 
-    // The spec-shaped block interface, called in this order once per block: Feed hands over
+    // The block interface, called in this order once per block: Feed hands over
     // `count` samples of `n` inputs (1 or 2; a two-channel model fed one input hears it on both)
     // and returns how many it took (at most kMaxBlock minus what is still unconsumed);
     // Available tells how many wet samples are ready (at most `count`); Outputs gives both
