@@ -164,6 +164,7 @@ std::unique_ptr<OrganProcessor> MakeEngine()
 void BM_EngineChordWithReverb10(benchmark::State& state)
 {
     const bool amplifier = state.range(0) != 0;
+    const bool reverb = state.range(1) != 0;
     auto processor = MakeEngine();
     for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) processor->SetParameter(i, 0.5f);
     processor->SetParameter(kParamSwell, 1.0f);
@@ -184,7 +185,7 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
         processor->SetParameter(kFxLesSpeed, 1.0f);
     }
     processor->SetParameter(kParamVerbModel, Item(10, 11));
-    processor->SetParameter(kParamReverb, 1.0f);
+    processor->SetParameter(kParamReverb, reverb ? 1.0f : 0.0f);
     processor->SetParameter(kParamVerbMix, 0.5f);
 
     std::vector<float> left(kBlock), right(kBlock);
@@ -210,7 +211,8 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(kBlock / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EngineChordWithReverb10)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Arguments: speaker (0 rotary, 1 amplifier), reverb (1 on, 0 off for comparison).
+BENCHMARK(BM_EngineChordWithReverb10)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMicrosecond);
 
 // Heap in use, in MB (small blocks and mapped ones).
 double HeapMegabytes()
