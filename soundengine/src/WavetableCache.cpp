@@ -14,11 +14,12 @@ struct Cache {
     std::map<float, std::weak_ptr<const WavetableSet>> mSets;
 };
 
-// Never destroyed, so instances that outlive static destruction still find it.
+// Destroyed when the library unloads, so a host that loads and unloads the engine keeps no
+// memory of it. Instances only ever release their shared sets, which never touches the cache.
 Cache& Instance()
 {
-    static Cache* const cache = new Cache;
-    return *cache;
+    static Cache cache;
+    return cache;
 }
 
 }  // namespace
