@@ -1,4 +1,4 @@
-// Knob curves, the spec-text parser and the curve cache.
+// Knob curves, the parser of curve texts such as "Exp(3)" and the curve cache.
 #include <gtest/gtest.h>
 
 #include <clocale>
