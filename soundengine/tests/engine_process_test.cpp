@@ -319,8 +319,9 @@ TEST(Timing, WithoutOutputsOrTablesEventsStillApply)
 
 TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
 {
+    volatile std::size_t size = 16;
     gCounting = true;   // the counter itself works
-    delete new int(1);
+    { std::vector<char> probe(size); }
     gCounting = false;
     ASSERT_EQ(gAllocations, 1);
 
