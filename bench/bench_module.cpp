@@ -4,6 +4,7 @@
 #include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
+#include "wrapperlib/src/TessolyProcessor/ProcessDataManager.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -12,12 +13,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <xmmintrin.h>
 
 using namespace Steinberg;
 
@@ -109,6 +113,166 @@ struct Plugin {
     }
 };
 
+// The module on the held chord, one second in: past the key contacts and the glides.
+class ModuleChord {
+public:
+    bool Start(int32 block)
+    {
+        mLeft.assign(static_cast<size_t>(block), 0.f);
+        mRight.assign(static_cast<size_t>(block), 0.f);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        if (!mPlugin.Create() || !mPlugin.Start(block))
+            return false;
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mChannels;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numSamples = block;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        Block();
+        mEvents.mSend = false;
+        for (int i = 0; i < 48000 / block; ++i)
+            Block();
+        return true;
+    }
+    void Block() { mPlugin.processor->process(mData); }
+    const std::vector<float>& Left() const { return mLeft; }
+    const std::vector<float>& Right() const { return mRight; }
+
+private:
+    Plugin mPlugin;
+    std::vector<float> mLeft, mRight;
+    float* mChannels[2] = {nullptr, nullptr};
+    Vst::AudioBusBuffers mBus{};
+    ChordEvents mEvents;
+    Vst::ProcessData mData{};
+};
+
+class QuietHandler : public Tessoly::Processor::IProcessorHandler {
+public:
+    void Log(const char*, int32_t) override {}
+    void DumpData(const void*, uint64_t) override {}
+};
+
+// Gives the bare engine the values the module starts with (the content description's
+// defaults, scaled as the module scales them), so both render the same sound. False when
+// the description is unreadable or names none of the engine's parameters.
+bool ApplyModuleDefaults(Tessoly::Processor::IProcessor& engine)
+{
+    using namespace Tessoly::WrapperLib;
+    ContentLoader loader;
+    if (loader.Load(BundleFolder() + "/Zem V.xml") == Tessoly::MultiThreadLoader::kLoadFailed)
+        return false;
+    const auto* descriptors = ParameterDescriptors::GetInstance();
+    const uint32_t count = engine.GetInfo()->mParameterNumber;
+    uint32_t applied = 0;
+    for (uint32_t i = 0; i < descriptors->GetVstParamCount(); ++i) {
+        const ParameterDescriptor& desc = descriptors->GetVstDescriptorAt(i);
+        for (uint32_t index = 0; index < count; ++index) {
+            Tessoly::Processor::ProcessorParamInfo info{};
+            info.mMaximum = 1.f;
+            info.mFlag = 1;
+            engine.GetParameterInfo(index, &info);
+            if (desc.mProcessorParamName != info.mName)
+                continue;
+            float value = desc.mDefaultValNorm;
+            if (desc.mIsDiscrete && !desc.mDiscreteProcessorValues.empty()) {
+                const int32_t n = static_cast<int32_t>(desc.mItemTexts.size());
+                const int32_t item = NormalizedToIndex(desc.mDefaultValNorm, n);
+                const int32_t values = info.mValuesNb == 0 && n == 2 ? 2 : info.mValuesNb;
+                const int32_t mapped = desc.mDiscreteProcessorValues[static_cast<size_t>(item)];
+                value = values > 1 ? static_cast<float>(mapped) / static_cast<float>(values - 1) : 0.f;
+            }
+            engine.SetParameter(index, value);
+            ++applied;
+            break;
+        }
+    }
+    return applied > 0;
+}
+
+// The engine library driven directly, on the same chord one second in. Its notes are the
+// module's own conversion of the host's events, and it renders with denormals flushed as the
+// module renders it, so the two can agree sample for sample.
+class BareChord {
+public:
+    ~BareChord()
+    {
+        if (mEngine)
+            mEngine->Terminate();
+        mEngine.reset();
+        mFactory.reset();
+    }
+    // Null when ready, otherwise why not.
+    const char* Start(uint32_t block, bool moduleDefaults)
+    {
+        using namespace Tessoly::Processor;
+        // Kept loaded: the module holds the same library.
+        void* handle = dlopen((BundleFolder() + "/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        auto get = handle != nullptr
+                       ? reinterpret_cast<GetProcessorFactoryFunc>(dlsym(handle, kGetProcessorFactoryName))
+                       : nullptr;
+        if (get == nullptr)
+            return "engine not loadable";
+        mFactory.reset(get());
+        mEngine.reset(mFactory->CreateProcessor());
+        mEngine->Initialize(&mHandler);
+        const float rate = 48000.f;
+        mEngine->SetUpProcessing(&rate);
+        if (moduleDefaults && !ApplyModuleDefaults(*mEngine))
+            return "content description not readable";
+
+        ChordEvents events;
+        for (int32 i = 0; i < events.getEventCount(); ++i) {
+            Vst::Event e{};
+            events.getEvent(i, e);
+            Tessoly::WrapperLib::ProcessDataManager::SteinbergToTessolyMIDIPacket(e, mNotes[i], false);
+        }
+        mLeft.assign(block, 0.f);
+        mRight.assign(block, 0.f);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        mData.mOutputs = mChannels;
+        mData.mOutputBusCount = 2;
+        mData.mNumSamples = block;
+        Block(true);
+        for (uint32_t i = 0; i < 48000 / block; ++i)
+            Block(false);
+        return nullptr;
+    }
+    void Block(bool withNotes = false)
+    {
+        mData.mMidiInCount = withNotes ? 10 : 0;
+        mData.mMidiIn = mNotes;
+        mData.mMidiOutCount = 0;
+        mData.mMidiOut = mMidiOut;
+        mData.mParamOutCount = 0;
+        mData.mParamOut = nullptr;
+        mData.mMessageOutCount = 0;
+        mData.mMessageOut = mMessagesOut;
+        const unsigned int saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040);
+        mEngine->Process(&mData);
+        _mm_setcsr(saved);
+    }
+    const std::vector<float>& Left() const { return mLeft; }
+    const std::vector<float>& Right() const { return mRight; }
+
+private:
+    std::unique_ptr<Tessoly::Processor::IProcessorFactory> mFactory;
+    std::unique_ptr<Tessoly::Processor::IProcessor> mEngine;
+    QuietHandler mHandler;
+    std::vector<float> mLeft, mRight;
+    float* mChannels[2] = {nullptr, nullptr};
+    Tessoly::Processor::TessolyMIDIPacket mNotes[10] = {};
+    Tessoly::Processor::TessolyMIDIPacket mMidiOut[Tessoly::Processor::kMidiOutCapacity];
+    Tessoly::Processor::ProcessorMessage mMessagesOut[Tessoly::Processor::kMessagesOutCapacity];
+    Tessoly::Processor::TessolyProcessData mData{};
+};
+
 void BM_ModuleSecondInstanceInitialize(benchmark::State& state)
 {
     Plugin first;
@@ -133,131 +297,32 @@ BENCHMARK(BM_ModuleSecondInstanceInitialize)->Unit(benchmark::kMillisecond)->Ite
 void BM_ModuleProcessChord(benchmark::State& state)
 {
     const auto block = static_cast<int32>(state.range(0));
-    Plugin p;
-    if (!p.Create() || !p.Start(block)) {
+    ModuleChord module;
+    if (!module.Start(block)) {
         state.SkipWithError("module not loadable");
         return;
     }
-    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-    float* channels[2] = {left.data(), right.data()};
-    Vst::AudioBusBuffers out{};
-    out.numChannels = 2;
-    out.channelBuffers32 = channels;
-    ChordEvents events;
-    Vst::ProcessData data{};
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = block;
-    data.numOutputs = 1;
-    data.outputs = &out;
-    data.inputEvents = &events;
-    p.processor->process(data);
-    events.mSend = false;
-    for (int i = 0; i < 48000 / block; ++i)
-        p.processor->process(data); // past the key contacts and the glides
     for (auto _ : state) {
-        p.processor->process(data);
-        benchmark::DoNotOptimize(left.data());
+        module.Block();
+        benchmark::DoNotOptimize(module.Left().data());
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
 BENCHMARK(BM_ModuleProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
-class QuietHandler : public Tessoly::Processor::IProcessorHandler {
-public:
-    void Log(const char*, int32_t) override {}
-    void DumpData(const void*, uint64_t) override {}
-};
-
-// Gives the bare engine the values the module starts with (the content description's
-// defaults, scaled as the module scales them), so both render the same sound.
-bool ApplyModuleDefaults(Tessoly::Processor::IProcessor& engine)
-{
-    using namespace Tessoly::WrapperLib;
-    ContentLoader loader;
-    if (loader.Load(BundleFolder() + "/Zem V.xml") == Tessoly::MultiThreadLoader::kLoadFailed)
-        return false;
-    const auto* descriptors = ParameterDescriptors::GetInstance();
-    const uint32_t count = engine.GetInfo()->mParameterNumber;
-    for (uint32_t i = 0; i < descriptors->GetVstParamCount(); ++i) {
-        const ParameterDescriptor& desc = descriptors->GetVstDescriptorAt(i);
-        for (uint32_t index = 0; index < count; ++index) {
-            Tessoly::Processor::ProcessorParamInfo info{};
-            info.mMaximum = 1.f;
-            info.mFlag = 1;
-            engine.GetParameterInfo(index, &info);
-            if (desc.mProcessorParamName != info.mName)
-                continue;
-            float value = desc.mDefaultValNorm;
-            if (desc.mIsDiscrete && !desc.mDiscreteProcessorValues.empty()) {
-                const int32_t n = static_cast<int32_t>(desc.mItemTexts.size());
-                const int32_t item = NormalizedToIndex(desc.mDefaultValNorm, n);
-                const int32_t values = info.mValuesNb == 0 && n == 2 ? 2 : info.mValuesNb;
-                const int32_t mapped = desc.mDiscreteProcessorValues[static_cast<size_t>(item)];
-                value = values > 1 ? static_cast<float>(mapped) / static_cast<float>(values - 1) : 0.f;
-            }
-            engine.SetParameter(index, value);
-            break;
-        }
-    }
-    return true;
-}
-
 void BM_BareEngineProcessChord(benchmark::State& state)
 {
-    using namespace Tessoly::Processor;
     const auto block = static_cast<uint32_t>(state.range(0));
-    void* handle = dlopen((BundleFolder() + "/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto get = handle != nullptr ? reinterpret_cast<GetProcessorFactoryFunc>(dlsym(handle, kGetProcessorFactoryName))
-                                 : nullptr;
-    if (get == nullptr) {
-        state.SkipWithError("engine not loadable");
+    BareChord bare;
+    if (const char* error = bare.Start(block, state.range(1) != 0)) {
+        state.SkipWithError(error);
         return;
     }
-    std::unique_ptr<IProcessorFactory> factory(get());
-    std::unique_ptr<IProcessor> engine(factory->CreateProcessor());
-    QuietHandler handler;
-    engine->Initialize(&handler);
-    const float rate = 48000.f;
-    engine->SetUpProcessing(&rate);
-    if (state.range(1) != 0 && !ApplyModuleDefaults(*engine)) {
-        state.SkipWithError("content description not readable");
-        return;
-    }
-
-    std::vector<float> left(block), right(block);
-    float* channels[2] = {left.data(), right.data()};
-    TessolyMIDIPacket notes[10] = {};
-    for (int i = 0; i < 10; ++i)
-        notes[i] = TessolyMIDIPacket{0x90, static_cast<uint8_t>(kChord[i]), 100, 0, 0, 3};
-    TessolyMIDIPacket midiOut[64];
-    ProcessorMessage messagesOut[16];
-    TessolyProcessData d{};
-    d.mOutputs = channels;
-    d.mOutputBusCount = 2;
-    d.mNumSamples = block;
-    auto run = [&](bool withNotes) {
-        d.mMidiInCount = withNotes ? 10 : 0;
-        d.mMidiIn = notes;
-        d.mMidiOutCount = 0;
-        d.mMidiOut = midiOut;
-        d.mParamOutCount = 0;
-        d.mParamOut = nullptr;
-        d.mMessageOutCount = 0;
-        d.mMessageOut = messagesOut;
-        engine->Process(&d);
-    };
-    run(true);
-    for (uint32_t i = 0; i < 48000 / block; ++i)
-        run(false);
     for (auto _ : state) {
-        run(false);
-        benchmark::DoNotOptimize(left.data());
+        bare.Block();
+        benchmark::DoNotOptimize(bare.Left().data());
     }
     state.SetItemsProcessed(state.iterations() * block);
-    engine->Terminate();
-    engine.reset();
-    factory.reset();
 }
 // Second argument 0: the engine's own defaults; 1: the module's defaults (the fair comparison).
 BENCHMARK(BM_BareEngineProcessChord)
@@ -266,5 +331,75 @@ BENCHMARK(BM_BareEngineProcessChord)
     ->Args({64, 1})
     ->Args({512, 1})
     ->Unit(benchmark::kMicrosecond);
+
+double Median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0.0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The goal's own figure. The two benchmarks above run one after the other, and on a machine
+// whose load changes (builds beside the run) they can differ by half without any cost of the
+// module's. Here the module and the bare engine take turns of about 1000 samples each, so a
+// change of load weighs on both alike, and the medians of the turns are compared. Both must
+// end on the same samples, or they did not render the same sound and the figure means nothing.
+void BM_ModuleOverBareEngineProcessChord(benchmark::State& state)
+{
+    const auto block = static_cast<int32>(state.range(0));
+    ModuleChord module;
+    BareChord bare;
+    if (!module.Start(block)) {
+        state.SkipWithError("module not loadable");
+        return;
+    }
+    if (const char* error = bare.Start(static_cast<uint32_t>(block), true)) {
+        state.SkipWithError(error);
+        return;
+    }
+    const int turn = std::max(1, 1024 / block);
+    std::vector<double> moduleTimes, bareTimes;
+    const auto expected = static_cast<size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 20));
+    moduleTimes.reserve(expected);
+    bareTimes.reserve(expected);
+    using Clock = std::chrono::steady_clock;
+    auto moduleTurn = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < turn; ++i)
+            module.Block();
+        moduleTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / turn);
+    };
+    auto bareTurn = [&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < turn; ++i)
+            bare.Block();
+        bareTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / turn);
+    };
+    // The turn that opens a round comes out slower, whoever takes it (two bare engines show
+    // it too): the order changes every round.
+    bool moduleFirst = true;
+    for (auto _ : state) {
+        if (moduleFirst) {
+            moduleTurn();
+            bareTurn();
+        } else {
+            bareTurn();
+            moduleTurn();
+        }
+        moduleFirst = !moduleFirst;
+    }
+    if (module.Left() != bare.Left() || module.Right() != bare.Right()) {
+        state.SkipWithError("the module and the bare engine rendered different samples");
+        return;
+    }
+    const double moduleUs = Median(moduleTimes);
+    const double bareUs = Median(bareTimes);
+    state.counters["module_us"] = moduleUs;
+    state.counters["bare_us"] = bareUs;
+    state.counters["overhead_pct"] = bareUs > 0.0 ? 100.0 * (moduleUs / bareUs - 1.0) : 0.0;
+}
+BENCHMARK(BM_ModuleOverBareEngineProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 } // namespace
