@@ -57,8 +57,21 @@ public:
     {
         mProcessor.Initialize(&mHandler);
         if (setUp) mProcessor.SetUpProcessing(&rate);
-        // What a plug-in sets first: no transposition (0 would be -48) and the swell fully
-        // open, so that the organ is heard at its own level.
+        Defaults();
+    }
+
+    // Initialises again (the tables stay) and sets the defaults.
+    void Reinitialize()
+    {
+        mProcessor.Initialize(&mHandler);
+        mHandler.mMessages.clear();
+        Defaults();
+    }
+
+    // What a plug-in sets first: no transposition (0 would be -48) and the swell fully open,
+    // so that the organ is heard at its own level.
+    void Defaults()
+    {
         for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) mProcessor.SetParameter(i, 0.5f);
         mProcessor.SetParameter(kParamSwell, 1.0f);
     }

@@ -29,6 +29,14 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -39,7 +47,8 @@ namespace {
 // The key parameter a note reached, or -1.
 int RoutedKey(const std::vector<std::pair<uint32_t, float>>& settings, int note, int channel)
 {
-    Engine engine;
+    static Engine engine;
+    engine.Reinitialize();
     for (const auto& s : settings) engine.Processor().SetParameter(s.first, s.second);
     engine.Block(16, {NoteOn(note, 100, 0, channel)});
     if (engine.Reported().empty()) return -1;
