@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -60,6 +61,14 @@ private:
     std::vector<float> mLeft, mRight;
 };
 
+// On a shared machine a run is slowed by whatever else runs; with repetitions the best one
+// shows what the engine itself costs ("max" of the realtime counter, "min" of the time).
+void Statistics(benchmark::internal::Benchmark* b)
+{
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
 void Measure(benchmark::State& state, Driver& driver)
 {
     for (auto _ : state) driver.Run(nullptr, 0);
@@ -86,7 +95,7 @@ void BM_EngineUpperChord10(benchmark::State& state)
     d.Play({{0, 48}, {0, 52}, {0, 55}, {0, 59}, {0, 60}, {0, 64}, {0, 67}, {0, 71}, {0, 72}, {0, 76}});
     Measure(state, d);
 }
-BENCHMARK(BM_EngineUpperChord10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineUpperChord10)->Unit(benchmark::kMicrosecond)->Apply(Statistics);
 
 // Nothing held: the fixed cost of leakage, noise, hum and the output stages.
 void BM_EngineSilence(benchmark::State& state)
@@ -95,7 +104,7 @@ void BM_EngineSilence(benchmark::State& state)
     d.Play({});
     Measure(state, d);
 }
-BENCHMARK(BM_EngineSilence)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineSilence)->Unit(benchmark::kMicrosecond)->Apply(Statistics);
 
 // Ten upper and ten lower keys in ExtMode, every footage of both manuals and both sets.
 void BM_EngineExtModeChord20(benchmark::State& state)
@@ -114,7 +123,7 @@ void BM_EngineExtModeChord20(benchmark::State& state)
             {0, 36}, {0, 38}, {0, 40}, {0, 41}, {0, 43}, {0, 45}, {0, 47}, {0, 48}, {0, 50}, {0, 52}});
     Measure(state, d);
 }
-BENCHMARK(BM_EngineExtModeChord20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineExtModeChord20)->Unit(benchmark::kMicrosecond)->Apply(Statistics);
 
 // All 111 keys held: upper on channel 1, lower on 2, bass on 3.
 void BM_EngineAllKeys111(benchmark::State& state)
@@ -134,7 +143,7 @@ void BM_EngineAllKeys111(benchmark::State& state)
     d.Play(notes);
     Measure(state, d);
 }
-BENCHMARK(BM_EngineAllKeys111)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineAllKeys111)->Unit(benchmark::kMicrosecond)->Apply(Statistics);
 
 // The first SetUpProcessing of a process at 48 kHz: every table built (no other instance
 // holds the rate, so nothing is shared).

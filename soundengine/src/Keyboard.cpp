@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace Tessoly {
 namespace Processor {
 
@@ -323,18 +325,28 @@ void Keyboard::BuildFootageLists()
             }
         }
     }
+    // In ExtMode a footage's second list is its main list: one sum gives both accumulators.
     mSteadySumCount = 0;
     uint16_t used = 0;
-    for (int slot = 0; slot < kSumSlots; ++slot) {
-        if (!counts[slot]) continue;
-        const int manual = slot / (2 * kMaxContacts), set = (slot / kMaxContacts) % 2, c = slot % kMaxContacts;
-        SteadySum& sum = mSteadySums[mSteadySumCount++];
-        sum.mTarget = &mAccumulators[manual][set][c];
-        sum.mSource = set ? mReader.SecondLevels() : mReader.MainLevels();
-        sum.mBegin = used;
-        std::memcpy(mSteadyWheels + used, wheels[slot], counts[slot]);
-        used = static_cast<uint16_t>(used + counts[slot]);
-        sum.mEnd = used;
+    for (int manual = 0; manual < 2; ++manual) {
+        for (int c = 0; c < kMaxContacts; ++c) {
+            const int main = (manual * 2) * kMaxContacts + c, second = main + kMaxContacts;
+            const bool same = counts[main] == counts[second] &&
+                              std::memcmp(wheels[main], wheels[second], counts[main]) == 0;
+            for (int set = 0; set < 2; ++set) {
+                const int slot = set ? second : main;
+                if (!counts[slot] || (set && same)) continue;
+                SteadySum& sum = mSteadySums[mSteadySumCount++];
+                sum.mTarget[0] = set ? nullptr : &mAccumulators[manual][0][c];
+                sum.mTarget[1] = set || same ? &mAccumulators[manual][1][c] : nullptr;
+                // Stored as the position in the side-by-side levels: 2 w, + 1 for a second lane alone.
+                const int lane = set ? 1 : 0;
+                sum.mBegin = used;
+                for (int k = 0; k < counts[slot]; ++k)
+                    mSteadyWheels[used++] = static_cast<uint8_t>(2 * wheels[slot][k] + (sum.mTarget[0] ? 0 : lane));
+                sum.mEnd = used;
+            }
+        }
     }
     mListsValid = true;
 }
@@ -345,11 +357,23 @@ void Keyboard::RenderSteady()
         BuildFootageLists();
         std::memset(mAccumulators, 0, sizeof(mAccumulators));
     }
+    const double* levels = mReader.Levels();
     for (int i = 0; i < mSteadySumCount; ++i) {
         const SteadySum& s = mSteadySums[i];
-        double sum = 0.0;
-        for (int k = s.mBegin; k < s.mEnd; ++k) sum += s.mSource[mSteadyWheels[k]];
-        *s.mTarget = sum;
+        const uint8_t* wheel = mSteadyWheels + s.mBegin;
+        const uint8_t* const end = mSteadyWheels + s.mEnd;
+        if (s.mTarget[0] && s.mTarget[1]) {
+            __m128d sum = _mm_setzero_pd();
+            for (; wheel < end; ++wheel) sum = _mm_add_pd(sum, _mm_load_pd(levels + *wheel));
+            _mm_storel_pd(s.mTarget[0], sum);
+            _mm_storeh_pd(s.mTarget[1], sum);
+        } else {
+            double sum = 0.0;
+            for (; wheel + 4 <= end; wheel += 4)
+                sum = (((sum + levels[wheel[0]]) + levels[wheel[1]]) + levels[wheel[2]]) + levels[wheel[3]];
+            for (; wheel < end; ++wheel) sum += levels[*wheel];
+            *(s.mTarget[0] ? s.mTarget[0] : s.mTarget[1]) = sum;
+        }
     }
 }
 

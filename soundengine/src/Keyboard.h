@@ -109,9 +109,9 @@ private:
     // While every active key is held, a sample's accumulators are fixed sums of wheel levels:
     // per manual, set and footage, the wheels each key adds, in key-list order (the order of
     // the additions is that of the key-by-key rendering, so the sums come out the same).
+    // Main and second levels are summed side by side; a lane without a target is dropped.
     struct SteadySum {
-        double* mTarget;
-        const double* mSource;
+        double* mTarget[2];
         uint16_t mBegin;
         uint16_t mEnd;
     };

@@ -23,7 +23,7 @@ void Organ::Reset()
     mOscillators.SetVibrato(8.7, 1.0, mRate);
     mSettings.mActivePercussion = 0;
     mSettings.mExtMode = false;
-    mReader.SetSecondSetRead(false);
+    mReader.SetSecondLevels(false);
     mSettings.mVoiceModel = false;
     mToneMix.SetVoiceLowPass2(OnePoleCoefficient(mRate, 0.0008842));
     mReader.SetVoiceModel(false);
@@ -174,7 +174,7 @@ bool Organ::Apply(uint32_t index, float v, double rate)
         const bool on = Switch(v);
         if (on == mSettings.mExtMode) return false;
         mSettings.mExtMode = on;
-        mReader.SetSecondSetRead(on);
+        mReader.SetSecondLevels(on);
         UpdateActivePercussion();
         return true;
     }

@@ -4,9 +4,7 @@
 #include "soundengine/src/OnePole.h"
 #include "soundengine/src/WavetableCache.h"
 
-#if ZEM_EFFECT_CHAIN
 #include "soundengine/src/effects/EffectChain.h"
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +13,6 @@
 
 namespace Tessoly {
 namespace Processor {
-
-#if !ZEM_EFFECT_CHAIN
-// Until the effect section is built in, the organ leaves both channels equal.
-class EffectChain {
-public:
-    void Initialize() {}
-    bool SetUpProcessing(float) { return true; }
-    bool ApplyParameter(uint32_t, float) { return true; }
-    bool GlideParameter(uint32_t, float) { return true; }
-    void Process(float* left, float* right, int count) { std::memcpy(right, left, sizeof(float) * count); }
-};
-#endif
 
 using namespace EngineParameters;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace Tessoly {
 namespace Processor {
 namespace {
@@ -21,6 +23,7 @@ PitchOscillators::PitchOscillators()
     for (int p = 0; p < kPitchClassCount; ++p) {
         mTuning[p] = 1.0;
         mIncrement[p] = 1.0 / 44100.0;
+        mDetune[p] = ToneWheelTables::kBandLimitFactors[p];
     }
     Reset();
     UpdateEffectiveDepth();
@@ -64,20 +67,22 @@ void PitchOscillators::UpdateEffectiveDepth()
     if (mVibratoRate > 5.15) mEffectiveDepth = mEffectiveDepth * 5.15 / std::min(mVibratoRate, 8.7);
 }
 
+// Two classes at a time: the same operations, in the same order, as one at a time.
 void PitchOscillators::Advance(bool quiet)
 {
-    const double twoPi = kTwoPi;
     if (mVibratoOn) {
-        const double m = std::exp2(std::sin(kTwoPi * mVibratoPhase) * mEffectiveDepth);
-        for (int p = 0; p < kPitchClassCount; ++p) {
-            mValue[p] += m * mIncrement[p] * ToneWheelTables::kBandLimitFactors[p];
-            if (quiet && mValue[p] >= twoPi) mValue[p] -= std::floor(mValue[p]);
+        const __m128d m = _mm_set1_pd(std::exp2(std::sin(kTwoPi * mVibratoPhase) * mEffectiveDepth));
+        for (int p = 0; p < kPitchClassCount; p += 2) {
+            const __m128d step = _mm_mul_pd(_mm_mul_pd(m, _mm_load_pd(mIncrement + p)), _mm_load_pd(mDetune + p));
+            _mm_store_pd(mValue + p, _mm_add_pd(_mm_load_pd(mValue + p), step));
         }
     } else {
-        for (int p = 0; p < kPitchClassCount; ++p) {
-            mValue[p] += mIncrement[p];
-            if (quiet && mValue[p] >= twoPi) mValue[p] -= std::floor(mValue[p]);
-        }
+        for (int p = 0; p < kPitchClassCount; p += 2)
+            _mm_store_pd(mValue + p, _mm_add_pd(_mm_load_pd(mValue + p), _mm_load_pd(mIncrement + p)));
+    }
+    if (quiet) {
+        for (double& value : mValue)
+            if (value >= kTwoPi) value -= std::floor(value);
     }
     mVibratoPhase += mVibratoIncrement;
     Wrap(mVibratoPhase);

@@ -43,8 +43,9 @@ public:
 private:
     void UpdateEffectiveDepth();
 
-    double mValue[kPitchClassCount];
-    double mIncrement[kPitchClassCount];
+    alignas(16) double mValue[kPitchClassCount];
+    alignas(16) double mIncrement[kPitchClassCount];
+    alignas(16) double mDetune[kPitchClassCount];
     double mTuning[kPitchClassCount];
     bool mVibratoOn = false;
     double mVibratoRate = 8.7;

@@ -33,6 +33,7 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         const bool secondUsable = second.mLength == main.mLength;
         mSecondTable[w] = secondUsable ? second.mSamples : SilentWavetable().mSamples;
         mSecondStride[w] = secondUsable ? second.mStride : 0;
+        mPaired[w] = secondUsable && main.mStride == 2 && second.mStride == 2 && second.mSamples == main.mSamples + 1;
         mPrevious[w] = 0;
     }
     // An octave-sum table that did not get the length of its wheel reads as silence.
@@ -63,22 +64,39 @@ void WheelReader::UpdateGain(int wheel)
 
 inline void WheelReader::Read(int wheel)
 {
-    const uint32_t index = static_cast<uint32_t>(mIndex[wheel]);
-    const uint32_t ahead = static_cast<uint32_t>(mAhead[wheel]);
-    const uint32_t stride = mMainStride[wheel];
-    __builtin_prefetch(mMainTable[wheel] + ahead * stride);
-    mRawMain[wheel] = mMainTable[wheel][index * stride];
-    if (mReadSecond) {
-        const uint32_t secondStride = mSecondStride[wheel];
-        if (secondStride == 1) __builtin_prefetch(mSecondTable[wheel] + ahead);   // apart from the main table
-        mRawSecond[wheel] = mSecondTable[wheel][index * secondStride];
+    ReadAt(wheel, mIndex[wheel], mIndex[wheel]);
+}
+
+// Reads the raw samples and works out the levels. The two tables of a wheel are interleaved,
+// so one 8-byte load reads both samples and one multiplication makes both levels (each lane
+// is the same float product as on its own).
+inline void WheelReader::ReadAt(int wheel, int32_t signedIndex, int32_t signedAhead)
+{
+    const uint32_t index = static_cast<uint32_t>(signedIndex);
+    const uint32_t ahead = static_cast<uint32_t>(signedAhead);
+    if (mPaired[wheel]) {
+        const float* table = mMainTable[wheel];
+        __builtin_prefetch(table + 2 * ahead);
+        const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + 2 * index)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(mRaw[wheel]), raw);
+    } else {
+        const uint32_t stride = mMainStride[wheel];
+        __builtin_prefetch(mMainTable[wheel] + ahead * stride);
+        mRaw[wheel][0] = mMainTable[wheel][index * stride];
+        mRaw[wheel][1] = mSecondTable[wheel][index * mSecondStride[wheel]];
     }
+    Evaluate(wheel);
 }
 
 inline void WheelReader::Evaluate(int wheel)
 {
-    mMain[wheel] = (mRawMain[wheel] * mGain[wheel]) * mLevel[wheel];
-    if (mReadSecond) mSecond[wheel] = (mRawSecond[wheel] * mGain[wheel]) * mLevel[wheel];
+    if (mSecondLevels) {
+        const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(mRaw[wheel])));
+        const __m128 levels = _mm_mul_ps(_mm_mul_ps(raw, _mm_set1_ps(mGain[wheel])), _mm_set1_ps(mLevel[wheel]));
+        _mm_store_pd(mLevels[wheel], _mm_cvtps_pd(levels));
+    } else {
+        mLevels[wheel][0] = (mRaw[wheel][0] * mGain[wheel]) * mLevel[wheel];
+    }
 }
 
 // - The phase of a wheel is the fractional part of note frequency x oscillator. The note
@@ -96,26 +114,28 @@ void WheelReader::Prepare()
     for (int p = 0; p < kPitchClassCount; ++p) {
         const double x = mFrequency[p] * mOscillators->Value(p);
         __m128d fraction = _mm_set_sd(x - static_cast<double>(static_cast<int64_t>(x)));   // never negative
-        uint32_t octaves = mOctavesLoaded[p] | 1u;   // octave 0 always: the leakage reads it
-        for (int w = p;; w += kPitchClassCount) {
-            if (octaves & 1u) {
-                const int32_t index = static_cast<int32_t>(_mm_cvtsd_f64(fraction) * mLengthValue[w] + 0.5);
-                int32_t ahead = 3 * index - 2 * mPrevious[w];
-                ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[w]) ? index : ahead;
-                mPrevious[w] = index;
-                mIndex[w] = index;
-                mAhead[w] = ahead;
-                if (IsSet(mLoaded, w)) {
-                    Read(w);
-                    Evaluate(w);
-                }
-            }
-            octaves >>= 1;
-            if (!octaves) break;
+
+        // Octave 0 always: the leakage reads the octave sum at its position.
+        const int32_t index = static_cast<int32_t>(_mm_cvtsd_f64(fraction) * mLengthValue[p] + 0.5);
+        int32_t ahead = 3 * index - 2 * mPrevious[p];   // index + 2 x stride, modulo 2^32
+        ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[p]) ? index : ahead;
+        mPrevious[p] = index;
+        mIndex[p] = index;
+        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + ahead);
+        uint32_t octaves = mOctavesLoaded[p];
+        if (octaves & 1u) ReadAt(p, index, ahead);
+
+        for (int w = p + kPitchClassCount; octaves >>= 1; w += kPitchClassCount) {
             fraction = _mm_add_sd(fraction, fraction);
             fraction = _mm_sub_sd(fraction, _mm_and_pd(_mm_cmpge_sd(fraction, one), one));
+            if (!(octaves & 1u)) continue;
+            const int32_t i = static_cast<int32_t>(_mm_cvtsd_f64(fraction) * mLengthValue[w] + 0.5);
+            int32_t a = 3 * i - 2 * mPrevious[w];
+            a = static_cast<uint32_t>(a) > static_cast<uint32_t>(mLength[w]) ? i : a;
+            mPrevious[w] = i;
+            mIndex[w] = i;
+            ReadAt(w, i, a);
         }
-        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + mAhead[p]);   // the leakage read
     }
 }
 
@@ -139,9 +159,9 @@ void WheelReader::LoadChanged(int wheel)
             const double x = static_cast<double>(ToneWheelTables::kNoteFrequencies[12 + wheel]) * mOscillators->Value(p);
             const double fraction = x - static_cast<double>(static_cast<int64_t>(x));
             mIndex[wheel] = static_cast<int32_t>(fraction * mLengthValue[wheel] + 0.5);
-            mAhead[wheel] = mIndex[wheel];
         }
         Read(wheel);
+        return;
     }
     Evaluate(wheel);
 }

@@ -21,8 +21,8 @@ public:
     void Bind(const WavetableSet* tables, const PitchOscillators* oscillators, const uint8_t* upperLoad,
               const uint8_t* lowerLoad);
     void SetVoiceModel(bool on);
-    // Whether the second set is read as well (ExtMode).
-    void SetSecondSetRead(bool on) { mReadSecond = on; }
+    // Whether the second levels are needed (ExtMode); without, only the main ones are made.
+    void SetSecondLevels(bool on) { mSecondLevels = on; }
 
     // Starts an output sample: the positions and samples of the loaded wheels and the leakage
     // positions of wheels 0..11.
@@ -37,16 +37,17 @@ public:
     uint32_t Index(int wheel) const { return static_cast<uint32_t>(mIndex[wheel]); }
     // Octave-sum table of a pitch class; null when silent.
     const float* OctaveSum(int pitchClass) const { return mSumTable[pitchClass]; }
-    // Levels of the loaded wheels: the float product, held as a double for the sums.
-    double Main(int wheel) const { return mMain[wheel]; }
-    double Second(int wheel) const { return mSecond[wheel]; }
-    const double* MainLevels() const { return mMain; }
-    const double* SecondLevels() const { return mSecond; }
+    // Levels of the loaded wheels: the float product, held as a double for the sums. Main and
+    // second level of a wheel lie side by side (Levels()[2 w] and [2 w + 1]).
+    double Main(int wheel) const { return mLevels[wheel][0]; }
+    double Second(int wheel) const { return mLevels[wheel][1]; }
+    const double* Levels() const { return &mLevels[0][0]; }
 
 private:
     static constexpr int kPadded = 88;   // wheels rounded up to whole groups of four
 
     void Read(int wheel);
+    void ReadAt(int wheel, int32_t index, int32_t ahead);
     void Evaluate(int wheel);
     void UpdateGain(int wheel);
 
@@ -58,7 +59,7 @@ private:
     const uint8_t* mUpperLoad = nullptr;
     const uint8_t* mLowerLoad = nullptr;
     const float* mLoadGains = nullptr;
-    bool mReadSecond = false;
+    bool mSecondLevels = false;
 
     // The tables, copied out of the set so that a read is one indirection.
     const float* mMainTable[kWheelCount] = {};
@@ -77,13 +78,11 @@ private:
     alignas(16) int32_t mLength[kPadded] = {};
     alignas(16) int32_t mIndex[kPadded] = {};
     alignas(16) int32_t mPrevious[kPadded] = {};
-    alignas(16) int32_t mAhead[kPadded] = {};
     alignas(16) float mGain[kPadded] = {};
     alignas(16) float mLevel[kPadded] = {};
-    alignas(16) float mRawMain[kPadded] = {};
-    alignas(16) float mRawSecond[kPadded] = {};
-    alignas(16) double mMain[kPadded] = {};
-    alignas(16) double mSecond[kPadded] = {};
+    alignas(16) float mRaw[kPadded][2] = {};       // main and second sample
+    alignas(16) double mLevels[kPadded][2] = {};
+    bool mPaired[kWheelCount] = {};                 // both tables interleaved: one load reads both
 };
 
 }  // namespace Processor
