@@ -11,8 +11,10 @@ namespace Processor {
 
 WheelReader::WheelReader() : mLoadGains(WheelLevelTables::LoadGains())
 {
-    for (int p = 0; p < kPitchClassCount; ++p) mFrequency[p] = ToneWheelTables::kNoteFrequencies[12 + p];
-    for (int w = 0; w < kPadded; ++w) mLengthValue[w] = 1.0;
+    for (int w = 0; w < kWheelCount; ++w) {
+        mFrequency[w] = ToneWheelTables::kNoteFrequencies[12 + w];
+        mPitchClass[w] = static_cast<uint8_t>(w % kPitchClassCount);
+    }
     Bind(nullptr, nullptr, nullptr, nullptr);
     SetVoiceModel(false);
 }
@@ -52,7 +54,6 @@ void WheelReader::SetVoiceModel(bool on)
 void WheelReader::ClearLoads()
 {
     mLoaded[0] = mLoaded[1] = 0;
-    for (uint8_t& o : mOctavesLoaded) o = 0;
 }
 
 void WheelReader::UpdateGain(int wheel)
@@ -99,42 +100,71 @@ inline void WheelReader::Evaluate(int wheel)
     }
 }
 
-// - The phase of a wheel is the fractional part of note frequency x oscillator. The note
-//   frequencies of one pitch class are exact octave doublings and the class shares one
-//   oscillator, so each octave's fraction is exactly twice the one below, less 1 when that
-//   reaches 1 (done with a mask: the wrap is as good as random and would defeat a branch).
-// - The tables are far larger than the caches and each read lands on a new cache line, so
-//   the position two samples ahead (a nearly constant stride on) is prefetched.
-// Only the loaded wheels are visited, and for each pitch class only up to its highest one.
+// The phase of a wheel is the fractional part of note frequency x oscillator of its pitch
+// class. The tables are far larger than the caches and each read lands on a new cache line,
+// so the position two samples ahead (a nearly constant stride on) is prefetched.
+inline int32_t WheelReader::Locate(int wheel, int32_t& ahead)
+{
+    const double x = mFrequency[wheel] * mOscillators->Value(mPitchClass[wheel]);
+    const double fraction = x - static_cast<double>(static_cast<int64_t>(x));   // never negative
+    const int32_t index = static_cast<int32_t>(fraction * mLengthValue[wheel] + 0.5);
+    ahead = 3 * index - 2 * mPrevious[wheel];   // index + 2 x stride, modulo 2^32
+    ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[wheel]) ? index : ahead;
+    mPrevious[wheel] = index;
+    mIndex[wheel] = index;
+    return index;
+}
+
+// The lowest twelve wheels are located every sample for the leakage, which reads the octave
+// sums at their positions; the others only while loaded. The loop works on local copies so
+// that nothing is reloaded per wheel, and interleaved wheels (all but a table that had to be
+// stored on its own) are read with one load for both samples.
 void WheelReader::Prepare()
 {
     mRead[0] = mLoaded[0];
     mRead[1] = mLoaded[1];
-    const __m128d one = _mm_set_sd(1.0);
+    double oscillator[kPitchClassCount];
+    for (int p = 0; p < kPitchClassCount; ++p) oscillator[p] = mOscillators->Value(p);
+    const bool second = mSecondLevels;
+    int32_t leakageAhead[kPitchClassCount];
     for (int p = 0; p < kPitchClassCount; ++p) {
-        const double x = mFrequency[p] * mOscillators->Value(p);
-        __m128d fraction = _mm_set_sd(x - static_cast<double>(static_cast<int64_t>(x)));   // never negative
-
-        // Octave 0 always: the leakage reads the octave sum at its position.
-        const int32_t index = static_cast<int32_t>(_mm_cvtsd_f64(fraction) * mLengthValue[p] + 0.5);
-        int32_t ahead = 3 * index - 2 * mPrevious[p];   // index + 2 x stride, modulo 2^32
-        ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[p]) ? index : ahead;
-        mPrevious[p] = index;
-        mIndex[p] = index;
-        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + ahead);
-        uint32_t octaves = mOctavesLoaded[p];
-        if (octaves & 1u) ReadAt(p, index, ahead);
-
-        for (int w = p + kPitchClassCount; octaves >>= 1; w += kPitchClassCount) {
-            fraction = _mm_add_sd(fraction, fraction);
-            fraction = _mm_sub_sd(fraction, _mm_and_pd(_mm_cmpge_sd(fraction, one), one));
-            if (!(octaves & 1u)) continue;
-            const int32_t i = static_cast<int32_t>(_mm_cvtsd_f64(fraction) * mLengthValue[w] + 0.5);
-            int32_t a = 3 * i - 2 * mPrevious[w];
-            a = static_cast<uint32_t>(a) > static_cast<uint32_t>(mLength[w]) ? i : a;
-            mPrevious[w] = i;
-            mIndex[w] = i;
-            ReadAt(w, i, a);
+        Locate(p, leakageAhead[p]);
+        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + leakageAhead[p]);
+    }
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t bits = mLoaded[word]; bits; bits &= bits - 1) {
+            const int w = word * 64 + __builtin_ctzll(bits);
+            int32_t index, ahead;
+            if (w < kPitchClassCount) {
+                index = mIndex[w];
+                ahead = leakageAhead[w];
+            } else {
+                const double x = mFrequency[w] * oscillator[mPitchClass[w]];
+                const double fraction = x - static_cast<double>(static_cast<int64_t>(x));
+                index = static_cast<int32_t>(fraction * mLengthValue[w] + 0.5);
+                ahead = 3 * index - 2 * mPrevious[w];
+                ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[w]) ? index : ahead;
+                mPrevious[w] = index;
+                mIndex[w] = index;
+            }
+            if (!mPaired[w]) {
+                ReadAt(w, index, ahead);
+                continue;
+            }
+            const float* table = mMainTable[w];
+            __builtin_prefetch(table + 2 * static_cast<uint32_t>(ahead));
+            const float* at = table + 2 * static_cast<uint32_t>(index);
+            const float gain = mGain[w], level = mLevel[w];
+            if (second) {
+                const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+                _mm_storel_pi(reinterpret_cast<__m64*>(mRaw[w]), raw);
+                const __m128 levels = _mm_mul_ps(_mm_mul_ps(raw, _mm_set1_ps(gain)), _mm_set1_ps(level));
+                _mm_store_pd(mLevels[w], _mm_cvtps_pd(levels));
+            } else {
+                const float raw = at[0];
+                mRaw[w][0] = raw;
+                mLevels[w][0] = (raw * gain) * level;
+            }
         }
     }
 }
@@ -143,23 +173,16 @@ void WheelReader::Prepare()
 // later reader in the sample sees.
 void WheelReader::LoadChanged(int wheel)
 {
-    const int p = wheel % kPitchClassCount;
-    const uint8_t octave = static_cast<uint8_t>(1u << (wheel / kPitchClassCount));
     if (mUpperLoad[wheel] == 0 && mLowerLoad[wheel] == 0) {
         ClearBit(mLoaded, wheel);
-        mOctavesLoaded[p] &= static_cast<uint8_t>(~octave);
         return;
     }
     UpdateGain(wheel);
     SetBit(mLoaded, wheel);
-    mOctavesLoaded[p] |= octave;
     if (!IsSet(mRead, wheel)) {
         SetBit(mRead, wheel);
-        if (wheel >= kPitchClassCount) {   // not located yet in this sample
-            const double x = static_cast<double>(ToneWheelTables::kNoteFrequencies[12 + wheel]) * mOscillators->Value(p);
-            const double fraction = x - static_cast<double>(static_cast<int64_t>(x));
-            mIndex[wheel] = static_cast<int32_t>(fraction * mLengthValue[wheel] + 0.5);
-        }
+        int32_t ahead = mIndex[wheel];
+        if (wheel >= kPitchClassCount) Locate(wheel, ahead);   // not located yet in this sample
         Read(wheel);
         return;
     }

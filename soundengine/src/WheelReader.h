@@ -44,8 +44,7 @@ public:
     const double* Levels() const { return &mLevels[0][0]; }
 
 private:
-    static constexpr int kPadded = 88;   // wheels rounded up to whole groups of four
-
+    int32_t Locate(int wheel, int32_t& ahead);
     void Read(int wheel);
     void ReadAt(int wheel, int32_t index, int32_t ahead);
     void Evaluate(int wheel);
@@ -67,22 +66,21 @@ private:
     const float* mSumTable[kPitchClassCount] = {};
     uint32_t mMainStride[kWheelCount] = {};
     uint32_t mSecondStride[kWheelCount] = {};
-    double mFrequency[kPitchClassCount] = {};
+    double mFrequency[kWheelCount] = {};
+    uint8_t mPitchClass[kWheelCount] = {};
 
     uint64_t mLoaded[2] = {};     // wheels with a load on either manual
     uint64_t mRead[2] = {};       // wheels read in this sample
-    uint8_t mOctavesLoaded[kPitchClassCount] = {};   // per pitch class, bit n: wheel p + 12 n
 
-    alignas(16) double mFraction[kPadded] = {};
-    alignas(16) double mLengthValue[kPadded] = {};
-    alignas(16) int32_t mLength[kPadded] = {};
-    alignas(16) int32_t mIndex[kPadded] = {};
-    alignas(16) int32_t mPrevious[kPadded] = {};
-    alignas(16) float mGain[kPadded] = {};
-    alignas(16) float mLevel[kPadded] = {};
-    alignas(16) float mRaw[kPadded][2] = {};       // main and second sample
-    alignas(16) double mLevels[kPadded][2] = {};
-    bool mPaired[kWheelCount] = {};                 // both tables interleaved: one load reads both
+    double mLengthValue[kWheelCount] = {};
+    int32_t mLength[kWheelCount] = {};
+    int32_t mIndex[kWheelCount] = {};
+    int32_t mPrevious[kWheelCount] = {};
+    float mGain[kWheelCount] = {};
+    float mLevel[kWheelCount] = {};
+    alignas(8) float mRaw[kWheelCount][2] = {};        // main and second sample
+    alignas(16) double mLevels[kWheelCount][2] = {};   // summed two at a time
+    bool mPaired[kWheelCount] = {};                    // both tables interleaved: one load reads both
 };
 
 }  // namespace Processor
