@@ -102,8 +102,11 @@ TEST_F(Keys, APressDuringReleaseResumesFromTheContactsStillMade)
     const Keyboard::KeyRecord& r = Record(kUpper, 24);
     EXPECT_EQ(r.mState, Keyboard::kPressing);
     for (int c = 0; c < 9; ++c) EXPECT_EQ(r.mBouncing[c], 0) << c;   // a re-press ends the bounces
-    for (int i = 0; i < r.mCount; ++i)
-        if (before.mMade[before.mOrder[i]]) EXPECT_TRUE(r.mMade[r.mOrder[i]]) << i;
+    for (int i = 0; i < r.mCount; ++i) {
+        if (before.mMade[before.mOrder[i]]) {
+            EXPECT_TRUE(r.mMade[r.mOrder[i]]) << i;
+        }
+    }
     mEngine.Render(2000);
     EXPECT_EQ(Record(kUpper, 24).mState, Keyboard::kHeld);
     EXPECT_EQ(MadeCount(Record(kUpper, 24)), 6);
@@ -324,17 +327,24 @@ TEST(LoadGains, GivenValuesStayAndEveryReachableCountHasAFallingGain)
                 if (u == 0 && l == 0) continue;
                 ASSERT_GT(g[LoadGainIndex(c, u, l)], 0.0f) << c << " " << u << " " << l;
                 // More contacts on one manual alone lower the level.
-                if (l == 0 && u > 1) EXPECT_LT(g[LoadGainIndex(c, u, 0)], g[LoadGainIndex(c, u - 1, 0)]);
-                if (u == 0 && l > 1) EXPECT_LT(g[LoadGainIndex(c, 0, l)], g[LoadGainIndex(c, 0, l - 1)]);
+                if (l == 0 && u > 1) {
+                    EXPECT_LT(g[LoadGainIndex(c, u, 0)], g[LoadGainIndex(c, u - 1, 0)]);
+                }
+                if (u == 0 && l > 1) {
+                    EXPECT_LT(g[LoadGainIndex(c, 0, l)], g[LoadGainIndex(c, 0, l - 1)]);
+                }
             }
         }
     }
     // A higher class is loaded more heavily by the same contacts.
-    for (int u = 0; u <= 8; ++u)
-        for (int l = (u == 0 ? 1 : 0); l <= 8; ++l)
-            for (int i = 1; i < 13; ++i)
-                if (!(u == 1 && l == 1) && !(u + l > 2))
-                    EXPECT_LT(g[LoadGainIndex(classes[i], u, l)], g[LoadGainIndex(classes[i - 1], u, l)]);
+    for (int u = 0; u <= 8; ++u) {
+        for (int l = (u == 0 ? 1 : 0); l <= 8; ++l) {
+            for (int i = 1; i < 13; ++i) {
+                EXPECT_LT(g[LoadGainIndex(classes[i], u, l)], g[LoadGainIndex(classes[i - 1], u, l)])
+                    << classes[i] << " " << u << " " << l;
+            }
+        }
+    }
 }
 
 }  // namespace
