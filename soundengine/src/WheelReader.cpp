@@ -38,6 +38,7 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         mPaired[w] = secondUsable && main.mStride == 2 && second.mStride == 2 && second.mSamples == main.mSamples + 1;
         mPrevious[w] = 0;
     }
+    mListDirty = true;
     // An octave-sum table that did not get the length of its wheel reads as silence.
     for (int p = 0; p < kPitchClassCount; ++p) {
         const Wavetable& sum = tables ? tables->OctaveSum(p) : SilentWavetable();
@@ -54,6 +55,7 @@ void WheelReader::SetVoiceModel(bool on)
 void WheelReader::ClearLoads()
 {
     mLoaded[0] = mLoaded[1] = 0;
+    mListDirty = true;
 }
 
 void WheelReader::UpdateGain(int wheel)
@@ -115,57 +117,97 @@ inline int32_t WheelReader::Locate(int wheel, int32_t& ahead)
     return index;
 }
 
+void WheelReader::RebuildList()
+{
+    mListCount = 0;
+    for (int word = 0; word < 2; ++word) {
+        for (uint64_t bits = mLoaded[word]; bits; bits &= bits - 1) {
+            const int w = word * 64 + __builtin_ctzll(bits);
+            if (w < kPitchClassCount) continue;
+            mList[mListCount] = static_cast<uint8_t>(w);
+            mListFrequency[mListCount] = mFrequency[w];
+            mListLength[mListCount] = mLengthValue[w];
+            mListClass[mListCount] = mPitchClass[w];
+            ++mListCount;
+        }
+    }
+    // An even count for the pairs: a harmless last entry (position 0 of nothing).
+    mListFrequency[mListCount] = 0.0;
+    mListLength[mListCount] = 1.0;
+    mListClass[mListCount] = 0;
+    mListDirty = false;
+}
+
+// Both samples of a wheel are read with one load (its tables are interleaved) and levelled.
+inline void WheelReader::ReadLevels(int w, int32_t index, int32_t ahead)
+{
+    if (!mPaired[w]) {
+        ReadAt(w, index, ahead);
+        return;
+    }
+    const float* table = mMainTable[w];
+    __builtin_prefetch(table + 2 * static_cast<uint32_t>(ahead));
+    const float* at = table + 2 * static_cast<uint32_t>(index);
+    const float gain = mGain[w], level = mLevel[w];
+    if (mSecondLevels) {
+        const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(mRaw[w]), raw);
+        const __m128 levels = _mm_mul_ps(_mm_mul_ps(raw, _mm_set1_ps(gain)), _mm_set1_ps(level));
+        _mm_store_pd(mLevels[w], _mm_cvtps_pd(levels));
+    } else {
+        const float raw = at[0];
+        mRaw[w][0] = raw;
+        mLevels[w][0] = (raw * gain) * level;
+    }
+}
+
 // The lowest twelve wheels are located every sample for the leakage, which reads the octave
-// sums at their positions; the others only while loaded. The loop works on local copies so
-// that nothing is reloaded per wheel, and interleaved wheels (all but a table that had to be
-// stored on its own) are read with one load for both samples.
+// sums at their positions; the others only while loaded. Their positions are worked out two
+// at a time: the fractional part by 32-bit truncation, exact like the 64-bit one as long as
+// the phase stays below 2^31, which holds for six days of unbroken sound (the oscillators
+// are reduced whenever the organ is quiet); beyond, one at a time.
 void WheelReader::Prepare()
 {
     mRead[0] = mLoaded[0];
     mRead[1] = mLoaded[1];
+    if (mListDirty) RebuildList();
     double oscillator[kPitchClassCount];
-    for (int p = 0; p < kPitchClassCount; ++p) oscillator[p] = mOscillators->Value(p);
-    const bool second = mSecondLevels;
-    int32_t leakageAhead[kPitchClassCount];
+    bool small = true;
     for (int p = 0; p < kPitchClassCount; ++p) {
-        Locate(p, leakageAhead[p]);
-        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + leakageAhead[p]);
+        oscillator[p] = mOscillators->Value(p);
+        small = small && oscillator[p] < 500000.0;
     }
-    for (int word = 0; word < 2; ++word) {
-        for (uint64_t bits = mLoaded[word]; bits; bits &= bits - 1) {
-            const int w = word * 64 + __builtin_ctzll(bits);
-            int32_t index, ahead;
-            if (w < kPitchClassCount) {
-                index = mIndex[w];
-                ahead = leakageAhead[w];
-            } else {
-                const double x = mFrequency[w] * oscillator[mPitchClass[w]];
-                const double fraction = x - static_cast<double>(static_cast<int64_t>(x));
-                index = static_cast<int32_t>(fraction * mLengthValue[w] + 0.5);
-                ahead = 3 * index - 2 * mPrevious[w];
-                ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[w]) ? index : ahead;
-                mPrevious[w] = index;
-                mIndex[w] = index;
-            }
-            if (!mPaired[w]) {
-                ReadAt(w, index, ahead);
-                continue;
-            }
-            const float* table = mMainTable[w];
-            __builtin_prefetch(table + 2 * static_cast<uint32_t>(ahead));
-            const float* at = table + 2 * static_cast<uint32_t>(index);
-            const float gain = mGain[w], level = mLevel[w];
-            if (second) {
-                const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(at)));
-                _mm_storel_pi(reinterpret_cast<__m64*>(mRaw[w]), raw);
-                const __m128 levels = _mm_mul_ps(_mm_mul_ps(raw, _mm_set1_ps(gain)), _mm_set1_ps(level));
-                _mm_store_pd(mLevels[w], _mm_cvtps_pd(levels));
-            } else {
-                const float raw = at[0];
-                mRaw[w][0] = raw;
-                mLevels[w][0] = (raw * gain) * level;
-            }
+    for (int p = 0; p < kPitchClassCount; ++p) {
+        int32_t ahead;
+        const int32_t index = Locate(p, ahead);
+        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + ahead);
+        if (IsSet(mLoaded, p)) ReadLevels(p, index, ahead);
+    }
+    const int count = mListCount;
+    if (small) {
+        const __m128d half = _mm_set1_pd(0.5);
+        for (int i = 0; i < count; i += 2) {
+            const __m128d x = _mm_mul_pd(_mm_load_pd(mListFrequency + i),
+                                         _mm_set_pd(oscillator[mListClass[i + 1]], oscillator[mListClass[i]]));
+            const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)));
+            const __m128i index = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_load_pd(mListLength + i)), half));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(mListIndex + i), index);
         }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const double x = mListFrequency[i] * oscillator[mListClass[i]];
+            const double fraction = x - static_cast<double>(static_cast<int64_t>(x));
+            mListIndex[i] = static_cast<int32_t>(fraction * mListLength[i] + 0.5);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const int w = mList[i];
+        const int32_t index = mListIndex[i];
+        int32_t ahead = 3 * index - 2 * mPrevious[w];   // index + 2 x stride, modulo 2^32
+        ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[w]) ? index : ahead;
+        mPrevious[w] = index;
+        mIndex[w] = index;
+        ReadLevels(w, index, ahead);
     }
 }
 
@@ -174,10 +216,12 @@ void WheelReader::Prepare()
 void WheelReader::LoadChanged(int wheel)
 {
     if (mUpperLoad[wheel] == 0 && mLowerLoad[wheel] == 0) {
+        mListDirty = mListDirty || IsSet(mLoaded, wheel);
         ClearBit(mLoaded, wheel);
         return;
     }
     UpdateGain(wheel);
+    mListDirty = mListDirty || !IsSet(mLoaded, wheel);
     SetBit(mLoaded, wheel);
     if (!IsSet(mRead, wheel)) {
         SetBit(mRead, wheel);

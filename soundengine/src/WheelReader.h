@@ -45,6 +45,8 @@ public:
 
 private:
     int32_t Locate(int wheel, int32_t& ahead);
+    void RebuildList();
+    void ReadLevels(int wheel, int32_t index, int32_t ahead);
     void Read(int wheel);
     void ReadAt(int wheel, int32_t index, int32_t ahead);
     void Evaluate(int wheel);
@@ -71,6 +73,16 @@ private:
 
     uint64_t mLoaded[2] = {};     // wheels with a load on either manual
     uint64_t mRead[2] = {};       // wheels read in this sample
+
+    // The loaded wheels from 12 up, with what locating them needs side by side, so that their
+    // positions are worked out two at a time. Rebuilt when the loaded set changes.
+    bool mListDirty = true;
+    int mListCount = 0;
+    uint8_t mList[kWheelCount + 1] = {};
+    alignas(16) double mListFrequency[kWheelCount + 1] = {};
+    alignas(16) double mListLength[kWheelCount + 1] = {};
+    uint8_t mListClass[kWheelCount + 1] = {};
+    alignas(16) int32_t mListIndex[kWheelCount + 4] = {};
 
     double mLengthValue[kWheelCount] = {};
     int32_t mLength[kWheelCount] = {};
