@@ -198,6 +198,22 @@ TEST(Wavetables, ARateChangeRebuildsAndKeepsTheQuantitiesInHertz)
     EXPECT_NEAR(p.GetOrgan().Settings().mPercussionDecay, 1.0 / (96000.0 * 0.04 + 1.0), 1e-15);
 }
 
+// The two tables of a wheel are read at one position: they lie interleaved, and a table's
+// period starts on a cache line.
+TEST(Wavetables, AWheelsTablesAreInterleaved)
+{
+    for (float rate : kRates) {
+        const auto set = WavetableCache::Acquire(rate);
+        for (int w = 0; w < kWheelCount; ++w) {
+            const Wavetable& a = set->WheelMain(w);
+            const Wavetable& b = set->WheelSecond(w);
+            ASSERT_EQ(a.mStride, 2u) << w;
+            ASSERT_EQ(b.mSamples, a.mSamples + 1) << w;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(a.mSamples) % 64, 0u) << w;
+        }
+    }
+}
+
 TEST(Wavetables, InstancesAtOneRateShareOneSet)
 {
     Engine first(48000.0f), second(48000.0f), other(44100.0f);
