@@ -364,7 +364,9 @@ void Keyboard::RenderSteady()
         const uint8_t* const end = mSteadyWheels + s.mEnd;
         if (s.mTarget[0] && s.mTarget[1]) {
             __m128d sum = _mm_setzero_pd();
-            for (; wheel < end; ++wheel) sum = _mm_add_pd(sum, _mm_load_pd(levels + *wheel));
+            for (; wheel + 2 <= end; wheel += 2)
+                sum = _mm_add_pd(_mm_add_pd(sum, _mm_load_pd(levels + wheel[0])), _mm_load_pd(levels + wheel[1]));
+            if (wheel < end) sum = _mm_add_pd(sum, _mm_load_pd(levels + *wheel));
             _mm_storel_pd(s.mTarget[0], sum);
             _mm_storeh_pd(s.mTarget[1], sum);
         } else {
