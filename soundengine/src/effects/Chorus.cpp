@@ -63,26 +63,9 @@ bool Chorus::Allocate()
     return left && right;
 }
 
-void Chorus::UpdateMix(bool glide)
-{
-    const float mix = EffectDecoding::Switch(mSwitchValue) ? mMixValue : 0.0f;
-    if (glide)
-        mMix.GlideTo(mix, EffectDecoding::kLongGlide, mRate);
-    else
-        mMix.Set(mix);
-}
+void Chorus::SetSwitch(float x, bool glide) { mMix.SetSwitch(x, glide, mRate); }
 
-void Chorus::SetSwitch(float x, bool glide)
-{
-    mSwitchValue = EffectDecoding::Clamp(x);
-    UpdateMix(glide);
-}
-
-void Chorus::SetMix(float x, bool glide)
-{
-    mMixValue = EffectDecoding::Clamp(x);
-    UpdateMix(glide);
-}
+void Chorus::SetMix(float x, bool glide) { mMix.SetMix(x, glide, mRate); }
 
 void Chorus::SetType(float x) { mVoices = EffectDecoding::Discrete(x, kMaxVoices) + 1; }
 

@@ -6,6 +6,7 @@
 
 #include "soundengine/src/effects/ChorusDelayLine.h"
 #include "soundengine/src/effects/GlidingValue.h"
+#include "soundengine/src/effects/SwitchedMix.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -45,15 +46,12 @@ public:
     static const float* ExponentTable();
 
 private:
-    void UpdateMix(bool glide);
 
     float mRate = 44100.0f;
     const float* mExponent;
     ChorusDelayLine mLines[2];
 
-    float mSwitchValue = 0.0f;
-    float mMixValue = 0.0f;
-    GlidingValue mMix;
+    SwitchedMix mMix;
     int mVoices = 1;
     float mRateHz = 0.04f;
     float mStereoRate = 0.0f;

@@ -26,26 +26,9 @@ bool Delay::Allocate()
     return true;
 }
 
-void Delay::UpdateMix(bool glide)
-{
-    const float mix = EffectDecoding::Switch(mSwitchValue) ? mMixValue : 0.0f;
-    if (glide)
-        mMix.GlideTo(mix, EffectDecoding::kLongGlide, mRate);
-    else
-        mMix.Set(mix);
-}
+void Delay::SetSwitch(float x, bool glide) { mMix.SetSwitch(x, glide, mRate); }
 
-void Delay::SetSwitch(float x, bool glide)
-{
-    mSwitchValue = EffectDecoding::Clamp(x);
-    UpdateMix(glide);
-}
-
-void Delay::SetMix(float x, bool glide)
-{
-    mMixValue = EffectDecoding::Clamp(x);
-    UpdateMix(glide);
-}
+void Delay::SetMix(float x, bool glide) { mMix.SetMix(x, glide, mRate); }
 
 void Delay::SetTime(float x)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "soundengine/src/effects/GlidingValue.h"
+#include "soundengine/src/effects/SwitchedMix.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -40,15 +41,12 @@ public:
     static double MaxDelaySamples() { return kLength - 1; }
 
 private:
-    void UpdateMix(bool glide);
     float Sample(int index) const;
 
     float mRate = 44100.0f;
     std::vector<float> mLine;
 
-    float mSwitchValue = 0.0f;
-    float mMixValue = 0.0f;
-    GlidingValue mMix;
+    SwitchedMix mMix;
     float mTime = 0.012f;
     float mFeedback = 0.0f;
     float mRelease = 0.8f;
