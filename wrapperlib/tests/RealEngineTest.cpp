@@ -19,9 +19,6 @@ protected:
         // The engine is looked for beside the module: here, the bundle folder of the build.
         Tessoly::Resources::GetInstance()->InitSearchFolders(std::string(ZEM_BUNDLE_DIR) + "/Zem V.so",
                                                              TestSupport::PrivateDataFolder() + "/");
-        // Held for the whole program: the engine keeps process-wide tables whose owners would
-        // otherwise vanish with the library each time a handler unloads it.
-        dlopen((std::string(ZEM_BUNDLE_DIR) + "/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ContentLoader loader;
         sLoaded = loader.Load(ZEM_CONTENT_DESCRIPTION_PATH) == 0;
     }

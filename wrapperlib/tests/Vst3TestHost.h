@@ -234,9 +234,8 @@ private:
 inline Tessoly::Vst3::Host::ModuleLoader* SharedLoader(std::string& error)
 {
     static Tessoly::Vst3::Host::ModuleLoader* loader = [&] {
-        // The engine library too stays mapped between instances (each instance loads and
-        // unloads it): its process-wide tables are caches, not losses.
-        dlopen((PrivateBundle() + "/Contents/x86_64-linux/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The engine library is loaded and unloaded by each instance, as in a host: the leak
+        // checker sees everything it leaves behind.
         auto* l = new Tessoly::Vst3::Host::ModuleLoader();
         if (!l->Load(ModulePath(), error)) {
             delete l;

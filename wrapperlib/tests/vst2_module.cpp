@@ -54,7 +54,6 @@ constexpr size_t kMidiHelpers = 16 * 128;
 Vst2PluginMainProc Entry(std::string& error)
 {
     static void* handle = [&] {
-        dlopen((TestHost::PrivateBundle() + "/Contents/x86_64-linux/ZemProcessor.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         void* h = dlopen(TestHost::ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h)
             error = dlerror();
