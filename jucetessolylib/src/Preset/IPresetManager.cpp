@@ -109,19 +109,14 @@ bool IPresetManager::LoadSingle(const PresetDataId& single, int part) {
 void IPresetManager::SetCurrentPreset(const PresetDataId& id) {
     PresetData cached;
     if (mPresetList.Find(id.mBank, id.mName, cached)) {
-        static_cast<PresetData&>(mCurrentPreset) = cached;
-    } else {
-        mCurrentPreset.mId = PresetDataId();
-        mCurrentPreset.mId.mType.clear();
+        MakeCurrent(cached);
+        return;
     }
-    mCurrentPreset.modified = false;
-    mSingleStates.clear();
-    for (const auto& single : mCurrentPreset.mSingles) {
-        PresetData data;
-        mPresetList.Find(single.mBank, single.mName, data);
-        mSingleStates.emplace_back(data, false);
-    }
-    NotifyCurrentPresetChanged();
+    // Not cached: the values stay, under an empty identity.
+    PresetData kept = mCurrentPreset;
+    kept.mId = PresetDataId();
+    kept.mId.mType.clear();
+    MakeCurrent(kept);
 }
 
 void IPresetManager::MakeCurrent(const PresetData& preset) {

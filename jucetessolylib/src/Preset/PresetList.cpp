@@ -134,18 +134,23 @@ std::string PresetList::StripNumberSuffix(const std::string& name) {
     return name.substr(0, underscore);
 }
 
-std::string PresetList::MakeUniqueName(const std::string& name) const {
-    std::string candidate = StripNumberSuffix(name);
-    for (unsigned n = 1; IsNameUsed(candidate); ++n)
-        candidate = name + "_" + std::to_string(n);
+namespace {
+// The stripped text when it is free, else the text passed in with "_1", "_2", ...
+template <class IsUsed>
+std::string MakeUnique(const std::string& text, IsUsed isUsed) {
+    std::string candidate = PresetList::StripNumberSuffix(text);
+    for (unsigned n = 1; isUsed(candidate); ++n)
+        candidate = text + "_" + std::to_string(n);
     return candidate;
+}
+} // namespace
+
+std::string PresetList::MakeUniqueName(const std::string& name) const {
+    return MakeUnique(name, [this](const std::string& n) { return IsNameUsed(n); });
 }
 
 std::string PresetList::MakeUniqueBankName(const std::string& bank) const {
-    std::string candidate = StripNumberSuffix(bank);
-    for (unsigned n = 1; IsBankUsed(candidate); ++n)
-        candidate = bank + "_" + std::to_string(n);
-    return candidate;
+    return MakeUnique(bank, [this](const std::string& b) { return IsBankUsed(b); });
 }
 
 PresetDataId PresetList::Duplicate(const PresetDataId& source) {
