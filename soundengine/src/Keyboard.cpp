@@ -27,6 +27,7 @@ void Keyboard::Clear()
     mReader.ClearLoads();
     std::memset(mAccumulators, 0, sizeof(mAccumulators));
     mListsValid = false;
+    mRunCount = 0;
 }
 
 uint32_t Keyboard::NoiseOffset()
@@ -70,6 +71,7 @@ void Keyboard::Press(int section, int key, int velocity)
     KeyRecord& r = mRecords[code];
     if (std::find(mList, mList + mListLength, code) == mList + mListLength) mList[mListLength++] = static_cast<uint8_t>(code);
     mListsValid = false;
+    mRunCount = 0;
 
     int d = 0;
     switch (r.mState) {
@@ -125,6 +127,7 @@ void Keyboard::Release(int section, int key, int velocity)
     if (std::find(mList, mList + mListLength, code) == mList + mListLength) return;
     KeyRecord& r = mRecords[code];
     mListsValid = false;
+    mRunCount = 0;
 
     int p;
     switch (r.mState) {
@@ -379,8 +382,47 @@ void Keyboard::RenderSteady()
     }
 }
 
+// Each sum of a run adds its wheels in the order of RenderSteady, for two samples at once.
+// A sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
+// alone), so lane t of a wheel is what target t adds.
+void Keyboard::PlanRun(const WheelReader& reader, int count)
+{
+    mRunCount = 0;
+    mRunPosition = 0;
+    if (count <= 0 || count > WheelReader::kRunLength || !SteadySounding()) return;
+    if (!mListsValid) {
+        BuildFootageLists();
+        std::memset(mAccumulators, 0, sizeof(mAccumulators));
+    }
+    const int even = (count + 1) & ~1;   // the extra lane is never read
+    for (int i = 0; i < mSteadySumCount; ++i) {
+        const SteadySum& s = mSteadySums[i];
+        for (int t = 0; t < 2; ++t) {
+            if (!s.mTarget[t]) continue;
+            double* out = mRunSums[i][t];
+            for (int n = 0; n < even; n += 2) _mm_store_pd(out + n, _mm_setzero_pd());
+            for (int e = s.mBegin; e < s.mEnd; ++e) {
+                const double* lane = reader.RunLane(mSteadyWheels[e] >> 1, t);
+                for (int n = 0; n < even; n += 2)
+                    _mm_store_pd(out + n, _mm_add_pd(_mm_load_pd(out + n), _mm_load_pd(lane + n)));
+            }
+        }
+    }
+    mRunCount = count;
+}
+
 void Keyboard::Render()
 {
+    if (mRunPosition < mRunCount) {
+        const int n = mRunPosition++;
+        for (int i = 0; i < mSteadySumCount; ++i) {
+            const SteadySum& s = mSteadySums[i];
+            if (s.mTarget[0]) *s.mTarget[0] = mRunSums[i][0][n];
+            if (s.mTarget[1]) *s.mTarget[1] = mRunSums[i][1][n];
+        }
+        return;
+    }
+    mRunCount = 0;
     if (mSteadySumsOn && Steady()) {
         RenderSteady();
         return;

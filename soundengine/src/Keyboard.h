@@ -78,6 +78,12 @@ public:
     // Whether held chords use the precomputed sums (on by default). Off renders key by key;
     // both give the same samples, which the tests compare.
     void SetSteadySums(bool on) { mSteadySumsOn = on; }
+    // Whether the keys will render from the held sums until the next key or setting change.
+    bool SteadySounding() const { return mSteadySumsOn && mListLength > 0 && Steady(); }
+    // Works out the held sums of the next `count` samples from the reader's planned run; the
+    // next `count` Render calls take them. Any key change drops the rest.
+    void PlanRun(const WheelReader& reader, int count);
+    void DropRun() { mRunCount = 0; }
 
 private:
     bool Update(KeyRecord& record);
@@ -121,6 +127,10 @@ private:
     uint8_t mSteadyWheels[kSumSlots * kManualKeyCount * kMaxWheelsPerContact];
     bool mListsValid = false;
     bool mSteadySumsOn = true;
+
+    int mRunCount = 0;
+    int mRunPosition = 0;
+    alignas(16) double mRunSums[kSumSlots][2][WheelReader::kRunLength + 2] = {};
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 

@@ -3,6 +3,7 @@
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OnePole.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Tessoly {
@@ -19,6 +20,7 @@ Organ::Organ(RandomGenerator& random) : mRandom(random), mKeyboard(mSettings, ra
 
 void Organ::Reset()
 {
+    EndRun();
     mOscillators.Reset();
     mOscillators.SetVibrato(8.7, 1.0, mRate);
     mSettings.mActivePercussion = 0;
@@ -34,6 +36,7 @@ void Organ::Reset()
 
 void Organ::SetRate(double rate)
 {
+    EndRun();
     mRate = rate;
     mKeyboard.SetRate(rate);
     ToneMix::Coefficients mix;
@@ -58,6 +61,7 @@ void Organ::SetRate(double rate)
 
 void Organ::SetTables(std::shared_ptr<const WavetableSet> tables)
 {
+    EndRun();
     mTables = std::move(tables);
     mReader.Bind(mTables.get(), &mOscillators, mKeyboard.Load(kUpper), mKeyboard.Load(kLower));
 }
@@ -70,6 +74,7 @@ void Organ::BuildContactNoise(float rate)
 
 void Organ::ReleaseAll(bool resetPercussion)
 {
+    EndRun();
     mKeyboard.Clear();
     mPercussion.ClearHeld();
     mBass.Stop();
@@ -103,6 +108,7 @@ void Organ::UpdateActivePercussion()
 
 void Organ::SetBassForced(bool forced)
 {
+    EndRun();
     mBassForced = forced;
     const bool on = mBassForced || mBassValue;
     if (on != mSettings.mBassSwitch) {
@@ -113,6 +119,7 @@ void Organ::SetBassForced(bool forced)
 
 bool Organ::Apply(uint32_t index, float v, double rate)
 {
+    EndRun();
     switch (index) {
     case kParamBassFlute:
     case kParamBassReed:
@@ -304,6 +311,25 @@ void Organ::ChooseBass()
     }
 }
 
+void Organ::EndRun()
+{
+    mReader.DropRun();
+    mKeyboard.DropRun();
+    mOscillators.DropPlan();
+}
+
+int Organ::BeginRun(int count)
+{
+    if (count <= 0) return 0;
+    count = std::min(count, PitchOscillators::kPlanLength);
+    if (mTables && count > 1 && mKeyboard.SteadySounding()) {
+        mOscillators.Plan(count);
+        mReader.PlanRun(mOscillators, count);
+        mKeyboard.PlanRun(mReader, count);
+    }
+    return count;
+}
+
 float Organ::RenderSample()
 {
     mReader.Prepare();
@@ -311,6 +337,7 @@ float Organ::RenderSample()
     const ToneMix::Sources sources{mKeyboard, mReader, *mTables, mOscillators, mSettings, mPercussion, mBass, mRandom};
     const float sample = mToneMix.Mix(sources);
     const bool quiet = mKeyboard.ActiveCount() == 0 && mBass.CurrentState() < BassVoice::kAttack;
+    if (quiet) EndRun();
     mOscillators.Advance(quiet);
     return sample;
 }

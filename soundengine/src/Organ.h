@@ -46,14 +46,26 @@ public:
     // The other half of a flute/reed pair (11/12, 22/23, 33/34), else 0.
     static uint32_t GlidePartner(uint32_t index);
 
-    void PressKey(int section, int key, int velocity) { mKeyboard.Press(section, key, velocity); }
-    void ReleaseKey(int section, int key, int velocity) { mKeyboard.Release(section, key, velocity); }
+    void PressKey(int section, int key, int velocity)
+    {
+        EndRun();
+        mKeyboard.Press(section, key, velocity);
+    }
+    void ReleaseKey(int section, int key, int velocity)
+    {
+        EndRun();
+        mKeyboard.Release(section, key, velocity);
+    }
     bool KeyDown(int section, int key) const;
     void ReleaseAll(bool resetPercussion);
     int CollectPressed(uint8_t* codes) const { return mKeyboard.CollectPressed(codes); }
 
     void SetSteadySums(bool on) { mKeyboard.SetSteadySums(on); }
 
+    // Starts the next `count` samples, of which it returns how many to render before the
+    // next call (at least one while `count` > 0). Nothing may change in between: while a held
+    // chord sounds unchanged they are read ahead together, which gives the same samples.
+    int BeginRun(int count);
     // One output sample of the organ.
     float RenderSample();
 
@@ -71,6 +83,7 @@ private:
     void ChooseBass();
     void UpdateFlutePair(int section);
     void UpdateActivePercussion();
+    void EndRun();
 
     RandomGenerator& mRandom;
     OrganSettings mSettings;

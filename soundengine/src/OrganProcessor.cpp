@@ -297,9 +297,12 @@ void OrganProcessor::ApplyMidi(const TessolyMIDIPacket& packet)
 
 void OrganProcessor::RenderStretch(float* left, float* right, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
-        mGlides.Advance();
-        left[i] = mOrgan.RenderSample();
+    for (uint32_t i = 0; i < count;) {
+        const uint32_t end = i + static_cast<uint32_t>(mOrgan.BeginRun(static_cast<int>(std::min<uint32_t>(count - i, 4096))));
+        for (; i < end; ++i) {
+            mGlides.Advance();
+            left[i] = mOrgan.RenderSample();
+        }
     }
     mEffects->Process(left, right, static_cast<int>(count));
 }

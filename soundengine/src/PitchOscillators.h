@@ -10,19 +10,43 @@ namespace Processor {
 
 class PitchOscillators {
 public:
+    // Samples an oscillator plan can hold.
+    static constexpr int kPlanLength = 32;
+
     PitchOscillators();
 
     // Start phases; vibrato, tremolo and hum phases at 0.
     void Reset();
 
+    // Works out the next `count` samples (at most kPlanLength) while the organ sounds, so
+    // that the wheels of a whole run can be read together; Advance then steps through them.
+    // A changed setting or a quiet sample drops the rest of the plan.
+    void Plan(int count);
+    int PlannedCount() const { return mPlanCount; }
+    void DropPlan() { mPlanCount = 0; }
+    // Value of a pitch class at each planned sample; [0] is the current one.
+    const double* PlannedValues(int pitchClass) const { return mPlanValues[pitchClass]; }
+
     void SetTuning(int pitchClass, double factor, double rate);
     double TuningFactor(int pitchClass) const { return mTuning[pitchClass]; }
-    void SetVibratoOn(bool on) { mVibratoOn = on; }
+    void SetVibratoOn(bool on)
+    {
+        mVibratoOn = on;
+        mPlanCount = 0;
+    }
     void SetVibrato(double rateHz, double depthCents, double sampleRate);
     void SetVibratoRate(double rateHz, double sampleRate);
     void SetVibratoDepth(double depthCents);
-    void SetTremoloIncrement(double increment) { mTremoloIncrement = increment; }
-    void SetHumIncrement(double increment) { mHumIncrement = increment; }
+    void SetTremoloIncrement(double increment)
+    {
+        mTremoloIncrement = increment;
+        mPlanCount = 0;
+    }
+    void SetHumIncrement(double increment)
+    {
+        mHumIncrement = increment;
+        mPlanCount = 0;
+    }
 
     bool VibratoOn() const { return mVibratoOn; }
     double VibratoRate() const { return mVibratoRate; }
@@ -41,6 +65,13 @@ public:
     void Advance(bool quiet);
 
 private:
+    struct Phases {
+        double mVibrato;
+        double mTremolo;
+        double mHum;
+    };
+
+    void Step(bool quiet);
     void UpdateEffectiveDepth();
 
     alignas(16) double mValue[kPitchClassCount];
@@ -57,6 +88,11 @@ private:
     double mTremoloPhase = 0.0;
     double mHumIncrement = 0.0;
     double mHumPhase = 0.0;
+
+    int mPlanCount = 0;
+    int mPlanPosition = 0;
+    alignas(16) double mPlanValues[kPitchClassCount][kPlanLength + 2];   // rows stay 16-byte aligned
+    Phases mPlanPhases[kPlanLength + 1];
 };
 
 }  // namespace Processor

@@ -59,11 +59,7 @@ float ToneMix::Mix(const Sources& s)
     const PitchOscillators& osc = s.mOscillators;
 
     // Leakage: the twelve octave sums at the phase of their pitch class's lowest wheel.
-    double w = 0.0;
-    for (int p = 0; p < kPitchClassCount; ++p) {
-        const float* sum = s.mReader.OctaveSum(p);
-        if (sum) w += sum[s.mReader.Index(p)];
-    }
+    double w = s.mReader.Leakage();
 
     const double n = 2.0 * s.mRandom.Next() / RandomGenerator::kMax - 1.0;
     mNoiseState = (n + mNoiseState) * mK.mNoise;

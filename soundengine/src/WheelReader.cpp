@@ -8,6 +8,20 @@
 
 namespace Tessoly {
 namespace Processor {
+namespace {
+
+// Oscillator values below which note frequency x value stays below 2^31 for every wheel (the
+// highest is 7902 Hz), so that a 32-bit truncation finds the integer part exactly.
+constexpr double kSmallOscillator = 250000.0;
+
+inline int32_t Position(double frequency, double value, double length)
+{
+    const double x = frequency * value;
+    const double fraction = x - static_cast<double>(static_cast<int64_t>(x));   // never negative
+    return static_cast<int32_t>(fraction * length + 0.5);
+}
+
+}  // namespace
 
 WheelReader::WheelReader() : mLoadGains(WheelLevelTables::LoadGains())
 {
@@ -39,6 +53,7 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         mPrevious[w] = 0;
     }
     mListDirty = true;
+    mRunCount = 0;
     // An octave-sum table that did not get the length of its wheel reads as silence.
     for (int p = 0; p < kPitchClassCount; ++p) {
         const Wavetable& sum = tables ? tables->OctaveSum(p) : SilentWavetable();
@@ -50,12 +65,14 @@ void WheelReader::SetVoiceModel(bool on)
 {
     const float* levels = WheelLevelTables::kVoiceModelLevels + (on ? kWheelCount : 0);
     std::copy(levels, levels + kWheelCount, mLevel);
+    mRunCount = 0;
 }
 
 void WheelReader::ClearLoads()
 {
     mLoaded[0] = mLoaded[1] = 0;
     mListDirty = true;
+    mRunCount = 0;
 }
 
 void WheelReader::UpdateGain(int wheel)
@@ -107,9 +124,7 @@ inline void WheelReader::Evaluate(int wheel)
 // so the position two samples ahead (a nearly constant stride on) is prefetched.
 inline int32_t WheelReader::Locate(int wheel, int32_t& ahead)
 {
-    const double x = mFrequency[wheel] * mOscillators->Value(mPitchClass[wheel]);
-    const double fraction = x - static_cast<double>(static_cast<int64_t>(x));   // never negative
-    const int32_t index = static_cast<int32_t>(fraction * mLengthValue[wheel] + 0.5);
+    const int32_t index = Position(mFrequency[wheel], mOscillators->Value(mPitchClass[wheel]), mLengthValue[wheel]);
     ahead = 3 * index - 2 * mPrevious[wheel];   // index + 2 x stride, modulo 2^32
     ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[wheel]) ? index : ahead;
     mPrevious[wheel] = index;
@@ -164,10 +179,23 @@ inline void WheelReader::ReadLevels(int w, int32_t index, int32_t ahead)
 // The lowest twelve wheels are located every sample for the leakage, which reads the octave
 // sums at their positions; the others only while loaded. Their positions are worked out two
 // at a time: the fractional part by 32-bit truncation, exact like the 64-bit one as long as
-// the phase stays below 2^31, which holds for six days of unbroken sound (the oscillators
-// are reduced whenever the organ is quiet); beyond, one at a time.
+// note frequency x oscillator stays below 2^31, which holds for about three days of unbroken
+// sound (the oscillators are reduced whenever the organ is quiet); beyond, one at a time.
 void WheelReader::Prepare()
 {
+    if (mRunPosition < mRunCount) {
+        mRunSample = mRunPosition++;
+        mRead[0] = mLoaded[0];
+        mRead[1] = mLoaded[1];
+        return;
+    }
+    mRunCount = 0;
+    PrepareNow();
+}
+
+void WheelReader::PrepareNow()
+{
+    mRunSample = -1;
     mRead[0] = mLoaded[0];
     mRead[1] = mLoaded[1];
     if (mListDirty) RebuildList();
@@ -175,7 +203,7 @@ void WheelReader::Prepare()
     bool small = true;
     for (int p = 0; p < kPitchClassCount; ++p) {
         oscillator[p] = mOscillators->Value(p);
-        small = small && oscillator[p] < 500000.0;
+        small = small && oscillator[p] < kSmallOscillator;
     }
     for (int p = 0; p < kPitchClassCount; ++p) {
         int32_t ahead;
@@ -211,10 +239,124 @@ void WheelReader::Prepare()
     }
 }
 
+double WheelReader::Leakage() const
+{
+    if (mRunSample >= 0) return mRunLeakage[mRunSample];
+    double sum = 0.0;
+    for (int p = 0; p < kPitchClassCount; ++p)
+        if (mSumTable[p]) sum += mSumTable[p][static_cast<uint32_t>(mIndex[p])];
+    return sum;
+}
+
+const double* WheelReader::Levels()
+{
+    if (mRunSample >= 0) {
+        mRunCount = 0;
+        PrepareNow();
+    }
+    return &mLevels[0][0];
+}
+
+// Positions over a run by the formula of Locate, two at a time while 32 bits hold the
+// integer part (see Prepare).
+void WheelReader::RunPositions(int w, const double* values, int count, bool small, int32_t* index) const
+{
+    int n = 0;
+    if (small) {
+        const __m128d frequency = _mm_set1_pd(mFrequency[w]), length = _mm_set1_pd(mLengthValue[w]);
+        const __m128d half = _mm_set1_pd(0.5);
+        for (; n + 2 <= count; n += 2) {
+            const __m128d x = _mm_mul_pd(frequency, _mm_load_pd(values + n));
+            const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(index + n),
+                             _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, length), half)));
+        }
+    }
+    for (; n < count; ++n) index[n] = Position(mFrequency[w], values[n], mLengthValue[w]);
+}
+
+// The levels of one wheel over a run, by the float operations of ReadLevels, two samples at
+// a time. Without second levels the second lane is not read by anyone and is left alone.
+void WheelReader::FillRun(int w, const int32_t* index, int count)
+{
+    const __m128 gain = _mm_set1_ps(mGain[w]), level = _mm_set1_ps(mLevel[w]);
+    const float* main = mMainTable[w];
+    const uint32_t stride = mMainStride[w];
+    double* outMain = mRunLevels[w][0];
+    double* outSecond = mRunLevels[w][1];
+    const int pairs = count & ~1;
+    if (mSecondLevels) {
+        const float* second = mSecondTable[w];
+        const uint32_t secondStride = mSecondStride[w];
+        const auto raw = [&](int n) {   // (main, second, 0, 0)
+            const uint32_t at = static_cast<uint32_t>(index[n]);
+            if (mPaired[w]) return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(main + 2 * at)));
+            return _mm_setr_ps(main[at * stride], second[at * secondStride], 0.0f, 0.0f);
+        };
+        for (int n = 0; n < pairs; n += 2) {
+            const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
+            _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
+            _mm_store_pd(outSecond + n, _mm_cvtps_pd(_mm_movehl_ps(levels, levels)));
+        }
+        if (pairs < count) {
+            const __m128 levels = _mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level);
+            _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(levels));
+            _mm_storeh_pd(outSecond + pairs, _mm_cvtps_pd(levels));
+        }
+    } else {
+        const auto raw = [&](int n) { return _mm_load_ss(main + static_cast<uint32_t>(index[n]) * stride); };
+        for (int n = 0; n < pairs; n += 2) {
+            const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
+            _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
+        }
+        if (pairs < count) _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
+    }
+}
+
+// A run reads wheel by wheel: the positions of one wheel step through its table at a nearly
+// constant stride, which the processor's own prefetching follows, and the reads of a wheel
+// do not depend on each other. The leakage is summed in the order of the pitch classes.
+void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
+{
+    mRunCount = 0;
+    mRunPosition = 0;
+    if (count <= 0 || count > kRunLength || oscillators.PlannedCount() < count) return;
+    if (mListDirty) RebuildList();
+
+    bool small = true;
+    for (int p = 0; p < kPitchClassCount; ++p)
+        small = small && oscillators.PlannedValues(p)[count - 1] < kSmallOscillator;   // they only grow in a run
+
+    alignas(16) int32_t index[kRunLength + 2];
+    const int even = (count + 1) & ~1;   // sums run over whole pairs; the extra lane is never read
+    for (int n = 0; n < even; ++n) mRunLeakage[n] = 0.0;
+    for (int p = 0; p < kPitchClassCount; ++p) {
+        RunPositions(p, oscillators.PlannedValues(p), count, small, index);
+        if (const float* table = mSumTable[p]) {
+            float* sums = mRunSums[p];
+            for (int n = 0; n < count; ++n) sums[n] = table[static_cast<uint32_t>(index[n])];
+            for (int n = 0; n < even; n += 2)
+                _mm_store_pd(mRunLeakage + n, _mm_add_pd(_mm_load_pd(mRunLeakage + n),
+                                                         _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(sums + n))))));
+        }
+        if (IsSet(mLoaded, p)) FillRun(p, index, count);
+    }
+    for (int i = 0; i < mListCount; ++i) {
+        const int w = mList[i];
+        RunPositions(w, oscillators.PlannedValues(mPitchClass[w]), count, small, index);
+        FillRun(w, index, count);
+    }
+    mRunCount = count;
+}
+
 // A wheel that gained its first load in this sample is read now, at the position every
 // later reader in the sample sees.
 void WheelReader::LoadChanged(int wheel)
 {
+    if (mRunSample >= 0) {   // in a run: this sample is worked out again, the run ends
+        mRunCount = 0;
+        PrepareNow();
+    }
     if (mUpperLoad[wheel] == 0 && mLowerLoad[wheel] == 0) {
         mListDirty = mListDirty || IsSet(mLoaded, wheel);
         ClearBit(mLoaded, wheel);

@@ -3,6 +3,9 @@
 // its start, and its level (sample x load gain x voice-model level) is kept. A contact that
 // closes or opens within the sample changes the load, and the wheel's level is evaluated
 // again at once, so later readers in the same sample hear the new load as they must.
+// While the loads stay as they are, a whole run of samples is read ahead (PlanRun): each
+// wheel's positions follow one another through its table, so the reads of a run overlap
+// instead of waiting for each other.
 #pragma once
 
 #include "soundengine/src/PitchOscillators.h"
@@ -22,11 +25,20 @@ public:
               const uint8_t* lowerLoad);
     void SetVoiceModel(bool on);
     // Whether the second levels are needed (ExtMode); without, only the main ones are made.
-    void SetSecondLevels(bool on) { mSecondLevels = on; }
+    void SetSecondLevels(bool on)
+    {
+        mSecondLevels = on;
+        mRunCount = 0;
+    }
 
     // Starts an output sample: the positions and samples of the loaded wheels and the leakage
     // positions of wheels 0..11.
     void Prepare();
+    // Reads the next `count` samples ahead, from the oscillators' plan of at least as many
+    // samples; the next `count` Prepare calls take them. The loads must not change over the
+    // run: a load change ends it and the sample is worked out again the usual way.
+    void PlanRun(const PitchOscillators& oscillators, int count);
+    void DropRun() { mRunCount = 0; }
     // The load of a wheel changed during the sample.
     void LoadChanged(int wheel);
     // Every load went to 0.
@@ -37,13 +49,23 @@ public:
     uint32_t Index(int wheel) const { return static_cast<uint32_t>(mIndex[wheel]); }
     // Octave-sum table of a pitch class; null when silent.
     const float* OctaveSum(int pitchClass) const { return mSumTable[pitchClass]; }
-    // Levels of the loaded wheels: the float product, held as a double for the sums. Main and
-    // second level of a wheel lie side by side (Levels()[2 w] and [2 w + 1]).
-    double Main(int wheel) const { return mLevels[wheel][0]; }
-    double Second(int wheel) const { return mLevels[wheel][1]; }
-    const double* Levels() const { return &mLevels[0][0]; }
+    // The leakage: the twelve octave sums at the positions of their pitch classes, summed.
+    double Leakage() const;
+    // Levels of the loaded wheels: the float product, held as a double for the sums.
+    double Main(int wheel) const { return mRunSample < 0 ? mLevels[wheel][0] : mRunLevels[wheel][0][mRunSample]; }
+    double Second(int wheel) const { return mRunSample < 0 ? mLevels[wheel][1] : mRunLevels[wheel][1][mRunSample]; }
+    // All levels of this sample, main and second of a wheel side by side ([2 w], [2 w + 1]).
+    // Asking for them ends a run: the sample is worked out the usual way.
+    const double* Levels();
+    // The levels of a wheel over the run being planned, per sample; lane 0 main, 1 second.
+    const double* RunLane(int wheel, int lane) const { return mRunLevels[wheel][lane]; }
+
+    static constexpr int kRunLength = PitchOscillators::kPlanLength;
 
 private:
+    void PrepareNow();
+    void RunPositions(int wheel, const double* values, int count, bool small, int32_t* index) const;
+    void FillRun(int wheel, const int32_t* index, int count);
     int32_t Locate(int wheel, int32_t& ahead);
     void RebuildList();
     void ReadLevels(int wheel, int32_t index, int32_t ahead);
@@ -93,6 +115,15 @@ private:
     alignas(8) float mRaw[kWheelCount][2] = {};        // main and second sample
     alignas(16) double mLevels[kWheelCount][2] = {};   // summed two at a time
     bool mPaired[kWheelCount] = {};                    // both tables interleaved: one load reads both
+
+    // The runs: what the planned samples read, laid out per wheel and lane so that each is
+    // written and summed in sample order. The sample being rendered from one, or -1.
+    int mRunSample = -1;
+    int mRunCount = 0;
+    int mRunPosition = 0;
+    alignas(16) double mRunLevels[kWheelCount][2][kRunLength] = {};
+    alignas(16) float mRunSums[kPitchClassCount][kRunLength + 2] = {};
+    alignas(16) double mRunLeakage[kRunLength + 2] = {};
 };
 
 }  // namespace Processor
