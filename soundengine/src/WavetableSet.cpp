@@ -75,7 +75,7 @@ void WavetableSet::Reserve(float rate)
     std::size_t total = 0;
     for (int w = 0; w < kWheelCount; ++w) {
         const uint32_t L = WheelLength(rate, w);
-        if (L > 1) total += PairRounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
+        if (L > 1) total += PairRounded(L) + Rounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
     }
     for (int k = 0; k < kBassNoteCount; ++k) {
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
@@ -171,6 +171,7 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     for (Wavetable& t : mMain) t = SilentWavetable();
     for (Wavetable& t : mSecond) t = SilentWavetable();
     for (Wavetable& t : mOctaveSum) t = SilentWavetable();
+    for (Wavetable& t : mMainAlone) t = SilentWavetable();
     Reserve(rate);
 
     // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
@@ -242,6 +243,7 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     }
 
     BuildOctaveSums();
+    for (int w = 0; w < kWheelCount; ++w) Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
 }
 
 // Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,

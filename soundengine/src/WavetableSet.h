@@ -5,6 +5,7 @@
 #pragma once
 
 #include "soundengine/src/Wavetable.h"
+#include "soundengine/src/data/ToneWheelTables.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     const Wavetable& OctaveSum(int pitchClass) const { return mOctaveSum[pitchClass]; }
     const Wavetable& WheelMain(int wheel) const { return mMain[wheel + kMainWheelBase]; }
     const Wavetable& WheelSecond(int wheel) const { return mSecond[wheel + kSecondWheelBase]; }
+    // The same samples as WheelMain, one after the other: without the second set a cache line
+    // then holds twice as many positions.
+    const Wavetable& WheelMainAlone(int wheel) const { return mMainAlone[wheel]; }
 
     // Table length of a wheel at a rate, 1 when the wheel is silent there.
     static uint32_t WheelLength(float rate, int wheel);
@@ -60,6 +64,8 @@ private:
     Wavetable mMain[kMainCount];
     Wavetable mSecond[kSecondCount];
     Wavetable mOctaveSum[kOctaveSumCount];
+    Wavetable mMainAlone[kWheelCount];
+    Storage mMainAloneStorage[kWheelCount];
     Storage mMainStorage[kMainCount];
     Storage mSecondStorage[kSecondCount];
     Storage mOctaveSumStorage[kOctaveSumCount];

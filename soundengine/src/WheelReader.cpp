@@ -50,6 +50,8 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         mSecondTable[w] = secondUsable ? second.mSamples : SilentWavetable().mSamples;
         mSecondStride[w] = secondUsable ? second.mStride : 0;
         mPaired[w] = secondUsable && main.mStride == 2 && second.mStride == 2 && second.mSamples == main.mSamples + 1;
+        const Wavetable& alone = tables ? tables->WheelMainAlone(w) : SilentWavetable();
+        mAloneTable[w] = alone.mLength == main.mLength && alone.mStride == 1 && !main.IsSilent() ? alone.mSamples : nullptr;
         mPrevious[w] = 0;
     }
     mListDirty = true;
@@ -94,7 +96,11 @@ inline void WheelReader::ReadAt(int wheel, int32_t signedIndex, int32_t signedAh
 {
     const uint32_t index = static_cast<uint32_t>(signedIndex);
     const uint32_t ahead = static_cast<uint32_t>(signedAhead);
-    if (mPaired[wheel]) {
+    if (!mSecondLevels && mAloneTable[wheel]) {
+        __builtin_prefetch(mAloneTable[wheel] + ahead);
+        mRaw[wheel][0] = mAloneTable[wheel][index];
+        mRaw[wheel][1] = 0.0f;
+    } else if (mPaired[wheel]) {
         const float* table = mMainTable[wheel];
         __builtin_prefetch(table + 2 * ahead);
         const __m128 raw = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(table + 2 * index)));
@@ -156,6 +162,14 @@ void WheelReader::RebuildList()
 // Both samples of a wheel are read with one load (its tables are interleaved) and levelled.
 inline void WheelReader::ReadLevels(int w, int32_t index, int32_t ahead)
 {
+    if (!mSecondLevels && mAloneTable[w]) {
+        const float* alone = mAloneTable[w];
+        __builtin_prefetch(alone + static_cast<uint32_t>(ahead));
+        const float raw = alone[static_cast<uint32_t>(index)];
+        mRaw[w][0] = raw;
+        mLevels[w][0] = (raw * mGain[w]) * mLevel[w];
+        return;
+    }
     if (!mPaired[w]) {
         ReadAt(w, index, ahead);
         return;
@@ -303,6 +317,13 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
             _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(levels));
             _mm_storeh_pd(outSecond + pairs, _mm_cvtps_pd(levels));
         }
+    } else if (const float* alone = mAloneTable[w]) {
+        const auto raw = [&](int n) { return _mm_load_ss(alone + static_cast<uint32_t>(index[n])); };
+        for (int n = 0; n < pairs; n += 2) {
+            const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
+            _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
+        }
+        if (pairs < count) _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
     } else {
         const auto raw = [&](int n) { return _mm_load_ss(main + static_cast<uint32_t>(index[n]) * stride); };
         for (int n = 0; n < pairs; n += 2) {

@@ -87,6 +87,7 @@ private:
     // The tables, copied out of the set so that a read is one indirection.
     const float* mMainTable[kWheelCount] = {};
     const float* mSecondTable[kWheelCount] = {};
+    const float* mAloneTable[kWheelCount] = {};   // the main samples alone, for reads without second levels
     const float* mSumTable[kPitchClassCount] = {};
     uint32_t mMainStride[kWheelCount] = {};
     uint32_t mSecondStride[kWheelCount] = {};
