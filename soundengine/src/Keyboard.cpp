@@ -400,11 +400,25 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
         for (int t = 0; t < 2; ++t) {
             if (!s.mTarget[t]) continue;
             double* out = mRunSums[i][t];
-            for (int n = 0; n < even; n += 2) _mm_store_pd(out + n, _mm_setzero_pd());
-            for (int e = s.mBegin; e < s.mEnd; ++e) {
-                const double* lane = reader.RunLane(mSteadyWheels[e] >> 1, t);
-                for (int n = 0; n < even; n += 2)
-                    _mm_store_pd(out + n, _mm_add_pd(_mm_load_pd(out + n), _mm_load_pd(lane + n)));
+            int n = 0;
+            for (; n + 8 <= even; n += 8) {   // eight samples in registers
+                __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
+                for (int e = s.mBegin; e < s.mEnd; ++e) {
+                    const double* lane = reader.RunLane(mSteadyWheels[e] >> 1, t) + n;
+                    a = _mm_add_pd(a, _mm_load_pd(lane));
+                    b = _mm_add_pd(b, _mm_load_pd(lane + 2));
+                    c = _mm_add_pd(c, _mm_load_pd(lane + 4));
+                    d = _mm_add_pd(d, _mm_load_pd(lane + 6));
+                }
+                _mm_store_pd(out + n, a);
+                _mm_store_pd(out + n + 2, b);
+                _mm_store_pd(out + n + 4, c);
+                _mm_store_pd(out + n + 6, d);
+            }
+            for (; n < even; n += 2) {
+                __m128d a = _mm_setzero_pd();
+                for (int e = s.mBegin; e < s.mEnd; ++e) a = _mm_add_pd(a, _mm_load_pd(reader.RunLane(mSteadyWheels[e] >> 1, t) + n));
+                _mm_store_pd(out + n, a);
             }
         }
     }
