@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Tessoly {
 namespace Processor {
@@ -271,12 +271,39 @@ const double* WheelReader::Levels()
     return &mLevels[0][0];
 }
 
-// Positions over a run by the formula of Locate, two at a time while 32 bits hold the
+namespace {
+
+// Four positions at a time where the processor has AVX2: the same operations on wider
+// registers (no fused multiply-add), so the same positions.
+__attribute__((target("avx2"))) int Positions4(double frequency, double length, const double* values, int count,
+                                               int32_t* index)
+{
+    const __m256d f = _mm256_set1_pd(frequency), l = _mm256_set1_pd(length), half = _mm256_set1_pd(0.5);
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m256d x = _mm256_mul_pd(f, _mm256_loadu_pd(values + n));
+        const __m256d fraction = _mm256_sub_pd(x, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + n),
+                         _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(fraction, l), half)));
+    }
+    return n;
+}
+
+bool HasAvx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+}  // namespace
+
+// Positions over a run by the formula of Locate, several at a time while 32 bits hold the
 // integer part (see Prepare).
 void WheelReader::RunPositions(int w, const double* values, int count, bool small, int32_t* index) const
 {
     int n = 0;
     if (small) {
+        if (HasAvx2()) n = Positions4(mFrequency[w], mLengthValue[w], values, count, index);
         const __m128d frequency = _mm_set1_pd(mFrequency[w]), length = _mm_set1_pd(mLengthValue[w]);
         const __m128d half = _mm_set1_pd(0.5);
         for (; n + 2 <= count; n += 2) {
