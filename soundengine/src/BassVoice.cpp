@@ -83,8 +83,15 @@ double BassVoice::Render(double leak, const WavetableSet& tables, const PitchOsc
         const Wavetable& main = tables.Main(settings.mBassFootage ? mKey : mKey + 13);
         const double phase = NotePhase(entry, oscillators, mKey);
         const double o = main.At(phase);
+        // The next sample reads one step on: asked for now, it is at hand then.
+        double next = phase + (phase - mLastPhase);
+        next -= next >= 1.0 ? 1.0 : 0.0;
+        next = next >= 0.0 && next < 1.0 ? next : phase;
+        mLastPhase = phase;
+        __builtin_prefetch(&main.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * main.mLength + 0.5)) * main.mStride]);
         if (settings.mExtMode) {
             const Wavetable& second = tables.Second(settings.mBassFootage ? mKey : mKey + 12);
+            __builtin_prefetch(&second.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * second.mLength + 0.5)) * second.mStride]);
             const double s = second.At(phase);
             c = (1.0 - settings.mVoice[kBass][kReed]) * 1.27 + mPolarity * s * 1.19;
         }
