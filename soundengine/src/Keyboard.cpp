@@ -352,6 +352,7 @@ void Keyboard::BuildFootageLists()
         }
     }
     mListsValid = true;
+    mImagesStale = true;
 }
 
 void Keyboard::RenderSteady()
@@ -382,8 +383,8 @@ void Keyboard::RenderSteady()
     }
 }
 
-// Each sum of a run adds its wheels in the order of RenderSteady, for two samples at once.
-// A sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
+// Each sum of a run adds its wheels in the order of RenderSteady, eight samples at a time. A
+// sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
 // alone), so lane t of a wheel is what target t adds.
 void Keyboard::PlanRun(const WheelReader& reader, int count)
 {
@@ -394,14 +395,24 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
         BuildFootageLists();
         std::memset(mAccumulators, 0, sizeof(mAccumulators));
     }
-    const int even = (count + 1) & ~1;   // the extra lane is never read
+    if (mImagesStale) {
+        std::memset(mRunImages, 0, sizeof(mRunImages));
+        mImagesStale = false;
+    }
+    double* const images = &mRunImages[0][0][0][0];
+    constexpr int kImage = 2 * 2 * kMaxContacts;
+    const int even = (count + 1) & ~1;   // the extra lane is never stored
     for (int i = 0; i < mSteadySumCount; ++i) {
         const SteadySum& s = mSteadySums[i];
         for (int t = 0; t < 2; ++t) {
             if (!s.mTarget[t]) continue;
-            double* out = mRunSums[i][t];
+            double* out = images + (s.mTarget[t] - &mAccumulators[0][0][0]);
+            const auto store = [&](int n, __m128d sum) {
+                out[n * kImage] = _mm_cvtsd_f64(sum);
+                if (n + 1 < count) out[(n + 1) * kImage] = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
+            };
             int n = 0;
-            for (; n + 8 <= even; n += 8) {   // eight samples in registers
+            for (; n + 8 <= even; n += 8) {
                 __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
                 for (int e = s.mBegin; e < s.mEnd; ++e) {
                     const double* lane = reader.RunLane(mSteadyWheels[e] >> 1, t) + n;
@@ -410,15 +421,15 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
                     c = _mm_add_pd(c, _mm_load_pd(lane + 4));
                     d = _mm_add_pd(d, _mm_load_pd(lane + 6));
                 }
-                _mm_store_pd(out + n, a);
-                _mm_store_pd(out + n + 2, b);
-                _mm_store_pd(out + n + 4, c);
-                _mm_store_pd(out + n + 6, d);
+                store(n, a);
+                store(n + 2, b);
+                store(n + 4, c);
+                store(n + 6, d);
             }
             for (; n < even; n += 2) {
                 __m128d a = _mm_setzero_pd();
                 for (int e = s.mBegin; e < s.mEnd; ++e) a = _mm_add_pd(a, _mm_load_pd(reader.RunLane(mSteadyWheels[e] >> 1, t) + n));
-                _mm_store_pd(out + n, a);
+                store(n, a);
             }
         }
     }
@@ -428,15 +439,11 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
 void Keyboard::Render()
 {
     if (mRunPosition < mRunCount) {
-        const int n = mRunPosition++;
-        for (int i = 0; i < mSteadySumCount; ++i) {
-            const SteadySum& s = mSteadySums[i];
-            if (s.mTarget[0]) *s.mTarget[0] = mRunSums[i][0][n];
-            if (s.mTarget[1]) *s.mTarget[1] = mRunSums[i][1][n];
-        }
+        mAccumulatorView = &mRunImages[mRunPosition++][0][0][0];
         return;
     }
     mRunCount = 0;
+    mAccumulatorView = &mAccumulators[0][0][0];
     if (mSteadySumsOn && Steady()) {
         RenderSteady();
         return;

@@ -64,7 +64,10 @@ public:
     // One sample: clears the accumulators, then advances every active key and adds its voice.
     void Render();
 
-    double Accumulator(int manual, int set, int footage) const { return mAccumulators[manual][set][footage]; }
+    double Accumulator(int manual, int set, int footage) const
+    {
+        return mAccumulatorView[(manual * 2 + set) * kMaxContacts + footage];
+    }
     int ActiveCount() const { return mListLength; }
     int ActiveCode(int position) const { return mList[position]; }
     const KeyRecord& Record(int code) const { return mRecords[code]; }
@@ -128,9 +131,13 @@ private:
     bool mListsValid = false;
     bool mSteadySumsOn = true;
 
+    // A run's accumulators, one image of mAccumulators per sample (entries no sum targets stay
+    // 0); the tone mix reads the current image.
     int mRunCount = 0;
     int mRunPosition = 0;
-    alignas(16) double mRunSums[kSumSlots][2][WheelReader::kRunLength + 2] = {};
+    bool mImagesStale = true;
+    const double* mAccumulatorView = &mAccumulators[0][0][0];
+    double mRunImages[WheelReader::kRunLength][2][2][kMaxContacts] = {};
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 

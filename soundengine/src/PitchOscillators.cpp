@@ -31,37 +31,46 @@ PitchOscillators::PitchOscillators()
 
 void PitchOscillators::Reset()
 {
+    DropPlan();
+    for (int p = 0; p < kPitchClassCount; ++p) mState.mValue[p] = ToneWheelTables::kOscillatorStartPhases[p];
+    mState.mVibrato = mState.mTremolo = mState.mHum = 0.0;
+}
+
+// The sample being read becomes the state to step on from.
+void PitchOscillators::DropPlan()
+{
+    if (mCurrent != &mState) mState = *mCurrent;
+    mCurrent = &mState;
     mPlanCount = 0;
-    for (int p = 0; p < kPitchClassCount; ++p) mValue[p] = ToneWheelTables::kOscillatorStartPhases[p];
-    mVibratoPhase = mTremoloPhase = mHumPhase = 0.0;
 }
 
 void PitchOscillators::SetTuning(int pitchClass, double factor, double rate)
 {
+    DropPlan();
     mTuning[pitchClass] = factor;
     mIncrement[pitchClass] = factor / rate;
-    mPlanCount = 0;
 }
 
 void PitchOscillators::SetVibrato(double rateHz, double depthCents, double sampleRate)
 {
+    DropPlan();
     mVibratoDepth = depthCents;
     SetVibratoRate(rateHz, sampleRate);
 }
 
 void PitchOscillators::SetVibratoRate(double rateHz, double sampleRate)
 {
+    DropPlan();
     mVibratoRate = rateHz;
     mVibratoIncrement = rateHz / sampleRate;
     UpdateEffectiveDepth();
-    mPlanCount = 0;
 }
 
 void PitchOscillators::SetVibratoDepth(double depthCents)
 {
+    DropPlan();
     mVibratoDepth = depthCents;
     UpdateEffectiveDepth();
-    mPlanCount = 0;
 }
 
 // Above 5.15 Hz the depth shrinks so that depth x rate stays constant up to 8.7 Hz.
@@ -75,33 +84,32 @@ void PitchOscillators::UpdateEffectiveDepth()
 // through them gives exactly the values that advancing would.
 void PitchOscillators::Plan(int count)
 {
+    DropPlan();
     count = std::min(std::max(count, 0), kPlanLength);
-    mPlanCount = 0;
-    mPlanPosition = 0;
-    for (int n = 0; n <= count; ++n) {
-        for (int p = 0; p < kPitchClassCount; ++p) mPlanValues[p][n] = mValue[p];
-        mPlanPhases[n] = {mVibratoPhase, mTremoloPhase, mHumPhase};
-        if (n < count) Step(false);
+    if (count == 0) return;
+    for (int n = 0; n < count; ++n) {
+        mPlan[n] = mState;
+        for (int p = 0; p < kPitchClassCount; ++p) mPlanValues[p][n] = mState.mValue[p];
+        Step(false);
     }
-    for (int p = 0; p < kPitchClassCount; ++p) mValue[p] = mPlanValues[p][0];
-    mVibratoPhase = mPlanPhases[0].mVibrato;
-    mTremoloPhase = mPlanPhases[0].mTremolo;
-    mHumPhase = mPlanPhases[0].mHum;
+    mPlanPosition = 0;
     mPlanCount = count;
+    mCurrent = &mPlan[0];
 }
 
 void PitchOscillators::Advance(bool quiet)
 {
     if (mPlanPosition < mPlanCount && !quiet) {
         const int n = ++mPlanPosition;
-        for (int p = 0; p < kPitchClassCount; ++p) mValue[p] = mPlanValues[p][n];
-        mVibratoPhase = mPlanPhases[n].mVibrato;
-        mTremoloPhase = mPlanPhases[n].mTremolo;
-        mHumPhase = mPlanPhases[n].mHum;
-        if (n == mPlanCount) mPlanCount = 0;
+        if (n < mPlanCount) {
+            mCurrent = &mPlan[n];
+        } else {
+            mCurrent = &mState;
+            mPlanCount = 0;
+        }
         return;
     }
-    mPlanCount = 0;
+    DropPlan();
     Step(quiet);
 }
 
@@ -109,25 +117,25 @@ void PitchOscillators::Advance(bool quiet)
 void PitchOscillators::Step(bool quiet)
 {
     if (mVibratoOn) {
-        const __m128d m = _mm_set1_pd(std::exp2(std::sin(kTwoPi * mVibratoPhase) * mEffectiveDepth));
+        const __m128d m = _mm_set1_pd(std::exp2(std::sin(kTwoPi * mState.mVibrato) * mEffectiveDepth));
         for (int p = 0; p < kPitchClassCount; p += 2) {
             const __m128d step = _mm_mul_pd(_mm_mul_pd(m, _mm_load_pd(mIncrement + p)), _mm_load_pd(mDetune + p));
-            _mm_store_pd(mValue + p, _mm_add_pd(_mm_load_pd(mValue + p), step));
+            _mm_store_pd(mState.mValue + p, _mm_add_pd(_mm_load_pd(mState.mValue + p), step));
         }
     } else {
         for (int p = 0; p < kPitchClassCount; p += 2)
-            _mm_store_pd(mValue + p, _mm_add_pd(_mm_load_pd(mValue + p), _mm_load_pd(mIncrement + p)));
+            _mm_store_pd(mState.mValue + p, _mm_add_pd(_mm_load_pd(mState.mValue + p), _mm_load_pd(mIncrement + p)));
     }
     if (quiet) {
-        for (double& value : mValue)
+        for (double& value : mState.mValue)
             if (value >= kTwoPi) value -= std::floor(value);
     }
-    mVibratoPhase += mVibratoIncrement;
-    Wrap(mVibratoPhase);
-    mTremoloPhase += mTremoloIncrement;
-    Wrap(mTremoloPhase);
-    mHumPhase += mHumIncrement;
-    Wrap(mHumPhase);
+    mState.mVibrato += mVibratoIncrement;
+    Wrap(mState.mVibrato);
+    mState.mTremolo += mTremoloIncrement;
+    Wrap(mState.mTremolo);
+    mState.mHum += mHumIncrement;
+    Wrap(mState.mHum);
 }
 
 }  // namespace Processor

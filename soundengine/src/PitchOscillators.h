@@ -14,6 +14,8 @@ public:
     static constexpr int kPlanLength = 32;
 
     PitchOscillators();
+    PitchOscillators(const PitchOscillators&) = delete;   // it points into itself
+    PitchOscillators& operator=(const PitchOscillators&) = delete;
 
     // Start phases; vibrato, tremolo and hum phases at 0.
     void Reset();
@@ -23,7 +25,7 @@ public:
     // A changed setting or a quiet sample drops the rest of the plan.
     void Plan(int count);
     int PlannedCount() const { return mPlanCount; }
-    void DropPlan() { mPlanCount = 0; }
+    void DropPlan();
     // Value of a pitch class at each planned sample; [0] is the current one.
     const double* PlannedValues(int pitchClass) const { return mPlanValues[pitchClass]; }
 
@@ -31,21 +33,21 @@ public:
     double TuningFactor(int pitchClass) const { return mTuning[pitchClass]; }
     void SetVibratoOn(bool on)
     {
+        DropPlan();
         mVibratoOn = on;
-        mPlanCount = 0;
     }
     void SetVibrato(double rateHz, double depthCents, double sampleRate);
     void SetVibratoRate(double rateHz, double sampleRate);
     void SetVibratoDepth(double depthCents);
     void SetTremoloIncrement(double increment)
     {
+        DropPlan();
         mTremoloIncrement = increment;
-        mPlanCount = 0;
     }
     void SetHumIncrement(double increment)
     {
+        DropPlan();
         mHumIncrement = increment;
-        mPlanCount = 0;
     }
 
     bool VibratoOn() const { return mVibratoOn; }
@@ -55,26 +57,30 @@ public:
 
     // Oscillator value of a pitch class; a wheel's phase is the fractional part of its note
     // frequency times this.
-    double Value(int pitchClass) const { return mValue[pitchClass]; }
-    double TremoloPhase() const { return mTremoloPhase; }
-    double HumPhase() const { return mHumPhase; }
-    double VibratoPhase() const { return mVibratoPhase; }
+    double Value(int pitchClass) const { return mCurrent->mValue[pitchClass]; }
+    double TremoloPhase() const { return mCurrent->mTremolo; }
+    double HumPhase() const { return mCurrent->mHum; }
+    double VibratoPhase() const { return mCurrent->mVibrato; }
 
     // One output sample. Integer parts are removed only while `quiet`: doing it while a tone
     // sounds would shift the phase of every non-integer frequency reading the oscillator.
     void Advance(bool quiet);
 
 private:
-    struct Phases {
+    struct State {
+        double mValue[kPitchClassCount];
         double mVibrato;
         double mTremolo;
         double mHum;
+        double mPad;
     };
 
     void Step(bool quiet);
     void UpdateEffectiveDepth();
 
-    alignas(16) double mValue[kPitchClassCount];
+    // The state stepped forward; the one readers see is mState itself, or a planned sample.
+    alignas(16) State mState;
+    const State* mCurrent = &mState;
     alignas(16) double mIncrement[kPitchClassCount];
     alignas(16) double mDetune[kPitchClassCount];
     double mTuning[kPitchClassCount];
@@ -83,16 +89,15 @@ private:
     double mVibratoDepth = 1.0;
     double mVibratoIncrement = 0.0;
     double mEffectiveDepth = 0.0;
-    double mVibratoPhase = 0.0;
     double mTremoloIncrement = 0.0;
-    double mTremoloPhase = 0.0;
     double mHumIncrement = 0.0;
-    double mHumPhase = 0.0;
 
+    // A plan: the states of samples 0..count-1 (mState holds the one after), and the values
+    // again per pitch class for the wheels.
     int mPlanCount = 0;
     int mPlanPosition = 0;
+    alignas(16) State mPlan[kPlanLength];
     alignas(16) double mPlanValues[kPitchClassCount][kPlanLength + 2];   // rows stay 16-byte aligned
-    Phases mPlanPhases[kPlanLength + 1];
 };
 
 }  // namespace Processor
