@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace Tessoly {
 namespace Processor {
@@ -383,6 +383,34 @@ void Keyboard::RenderSteady()
     }
 }
 
+namespace {
+
+bool HasAvx()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+// Sixteen samples of one sum, the lanes added in entry order: the additions of each sample
+// are those of the narrower path.
+__attribute__((target("avx2"))) void Sum16(const double* const* lanes, int entries, int n, double* sums)
+{
+    __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
+    for (int e = 0; e < entries; ++e) {
+        const double* lane = lanes[e] + n;
+        a = _mm256_add_pd(a, _mm256_loadu_pd(lane));
+        b = _mm256_add_pd(b, _mm256_loadu_pd(lane + 4));
+        c = _mm256_add_pd(c, _mm256_loadu_pd(lane + 8));
+        d = _mm256_add_pd(d, _mm256_loadu_pd(lane + 12));
+    }
+    _mm256_storeu_pd(sums, a);
+    _mm256_storeu_pd(sums + 4, b);
+    _mm256_storeu_pd(sums + 8, c);
+    _mm256_storeu_pd(sums + 12, d);
+}
+
+}  // namespace
+
 // Each sum of a run adds its wheels in the order of RenderSteady, eight samples at a time. A
 // sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
 // alone), so lane t of a wheel is what target t adds.
@@ -399,19 +427,22 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
         std::memset(mRunImages, 0, sizeof(mRunImages));
         mImagesStale = false;
     }
-    double* const images = &mRunImages[0][0][0][0];
-    constexpr int kImage = 2 * 2 * kMaxContacts;
+
     const int even = (count + 1) & ~1;   // the extra lane is never stored
     for (int i = 0; i < mSteadySumCount; ++i) {
         const SteadySum& s = mSteadySums[i];
         for (int t = 0; t < 2; ++t) {
             if (!s.mTarget[t]) continue;
-            double* out = images + (s.mTarget[t] - &mAccumulators[0][0][0]);
-            const auto store = [&](int n, __m128d sum) {
-                out[n * kImage] = _mm_cvtsd_f64(sum);
-                if (n + 1 < count) out[(n + 1) * kImage] = _mm_cvtsd_f64(_mm_unpackhi_pd(sum, sum));
-            };
+            double* out = mRunImages[s.mTarget[t] - &mAccumulators[0][0][0]];
+            const auto store = [&](int n, __m128d sum) { _mm_storeu_pd(out + n, sum); };
             int n = 0;
+            if (HasAvx() && WheelReader::kRunLength % 16 == 0) {
+                const double* lanes[kManualKeyCount * kMaxWheelsPerContact * 2];
+                const int entries = s.mEnd - s.mBegin;
+                for (int e = 0; e < entries; ++e) lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);
+                for (; n < count; n += 16) Sum16(lanes, entries, n, out + n);   // whole blocks stay inside the rows
+                continue;
+            }
             for (; n + 8 <= even; n += 8) {
                 __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
                 for (int e = s.mBegin; e < s.mEnd; ++e) {
@@ -439,11 +470,13 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
 void Keyboard::Render()
 {
     if (mRunPosition < mRunCount) {
-        mAccumulatorView = &mRunImages[mRunPosition++][0][0][0];
+        mAccumulatorView = &mRunImages[0][mRunPosition++];
+        mAccumulatorStride = kRunRow;
         return;
     }
     mRunCount = 0;
     mAccumulatorView = &mAccumulators[0][0][0];
+    mAccumulatorStride = 1;
     if (mSteadySumsOn && Steady()) {
         RenderSteady();
         return;

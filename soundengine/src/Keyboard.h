@@ -66,7 +66,7 @@ public:
 
     double Accumulator(int manual, int set, int footage) const
     {
-        return mAccumulatorView[(manual * 2 + set) * kMaxContacts + footage];
+        return mAccumulatorView[((manual * 2 + set) * kMaxContacts + footage) * mAccumulatorStride];
     }
     int ActiveCount() const { return mListLength; }
     int ActiveCode(int position) const { return mList[position]; }
@@ -131,13 +131,16 @@ private:
     bool mListsValid = false;
     bool mSteadySumsOn = true;
 
-    // A run's accumulators, one image of mAccumulators per sample (entries no sum targets stay
-    // 0); the tone mix reads the current image.
+    // A run's accumulators, each over the samples of the run (those no sum targets stay 0);
+    // the tone mix reads the current sample's column.
+    static constexpr int kAccumulatorCount = 2 * 2 * kMaxContacts;
+    static constexpr int kRunRow = WheelReader::kRunLength + 4;
     int mRunCount = 0;
     int mRunPosition = 0;
     bool mImagesStale = true;
     const double* mAccumulatorView = &mAccumulators[0][0][0];
-    double mRunImages[WheelReader::kRunLength][2][2][kMaxContacts] = {};
+    int mAccumulatorStride = 1;
+    alignas(32) double mRunImages[kAccumulatorCount][kRunRow] = {};
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 

@@ -289,6 +289,39 @@ __attribute__((target("avx2"))) int Positions4(double frequency, double length, 
     return n;
 }
 
+// Four samples' levels at a time: (raw x gain) x level in float lanes, as the narrower paths
+// do it, from the interleaved (main, second) pairs or from the main samples alone.
+__attribute__((target("avx2"))) int PairLevels4(const float* pairs, const int32_t* index, int count, float gain,
+                                                float level, double* outMain, double* outSecond)
+{
+    const __m256 g = _mm256_set1_ps(gain), l = _mm256_set1_ps(level);
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const auto pair = [&](int n) { return reinterpret_cast<const double*>(pairs + 2 * static_cast<std::size_t>(static_cast<uint32_t>(index[n]))); };
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m128d a = _mm_loadh_pd(_mm_load_sd(pair(n)), pair(n + 1));
+        const __m128d b = _mm_loadh_pd(_mm_load_sd(pair(n + 2)), pair(n + 3));
+        const __m256 raw = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(a), b, 1));
+        const __m256 levels = _mm256_permutevar8x32_ps(_mm256_mul_ps(_mm256_mul_ps(raw, g), l), order);
+        _mm256_storeu_pd(outMain + n, _mm256_cvtps_pd(_mm256_castps256_ps128(levels)));
+        _mm256_storeu_pd(outSecond + n, _mm256_cvtps_pd(_mm256_extractf128_ps(levels, 1)));
+    }
+    return n;
+}
+
+__attribute__((target("avx2"))) int AloneLevels4(const float* alone, const int32_t* index, int count, float gain,
+                                                 float level, double* out)
+{
+    const __m128 g = _mm_set1_ps(gain), l = _mm_set1_ps(level);
+    const auto raw = [&](int n) { return _mm_load_ss(alone + static_cast<uint32_t>(index[n])); };
+    int n = 0;
+    for (; n + 4 <= count; n += 4) {
+        const __m128 r = _mm_movelh_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), _mm_unpacklo_ps(raw(n + 2), raw(n + 3)));
+        _mm256_storeu_pd(out + n, _mm256_cvtps_pd(_mm_mul_ps(_mm_mul_ps(r, g), l)));
+    }
+    return n;
+}
+
 bool HasAvx2()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
@@ -326,6 +359,13 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
     double* outMain = mRunLevels[w][0];
     double* outSecond = mRunLevels[w][1];
     const int pairs = count & ~1;
+    int first = 0;   // samples already done four at a time
+    if (HasAvx2()) {
+        if (mSecondLevels && mPaired[w])
+            first = PairLevels4(main, index, count, mGain[w], mLevel[w], outMain, outSecond);
+        else if (!mSecondLevels && mAloneTable[w])
+            first = AloneLevels4(mAloneTable[w], index, count, mGain[w], mLevel[w], outMain);
+    }
     if (mSecondLevels) {
         const float* second = mSecondTable[w];
         const uint32_t secondStride = mSecondStride[w];
@@ -334,7 +374,7 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
             if (mPaired[w]) return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(main + 2 * at)));
             return _mm_setr_ps(main[at * stride], second[at * secondStride], 0.0f, 0.0f);
         };
-        for (int n = 0; n < pairs; n += 2) {
+        for (int n = first; n < pairs; n += 2) {
             const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
             _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
             _mm_store_pd(outSecond + n, _mm_cvtps_pd(_mm_movehl_ps(levels, levels)));
@@ -346,7 +386,7 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
         }
     } else if (const float* alone = mAloneTable[w]) {
         const auto raw = [&](int n) { return _mm_load_ss(alone + static_cast<uint32_t>(index[n])); };
-        for (int n = 0; n < pairs; n += 2) {
+        for (int n = first; n < pairs; n += 2) {
             const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
             _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
         }
