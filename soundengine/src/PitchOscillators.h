@@ -11,7 +11,7 @@ namespace Processor {
 class PitchOscillators {
 public:
     // Samples an oscillator plan can hold.
-    static constexpr int kPlanLength = 32;
+    static constexpr int kPlanLength = 64;
 
     PitchOscillators();
     PitchOscillators(const PitchOscillators&) = delete;   // it points into itself
