@@ -1,5 +1,7 @@
 #include "soundengine/src/Keyboard.h"
 
+#include "soundengine/src/VectorWidth.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -385,12 +387,6 @@ void Keyboard::RenderSteady()
 
 namespace {
 
-bool HasAvx()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 // Sixteen samples of one sum, the lanes added in entry order: the additions of each sample
 // are those of the narrower path.
 __attribute__((target("avx2"))) void Sum16(const double* const* lanes, int entries, int n, double* sums)
@@ -436,7 +432,7 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
             double* out = mRunImages[s.mTarget[t] - &mAccumulators[0][0][0]];
             const auto store = [&](int n, __m128d sum) { _mm_storeu_pd(out + n, sum); };
             int n = 0;
-            if (HasAvx() && WheelReader::kRunLength % 16 == 0) {
+            if (VectorWidth::Wide() && WheelReader::kRunLength % 16 == 0) {
                 const double* lanes[kManualKeyCount * kMaxWheelsPerContact * 2];
                 const int entries = s.mEnd - s.mBegin;
                 for (int e = 0; e < entries; ++e) lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);

@@ -1,5 +1,6 @@
 #include "soundengine/src/WheelReader.h"
 
+#include "soundengine/src/VectorWidth.h"
 #include "soundengine/src/data/WheelLevelTables.h"
 
 #include <algorithm>
@@ -322,12 +323,6 @@ __attribute__((target("avx2"))) int AloneLevels4(const float* alone, const int32
     return n;
 }
 
-bool HasAvx2()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-
 }  // namespace
 
 // Positions over a run by the formula of Locate, several at a time while 32 bits hold the
@@ -336,7 +331,7 @@ void WheelReader::RunPositions(int w, const double* values, int count, bool smal
 {
     int n = 0;
     if (small) {
-        if (HasAvx2()) n = Positions4(mFrequency[w], mLengthValue[w], values, count, index);
+        if (VectorWidth::Wide()) n = Positions4(mFrequency[w], mLengthValue[w], values, count, index);
         const __m128d frequency = _mm_set1_pd(mFrequency[w]), length = _mm_set1_pd(mLengthValue[w]);
         const __m128d half = _mm_set1_pd(0.5);
         for (; n + 2 <= count; n += 2) {
@@ -360,7 +355,7 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
     double* outSecond = mRunLevels[w][1];
     const int pairs = count & ~1;
     int first = 0;   // samples already done four at a time
-    if (HasAvx2()) {
+    if (VectorWidth::Wide()) {
         if (mSecondLevels && mPaired[w])
             first = PairLevels4(main, index, count, mGain[w], mLevel[w], outMain, outSecond);
         else if (!mSecondLevels && mAloneTable[w])

@@ -3,6 +3,8 @@
 // not on another instance, not on the fast paths, and never allocates.
 #include "EngineTestSupport.h"
 
+#include "soundengine/src/VectorWidth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +264,25 @@ TEST(Rendering, HeldChordSumsMatchKeyByKeyRendering)
         plain.Processor().SetSteadySums(false);
         const auto blocks = [](uint32_t) { return 512u; };
         EXPECT_EQ(RunScript(fast, script, blocks), RunScript(plain, script, blocks)) << ext;
+    }
+}
+
+// Where the processor has AVX2 the runs take wider paths; the narrow ones must give the same
+// samples (on a processor without AVX2 both runs take the narrow paths).
+TEST(Rendering, WideAndNarrowVectorPathsGiveTheSameSamples)
+{
+    for (bool ext : {false, true}) {
+        Script script = PlayingScript(48000, 3);
+        script.mEvents.insert(script.mEvents.begin(), Param(kParamExtMode, ext ? 1.0f : 0.0f));
+        const auto blocks = [](uint32_t i) { return 1 + (i * 7919u) % 700u; };
+        Engine wide, narrow;
+        Prepare(wide);
+        Prepare(narrow);
+        const std::vector<float> expected = RunScript(wide, script, blocks);
+        VectorWidth::AllowWide(false);
+        const std::vector<float> got = RunScript(narrow, script, blocks);
+        VectorWidth::AllowWide(true);
+        EXPECT_EQ(got, expected) << ext;
     }
 }
 
