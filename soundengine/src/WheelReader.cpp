@@ -410,11 +410,40 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
     for (int p = 0; p < kPitchClassCount; ++p)
         small = small && oscillators.PlannedValues(p)[count - 1] < kSmallOscillator;   // they only grow in a run
 
+    // The reads of a run go table by table, and the positions of the next table are asked
+    // for, into the second-level cache, while this one is read: that cache keeps more misses
+    // in flight than the first.
     alignas(16) int32_t index[kRunLength + 2];
+    alignas(16) int32_t next[kRunLength + 2];
+    const auto ask = [count](const float* table, uint32_t stride, const int32_t* at) {
+        for (int n = 0; n < count; ++n) __builtin_prefetch(table + static_cast<uint32_t>(at[n]) * stride, 0, 1);
+    };
+    const auto askWheel = [&](int w, const int32_t* at) {
+        if (!mSecondLevels && mAloneTable[w])
+            ask(mAloneTable[w], 1, at);
+        else
+            ask(mMainTable[w], mMainStride[w], at);
+    };
+    const auto askClass = [&](int p) {
+        RunPositions(p, oscillators.PlannedValues(p), count, small, next);
+        if (mSumTable[p]) ask(mSumTable[p], 1, next);
+        if (IsSet(mLoaded, p)) askWheel(p, next);
+    };
+    const auto askListed = [&](int i) {
+        const int w = mList[i];
+        RunPositions(w, oscillators.PlannedValues(mPitchClass[w]), count, small, next);
+        askWheel(w, next);
+    };
+
     const int even = (count + 1) & ~1;   // sums run over whole pairs; the extra lane is never read
     for (int n = 0; n < even; ++n) mRunLeakage[n] = 0.0;
+    askClass(0);
     for (int p = 0; p < kPitchClassCount; ++p) {
-        RunPositions(p, oscillators.PlannedValues(p), count, small, index);
+        std::copy(next, next + count, index);
+        if (p + 1 < kPitchClassCount)
+            askClass(p + 1);
+        else if (mListCount > 0)
+            askListed(0);
         if (const float* table = mSumTable[p]) {
             float* sums = mRunSums[p];
             for (int n = 0; n < count; ++n) sums[n] = table[static_cast<uint32_t>(index[n])];
@@ -425,9 +454,9 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
         if (IsSet(mLoaded, p)) FillRun(p, index, count);
     }
     for (int i = 0; i < mListCount; ++i) {
-        const int w = mList[i];
-        RunPositions(w, oscillators.PlannedValues(mPitchClass[w]), count, small, index);
-        FillRun(w, index, count);
+        std::copy(next, next + count, index);
+        if (i + 1 < mListCount) askListed(i + 1);
+        FillRun(mList[i], index, count);
     }
     mRunCount = count;
 }
