@@ -387,8 +387,24 @@ void Keyboard::RenderSteady()
 
 namespace {
 
-// Sixteen samples of one sum, the lanes added in entry order: the additions of each sample
-// are those of the narrower path.
+// Eight or sixteen samples of one sum, its lanes added in entry order: each sample gets the
+// additions of rendering it alone, whatever the width.
+void Sum8(const double* const* lanes, int entries, int n, double* sums)
+{
+    __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
+    for (int e = 0; e < entries; ++e) {
+        const double* lane = lanes[e] + n;
+        a = _mm_add_pd(a, _mm_loadu_pd(lane));
+        b = _mm_add_pd(b, _mm_loadu_pd(lane + 2));
+        c = _mm_add_pd(c, _mm_loadu_pd(lane + 4));
+        d = _mm_add_pd(d, _mm_loadu_pd(lane + 6));
+    }
+    _mm_storeu_pd(sums, a);
+    _mm_storeu_pd(sums + 2, b);
+    _mm_storeu_pd(sums + 4, c);
+    _mm_storeu_pd(sums + 6, d);
+}
+
 __attribute__((target("avx2"))) void Sum16(const double* const* lanes, int entries, int n, double* sums)
 {
     __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
@@ -407,11 +423,13 @@ __attribute__((target("avx2"))) void Sum16(const double* const* lanes, int entri
 
 }  // namespace
 
-// Each sum of a run adds its wheels in the order of RenderSteady, eight samples at a time. A
-// sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
-// alone), so lane t of a wheel is what target t adds.
+// Each sum of a run adds its wheels in the order of RenderSteady, several samples at a time.
+// A sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
+// alone), so lane t of a wheel is what target t adds. Runs and rows hold whole blocks of 16,
+// so a block never reads or writes beyond them.
 void Keyboard::PlanRun(const WheelReader& reader, int count)
 {
+    static_assert(WheelReader::kRunLength % 16 == 0 && kRunRow >= WheelReader::kRunLength, "whole blocks");
     mRunCount = 0;
     mRunPosition = 0;
     if (count <= 0 || count > WheelReader::kRunLength || !SteadySounding()) return;
@@ -423,41 +441,19 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
         std::memset(mRunImages, 0, sizeof(mRunImages));
         mImagesStale = false;
     }
-
-    const int even = (count + 1) & ~1;   // the extra lane is never stored
+    const bool wide = VectorWidth::Wide();
+    const double* lanes[kManualKeyCount * kMaxWheelsPerContact];
     for (int i = 0; i < mSteadySumCount; ++i) {
         const SteadySum& s = mSteadySums[i];
+        const int entries = s.mEnd - s.mBegin;
         for (int t = 0; t < 2; ++t) {
             if (!s.mTarget[t]) continue;
             double* out = mRunImages[s.mTarget[t] - &mAccumulators[0][0][0]];
-            const auto store = [&](int n, __m128d sum) { _mm_storeu_pd(out + n, sum); };
-            int n = 0;
-            if (VectorWidth::Wide() && WheelReader::kRunLength % 16 == 0) {
-                const double* lanes[kManualKeyCount * kMaxWheelsPerContact * 2];
-                const int entries = s.mEnd - s.mBegin;
-                for (int e = 0; e < entries; ++e) lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);
-                for (; n < count; n += 16) Sum16(lanes, entries, n, out + n);   // whole blocks stay inside the rows
-                continue;
-            }
-            for (; n + 8 <= even; n += 8) {
-                __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
-                for (int e = s.mBegin; e < s.mEnd; ++e) {
-                    const double* lane = reader.RunLane(mSteadyWheels[e] >> 1, t) + n;
-                    a = _mm_add_pd(a, _mm_load_pd(lane));
-                    b = _mm_add_pd(b, _mm_load_pd(lane + 2));
-                    c = _mm_add_pd(c, _mm_load_pd(lane + 4));
-                    d = _mm_add_pd(d, _mm_load_pd(lane + 6));
-                }
-                store(n, a);
-                store(n + 2, b);
-                store(n + 4, c);
-                store(n + 6, d);
-            }
-            for (; n < even; n += 2) {
-                __m128d a = _mm_setzero_pd();
-                for (int e = s.mBegin; e < s.mEnd; ++e) a = _mm_add_pd(a, _mm_load_pd(reader.RunLane(mSteadyWheels[e] >> 1, t) + n));
-                store(n, a);
-            }
+            for (int e = 0; e < entries; ++e) lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);
+            if (wide)
+                for (int n = 0; n < count; n += 16) Sum16(lanes, entries, n, out + n);
+            else
+                for (int n = 0; n < count; n += 8) Sum8(lanes, entries, n, out + n);
         }
     }
     mRunCount = count;
