@@ -44,11 +44,6 @@ public:
     // Every load went to 0.
     void ClearLoads();
 
-    // Position of a loaded wheel's tables in this sample; for wheels 0..11 it is also the
-    // position in the octave-sum table of their pitch class and always known.
-    uint32_t Index(int wheel) const { return static_cast<uint32_t>(mIndex[wheel]); }
-    // Octave-sum table of a pitch class; null when silent.
-    const float* OctaveSum(int pitchClass) const { return mSumTable[pitchClass]; }
     // The leakage: the twelve octave sums at the positions of their pitch classes, summed.
     double Leakage() const;
     // Levels of the loaded wheels: the float product, held as a double for the sums.
