@@ -9,17 +9,14 @@ namespace {
 
 std::atomic<bool> gAllowed{true};
 
-bool HasAvx2()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
+// Found when the library loads, so that the audio thread never waits on a first-use guard.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
 }  // namespace
 
 bool Wide()
 {
-    return HasAvx2() && gAllowed.load(std::memory_order_relaxed);
+    return kHasAvx2 && gAllowed.load(std::memory_order_relaxed);
 }
 
 void AllowWide(bool allowed)
