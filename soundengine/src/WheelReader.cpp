@@ -396,9 +396,8 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
     }
 }
 
-// A run reads wheel by wheel: the positions of one wheel step through its table at a nearly
-// constant stride, which the processor's own prefetching follows, and the reads of a wheel
-// do not depend on each other. The leakage is summed in the order of the pitch classes.
+// A run reads wheel by wheel, so that the reads of a wheel do not wait for each other. The
+// leakage is summed in the order of the pitch classes.
 void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
 {
     mRunCount = 0;
