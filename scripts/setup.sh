@@ -12,6 +12,7 @@ PACKAGES=(
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libgl-dev libglu1-mesa-dev libcurl4-openssl-dev
+  libxtst-dev fonts-dejavu-core jackd2
   xvfb xauth unzip zip sox xdg-user-dirs locales
 )
 
