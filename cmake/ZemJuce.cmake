@@ -1,5 +1,5 @@
 # JUCE 7 modules compiled once into static libraries.
-#   zem_juce_core : core + events + data_structures (no display needed)
+#   zem_juce_core : core + events + data_structures (no display needed; the GUI copy where it exists)
 #   zem_juce      : every module the plug-in module and the programs use
 # Both with the defines the whole project shares; codecs come from the system.
 
@@ -44,8 +44,6 @@ function(zem_add_juce_library name)
     VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-zem_add_juce_library(zem_juce_core MODULES juce_core juce_events juce_data_structures)
-
 if(ZEM_GUI)
   find_package(X11 REQUIRED)
   pkg_check_modules(ZEM_GUI_DEPS REQUIRED IMPORTED_TARGET freetype2 fontconfig alsa jack gl)
@@ -56,6 +54,11 @@ if(ZEM_GUI)
     DEFINES JUCE_PLUGINHOST_VST3=0 JUCE_ALSA=1 JUCE_JACK=1)
   target_link_libraries(zem_juce PUBLIC PkgConfig::ZEM_GUI_DEPS)
 
+  # One JUCE per binary: where the GUI is built, the display-free parts use the same copy
+  # (the module's presets and its editor must not carry two juce_core objects).
+  add_library(zem_juce_core INTERFACE)
+  target_link_libraries(zem_juce_core INTERFACE zem_juce)
+
   # JUCE's own VST3 hosting, for tests that load our module the way JUCE-based hosts do. It
   # carries its own copy of the VST3 SDK: never link it together with zem_vst3sdk.
   zem_add_juce_library(zem_juce_host
@@ -63,4 +66,6 @@ if(ZEM_GUI)
             juce_audio_basics juce_audio_processors
     DEFINES JUCE_PLUGINHOST_VST3=1)
   target_link_libraries(zem_juce_host PUBLIC PkgConfig::ZEM_GUI_DEPS)
+else()
+  zem_add_juce_library(zem_juce_core MODULES juce_core juce_events juce_data_structures)
 endif()
