@@ -1,0 +1,135 @@
+// Reference renderings: fixed scenarios (chords on all three sections, ExtMode, vibrato, every
+// effect set at random, random block sizes, timed changes inside blocks) rendered at three
+// sample rates and hashed. A change meant to keep the sound must keep every hash; a change
+// meant to alter it updates the table (ZEM_PRINT_RENDER_HASHES=1 prints the new one).
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+using namespace Tessoly::Processor;
+using namespace Tessoly::Processor::Testing;
+
+namespace {
+
+constexpr uint32_t kRenderSeconds = 2;
+constexpr uint32_t kLargestBlock = 1024;
+
+// FNV-1a over the bit patterns of both channels.
+class SampleHash {
+public:
+    void Add(const float* samples, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &samples[i], sizeof bits);
+            for (int b = 0; b < 4; ++b) {
+                mHash ^= (bits >> (8 * b)) & 0xffu;
+                mHash *= 1099511628211ull;
+            }
+        }
+    }
+    uint64_t Value() const { return mHash; }
+
+private:
+    uint64_t mHash = 14695981039346656037ull;
+};
+
+// Values from the generator's raw output, so the scenario does not hang on a library's
+// distribution code.
+float Unit(std::mt19937& random) { return static_cast<float>(random() >> 8) / 16777216.0f; }
+uint32_t Below(std::mt19937& random, uint32_t n) { return random() % n; }
+
+struct Scenario {
+    const char* mName;
+    bool mExtMode, mVibrato, mRandomEffects;
+};
+
+void Prepare(Engine& engine, const Scenario& s, std::mt19937& random)
+{
+    OrganProcessor& p = engine.Processor();
+    for (uint32_t i = kParamLowerFt1; i <= kParamUpperSaw; ++i) p.SetParameter(i, Unit(random));
+    p.SetParameter(kParamBass, 1.0f);
+    p.SetParameter(kParamBassFlute, 0.8f);
+    p.SetParameter(kParamPercFt1 + 1, 1.0f);
+    p.SetParameter(kParamExtMode, s.mExtMode ? 1.0f : 0.0f);
+    p.SetParameter(kParamVibrato, s.mVibrato ? 1.0f : 0.0f);
+    p.SetParameter(kParamVibRate, 0.6f);
+    p.SetParameter(kParamVibDepth, 0.7f);
+    p.SetParameter(kParamMidiMode, 0.3f);   // by split
+    p.SetParameter(kParamUpperSplit, (60 + 1.5f) / 130.0f);
+    p.SetParameter(kParamLowerSplit, (48 + 1.5f) / 130.0f);
+    if (!s.mRandomEffects) return;
+    for (uint32_t i = 0; i < kParamUpperKey1; ++i)
+        if (EngineParameters::IsEffect(i)) p.SetParameter(i, Unit(random));
+    p.SetParameter(kParamSwell, 1.0f);
+}
+
+// Renders the scenario in random block sizes with chords and timed changes inside blocks.
+uint64_t Render(float rate, const Scenario& s)
+{
+    std::mt19937 random(1234567u);
+    Engine engine(rate);
+    Prepare(engine, s, random);
+    SampleHash hash;
+    const uint32_t total = kRenderSeconds * static_cast<uint32_t>(rate);
+    const int chord[] = {64, 67, 71, 74, 52, 55, 59, 36, 43};
+    uint32_t done = 0, block = 0;
+    while (done < total) {
+        const uint32_t n = std::min(total - done, 1 + Below(random, kLargestBlock));
+        std::vector<Event> events;
+        if (block == 0)
+            for (int note : chord) events.push_back(NoteOn(note, 100, static_cast<int32_t>(Below(random, n))));
+        if (block % 7 == 3) {
+            events.push_back(Param(kParamUpperFt1 + Below(random, 8), Unit(random), static_cast<int32_t>(Below(random, n))));
+            events.push_back(Param(kParamSwell, 0.5f + 0.5f * Unit(random), static_cast<int32_t>(Below(random, n))));
+        }
+        if (block % 11 == 5) events.push_back(NoteOff(chord[Below(random, 9)], static_cast<int32_t>(Below(random, n))));
+        if (block % 13 == 6) events.push_back(NoteOn(chord[Below(random, 9)], 90, static_cast<int32_t>(Below(random, n))));
+        std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
+        const std::vector<float> left = engine.Block(n, events);
+        hash.Add(left.data(), left.size());
+        hash.Add(engine.Right().data(), engine.Right().size());
+        done += n;
+        ++block;
+    }
+    return hash.Value();
+}
+
+const Scenario kScenarios[] = {
+    {"plain", false, false, false},
+    {"extmode", true, false, false},
+    {"vibrato", false, true, false},
+    {"effects", false, false, true},
+    {"everything", true, true, true},
+};
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+
+// Hashes by scenario, rate.
+const uint64_t kReference[5][3] = {
+    {0x2a9c7766b6033245ull, 0xff6028985e42e92dull, 0xdb0aa04be6e93789ull},
+    {0x612246f706d4f489ull, 0x127258fb8cfd7439ull, 0x7aed77c74391e781ull},
+    {0x81a4e922a37933b1ull, 0x15693d2af0e2d4a1ull, 0x97f90fc086ff834dull},
+    {0x1435b62b96d62711ull, 0x98f2164dd81a2324ull, 0x674be7fcd5ad0868ull},
+    {0xf455b2a91de65a9cull, 0xe7b98ae6e0821012ull, 0xca7cbb6dd16d0710ull},
+};
+
+TEST(ReferenceRender, EveryScenarioRendersTheReferenceSamples)
+{
+    const bool print = std::getenv("ZEM_PRINT_RENDER_HASHES") != nullptr;
+    for (size_t s = 0; s < std::size(kScenarios); ++s) {
+        if (print) std::printf("    {");
+        for (size_t r = 0; r < std::size(kRates); ++r) {
+            const uint64_t h = Render(kRates[r], kScenarios[s]);
+            if (print) std::printf("0x%016" PRIx64 "ull%s", h, r + 1 < std::size(kRates) ? ", " : "},\n");
+            else EXPECT_EQ(h, kReference[s][r]) << kScenarios[s].mName << " at " << kRates[r] << " Hz";
+        }
+    }
+}
+
+}  // namespace
