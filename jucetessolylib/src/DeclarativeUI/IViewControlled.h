@@ -84,6 +84,7 @@ protected:
 
 private:
     std::string OwnerName() const;
+    void LogBadIndex(int32_t index) const;
     // Slots on the owner hold only a weak handle of this binding, so a slot run after the
     // binding is gone (its widget half-destroyed) does nothing.
     std::shared_ptr<IViewControlled*> mLifeToken;

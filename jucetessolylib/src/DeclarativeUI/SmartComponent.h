@@ -205,6 +205,9 @@ protected:
 
     // Opens the component's URL when it is an http or https address; anything else is logged.
     void OpenUrl() const;
+    // Hands a checked address to the desktop's browser ("xdg-open" as an argument vector, no
+    // shell); tests replace it.
+    virtual void LaunchUrl(const std::string& url) const;
 
     juce::Colour mDisabledColour;
     juce::Colour mBackgroundColour;
