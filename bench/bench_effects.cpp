@@ -34,16 +34,16 @@ struct Stage {
 
 const Stage kStages[] = {
     {"swell_only", {}},
-    {"flanger", {{kFxType, Item(1, 7)}, {kFxFlanger, 1.0f}, {kFxFlangRate, 0.5f}, {kFxFlangDepth, 0.5f}, {kFxFlangRes, 0.8f}, {kFxFlangDelay, 0.7f}}},
-    {"phaser", {{kFxType, Item(2, 7)}, {kFxPhaser, 1.0f}, {kFxPhaserRate, 0.5f}, {kFxPhaserDepth, 0.6f}, {kFxPhaserFeedback, 0.7f}, {kFxPhaserStereo, 0.5f}}},
-    {"chorus3", {{kFxType, Item(3, 7)}, {kFxChorus, 1.0f}, {kFxChorusMix, 0.5f}, {kFxChorusType, 1.0f}, {kFxChorusRate, 0.4f}, {kFxChorusAmount, 0.6f}, {kFxChorusStereoRate, 0.4f}, {kFxChorusStereoWidth, 0.5f}, {kFxChorusDelay, 0.5f}}},
-    {"delay", {{kFxType, Item(4, 7)}, {kFxDelay, 1.0f}, {kFxDelayMix, 0.4f}, {kFxDelayTime, 0.5f}, {kFxDelayFeedback, 0.6f}, {kFxDelayTone, 0.3f}, {kFxDelayDepth, 0.3f}, {kFxDelayRate, 0.3f}}},
-    {"overdrive", {{kFxType, Item(5, 7)}, {kFxOverdrive, 1.0f}, {kFxOverdriveDrive, 0.7f}, {kFxOverdriveTone, 0.4f}, {kFxOverdriveGain, 0.3f}}},
-    {"wah", {{kFxType, Item(6, 7)}, {kFxWahPedal, 0.5f}}},
-    {"rotary", {{kFxAmpType, Item(1, 3)}, {kFxLesSpeed, 1.0f}, {kFxLesRate, 0.5f}, {kFxLesLowWidth, 0.7f}, {kFxLesLowShape, 0.5f}, {kFxLesHighWidth, 0.8f}, {kFxLesHighShape, 0.6f}, {kFxLesHighDepth, 0.7f}, {kFxLesOutput, 0.5f}}},
-    {"amplifier", {{kFxAmpType, Item(2, 3)}, {kFxAmpDrive, 0.6f}, {kFxAmpVol, 0.5f}, {kFxAmpReverb, 0.3f}}},
-    {"reverb_mono", {{kFxVerbModel, Item(1, 11)}, {kFxReverb, 1.0f}, {kFxVerbMix, 0.5f}}},
-    {"reverb_stereo", {{kFxVerbModel, Item(8, 11)}, {kFxReverb, 1.0f}, {kFxVerbMix, 0.5f}}},
+    {"flanger", {{kParamFxType, Item(1, 7)}, {kParamFlanger, 1.0f}, {kParamFlangRate, 0.5f}, {kParamFlangDepth, 0.5f}, {kParamFlangRes, 0.8f}, {kParamFlangDelay, 0.7f}}},
+    {"phaser", {{kParamFxType, Item(2, 7)}, {kParamPhaser, 1.0f}, {kParamPhaserRate, 0.5f}, {kParamPhaserDepth, 0.6f}, {kParamPhaserFeedback, 0.7f}, {kParamPhaserStereo, 0.5f}}},
+    {"chorus3", {{kParamFxType, Item(3, 7)}, {kParamChorus, 1.0f}, {kParamChorusMix, 0.5f}, {kParamChorusType, 1.0f}, {kParamChorusRate, 0.4f}, {kParamChorusAmount, 0.6f}, {kParamChorusStereoRate, 0.4f}, {kParamChorusStereoWidth, 0.5f}, {kParamChorusDelay, 0.5f}}},
+    {"delay", {{kParamFxType, Item(4, 7)}, {kParamDelay, 1.0f}, {kParamDelayMix, 0.4f}, {kParamDelayTime, 0.5f}, {kParamDelayFeedback, 0.6f}, {kParamDelayTone, 0.3f}, {kParamDelayDepth, 0.3f}, {kParamDelayRate, 0.3f}}},
+    {"overdrive", {{kParamFxType, Item(5, 7)}, {kParamOverdrive, 1.0f}, {kParamOverdriveDrive, 0.7f}, {kParamOverdriveTone, 0.4f}, {kParamOverdriveGain, 0.3f}}},
+    {"wah", {{kParamFxType, Item(6, 7)}, {kParamWahPedal, 0.5f}}},
+    {"rotary", {{kParamAmpType, Item(1, 3)}, {kParamLesSpeed, 1.0f}, {kParamLesRate, 0.5f}, {kParamLesLowWidth, 0.7f}, {kParamLesLowShape, 0.5f}, {kParamLesHighWidth, 0.8f}, {kParamLesHighShape, 0.6f}, {kParamLesHighDepth, 0.7f}, {kParamLesOutput, 0.5f}}},
+    {"amplifier", {{kParamAmpType, Item(2, 3)}, {kParamAmpDrive, 0.6f}, {kParamAmpVol, 0.5f}, {kParamAmpReverb, 0.3f}}},
+    {"reverb_mono", {{kParamVerbModel, Item(1, 11)}, {kParamReverb, 1.0f}, {kParamVerbMix, 0.5f}}},
+    {"reverb_stereo", {{kParamVerbModel, Item(8, 11)}, {kParamReverb, 1.0f}, {kParamVerbMix, 0.5f}}},
 };
 
 std::unique_ptr<EffectChain> MakeChain(const Stage& stage)
@@ -51,7 +51,7 @@ std::unique_ptr<EffectChain> MakeChain(const Stage& stage)
     auto chain = std::make_unique<EffectChain>();
     chain->Initialize();
     chain->SetUpProcessing(kRate);
-    chain->ApplyParameter(kFxSwell, 1.0f);
+    chain->ApplyParameter(kParamSwell, 1.0f);
     for (const auto& v : stage.settings) chain->ApplyParameter(v.first, v.second);
     return chain;
 }
@@ -147,9 +147,9 @@ void BM_EffectChoiceBlock(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Loud(left, ++block);
-        chain->ApplyParameter(kFxType, 0.0f);
+        chain->ApplyParameter(kParamFxType, 0.0f);
         state.ResumeTiming();
-        chain->ApplyParameter(kFxType, Item(effect, 7));
+        chain->ApplyParameter(kParamFxType, Item(effect, 7));
         chain->Process(left.data(), right.data(), kBlock);
         benchmark::DoNotOptimize(left.data());
     }

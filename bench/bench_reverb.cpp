@@ -14,7 +14,7 @@
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OrganProcessor.h"
 #include "soundengine/src/data/RoomResponses.h"
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/ReverbConvolver.h"
 
 using namespace Tessoly::Processor;
@@ -176,13 +176,13 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     processor->SetParameter(kParamVibRate, 0.6f);
     processor->SetParameter(kParamVibDepth, 0.5f);
     if (amplifier) {
-        processor->SetParameter(kFxAmpType, Item(2, 3));
-        processor->SetParameter(kFxAmpDrive, 0.6f);
-        processor->SetParameter(kFxAmpVol, 0.5f);
-        processor->SetParameter(kFxAmpReverb, 0.3f);
+        processor->SetParameter(kParamAmpType, Item(2, 3));
+        processor->SetParameter(kParamAmpDrive, 0.6f);
+        processor->SetParameter(kParamAmpVol, 0.5f);
+        processor->SetParameter(kParamAmpReverb, 0.3f);
     } else {
-        processor->SetParameter(kFxAmpType, Item(1, 3));
-        processor->SetParameter(kFxLesSpeed, 1.0f);
+        processor->SetParameter(kParamAmpType, Item(1, 3));
+        processor->SetParameter(kParamLesSpeed, 1.0f);
     }
     processor->SetParameter(kParamVerbModel, Item(10, 11));
     processor->SetParameter(kParamReverb, reverb ? 1.0f : 0.0f);

@@ -1,15 +1,11 @@
 #include "soundengine/src/EngineParameters.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace Tessoly {
 namespace Processor {
 namespace EngineParameters {
 namespace {
-
-constexpr double kShortGlide = 0.0033;
-constexpr double kLongGlide = 0.039;
 
 // Every parameter below the keys, by index.
 const ParameterSpec kSpecs[kParamUpperKey1] = {
@@ -159,28 +155,6 @@ void FormatName(uint32_t index, char* out, std::size_t size)
         std::snprintf(out, size, "BassKey%u", index - kParamBassKey1 + 1);
     else
         out[0] = 0;
-}
-
-float Clamp(float value)
-{
-    if (!(value > 0.0f)) return 0.0f;   // NaN lands here too
-    return value < 1.0f ? value : 1.0f;
-}
-
-int Discrete(float value, int count)
-{
-    const int n = static_cast<int>(Clamp(value) * count);
-    return n < count ? n : count - 1;
-}
-
-double ExpCurve(double x, double a)
-{
-    return (std::exp(a * x) - 1.0) / (std::exp(a) - 1.0);
-}
-
-double DecibelGain(double decibels)
-{
-    return std::pow(10.0, decibels / 20.0);
 }
 
 }  // namespace EngineParameters

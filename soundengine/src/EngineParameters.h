@@ -2,10 +2,12 @@
 // names (the key by which the plug-in binds them), value counts, reset values and glide
 // times, plus the decoding rules and knob curves shared by every setter.
 //
-// Effect-section parameters (39..41 and 69..117) are decoded by the effect chain; the engine
-// stores every value and hands those indexes on unchanged (see OrganProcessor.h).
+// The effect section (kParamReverb..kParamVerbModel and kParamSwell..kParamAmpMic) is decoded
+// by the effect chain; the engine stores every value and hands those indexes on unchanged (see
+// OrganProcessor.h).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,12 +61,51 @@ enum ParameterIndex : uint32_t {
     kParamSwell = 69,
     kParamFxType = 70,
     kParamFlanger = 71,
+    kParamFlangRate = 72,
+    kParamFlangDepth = 73,
+    kParamFlangRes = 74,
+    kParamFlangDelay = 75,
     kParamPhaser = 76,
+    kParamPhaserRate = 77,
+    kParamPhaserDepth = 78,
+    kParamPhaserFeedback = 79,
+    kParamPhaserStereo = 80,
     kParamChorus = 81,
+    kParamChorusType = 82,
+    kParamChorusRate = 83,
+    kParamChorusAmount = 84,
+    kParamChorusStereoRate = 85,
+    kParamChorusStereoWidth = 86,
+    kParamChorusDelay = 87,
     kParamChorusMix = 88,
     kParamDelay = 89,
+    kParamDelayTime = 90,
+    kParamDelayFeedback = 91,
+    kParamDelayTone = 92,
+    kParamDelayDepth = 93,
+    kParamDelayRate = 94,
     kParamDelayMix = 95,
+    kParamOverdrive = 96,
+    kParamOverdriveDrive = 97,
+    kParamOverdriveTone = 98,
+    kParamOverdriveGain = 99,
+    kParamWahPedal = 100,
     kParamAmpType = 101,
+    kParamLesSpeed = 102,
+    kParamLesRate = 103,
+    kParamLesLowWidth = 104,
+    kParamLesLowShape = 105,
+    kParamLesHighWidth = 106,
+    kParamLesHighShape = 107,
+    kParamLesHighDepth = 108,
+    kParamLesOutput = 109,
+    kParamAmpDrive = 110,
+    kParamAmpVol = 111,
+    kParamAmpReverb = 112,
+    kParamAmpLow = 113,
+    kParamAmpMid = 114,
+    kParamAmpHigh = 115,
+    kParamAmpCab = 116,
     kParamAmpMic = 117,
     kParamPanic = 118,
     kParamAllNotesOff = 119,
@@ -95,20 +136,33 @@ inline bool IsEffect(uint32_t index)
     return (index >= kParamReverb && index <= kParamVerbModel) || (index >= kParamSwell && index <= kParamAmpMic);
 }
 
-// NaN becomes 0; everything else is clamped to 0..1.
-float Clamp(float value);
+// The glide times of the parameter table, in seconds.
+constexpr double kShortGlide = 0.0033;   // drawbars, reverb mix, swell
+constexpr double kLongGlide = 0.039;     // effect switches and mixes
+
+// NaN and values below 0 give 0, values above 1 give 1.
+inline float Clamp(float value)
+{
+    if (!(value > 0.0f)) return 0.0f;
+    return value < 1.0f ? value : 1.0f;
+}
 
 // Integer part of v x count, the top value for v = 1.
-int Discrete(float value, int count);
+inline int Discrete(float value, int count)
+{
+    const int n = static_cast<int>(Clamp(value) * static_cast<float>(count));
+    return n < count ? n : count - 1;
+}
+
 inline bool Switch(float value) { return value >= 0.5f; }
 
 // (e^(a x) - 1) / (e^a - 1): rises from 0 at x = 0 to 1 at x = 1.
-double ExpCurve(double x, double a);
+inline double ExpCurve(double x, double a) { return (std::exp(a * x) - 1.0) / (std::exp(a) - 1.0); }
 inline double Curve1(double x) { return ExpCurve(x, 1.0); }
 inline double Curve3(double x) { return ExpCurve(x, 3.0); }
 
 // 10^(dB / 20).
-double DecibelGain(double decibels);
+inline double DecibelGain(double decibels) { return std::pow(10.0, decibels / 20.0); }
 
 }  // namespace EngineParameters
 }  // namespace Processor

@@ -35,8 +35,9 @@ public:
     bool HasTables() const { return mTables != nullptr; }
     const WavetableSet* Tables() const { return mTables.get(); }
 
-    // Decodes one of the organ's parameters (11..38, 42..68). Returns true when the held keys
-    // must be played again (an ExtMode change).
+    // Decodes one of the organ's parameters (kParamBassFlute..kParamBassDecay,
+    // kParamVibrato..kParamTuningC + 11). Returns true when the held keys must be played again (an
+    // ExtMode change).
     bool Apply(uint32_t index, float value, double rate);
     // MIDI mode 2 forces the bass switch on.
     void SetBassForced(bool forced);

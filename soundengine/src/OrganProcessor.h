@@ -3,9 +3,10 @@
 // organ and the effect section, and renders blocks split at the sample offsets of their
 // parameter changes and MIDI events.
 //
-// The effect section (parameters 39..41 and 69..117) belongs to EffectChain: the processor
-// stores those values (GetParameter reads them back) and hands each one to the chain,
-// ApplyParameter for immediate changes and GlideParameter for timed ones inside Process.
+// The effect section (kParamReverb..kParamVerbModel, kParamSwell..kParamAmpMic) belongs to
+// EffectChain: the processor stores those values (GetParameter reads them back) and hands each
+// one to the chain, ApplyParameter for immediate changes and GlideParameter for timed ones
+// inside Process.
 #pragma once
 
 #include "wrapperlib/src/TessolyProcessor/TessolyProcessorInterface.h"

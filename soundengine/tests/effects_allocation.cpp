@@ -34,19 +34,19 @@ TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
 {
     for (float rate : {44100.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
-        auto chain = MakeChain(rate, {{Fx::kFxReverb, 1.0f}, {Fx::kFxVerbMix, 0.5f}});
+        auto chain = MakeChain(rate, {{Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 0.5f}});
         ASSERT_TRUE(chain->GetChorus().HasLines());
         ASSERT_TRUE(chain->GetDelay().HasLine());
         std::vector<float> left(4096), right(4096);
         std::mt19937 rng(3);
         const long before = gAllocations.load();
         for (int round = 0; round < 200; ++round) {
-            chain->GlideParameter(Fx::kFxType, Item(round % 7, 7));
-            chain->ApplyParameter(Fx::kFxAmpType, Item((round / 7) % 3, 3));
-            chain->ApplyParameter(Fx::kFxVerbModel, Item(round % 11, 11));
-            chain->ApplyParameter(Fx::kFxReverb, (round % 5) ? 1.0f : 0.0f);
-            for (uint32_t index : {Fx::kFxSwell, Fx::kFxFlanger, Fx::kFxChorus, Fx::kFxChorusMix, Fx::kFxDelay,
-                                   Fx::kFxDelayMix, Fx::kFxPhaser, Fx::kFxVerbMix, Fx::kFxAmpCab, Fx::kFxLesSpeed})
+            chain->GlideParameter(Fx::kParamFxType, Item(round % 7, 7));
+            chain->ApplyParameter(Fx::kParamAmpType, Item((round / 7) % 3, 3));
+            chain->ApplyParameter(Fx::kParamVerbModel, Item(round % 11, 11));
+            chain->ApplyParameter(Fx::kParamReverb, (round % 5) ? 1.0f : 0.0f);
+            for (uint32_t index : {Fx::kParamSwell, Fx::kParamFlanger, Fx::kParamChorus, Fx::kParamChorusMix, Fx::kParamDelay,
+                                   Fx::kParamDelayMix, Fx::kParamPhaser, Fx::kParamVerbMix, Fx::kParamAmpCab, Fx::kParamLesSpeed})
                 chain->GlideParameter(index, static_cast<float>(rng() % 100) / 99.0f);
             const int n = static_cast<int>(rng() % 4096) + 1;
             for (int i = 0; i < n; ++i) left[i] = static_cast<float>(rng() % 200) / 100.0f - 1.0f;

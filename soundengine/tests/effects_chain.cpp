@@ -15,7 +15,7 @@ TEST(EffectsChain, EverythingOffGivesEqualChannelsScaledExactlyByTheSwell)
     const std::vector<float> input = Noise(4096);
     for (float swell : {1.0f, 0.73f, 0.2f, 0.0f}) {
         SCOPED_TRACE(swell);
-        auto chain = MakeChain(48000.0f, {{Fx::kFxSwell, swell}});
+        auto chain = MakeChain(48000.0f, {{Fx::kParamSwell, swell}});
         const float gain = Swell::GainFor(swell);
         const Stereo out = RunChain(*chain, input, 333);
         for (size_t i = 0; i < input.size(); ++i) {
@@ -36,14 +36,14 @@ TEST(EffectsChain, SelectorsDecodeTheirItems)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        chain->ApplyParameter(Fx::kFxType, c.value);
-        chain->ApplyParameter(Fx::kFxAmpType, c.value);
+        chain->ApplyParameter(Fx::kParamFxType, c.value);
+        chain->ApplyParameter(Fx::kParamAmpType, c.value);
         EXPECT_EQ(chain->EffectTypeChosen(), c.effect);
         EXPECT_EQ(chain->SpeakerTypeChosen(), c.speaker);
     }
     EXPECT_FALSE(chain->ApplyParameter(38, 0.5f));
     EXPECT_FALSE(chain->ApplyParameter(118, 0.5f));
-    EXPECT_TRUE(chain->ApplyParameter(Fx::kFxAmpMic, 0.5f));
+    EXPECT_TRUE(chain->ApplyParameter(Fx::kParamAmpMic, 0.5f));
 }
 
 // A timed swell change glides over 3.3 ms (five time constants) and ramps across a call, so
@@ -51,8 +51,8 @@ TEST(EffectsChain, SelectorsDecodeTheirItems)
 TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
 {
     const float rate = 48000.0f;
-    auto chain = MakeChain(rate, {{Fx::kFxSwell, 0.0f}});
-    chain->GlideParameter(Fx::kFxSwell, 1.0f);
+    auto chain = MakeChain(rate, {{Fx::kParamSwell, 0.0f}});
+    chain->GlideParameter(Fx::kParamSwell, 1.0f);
     const std::vector<float> ones(4096, 1.0f);
     const Stereo out = RunChain(*chain, ones, 4096);
     const float from = Swell::GainFor(0.0f), to = Swell::GainFor(1.0f);
@@ -63,8 +63,8 @@ TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
 
     // Block by block the glide follows the stretched exponential: 95 % of the way after 3 T
     // (the stretch adds 0.7 %), all of it after 5 T.
-    auto stepped = MakeChain(rate, {{Fx::kFxSwell, 0.0f}});
-    stepped->GlideParameter(Fx::kFxSwell, 1.0f);
+    auto stepped = MakeChain(rate, {{Fx::kParamSwell, 0.0f}});
+    stepped->GlideParameter(Fx::kParamSwell, 1.0f);
     const int threeT = static_cast<int>(3 * 0.0033 * rate);
     std::vector<float> block(static_cast<size_t>(threeT), 1.0f), right(block.size());
     stepped->Process(block.data(), right.data(), threeT);
@@ -79,14 +79,14 @@ TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
 TEST(EffectsChain, ChoosingTheSameEffectAgainKeepsItsState)
 {
     const std::vector<float> input = Noise(6000);
-    const auto settings = {std::pair<uint32_t, float>{Fx::kFxType, Item(4, 7)}, {Fx::kFxDelay, 1.0f},
-                           {Fx::kFxDelayMix, 0.5f}, {Fx::kFxDelayTime, 0.05f}, {Fx::kFxDelayFeedback, 0.6f}};
+    const auto settings = {std::pair<uint32_t, float>{Fx::kParamFxType, Item(4, 7)}, {Fx::kParamDelay, 1.0f},
+                           {Fx::kParamDelayMix, 0.5f}, {Fx::kParamDelayTime, 0.05f}, {Fx::kParamDelayFeedback, 0.6f}};
     auto plain = MakeChain(48000.0f, settings);
     auto touched = MakeChain(48000.0f, settings);
     const Stereo a = RunChain(*plain, input);
     std::vector<float> first(input.begin(), input.begin() + 3000), second(input.begin() + 3000, input.end());
     Stereo b1 = RunChain(*touched, first);
-    touched->ApplyParameter(Fx::kFxType, Item(4, 7) + 0.01f);  // decodes to the delay again
+    touched->ApplyParameter(Fx::kParamFxType, Item(4, 7) + 0.01f);  // decodes to the delay again
     Stereo b2 = RunChain(*touched, second);
     b1.left.insert(b1.left.end(), b2.left.begin(), b2.left.end());
     EXPECT_EQ(a.left, b1.left);
@@ -100,15 +100,15 @@ TEST(EffectsChain, ChoosingAnEffectAgainForgetsWhatItsLinesHeld)
     const int delayEffect = 4, chorusEffect = 3, flangerEffect = 1;
     for (int effect : {delayEffect, chorusEffect, flangerEffect}) {
         SCOPED_TRACE(effect);
-        auto chain = MakeChain(rate, {{Fx::kFxType, Item(effect, 7)},
-                                      {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 1.0f}, {Fx::kFxDelayTime, 0.3f},
-                                      {Fx::kFxDelayFeedback, 0.9f},
-                                      {Fx::kFxChorus, 1.0f}, {Fx::kFxChorusMix, 1.0f}, {Fx::kFxChorusDelay, 1.0f},
-                                      {Fx::kFxChorusStereoWidth, 1.0f}, {Fx::kFxChorusAmount, 1.0f},
-                                      {Fx::kFxFlanger, 1.0f}, {Fx::kFxFlangDepth, 1.0f}, {Fx::kFxFlangRes, 1.0f}});
+        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(effect, 7)},
+                                      {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 1.0f}, {Fx::kParamDelayTime, 0.3f},
+                                      {Fx::kParamDelayFeedback, 0.9f},
+                                      {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 1.0f}, {Fx::kParamChorusDelay, 1.0f},
+                                      {Fx::kParamChorusStereoWidth, 1.0f}, {Fx::kParamChorusAmount, 1.0f},
+                                      {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangDepth, 1.0f}, {Fx::kParamFlangRes, 1.0f}});
         RunChain(*chain, Noise(static_cast<size_t>(2 * rate)));
-        chain->ApplyParameter(Fx::kFxType, 0.0f);
-        chain->ApplyParameter(Fx::kFxType, Item(effect, 7));
+        chain->ApplyParameter(Fx::kParamFxType, 0.0f);
+        chain->ApplyParameter(Fx::kParamFxType, Item(effect, 7));
         const Stereo out = RunChain(*chain, std::vector<float>(static_cast<size_t>(2 * rate), 0.0f));
         EXPECT_EQ(Energy(out.left) + Energy(out.right), 0.0);
     }
@@ -118,13 +118,13 @@ TEST(EffectsChain, ReverbStaysOffWithoutAUsableModelAndAddsToTheDrySignal)
 {
     auto unset = std::make_unique<EffectChain>();
     unset->Initialize();
-    unset->ApplyParameter(Fx::kFxReverb, 1.0f);
+    unset->ApplyParameter(Fx::kParamReverb, 1.0f);
     EXPECT_FALSE(unset->ReverbOn());  // no slots before a rate is set
 
     const float rate = 48000.0f;
     for (int model : {0, 5, 7, 10}) {
         SCOPED_TRACE(model);
-        auto chain = MakeChain(rate, {{Fx::kFxVerbModel, Item(model, 11)}, {Fx::kFxReverb, 1.0f}, {Fx::kFxVerbMix, 1.0f}});
+        auto chain = MakeChain(rate, {{Fx::kParamVerbModel, Item(model, 11)}, {Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 1.0f}});
         ASSERT_TRUE(chain->ReverbOn());
         EXPECT_EQ(chain->ReverbModel(), model);
         const Stereo out = RunChain(*chain, Impulse(8192));

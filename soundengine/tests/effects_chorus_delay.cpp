@@ -48,10 +48,10 @@ TEST(EffectsChorus, WithoutAmountAndWidthIsAPureDelay)
     for (int voices = 1; voices <= 3; ++voices) {
         for (float delay : {0.0f, 0.4f, 1.0f}) {
             SCOPED_TRACE(testing::Message() << voices << " voices, delay " << delay);
-            auto chain = MakeChain(rate, {{Fx::kFxType, Item(kChorus, 7)}, {Fx::kFxChorus, 1.0f}, {Fx::kFxChorusMix, 1.0f},
-                                          {Fx::kFxChorusType, Item(voices - 1, 3)}, {Fx::kFxChorusAmount, 0.0f},
-                                          {Fx::kFxChorusStereoWidth, 0.0f}, {Fx::kFxChorusRate, 1.0f},
-                                          {Fx::kFxChorusStereoRate, 1.0f}, {Fx::kFxChorusDelay, delay}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kChorus, 7)}, {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 1.0f},
+                                          {Fx::kParamChorusType, Item(voices - 1, 3)}, {Fx::kParamChorusAmount, 0.0f},
+                                          {Fx::kParamChorusStereoWidth, 0.0f}, {Fx::kParamChorusRate, 1.0f},
+                                          {Fx::kParamChorusStereoRate, 1.0f}, {Fx::kParamChorusDelay, delay}});
             EXPECT_EQ(chain->GetChorus().Voices(), voices);
             // Two impulses after the smoothed values have settled, one 4321 samples after the other.
             std::vector<float> input(20000, 0.0f);
@@ -74,14 +74,14 @@ TEST(EffectsChorus, WithoutAmountAndWidthIsAPureDelay)
 
 TEST(EffectsChorus, SwitchAndMixDecideTheBlend)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kFxType, Item(kChorus, 7)}, {Fx::kFxChorus, 0.0f}, {Fx::kFxChorusMix, 0.8f},
-                                      {Fx::kFxChorusAmount, 1.0f}, {Fx::kFxChorusStereoWidth, 1.0f},
-                                      {Fx::kFxChorusStereoRate, 0.5f}});
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kChorus, 7)}, {Fx::kParamChorus, 0.0f}, {Fx::kParamChorusMix, 0.8f},
+                                      {Fx::kParamChorusAmount, 1.0f}, {Fx::kParamChorusStereoWidth, 1.0f},
+                                      {Fx::kParamChorusStereoRate, 0.5f}});
     EXPECT_EQ(chain->GetChorus().Mix(), 0.0f) << "the mix waits for the switch";
     const std::vector<float> input = Noise(6000);
     const Stereo off = RunChain(*chain, input);
     for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
-    chain->ApplyParameter(Fx::kFxChorus, 1.0f);
+    chain->ApplyParameter(Fx::kParamChorus, 1.0f);
     EXPECT_EQ(chain->GetChorus().Mix(), 0.8f);
     const Stereo on = RunChain(*chain, input);
     EXPECT_NE(on.left, on.right) << "the stereo oscillator moves left and right apart";
@@ -94,9 +94,9 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
     for (float time : {0.1f, 0.3f, 0.7f}) {
         for (float feedback : {0.0f, 0.5f, 0.8f}) {
             SCOPED_TRACE(testing::Message() << "time " << time << ", feedback " << feedback);
-            auto chain = MakeChain(rate, {{Fx::kFxType, Item(kDelay, 7)}, {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 1.0f},
-                                          {Fx::kFxDelayTime, time}, {Fx::kFxDelayFeedback, feedback},
-                                          {Fx::kFxDelayTone, 0.5f}, {Fx::kFxDelayDepth, 0.0f}, {Fx::kFxDelayRate, 0.5f}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 1.0f},
+                                          {Fx::kParamDelayTime, time}, {Fx::kParamDelayFeedback, feedback},
+                                          {Fx::kParamDelayTone, 0.5f}, {Fx::kParamDelayDepth, 0.0f}, {Fx::kParamDelayRate, 0.5f}});
             const double seconds = 0.988 * time * time + 0.012;
             const size_t l = static_cast<size_t>(std::lround(seconds * rate));
             // After a reset the delay glides up from 0; let it arrive first.
@@ -125,12 +125,12 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
 
 TEST(EffectsDelay, SwitchedOffPassesTheInputWhileTheLineRecords)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kFxType, Item(kDelay, 7)}, {Fx::kFxDelay, 0.0f}, {Fx::kFxDelayMix, 1.0f},
-                                      {Fx::kFxDelayTime, 0.0f}, {Fx::kFxDelayFeedback, 0.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 0.0f}, {Fx::kParamDelayMix, 1.0f},
+                                      {Fx::kParamDelayTime, 0.0f}, {Fx::kParamDelayFeedback, 0.0f}});
     const std::vector<float> input = Noise(30000);
     const Stereo off = RunChain(*chain, input);
     for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
-    chain->ApplyParameter(Fx::kFxDelay, 1.0f);
+    chain->ApplyParameter(Fx::kParamDelay, 1.0f);
     const Stereo on = RunChain(*chain, std::vector<float>(2000, 0.0f));
     EXPECT_GT(Energy(on.left), 0.0) << "the echo of what was recorded while off";
 }
@@ -142,8 +142,8 @@ TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)
     Fx::Delay delay;
     ASSERT_TRUE(delay.Allocate());
     delay.SetSampleRate(48000.0f);
-    delay.SetSwitch(1.0f, false);
-    delay.SetMix(1.0f, false);
+    delay.SetSwitch(1.0f, 0.0);
+    delay.SetMix(1.0f, 0.0);
     delay.SetTime(0.0f);
     delay.SetFeedback(0.5f);
     delay.Reset();
@@ -156,8 +156,8 @@ TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)
     Fx::Delay far;
     ASSERT_TRUE(far.Allocate());
     far.SetSampleRate(rate);
-    far.SetSwitch(1.0f, false);
-    far.SetMix(1.0f, false);
+    far.SetSwitch(1.0f, 0.0);
+    far.SetMix(1.0f, 0.0);
     far.SetTime(1.0f);
     far.SetFeedback(0.0f);
     far.SetTone(0.5f);
@@ -182,9 +182,9 @@ TEST(EffectsDelay, BlockSplitsDoNotChangeTheModulation)
     const std::vector<float> input = Noise(96000);
     std::vector<std::vector<float>> outputs;
     for (int block : {1, 37, 100, 1000}) {
-        auto chain = MakeChain(48000.0f, {{Fx::kFxType, Item(kDelay, 7)}, {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 0.5f},
-                                          {Fx::kFxDelayTime, 0.1f}, {Fx::kFxDelayFeedback, 0.7f}, {Fx::kFxDelayTone, 0.2f},
-                                          {Fx::kFxDelayDepth, 1.0f}, {Fx::kFxDelayRate, 0.8f}});
+        auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 0.5f},
+                                          {Fx::kParamDelayTime, 0.1f}, {Fx::kParamDelayFeedback, 0.7f}, {Fx::kParamDelayTone, 0.2f},
+                                          {Fx::kParamDelayDepth, 1.0f}, {Fx::kParamDelayRate, 0.8f}});
         outputs.push_back(RunChain(*chain, input, block).left);
     }
     for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;

@@ -17,8 +17,8 @@ constexpr int kFlanger = 1, kPhaser = 2;
 std::unique_ptr<EffectChain> FlangerChain(float rate, float depth, float resonance)
 {
     // "FlangRate" 0 is 0.0025 Hz, below the 0.005 Hz threshold: the sweep stands still.
-    return MakeChain(rate, {{Fx::kFxType, Item(kFlanger, 7)}, {Fx::kFxFlanger, 1.0f}, {Fx::kFxFlangRate, 0.0f},
-                            {Fx::kFxFlangDepth, depth}, {Fx::kFxFlangRes, resonance}, {Fx::kFxFlangDelay, 0.0f}});
+    return MakeChain(rate, {{Fx::kParamFxType, Item(kFlanger, 7)}, {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangRate, 0.0f},
+                            {Fx::kParamFlangDepth, depth}, {Fx::kParamFlangRes, resonance}, {Fx::kParamFlangDelay, 0.0f}});
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ TEST(EffectsFlanger, ResonanceRepeatsTheTapWithItsFeedback)
 
 TEST(EffectsFlanger, SwitchedOffPassesTheInputWhileSweeping)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kFxType, Item(kFlanger, 7)}, {Fx::kFxFlanger, 0.0f}, {Fx::kFxFlangRate, 1.0f},
-                                      {Fx::kFxFlangDepth, 1.0f}, {Fx::kFxFlangRes, 1.0f}, {Fx::kFxFlangDelay, 1.0f}});
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kFlanger, 7)}, {Fx::kParamFlanger, 0.0f}, {Fx::kParamFlangRate, 1.0f},
+                                      {Fx::kParamFlangDepth, 1.0f}, {Fx::kParamFlangRes, 1.0f}, {Fx::kParamFlangDelay, 1.0f}});
     const std::vector<float> input = Noise(8000);
     const Stereo out = RunChain(*chain, input);
     for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
@@ -76,8 +76,8 @@ TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
 {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
-        auto chain = MakeChain(rate, {{Fx::kFxType, Item(kPhaser, 7)}, {Fx::kFxPhaser, 1.0f}, {Fx::kFxPhaserDepth, 0.0f},
-                                      {Fx::kFxPhaserFeedback, 0.0f}, {Fx::kFxPhaserRate, 0.7f}, {Fx::kFxPhaserStereo, 0.3f}});
+        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 0.0f},
+                                      {Fx::kParamPhaserFeedback, 0.0f}, {Fx::kParamPhaserRate, 0.7f}, {Fx::kParamPhaserStereo, 0.3f}});
         const std::vector<float> input = Noise(static_cast<size_t>(rate));
         const Stereo out = RunChain(*chain, input, 100);
         const double g = Swell::GainFor(1.0f);
@@ -91,8 +91,8 @@ TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
 
 TEST(EffectsPhaser, SwitchedOffPassesTheInput)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kFxType, Item(kPhaser, 7)}, {Fx::kFxPhaser, 0.0f}, {Fx::kFxPhaserDepth, 1.0f},
-                                      {Fx::kFxPhaserFeedback, 1.0f}, {Fx::kFxPhaserRate, 1.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 0.0f}, {Fx::kParamPhaserDepth, 1.0f},
+                                      {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserRate, 1.0f}});
     const std::vector<float> input = Noise(5000);
     const Stereo out = RunChain(*chain, input, 77);
     for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
@@ -105,8 +105,8 @@ TEST(EffectsPhaser, SweepHitsItsLimitsAndStaysStableAtLowRates)
 {
     for (float rate : {22050.0f, 32000.0f, 44100.0f, 192000.0f}) {
         SCOPED_TRACE(rate);
-        auto chain = MakeChain(rate, {{Fx::kFxType, Item(kPhaser, 7)}, {Fx::kFxPhaser, 1.0f}, {Fx::kFxPhaserDepth, 1.0f},
-                                      {Fx::kFxPhaserFeedback, 1.0f}, {Fx::kFxPhaserRate, 0.6f}});
+        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 1.0f},
+                                      {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserRate, 0.6f}});
         const std::vector<float> input = Noise(static_cast<size_t>(rate / 32) * 32 * 2, 1.0f);
         float low = 1e9f, high = 0.0f, peak = 0.0f;
         std::vector<float> left(32), right(32);
@@ -127,8 +127,8 @@ TEST(EffectsPhaser, SweepHitsItsLimitsAndStaysStableAtLowRates)
 
 TEST(EffectsPhaser, StereoPutsTheRightOscillatorHalfACycleAhead)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kFxType, Item(kPhaser, 7)}, {Fx::kFxPhaser, 1.0f}, {Fx::kFxPhaserDepth, 0.1f},
-                                      {Fx::kFxPhaserRate, 0.8f}, {Fx::kFxPhaserStereo, 1.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 0.1f},
+                                      {Fx::kParamPhaserRate, 0.8f}, {Fx::kParamPhaserStereo, 1.0f}});
     std::vector<float> left(32), right(32);
     float spread = 0.0f;
     for (int chunk = 0; chunk < 3000; ++chunk) {

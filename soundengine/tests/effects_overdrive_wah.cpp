@@ -28,15 +28,17 @@ TEST(EffectsOverdrive, KeepsTheLevelWhileDistortionRisesWithDrive)
         double previous = -1.0;
         for (float drive : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
             SCOPED_TRACE(drive);
-            auto chain = MakeChain(rate, {{Fx::kFxType, Item(kOverdrive, 7)}, {Fx::kFxOverdrive, 1.0f}, {Fx::kFxOverdriveGain, 0.0f},
-                                          {Fx::kFxOverdriveTone, 0.5f}, {Fx::kFxOverdriveDrive, drive}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kOverdrive, 7)}, {Fx::kParamOverdrive, 1.0f}, {Fx::kParamOverdriveGain, 0.0f},
+                                          {Fx::kParamOverdriveTone, 0.5f}, {Fx::kParamOverdriveDrive, drive}});
             const Stereo out = RunChain(*chain, input);
             const double rms = Rms(out.left, from);
             EXPECT_NEAR(Decibels(rms / inRms), 0.0, 1.0);
             const double fundamental = 2.0 * Magnitude(out.left, 200.0, rate, from) / static_cast<double>(second - from);
             const double harmonics = std::sqrt(std::max(0.0, rms * rms - fundamental * fundamental / 2.0));
             const double distortion = harmonics / (fundamental / std::sqrt(2.0));
-            if (drive == 0.0f) EXPECT_LT(distortion, 0.01);
+            if (drive == 0.0f) {
+                EXPECT_LT(distortion, 0.01);
+            }
             EXPECT_GT(distortion, previous + 0.01);
             previous = distortion;
         }
@@ -48,12 +50,12 @@ TEST(EffectsOverdrive, KeepsTheLevelWhileDistortionRisesWithDrive)
 // through denormal numbers; the input then passes unchanged.
 TEST(EffectsOverdrive, FadesOutToExactlyTheDrySignal)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kFxType, Item(kOverdrive, 7)}, {Fx::kFxOverdrive, 1.0f},
-                                      {Fx::kFxOverdriveGain, 1.0f}, {Fx::kFxOverdriveDrive, 1.0f}});
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kOverdrive, 7)}, {Fx::kParamOverdrive, 1.0f},
+                                      {Fx::kParamOverdriveGain, 1.0f}, {Fx::kParamOverdriveDrive, 1.0f}});
     RunChain(*chain, Noise(4096), 64);
     EXPECT_EQ(chain->GetOverdrive().WetGain(), chain->GetOverdrive().TargetGain());
     EXPECT_NEAR(chain->GetOverdrive().WetGain(), std::sqrt(10.0f), 1e-5f);
-    chain->ApplyParameter(Fx::kFxOverdrive, 0.0f);
+    chain->ApplyParameter(Fx::kParamOverdrive, 0.0f);
     std::vector<float> left(64), right(64);
     int calls = 0;
     while (chain->GetOverdrive().WetGain() != 0.0f && calls < 1000) {
@@ -75,15 +77,15 @@ TEST(EffectsWahPedal, ResonanceFollowsThePedal)
             SCOPED_TRACE(testing::Message() << rate << " Hz, pedal " << c.pedal);
             EXPECT_NEAR(Fx::WahPedal::CentreHz(c.pedal), c.hz, 1.0);
             // The pedal set before the wah is chosen: the reset puts the filter right there.
-            auto chain = MakeChain(rate, {{Fx::kFxWahPedal, c.pedal}, {Fx::kFxType, Item(kWah, 7)}});
+            auto chain = MakeChain(rate, {{Fx::kParamWahPedal, c.pedal}, {Fx::kParamFxType, Item(kWah, 7)}});
             const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 8)));
             EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0, 200) / c.hz, 1.0, 0.05);
             EXPECT_EQ(out.left, out.right);
         }
         // Moved while playing, the filter glides over to the new position.
         SCOPED_TRACE("moved");
-        auto chain = MakeChain(rate, {{Fx::kFxWahPedal, 0.0f}, {Fx::kFxType, Item(kWah, 7)}});
-        chain->ApplyParameter(Fx::kFxWahPedal, 1.0f);
+        auto chain = MakeChain(rate, {{Fx::kParamWahPedal, 0.0f}, {Fx::kParamFxType, Item(kWah, 7)}});
+        chain->ApplyParameter(Fx::kParamWahPedal, 1.0f);
         RunChain(*chain, std::vector<float>(20000, 0.0f));
         const Stereo out = RunChain(*chain, Impulse(static_cast<size_t>(rate / 8)));
         EXPECT_NEAR(PeakFrequency(out.left, rate, 200.0, 5000.0, 200) / 2217.0, 1.0, 0.05);

@@ -16,8 +16,8 @@ namespace {
 std::vector<uint32_t> Settings()
 {
     std::vector<uint32_t> v;
-    for (uint32_t i = Fx::kFxReverb; i <= Fx::kFxAmpMic; ++i)
-        if (Fx::EffectDecoding::IsEffectParameter(i) && i != Fx::kFxType && i != Fx::kFxAmpType) v.push_back(i);
+    for (uint32_t i = Fx::kParamReverb; i <= Fx::kParamAmpMic; ++i)
+        if (Fx::EngineParameters::IsEffect(i) && i != Fx::kParamFxType && i != Fx::kParamAmpType) v.push_back(i);
     return v;
 }
 
@@ -48,8 +48,8 @@ TEST_P(EffectsAtRate, RandomAutomationGivesFiniteOutput)
     for (int effect = 0; effect <= 6; ++effect) {
         for (int speaker = 0; speaker <= 2; ++speaker) {
             SCOPED_TRACE(testing::Message() << "effect " << effect << ", speaker " << speaker);
-            chain->ApplyParameter(Fx::kFxType, Item(effect, 7));
-            chain->ApplyParameter(Fx::kFxAmpType, Item(speaker, 3));
+            chain->ApplyParameter(Fx::kParamFxType, Item(effect, 7));
+            chain->ApplyParameter(Fx::kParamAmpType, Item(speaker, 3));
             for (size_t done = 0; done < static_cast<size_t>(rate / 8);) {
                 const int n = static_cast<int>(rng() % 2048) + 1;
                 for (int c = static_cast<int>(rng() % 4); c > 0; --c) {
@@ -82,15 +82,15 @@ struct RingOut {
 class EffectsRingOut : public testing::TestWithParam<int> {};
 
 const RingOut kRingOuts[] = {
-    {"flanger", {{Fx::kFxType, Item(1, 7)}, {Fx::kFxFlanger, 1.0f}, {Fx::kFxFlangRes, 1.0f}, {Fx::kFxFlangDepth, 0.05f}, {Fx::kFxFlangRate, 0.5f}}},
-    {"phaser", {{Fx::kFxType, Item(2, 7)}, {Fx::kFxPhaser, 1.0f}, {Fx::kFxPhaserFeedback, 1.0f}, {Fx::kFxPhaserDepth, 0.6f}, {Fx::kFxPhaserRate, 0.5f}}},
-    {"chorus", {{Fx::kFxType, Item(3, 7)}, {Fx::kFxChorus, 1.0f}, {Fx::kFxChorusMix, 0.5f}, {Fx::kFxChorusAmount, 1.0f}, {Fx::kFxChorusType, 1.0f}}},
-    {"delay", {{Fx::kFxType, Item(4, 7)}, {Fx::kFxDelay, 1.0f}, {Fx::kFxDelayMix, 0.5f}, {Fx::kFxDelayFeedback, 0.2f}, {Fx::kFxDelayTime, 0.0f}, {Fx::kFxDelayTone, 0.0f}}},
-    {"overdrive", {{Fx::kFxType, Item(5, 7)}, {Fx::kFxOverdrive, 1.0f}, {Fx::kFxOverdriveDrive, 0.7f}, {Fx::kFxOverdriveTone, 0.0f}}},
-    {"wah", {{Fx::kFxType, Item(6, 7)}, {Fx::kFxWahPedal, 0.0f}}},
-    {"rotary", {{Fx::kFxAmpType, Item(1, 3)}, {Fx::kFxLesSpeed, 1.0f}, {Fx::kFxLesRate, 0.5f}, {Fx::kFxLesHighDepth, 1.0f}, {Fx::kFxLesLowWidth, 1.0f}}},
-    {"amplifier", {{Fx::kFxAmpType, Item(2, 3)}, {Fx::kFxAmpDrive, 0.8f}, {Fx::kFxAmpVol, 0.5f}, {Fx::kFxAmpReverb, 0.5f}}},
-    {"reverb", {{Fx::kFxVerbModel, Item(8, 11)}, {Fx::kFxReverb, 1.0f}, {Fx::kFxVerbMix, 1.0f}}},
+    {"flanger", {{Fx::kParamFxType, Item(1, 7)}, {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangRes, 1.0f}, {Fx::kParamFlangDepth, 0.05f}, {Fx::kParamFlangRate, 0.5f}}},
+    {"phaser", {{Fx::kParamFxType, Item(2, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserDepth, 0.6f}, {Fx::kParamPhaserRate, 0.5f}}},
+    {"chorus", {{Fx::kParamFxType, Item(3, 7)}, {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 0.5f}, {Fx::kParamChorusAmount, 1.0f}, {Fx::kParamChorusType, 1.0f}}},
+    {"delay", {{Fx::kParamFxType, Item(4, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 0.5f}, {Fx::kParamDelayFeedback, 0.2f}, {Fx::kParamDelayTime, 0.0f}, {Fx::kParamDelayTone, 0.0f}}},
+    {"overdrive", {{Fx::kParamFxType, Item(5, 7)}, {Fx::kParamOverdrive, 1.0f}, {Fx::kParamOverdriveDrive, 0.7f}, {Fx::kParamOverdriveTone, 0.0f}}},
+    {"wah", {{Fx::kParamFxType, Item(6, 7)}, {Fx::kParamWahPedal, 0.0f}}},
+    {"rotary", {{Fx::kParamAmpType, Item(1, 3)}, {Fx::kParamLesSpeed, 1.0f}, {Fx::kParamLesRate, 0.5f}, {Fx::kParamLesHighDepth, 1.0f}, {Fx::kParamLesLowWidth, 1.0f}}},
+    {"amplifier", {{Fx::kParamAmpType, Item(2, 3)}, {Fx::kParamAmpDrive, 0.8f}, {Fx::kParamAmpVol, 0.5f}, {Fx::kParamAmpReverb, 0.5f}}},
+    {"reverb", {{Fx::kParamVerbModel, Item(8, 11)}, {Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 1.0f}}},
 };
 
 }  // namespace

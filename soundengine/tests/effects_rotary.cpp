@@ -61,9 +61,9 @@ double TimeToNinetyPercent(const std::vector<double>& crossings, double target)
 
 std::unique_ptr<EffectChain> RotaryChain(float rate, int mode, float lesRate = 0.5f)
 {
-    return MakeChain(rate, {{Fx::kFxAmpType, Item(kRotary, 3)}, {Fx::kFxLesSpeed, Item(mode, 3)}, {Fx::kFxLesRate, lesRate},
-                            {Fx::kFxLesLowWidth, 1.0f}, {Fx::kFxLesHighWidth, 1.0f}, {Fx::kFxLesLowShape, 0.0f},
-                            {Fx::kFxLesHighShape, 0.0f}, {Fx::kFxLesHighDepth, 0.0f}, {Fx::kFxLesOutput, 0.5f}});
+    return MakeChain(rate, {{Fx::kParamAmpType, Item(kRotary, 3)}, {Fx::kParamLesSpeed, Item(mode, 3)}, {Fx::kParamLesRate, lesRate},
+                            {Fx::kParamLesLowWidth, 1.0f}, {Fx::kParamLesHighWidth, 1.0f}, {Fx::kParamLesLowShape, 0.0f},
+                            {Fx::kParamLesHighShape, 0.0f}, {Fx::kParamLesHighDepth, 0.0f}, {Fx::kParamLesOutput, 0.5f}});
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ TEST(EffectsRotary, StopModeCoastsToRestAndFreezesTheModulation)
 {
     auto chain = RotaryChain(48000.0f, kFast);
     Demodulate(*chain, 240000);
-    chain->ApplyParameter(Fx::kFxLesSpeed, Item(kStop, 3));
+    chain->ApplyParameter(Fx::kParamLesSpeed, Item(kStop, 3));
     Demodulate(*chain, 24000 * 20);
     const Rotors r = Demodulate(*chain, 24000);
     EXPECT_NEAR(r.drum.front(), r.drum.back(), 1e-3f);
@@ -120,9 +120,9 @@ TEST(EffectsRotary, BlockSplitsDoNotChangeTheOutput)
     std::vector<std::vector<float>> outputs;
     for (int block : {1, 37, 512, 4096}) {
         auto chain = RotaryChain(48000.0f, kFast);
-        chain->ApplyParameter(Fx::kFxLesHighDepth, 1.0f);
-        chain->ApplyParameter(Fx::kFxLesHighShape, 1.0f);
-        chain->ApplyParameter(Fx::kFxLesLowShape, 0.7f);
+        chain->ApplyParameter(Fx::kParamLesHighDepth, 1.0f);
+        chain->ApplyParameter(Fx::kParamLesHighShape, 1.0f);
+        chain->ApplyParameter(Fx::kParamLesLowShape, 0.7f);
         outputs.push_back(RunChain(*chain, input, block).left);
     }
     for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;
@@ -131,10 +131,10 @@ TEST(EffectsRotary, BlockSplitsDoNotChangeTheOutput)
 TEST(EffectsRotary, NoPanWidthKeepsTheChannelsEqual)
 {
     auto chain = RotaryChain(48000.0f, kFast);
-    chain->ApplyParameter(Fx::kFxLesLowWidth, 0.0f);
-    chain->ApplyParameter(Fx::kFxLesHighWidth, 0.0f);
-    chain->ApplyParameter(Fx::kFxLesHighDepth, 1.0f);
-    chain->ApplyParameter(Fx::kFxLesHighShape, 1.0f);
+    chain->ApplyParameter(Fx::kParamLesLowWidth, 0.0f);
+    chain->ApplyParameter(Fx::kParamLesHighWidth, 0.0f);
+    chain->ApplyParameter(Fx::kParamLesHighDepth, 1.0f);
+    chain->ApplyParameter(Fx::kParamLesHighShape, 1.0f);
     const Stereo out = RunChain(*chain, Noise(20000));
     EXPECT_EQ(out.left, out.right);
     EXPECT_FLOAT_EQ(chain->GetRotarySpeaker().OutputGain(), 0.4f);

@@ -33,7 +33,7 @@ inline std::unique_ptr<EffectChain> MakeChain(float rate, std::initializer_list<
     auto chain = std::make_unique<EffectChain>();
     chain->Initialize();
     chain->SetUpProcessing(rate);
-    chain->ApplyParameter(Fx::kFxSwell, 1.0f);
+    chain->ApplyParameter(Fx::kParamSwell, 1.0f);
     for (const auto& v : values) chain->ApplyParameter(v.first, v.second);
     return chain;
 }

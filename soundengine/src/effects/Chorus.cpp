@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -63,24 +63,24 @@ bool Chorus::Allocate()
     return left && right;
 }
 
-void Chorus::SetSwitch(float x, bool glide) { mMix.SetSwitch(x, glide, mRate); }
+void Chorus::SetSwitch(float x, double glideSeconds) { mMix.SetSwitch(x, glideSeconds, mRate); }
 
-void Chorus::SetMix(float x, bool glide) { mMix.SetMix(x, glide, mRate); }
+void Chorus::SetMix(float x, double glideSeconds) { mMix.SetMix(x, glideSeconds, mRate); }
 
-void Chorus::SetType(float x) { mVoices = EffectDecoding::Discrete(x, kMaxVoices) + 1; }
+void Chorus::SetType(float x) { mVoices = EngineParameters::Discrete(x, kMaxVoices) + 1; }
 
 void Chorus::SetRate(float x)
 {
-    mRateHz = static_cast<float>(8.46 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 3.0) + 0.04);
+    mRateHz = static_cast<float>(8.46 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 3.0) + 0.04);
 }
 
-void Chorus::SetAmount(float x) { mAmountTarget = 0.4 * EffectDecoding::Clamp(x); }
-void Chorus::SetStereoRate(float x) { mStereoRate = 1.5f * EffectDecoding::Clamp(x); }
-void Chorus::SetStereoWidth(float x) { mWidthTarget = EffectDecoding::Clamp(x); }
+void Chorus::SetAmount(float x) { mAmountTarget = 0.4 * EngineParameters::Clamp(x); }
+void Chorus::SetStereoRate(float x) { mStereoRate = 1.5f * EngineParameters::Clamp(x); }
+void Chorus::SetStereoWidth(float x) { mWidthTarget = EngineParameters::Clamp(x); }
 
 void Chorus::SetDelay(float x)
 {
-    mDelayTarget = 0.025 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 1.0);
+    mDelayTarget = 0.025 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 1.0);
 }
 
 void Chorus::Reset()

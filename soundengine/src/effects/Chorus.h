@@ -23,15 +23,16 @@ public:
     bool HasLines() const { return mLines[0].HasBuffer() && mLines[1].HasBuffer(); }
 
     void SetSampleRate(float rate) { mRate = rate; }
-    // "Chorus" (81) and "ChorusMix" (88) both set the mix; timed changes glide over 39 ms.
-    void SetSwitch(float x, bool glide);
-    void SetMix(float x, bool glide);
-    void SetType(float x);          // "ChorusType" (82): one to three voices
-    void SetRate(float x);          // "ChorusRate" (83)
-    void SetAmount(float x);        // "ChorusAmount" (84)
-    void SetStereoRate(float x);    // "ChorusStereoRate" (85)
-    void SetStereoWidth(float x);   // "ChorusStereoWidth" (86)
-    void SetDelay(float x);         // "ChorusDelay" (87)
+    // kParamChorus and kParamChorusMix both set the mix; a change glides over glideSeconds (0: at
+    // once).
+    void SetSwitch(float x, double glideSeconds);
+    void SetMix(float x, double glideSeconds);
+    void SetType(float x);          // kParamChorusType: one to three voices
+    void SetRate(float x);          // kParamChorusRate
+    void SetAmount(float x);        // kParamChorusAmount
+    void SetStereoRate(float x);    // kParamChorusStereoRate
+    void SetStereoWidth(float x);   // kParamChorusStereoWidth
+    void SetDelay(float x);         // kParamChorusDelay
 
     // When the chorus is chosen: smoothed values from 0, lines silent. Clears nothing large.
     void Reset();

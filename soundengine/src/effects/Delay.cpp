@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -26,26 +26,26 @@ bool Delay::Allocate()
     return true;
 }
 
-void Delay::SetSwitch(float x, bool glide) { mMix.SetSwitch(x, glide, mRate); }
+void Delay::SetSwitch(float x, double glideSeconds) { mMix.SetSwitch(x, glideSeconds, mRate); }
 
-void Delay::SetMix(float x, bool glide) { mMix.SetMix(x, glide, mRate); }
+void Delay::SetMix(float x, double glideSeconds) { mMix.SetMix(x, glideSeconds, mRate); }
 
 void Delay::SetTime(float x)
 {
-    x = EffectDecoding::Clamp(x);
+    x = EngineParameters::Clamp(x);
     mTime = 0.988f * x * x + 0.012f;
 }
 
 void Delay::SetFeedback(float x)
 {
-    x = EffectDecoding::Clamp(x);
+    x = EngineParameters::Clamp(x);
     mFeedback = x;
     mRelease = x > 0.0f ? 0.9997f : 0.8f;
 }
 
 void Delay::SetTone(float x)
 {
-    const float t = 2.0f * EffectDecoding::Clamp(x) - 1.0f;
+    const float t = 2.0f * EngineParameters::Clamp(x) - 1.0f;
     if (t >= 0.0f) {
         mDirect = 1.0f;
         mLowWeight = -0.5f * t;
@@ -57,11 +57,11 @@ void Delay::SetTone(float x)
     }
 }
 
-void Delay::SetDepth(float x) { mDepth = EffectDecoding::Clamp(x); }
+void Delay::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
 
 void Delay::SetRate(float x)
 {
-    mRateHz = static_cast<float>(9.95 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 6.5) + 0.05);
+    mRateHz = static_cast<float>(9.95 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 6.5) + 0.05);
 }
 
 void Delay::Reset()

@@ -21,14 +21,15 @@ public:
     bool HasLine() const { return !mLine.empty(); }
 
     void SetSampleRate(float rate) { mRate = rate; }
-    // "Delay" (89) and "DelayMix" (95) both set the mix; timed changes glide over 39 ms.
-    void SetSwitch(float x, bool glide);
-    void SetMix(float x, bool glide);
-    void SetTime(float x);       // "DelayTime" (90)
-    void SetFeedback(float x);   // "DelayFeedback" (91)
-    void SetTone(float x);       // "DelayTone" (92)
-    void SetDepth(float x);      // "DelayDepth" (93)
-    void SetRate(float x);       // "DelayRate" (94)
+    // kParamDelay and kParamDelayMix both set the mix; a change glides over glideSeconds (0: at
+    // once).
+    void SetSwitch(float x, double glideSeconds);
+    void SetMix(float x, double glideSeconds);
+    void SetTime(float x);       // kParamDelayTime
+    void SetFeedback(float x);   // kParamDelayFeedback
+    void SetTone(float x);       // kParamDelayTone
+    void SetDepth(float x);      // kParamDelayDepth
+    void SetRate(float x);       // kParamDelayRate
 
     // When the delay is chosen: the delay time glides up from 0 and the ring reads as silence.
     // O(1): nothing large is cleared.

@@ -8,7 +8,7 @@ namespace Tessoly {
 namespace Processor {
 namespace {
 
-using namespace EffectDecoding;
+using namespace EngineParameters;
 
 constexpr int kReverbGlideChunk = 32;  // the reverb mix moves per chunk while it glides
 constexpr int kLastMonoModel = 6;      // models 7..10 are two-channel
@@ -28,8 +28,8 @@ void EffectChain::Initialize()
     mCabinetSlot = -1;
     mAmplifier.SetCabinetEnabled(true);
     mAmplifier.SetCabinetStereo(true);
-    for (uint32_t index = 0; index <= kFxAmpMic; ++index)
-        if (IsEffectParameter(index)) Apply(index, 0.0f, false);
+    for (uint32_t index = 0; index <= kParamAmpMic; ++index)
+        if (IsEffect(index)) Apply(index, 0.0f, 0.0);
 }
 
 bool EffectChain::SetUpProcessing(float rate)
@@ -51,114 +51,103 @@ bool EffectChain::SetUpProcessing(float rate)
     mReverbOn = false;
     mEffectType = kNoEffect;
     mSpeakerType = kNoSpeaker;
-    const auto selector = [](uint32_t index) { return index == kFxReverb || index == kFxType || index == kFxAmpType; };
-    for (uint32_t index = 0; index <= kFxAmpMic; ++index)
-        if (IsEffectParameter(index) && !selector(index)) Apply(index, mValues[index], false);
-    for (uint32_t index : {kFxReverb, kFxType, kFxAmpType}) Apply(index, mValues[index], false);
+    const auto selector = [](uint32_t index) { return index == kParamReverb || index == kParamFxType || index == kParamAmpType; };
+    for (uint32_t index = 0; index <= kParamAmpMic; ++index)
+        if (IsEffect(index) && !selector(index)) Apply(index, mValues[index], 0.0);
+    for (uint32_t index : {kParamReverb, kParamFxType, kParamAmpType}) Apply(index, mValues[index], 0.0);
     return reverbReady;
 }
 
-bool EffectChain::Glides(uint32_t index)
+bool EffectChain::ApplyParameter(uint32_t index, float value) { return Apply(index, value, 0.0); }
+
+bool EffectChain::GlideParameter(uint32_t index, float value) { return Apply(index, value, Spec(index).mGlideTime); }
+
+bool EffectChain::Apply(uint32_t index, float value, double glideSeconds)
 {
-    switch (index) {
-    case kFxVerbMix: case kFxSwell: case kFxFlanger: case kFxPhaser:
-    case kFxChorus: case kFxChorusMix: case kFxDelay: case kFxDelayMix:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool EffectChain::ApplyParameter(uint32_t index, float value) { return Apply(index, value, false); }
-
-bool EffectChain::GlideParameter(uint32_t index, float value) { return Apply(index, value, Glides(index)); }
-
-bool EffectChain::Apply(uint32_t index, float value, bool glide)
-{
-    if (!IsEffectParameter(index)) return false;
+    if (!IsEffect(index)) return false;
     const float x = Clamp(value);
     mValues[index] = x;
     switch (index) {
-    case kFxReverb: case kFxVerbMix: case kFxVerbModel: ApplyReverb(index, x, glide); break;
-    case kFxSwell: mSwell.SetSwell(x, glide, mRate); break;
-    case kFxType: {
+    case kParamReverb: case kParamVerbMix: case kParamVerbModel: ApplyReverb(index, x, glideSeconds); break;
+    case kParamSwell: mSwell.SetSwell(x, glideSeconds, mRate); break;
+    case kParamFxType: {
         const int type = Discrete(x, 7);
         if (type != mEffectType) ChooseEffect(type);
         break;
     }
-    case kFxFlanger: mFlanger.SetSwitch(x, glide); break;
-    case kFxFlangRate: mFlanger.SetRate(x); break;
-    case kFxFlangDepth: mFlanger.SetDepth(x); break;
-    case kFxFlangRes: mFlanger.SetResonance(x); break;
-    case kFxFlangDelay: mFlanger.SetSweep(x); break;
-    case kFxPhaser: mPhaser.SetSwitch(x, glide); break;
-    case kFxPhaserRate: mPhaser.SetRate(x); break;
-    case kFxPhaserDepth: mPhaser.SetDepth(x); break;
-    case kFxPhaserFeedback: mPhaser.SetFeedback(x); break;
-    case kFxPhaserStereo: mPhaser.SetStereo(x); break;
-    case kFxChorus: mChorus.SetSwitch(x, glide); break;
-    case kFxChorusType: mChorus.SetType(x); break;
-    case kFxChorusRate: mChorus.SetRate(x); break;
-    case kFxChorusAmount: mChorus.SetAmount(x); break;
-    case kFxChorusStereoRate: mChorus.SetStereoRate(x); break;
-    case kFxChorusStereoWidth: mChorus.SetStereoWidth(x); break;
-    case kFxChorusDelay: mChorus.SetDelay(x); break;
-    case kFxChorusMix: mChorus.SetMix(x, glide); break;
-    case kFxDelay: mDelay.SetSwitch(x, glide); break;
-    case kFxDelayTime: mDelay.SetTime(x); break;
-    case kFxDelayFeedback: mDelay.SetFeedback(x); break;
-    case kFxDelayTone: mDelay.SetTone(x); break;
-    case kFxDelayDepth: mDelay.SetDepth(x); break;
-    case kFxDelayRate: mDelay.SetRate(x); break;
-    case kFxDelayMix: mDelay.SetMix(x, glide); break;
-    case kFxOverdrive: mOverdrive.SetSwitch(x); break;
-    case kFxOverdriveDrive: mOverdrive.SetDrive(x); break;
-    case kFxOverdriveTone: mOverdrive.SetTone(x); break;
-    case kFxOverdriveGain: mOverdrive.SetGain(x); break;
-    case kFxWahPedal: mWahPedal.SetPedal(x); break;
-    case kFxAmpType: {
+    case kParamFlanger: mFlanger.SetSwitch(x, glideSeconds); break;
+    case kParamFlangRate: mFlanger.SetRate(x); break;
+    case kParamFlangDepth: mFlanger.SetDepth(x); break;
+    case kParamFlangRes: mFlanger.SetResonance(x); break;
+    case kParamFlangDelay: mFlanger.SetSweep(x); break;
+    case kParamPhaser: mPhaser.SetSwitch(x, glideSeconds); break;
+    case kParamPhaserRate: mPhaser.SetRate(x); break;
+    case kParamPhaserDepth: mPhaser.SetDepth(x); break;
+    case kParamPhaserFeedback: mPhaser.SetFeedback(x); break;
+    case kParamPhaserStereo: mPhaser.SetStereo(x); break;
+    case kParamChorus: mChorus.SetSwitch(x, glideSeconds); break;
+    case kParamChorusType: mChorus.SetType(x); break;
+    case kParamChorusRate: mChorus.SetRate(x); break;
+    case kParamChorusAmount: mChorus.SetAmount(x); break;
+    case kParamChorusStereoRate: mChorus.SetStereoRate(x); break;
+    case kParamChorusStereoWidth: mChorus.SetStereoWidth(x); break;
+    case kParamChorusDelay: mChorus.SetDelay(x); break;
+    case kParamChorusMix: mChorus.SetMix(x, glideSeconds); break;
+    case kParamDelay: mDelay.SetSwitch(x, glideSeconds); break;
+    case kParamDelayTime: mDelay.SetTime(x); break;
+    case kParamDelayFeedback: mDelay.SetFeedback(x); break;
+    case kParamDelayTone: mDelay.SetTone(x); break;
+    case kParamDelayDepth: mDelay.SetDepth(x); break;
+    case kParamDelayRate: mDelay.SetRate(x); break;
+    case kParamDelayMix: mDelay.SetMix(x, glideSeconds); break;
+    case kParamOverdrive: mOverdrive.SetSwitch(x); break;
+    case kParamOverdriveDrive: mOverdrive.SetDrive(x); break;
+    case kParamOverdriveTone: mOverdrive.SetTone(x); break;
+    case kParamOverdriveGain: mOverdrive.SetGain(x); break;
+    case kParamWahPedal: mWahPedal.SetPedal(x); break;
+    case kParamAmpType: {
         const int type = Discrete(x, 3);
         if (type != mSpeakerType) ChooseSpeaker(type);
         break;
     }
-    case kFxLesSpeed: mRotary.SetSpeed(x); break;
-    case kFxLesRate: mRotary.SetRate(x); break;
-    case kFxLesLowWidth: mRotary.SetLowWidth(x); break;
-    case kFxLesLowShape: mRotary.SetLowShape(x); break;
-    case kFxLesHighWidth: mRotary.SetHighWidth(x); break;
-    case kFxLesHighShape: mRotary.SetHighShape(x); break;
-    case kFxLesHighDepth: mRotary.SetHighDepth(x); break;
-    case kFxLesOutput: mRotary.SetOutput(x); break;
-    case kFxAmpDrive: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Drive, x); break;
-    case kFxAmpVol: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Volume, x); break;
-    case kFxAmpReverb: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Reverb, x); break;
-    case kFxAmpLow: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Low, x); break;
-    case kFxAmpMid: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Mid, x); break;
-    case kFxAmpHigh: mAmplifier.SetAmplifierSetting(Amplifier::Setting::High, x); break;
-    case kFxAmpCab: case kFxAmpMic: UpdateCabinet(); break;
+    case kParamLesSpeed: mRotary.SetSpeed(x); break;
+    case kParamLesRate: mRotary.SetRate(x); break;
+    case kParamLesLowWidth: mRotary.SetLowWidth(x); break;
+    case kParamLesLowShape: mRotary.SetLowShape(x); break;
+    case kParamLesHighWidth: mRotary.SetHighWidth(x); break;
+    case kParamLesHighShape: mRotary.SetHighShape(x); break;
+    case kParamLesHighDepth: mRotary.SetHighDepth(x); break;
+    case kParamLesOutput: mRotary.SetOutput(x); break;
+    case kParamAmpDrive: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Drive, x); break;
+    case kParamAmpVol: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Volume, x); break;
+    case kParamAmpReverb: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Reverb, x); break;
+    case kParamAmpLow: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Low, x); break;
+    case kParamAmpMid: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Mid, x); break;
+    case kParamAmpHigh: mAmplifier.SetAmplifierSetting(Amplifier::Setting::High, x); break;
+    case kParamAmpCab: case kParamAmpMic: UpdateCabinet(); break;
     default: break;
     }
     return true;
 }
 
-void EffectChain::ApplyReverb(uint32_t index, float x, bool glide)
+void EffectChain::ApplyReverb(uint32_t index, float x, double glideSeconds)
 {
     switch (index) {
-    case kFxReverb: {
+    case kParamReverb: {
         const bool on = Switch(x) && mReverb.SlotUsable(mReverbModel);
         if (on && !mReverbOn) mReverb.Reset();
         mReverbOn = on;
         break;
     }
-    case kFxVerbMix: {
+    case kParamVerbMix: {
         const float mix = 0.95f * x + 0.05f;
-        if (glide)
-            mReverbMix.GlideTo(mix, kShortGlide, mRate);
+        if (glideSeconds > 0.0)
+            mReverbMix.GlideTo(mix, glideSeconds, mRate);
         else
             mReverbMix.Set(mix);
         break;
     }
-    case kFxVerbModel: {
+    case kParamVerbModel: {
         const int model = Discrete(x, ReverbConvolver::kModelCount);
         if (model != mReverbModel) {
             mReverbModel = model;
@@ -193,7 +182,7 @@ void EffectChain::ChooseSpeaker(int type)
 
 void EffectChain::UpdateCabinet()
 {
-    const int slot = Amplifier::CabinetSlot(mValues[kFxAmpCab], mValues[kFxAmpMic]);
+    const int slot = Amplifier::CabinetSlot(mValues[kParamAmpCab], mValues[kParamAmpMic]);
     if (slot == mCabinetSlot) return;
     mCabinetSlot = slot;
     mAmplifier.SetAmplifierSetting(Amplifier::Setting::Cabinet, Amplifier::CabinetSetting(slot));

@@ -1,7 +1,8 @@
 // The effect section behind the organ: in this order the pre-stage (convolution reverb added to
 // the dry signal, then the swell pedal), at most one effect chosen by "FxType" (flanger, phaser,
 // chorus, delay, overdrive, wah pedal) and at most one speaker chosen by "AmpType" (rotary
-// speaker or amplifier). It decodes the effect section's engine parameters (39..41 and 69..117).
+// speaker or amplifier). It decodes the effect section's engine parameters (kParamReverb..
+// kParamVerbModel and kParamSwell..kParamAmpMic).
 //
 // How the engine drives it:
 //   Initialize()            in the engine's Initialize, before it applies the parameters;
@@ -11,8 +12,8 @@
 //                           speaker are prepared for the new rate. False: "Reverb may not be
 //                           available." should be sent.
 //   ApplyParameter(i, v)    SetParameter, Initialize and re-application: takes effect at once.
-//   GlideParameter(i, v)    a timed change inside Process: the gliding levels (reverb mix, swell,
-//                           effect switches and mixes) glide, everything else as ApplyParameter.
+//   GlideParameter(i, v)    a timed change inside Process: a parameter with a glide time in the
+//                           parameter table glides over it, everything else as ApplyParameter.
 //   Process(L, R, n)        per sub-block: L holds the organ's mono signal, R anything; on return
 //                           both hold the output. Allocates nothing, clears no large buffer.
 // The two Apply calls return false for an index outside the effect section.
@@ -23,7 +24,7 @@
 #include "soundengine/src/effects/Amplifier.h"
 #include "soundengine/src/effects/Chorus.h"
 #include "soundengine/src/effects/Delay.h"
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flanger.h"
 #include "soundengine/src/effects/Overdrive.h"
 #include "soundengine/src/effects/Phaser.h"
@@ -50,9 +51,6 @@ public:
     bool GlideParameter(uint32_t index, float value);
     void Process(float* left, float* right, int count);
 
-    // Whether a timed change of this index glides.
-    static bool Glides(uint32_t index);
-
     float SampleRate() const { return mRate; }
     int EffectTypeChosen() const { return mEffectType; }
     int SpeakerTypeChosen() const { return mSpeakerType; }
@@ -60,7 +58,7 @@ public:
     int ReverbModel() const { return mReverbModel; }
     float ReverbMix() const { return mReverbMix.Value(); }
     float SwellGain() const { return mSwell.Gain(); }
-    float StoredValue(uint32_t index) const { return index <= kFxAmpMic ? mValues[index] : 0.0f; }
+    float StoredValue(uint32_t index) const { return index <= kParamAmpMic ? mValues[index] : 0.0f; }
 
     const Flanger& GetFlanger() const { return mFlanger; }
     const Phaser& GetPhaser() const { return mPhaser; }
@@ -72,15 +70,15 @@ public:
     const Amplifier& GetAmplifier() const { return mAmplifier; }
 
 private:
-    bool Apply(uint32_t index, float value, bool glide);
-    void ApplyReverb(uint32_t index, float value, bool glide);
+    bool Apply(uint32_t index, float value, double glideSeconds);
+    void ApplyReverb(uint32_t index, float value, double glideSeconds);
     void ChooseEffect(int type);
     void ChooseSpeaker(int type);
     void UpdateCabinet();
     void PreStage(float* left, float* right, int count);
 
     float mRate = 44100.0f;
-    float mValues[kFxAmpMic + 1] = {};
+    float mValues[kParamAmpMic + 1] = {};
 
     bool mReverbOn = false;
     int mReverbModel = ReverbConvolver::kNoModel;

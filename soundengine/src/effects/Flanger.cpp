@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -14,29 +14,29 @@ constexpr int kMask = Flanger::kLineLength - 1;
 
 }  // namespace
 
-void Flanger::SetSwitch(float x, bool glide)
+void Flanger::SetSwitch(float x, double glideSeconds)
 {
-    const float mix = EffectDecoding::Switch(x) ? 0.6f : 0.0f;
-    if (glide)
-        mMix.GlideTo(mix, EffectDecoding::kLongGlide, mRate);
+    const float mix = EngineParameters::Switch(x) ? 0.6f : 0.0f;
+    if (glideSeconds > 0.0)
+        mMix.GlideTo(mix, glideSeconds, mRate);
     else
         mMix.Set(mix);
 }
 
 void Flanger::SetRate(float x)
 {
-    mRateHz = static_cast<float>(2.4975 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 5.0) + 0.0025);
+    mRateHz = static_cast<float>(2.4975 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 5.0) + 0.0025);
 }
 
 void Flanger::SetDepth(float x)
 {
-    x = EffectDecoding::Clamp(x);
+    x = EngineParameters::Clamp(x);
     mDepth = 2000.0f * x * x;
 }
 
-void Flanger::SetResonance(float x) { mFeedback = 1.9f * EffectDecoding::Clamp(x) - 0.95f; }
+void Flanger::SetResonance(float x) { mFeedback = 1.9f * EngineParameters::Clamp(x) - 0.95f; }
 
-void Flanger::SetSweep(float x) { mSweep = EffectDecoding::Clamp(x); }
+void Flanger::SetSweep(float x) { mSweep = EngineParameters::Clamp(x); }
 
 void Flanger::Reset()
 {

@@ -12,12 +12,12 @@ public:
     static constexpr int kLineLength = 2048;
 
     void SetSampleRate(float rate) { mRate = rate; }
-    // "Flanger" (71): mix 0.6 when on, else 0; a timed change glides over 39 ms.
-    void SetSwitch(float x, bool glide);
-    void SetRate(float x);        // "FlangRate" (72)
-    void SetDepth(float x);       // "FlangDepth" (73)
-    void SetResonance(float x);   // "FlangRes" (74)
-    void SetSweep(float x);       // "FlangDelay" (75)
+    // kParamFlanger: mix 0.6 when on, else 0; a change glides over glideSeconds (0: at once).
+    void SetSwitch(float x, double glideSeconds);
+    void SetRate(float x);        // kParamFlangRate
+    void SetDepth(float x);       // kParamFlangDepth
+    void SetResonance(float x);   // kParamFlangRes
+    void SetSweep(float x);       // kParamFlangDelay
 
     // When the flanger is chosen: sweep restarted, lines and feedback cleared.
     void Reset();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 #include "soundengine/src/effects/GlidingValue.h"
 
@@ -20,28 +20,28 @@ inline float Shape(float v, float a)
 
 void Overdrive::UpdateTarget()
 {
-    mTarget = EffectDecoding::Switch(mSwitchValue) ? std::pow(10.0f, 0.5f * mGainValue * mGainValue) : 0.0f;
+    mTarget = EngineParameters::Switch(mSwitchValue) ? std::pow(10.0f, 0.5f * mGainValue * mGainValue) : 0.0f;
 }
 
 void Overdrive::SetSwitch(float x)
 {
-    mSwitchValue = EffectDecoding::Clamp(x);
+    mSwitchValue = EngineParameters::Clamp(x);
     UpdateTarget();
 }
 
 void Overdrive::SetGain(float x)
 {
-    mGainValue = EffectDecoding::Clamp(x);
+    mGainValue = EngineParameters::Clamp(x);
     UpdateTarget();
 }
 
 void Overdrive::SetDrive(float x)
 {
-    x = EffectDecoding::Clamp(x);
+    x = EngineParameters::Clamp(x);
     mAmount = x * x;
 }
 
-void Overdrive::SetTone(float x) { mPole = 0.999f * (1.0f - EffectDecoding::Clamp(x)); }
+void Overdrive::SetTone(float x) { mPole = 0.999f * (1.0f - EngineParameters::Clamp(x)); }
 
 void Overdrive::Reset()
 {

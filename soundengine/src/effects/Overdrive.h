@@ -8,10 +8,10 @@ namespace Processor {
 
 class Overdrive {
 public:
-    void SetSwitch(float x);   // "Overdrive" (96)
-    void SetDrive(float x);    // "OverdriveDrive" (97)
-    void SetTone(float x);     // "OverdriveTone" (98)
-    void SetGain(float x);     // "OverdriveGain" (99)
+    void SetSwitch(float x);   // kParamOverdrive
+    void SetDrive(float x);    // kParamOverdriveDrive
+    void SetTone(float x);     // kParamOverdriveTone
+    void SetGain(float x);     // kParamOverdriveGain
 
     void Reset();
     void Process(float* left, float* right, int count);

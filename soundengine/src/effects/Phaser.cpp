@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -57,19 +57,19 @@ float Phaser::MaxCentre(float rate)
     return std::min(16000.0f, 0.375f * rate);
 }
 
-void Phaser::SetSwitch(float x, bool glide)
+void Phaser::SetSwitch(float x, double glideSeconds)
 {
-    const float t = EffectDecoding::Switch(x) ? 1.0f : 0.0f;
-    if (glide)
-        mSwitch.GlideTo(t, EffectDecoding::kLongGlide, mRate);
+    const float t = EngineParameters::Switch(x) ? 1.0f : 0.0f;
+    if (glideSeconds > 0.0)
+        mSwitch.GlideTo(t, glideSeconds, mRate);
     else
         mSwitch.Set(t);
 }
 
-void Phaser::SetRate(float x) { mOscRate = static_cast<float>(12.0 * EffectDecoding::ExpCurve(EffectDecoding::Clamp(x), 5.0)); }
-void Phaser::SetDepth(float x) { mDepth = EffectDecoding::Clamp(x); }
-void Phaser::SetFeedback(float x) { mFeedback = EffectDecoding::Clamp(x); }
-void Phaser::SetStereo(float x) { mStereo = EffectDecoding::Clamp(x); }
+void Phaser::SetRate(float x) { mOscRate = static_cast<float>(12.0 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 5.0)); }
+void Phaser::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
+void Phaser::SetFeedback(float x) { mFeedback = EngineParameters::Clamp(x); }
+void Phaser::SetStereo(float x) { mStereo = EngineParameters::Clamp(x); }
 
 void Phaser::Reset()
 {

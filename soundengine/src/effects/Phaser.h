@@ -16,12 +16,13 @@ public:
     Phaser();
 
     void SetSampleRate(float rate) { mRate = rate; }
-    // "Phaser" (76): on gives the all-pass chain alone; a timed change glides over 39 ms.
-    void SetSwitch(float x, bool glide);
-    void SetRate(float x);      // "PhaserRate" (77)
-    void SetDepth(float x);     // "PhaserDepth" (78)
-    void SetFeedback(float x);  // "PhaserFeedback" (79)
-    void SetStereo(float x);    // "PhaserStereo" (80)
+    // kParamPhaser: on gives the all-pass chain alone; a change glides over glideSeconds (0: at
+    // once).
+    void SetSwitch(float x, double glideSeconds);
+    void SetRate(float x);      // kParamPhaserRate
+    void SetDepth(float x);     // kParamPhaserDepth
+    void SetFeedback(float x);  // kParamPhaserFeedback
+    void SetStereo(float x);    // kParamPhaserStereo
 
     void Reset();
     // Any count; split into chunks of at most kChunk samples.

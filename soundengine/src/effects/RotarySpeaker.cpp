@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -67,25 +67,25 @@ void RotarySpeaker::UpdateRamps()
 
 void RotarySpeaker::SetSpeed(float x)
 {
-    mMode = EffectDecoding::Discrete(x, 3);
+    mMode = EngineParameters::Discrete(x, 3);
     UpdateTargets();
     UpdateRamps();
 }
 
 void RotarySpeaker::SetRate(float x)
 {
-    mRateFactor = 4.0 * kPi * EffectDecoding::Clamp(x) / mRate;
+    mRateFactor = 4.0 * kPi * EngineParameters::Clamp(x) / mRate;
     UpdateTargets();
 }
 
-void RotarySpeaker::SetLowWidth(float x) { x = EffectDecoding::Clamp(x); mLowWidth = x * x; }
-void RotarySpeaker::SetLowShape(float x) { x = EffectDecoding::Clamp(x); mLowShape = 0.9f * x * x; }
-void RotarySpeaker::SetHighWidth(float x) { x = EffectDecoding::Clamp(x); mHighWidth = x * x; }
-void RotarySpeaker::SetHighShape(float x) { x = EffectDecoding::Clamp(x); mHighShape = 0.9f * x * x; }
+void RotarySpeaker::SetLowWidth(float x) { x = EngineParameters::Clamp(x); mLowWidth = x * x; }
+void RotarySpeaker::SetLowShape(float x) { x = EngineParameters::Clamp(x); mLowShape = 0.9f * x * x; }
+void RotarySpeaker::SetHighWidth(float x) { x = EngineParameters::Clamp(x); mHighWidth = x * x; }
+void RotarySpeaker::SetHighShape(float x) { x = EngineParameters::Clamp(x); mHighShape = 0.9f * x * x; }
 
 void RotarySpeaker::SetHighDepth(float x)
 {
-    mHighDepthValue = EffectDecoding::Clamp(x);
+    mHighDepthValue = EngineParameters::Clamp(x);
     const double depth = static_cast<double>(mHighDepthValue) * mHighDepthValue * mRate / 760.0;
     // Only far above 1.5 MHz does the ring hold less than the full swing.
     mDopplerDepth = std::min(depth, (mRingLength - 2) / 2.0);
@@ -93,7 +93,7 @@ void RotarySpeaker::SetHighDepth(float x)
 
 void RotarySpeaker::SetOutput(float x)
 {
-    mOutput = static_cast<float>(0.4 * std::pow(10.0, 2.0 * EffectDecoding::Clamp(x) - 1.0));
+    mOutput = static_cast<float>(0.4 * std::pow(10.0, 2.0 * EngineParameters::Clamp(x) - 1.0));
 }
 
 void RotarySpeaker::Reset()

@@ -18,14 +18,14 @@ public:
     // Rate set-up on every rate change, before the parameters are applied again: the inertia
     // and targets follow the new rate, the current speeds stay, the Doppler ring is sized.
     void SetSampleRate(float rate);
-    void SetSpeed(float x);        // "LesSpeed" (102): stop, slow, fast
-    void SetRate(float x);         // "LesRate" (103)
-    void SetLowWidth(float x);     // "LesLowWidth" (104)
-    void SetLowShape(float x);     // "LesLowShape" (105)
-    void SetHighWidth(float x);    // "LesHighWidth" (106)
-    void SetHighShape(float x);    // "LesHighShape" (107)
-    void SetHighDepth(float x);    // "LesHighDepth" (108)
-    void SetOutput(float x);       // "LesOutput" (109)
+    void SetSpeed(float x);        // kParamLesSpeed: stop, slow, fast
+    void SetRate(float x);         // kParamLesRate
+    void SetLowWidth(float x);     // kParamLesLowWidth
+    void SetLowShape(float x);     // kParamLesLowShape
+    void SetHighWidth(float x);    // kParamLesHighWidth
+    void SetHighShape(float x);    // kParamLesHighShape
+    void SetHighDepth(float x);    // kParamLesHighDepth
+    void SetOutput(float x);       // kParamLesOutput
 
     // When the rotary is chosen: rotors at rest (the horn at 1.6 rad), filters and ring cleared.
     void Reset();

@@ -3,22 +3,22 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 
 namespace Tessoly {
 namespace Processor {
 
 float Swell::GainFor(float x)
 {
-    const double taper = 80.0 * (1.0 - EffectDecoding::ExpCurve(1.0 - x, 3.0)) - 80.0;
+    const double taper = 80.0 * (1.0 - EngineParameters::ExpCurve(1.0 - x, 3.0)) - 80.0;
     return static_cast<float>(-0.133 * std::pow(10.0, taper / 20.0));
 }
 
-void Swell::SetSwell(float x, bool glide, double rate)
+void Swell::SetSwell(float x, double glideSeconds, double rate)
 {
-    const float gain = GainFor(EffectDecoding::Clamp(x));
-    if (glide)
-        mGain.GlideTo(gain, EffectDecoding::kShortGlide, rate);
+    const float gain = GainFor(EngineParameters::Clamp(x));
+    if (glideSeconds > 0.0)
+        mGain.GlideTo(gain, glideSeconds, rate);
     else
         mGain.Set(gain);
 }

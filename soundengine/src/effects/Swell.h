@@ -9,8 +9,8 @@ namespace Processor {
 
 class Swell {
 public:
-    // "Swell" (69); a timed change glides over 3.3 ms.
-    void SetSwell(float x, bool glide, double rate);
+    // kParamSwell; a change glides over glideSeconds (0: at once).
+    void SetSwell(float x, double glideSeconds, double rate);
     // Multiplies `count` samples of one or two buffers (second may be null) in place by the
     // gain, ramped across the call while it glides.
     void Process(float* first, float* second, int count);

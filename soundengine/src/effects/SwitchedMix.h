@@ -1,8 +1,9 @@
 // The wet level of an effect that has an on/off switch and a mix knob: the level is the mix while
-// the switch is on and 0 while it is off, and either control moves it along the long glide.
+// the switch is on and 0 while it is off, and a timed change of either control glides over the time the
+// chain hands on (0: at once).
 #pragma once
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/GlidingValue.h"
 
 namespace Tessoly {
@@ -10,26 +11,26 @@ namespace Processor {
 
 class SwitchedMix {
 public:
-    void SetSwitch(float x, bool glide, float rate)
+    void SetSwitch(float x, double glideSeconds, float rate)
     {
-        mSwitchValue = EffectDecoding::Clamp(x);
-        Update(glide, rate);
+        mSwitchValue = EngineParameters::Clamp(x);
+        Update(glideSeconds, rate);
     }
-    void SetMix(float x, bool glide, float rate)
+    void SetMix(float x, double glideSeconds, float rate)
     {
-        mMixValue = EffectDecoding::Clamp(x);
-        Update(glide, rate);
+        mMixValue = EngineParameters::Clamp(x);
+        Update(glideSeconds, rate);
     }
 
     float Value() const { return mLevel.Value(); }
     float Advance(int count) { return mLevel.Advance(count); }
 
 private:
-    void Update(bool glide, float rate)
+    void Update(double glideSeconds, float rate)
     {
-        const float mix = EffectDecoding::Switch(mSwitchValue) ? mMixValue : 0.0f;
-        if (glide)
-            mLevel.GlideTo(mix, EffectDecoding::kLongGlide, rate);
+        const float mix = EngineParameters::Switch(mSwitchValue) ? mMixValue : 0.0f;
+        if (glideSeconds > 0.0)
+            mLevel.GlideTo(mix, glideSeconds, rate);
         else
             mLevel.Set(mix);
     }

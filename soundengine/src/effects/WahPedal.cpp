@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "soundengine/src/effects/EffectParameters.h"
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -10,12 +10,12 @@ namespace Processor {
 
 double WahPedal::CentreHz(float x)
 {
-    return 440.0 * std::exp(1.617343421306539 * EffectDecoding::Clamp(x));  // 440 * 2^(7x / 3)
+    return 440.0 * std::exp(1.617343421306539 * EngineParameters::Clamp(x));  // 440 * 2^(7x / 3)
 }
 
 void WahPedal::SetPedal(float x)
 {
-    x = EffectDecoding::Clamp(x);
+    x = EngineParameters::Clamp(x);
     mPedal = x;
     const double w = 3.141592653589793 * CentreHz(x) / mRate;
     // The band widens as the pedal opens (the constant is e / 2).

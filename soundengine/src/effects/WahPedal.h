@@ -9,7 +9,7 @@ namespace Processor {
 class WahPedal {
 public:
     void SetSampleRate(float rate) { mRate = rate; }
-    void SetPedal(float x);   // "WahPedal" (100)
+    void SetPedal(float x);   // kParamWahPedal
 
     // When the wah is chosen: histories cleared, coefficients at their targets.
     void Reset();
