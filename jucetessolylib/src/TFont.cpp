@@ -1,0 +1,69 @@
+#include "jucetessolylib/src/TFont.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/Resources.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace Tessoly::JuceTessolyLib {
+
+namespace {
+constexpr const char* kGui = "gui";
+constexpr const char* kFontFolder = "fonts/";
+constexpr const char* kLoadFontOrigin = "Tessoly::JuceTessolyLib::TFont::LoadFont";
+} // namespace
+
+TFont::TFont() = default;
+
+TFont::~TFont() = default;
+
+bool TFont::IsPlainFileName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos
+        && name.find("..") == std::string::npos;
+}
+
+bool TFont::IsInstalledTypeface(const std::string& name) {
+    if (!mInstalledNamesRead) {
+        mInstalledNames = juce::Font::findAllTypefaceNames();
+        mInstalledNamesRead = true;
+    }
+    return mInstalledNames.contains(juce::String::fromUTF8(name.c_str()), false);
+}
+
+juce::Font TFont::GetFont(const std::string& name) {
+    if (IsInstalledTypeface(name)) {
+        juce::Font font;
+        font.setTypefaceName(juce::String::fromUTF8(name.c_str()));
+        return font;
+    }
+    CLog::GetInstance()->Info(kGui, "Font ", name, " not available on the system");
+    const auto found = mFonts.find(name);
+    if (found != mFonts.end())
+        return found->second;
+    juce::Font font = LoadFont(name);
+    mFonts.emplace(name, font);
+    return font;
+}
+
+juce::Font TFont::LoadFont(const std::string& name) {
+    // The name becomes part of a path: it may not reach outside the fonts folder.
+    if (!IsPlainFileName(name))
+        throw CException("Font " + name + " is no file name of folder fonts/", kLoadFontOrigin, __LINE__);
+    std::string path;
+    if (!Resources::GetInstance()->FindFile(kFontFolder + name, path))
+        throw CException("Font " + name + " not existing on folder fonts/", kLoadFontOrigin, __LINE__);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw CException("Failed to open file " + path, kLoadFontOrigin, __LINE__);
+    const std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The typeface keeps its own copy of the data.
+    juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.data(), data.size());
+    if (typeface == nullptr || typeface->getName().isEmpty())
+        throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
+    return juce::Font(typeface);
+}
+
+} // namespace Tessoly::JuceTessolyLib
