@@ -1,0 +1,199 @@
+#pragma once
+// A test host that plays the AAX host's role for a plug-in built on our AAX stand-in: it loads
+// the library, records its description, creates instances with an algorithm context laid out
+// from that description, runs blocks with MIDI and transport scripts, and offers an automation
+// sink, a chunk store and the 50 ms idle tick. Single-threaded: tests call blocks and ticks in
+// the order a host's audio and main threads would.
+#include "platform/aax/AAX_IDescription.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IHost.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Tessoly::AaxTestHost {
+
+// One Add... call on a component descriptor; `args` hold its numbers in call order.
+struct FieldRecord {
+    std::string kind; // "audio_in", "audio_out", "buffer_length", "sample_rate", "midi_node",
+                      // "data_in_port", "private_data", "aux_output_stem"
+    AAX_CFieldIndex field = -1;
+    std::vector<int64_t> args;
+    std::string name;
+};
+
+struct ComponentRecord {
+    std::vector<FieldRecord> calls;
+    bool propertyMapGiven = false;
+    std::vector<std::pair<int32_t, int32_t>> properties; // in the order they were added
+    AAX_CProcessProc processProc = nullptr;
+    bool processProcOptionsGiven = false; // an init or background procedure, or an id output
+    int32_t Property(AAX_EProperty id, int32_t fallback) const;
+    const FieldRecord* Field(const std::string& kind, size_t nth = 0) const;
+};
+
+struct EffectRecord {
+    std::string id;
+    std::vector<std::string> names;
+    std::vector<uint32_t> categories;
+    std::map<AAX_CProcPtrID, void*> procs;
+    std::vector<ComponentRecord> components;
+};
+
+struct Description {
+    AAX_Result result = AAX_SUCCESS;
+    std::string manufacturer;
+    std::vector<std::string> packages;
+    uint32_t packageVersion = 0;
+    std::vector<EffectRecord> effects;
+};
+
+// What the recording descriptors refuse to give, to try the plug-in's failure paths.
+struct DescribeOptions {
+    bool noEffectDescriptor = false;
+    bool noComponentDescriptor = false;
+    bool noPropertyMap = false;
+};
+
+class PluginLibrary {
+public:
+    PluginLibrary() = default;
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    bool Load(const std::string& path, std::string& error);
+    void Unload();
+    Description Describe(const DescribeOptions& options = {});
+    bool CanUnloadNow() const;
+    void* Symbol(const char* name) const;
+
+private:
+    void* mHandle = nullptr;
+};
+
+// Transport the host reports; tests change the fields between blocks.
+struct Transport : AAX_ITransport {
+    double tempo = 120.0;
+    int32_t numerator = 4, denominator = 4;
+    bool playing = false;
+    int64_t ticks = 0, sample = 0;
+    AAX_Result GetCurrentTempo(double* bpm) const override;
+    AAX_Result GetCurrentMeter(int32_t* num, int32_t* den) const override;
+    AAX_Result IsTransportPlaying(bool* isPlaying) const override;
+    AAX_Result GetCurrentTickPosition(int64_t* t) const override;
+    AAX_Result GetCurrentNativeSampleLocation(int64_t* s) const override;
+    // Moves the positions on by a block at the given rate.
+    void Advance(int32_t samples, double rate);
+};
+
+class MidiNode : public AAX_IMIDINode {
+public:
+    explicit MidiNode(Transport* transport) : mTransport(transport) {}
+    void SetPackets(std::vector<AAX_CMidiPacket> packets);
+    AAX_CMidiStream* GetNodeBuffer() override { return &mStream; }
+    AAX_ITransport* GetTransport() override { return mTransport; }
+    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
+    const std::vector<AAX_CMidiPacket>& Posted() const { return mPosted; }
+
+private:
+    Transport* mTransport;
+    std::vector<AAX_CMidiPacket> mPackets, mPosted;
+    AAX_CMidiStream mStream;
+};
+
+struct AutomationEvent {
+    enum class Kind { kTouch, kSet, kRelease } kind;
+    std::string id;
+    double value = 0;
+};
+
+// The bytes of one saved chunk, header included.
+using ChunkStore = std::map<AAX_CTypeID, std::vector<char>>;
+
+class Instance : public AAX_IController, public AAX_IAutomationDelegate {
+public:
+    // Creates the effect parameters through the effect's procedure and initialises them.
+    Instance(const EffectRecord& effect, float sampleRate = 48000.f, int32_t maxBlock = 1024);
+    ~Instance() override;
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    AAX_IEffectParameters* Parameters() const { return mParameters; }
+    Transport& HostTransport() { return mTransport; }
+    MidiNode& MidiIn() { return mMidiIn; }
+    void SetSampleRate(float rate) { mSampleRate = rate; }
+    int InputChannels() const { return static_cast<int>(mInputs.size()); }
+    int OutputChannels() const { return static_cast<int>(mOutputs.size()); }
+    std::vector<float>& Input(int channel) { return mInputs[static_cast<size_t>(channel)]; }
+    const std::vector<float>& Output(int channel) const { return mOutputs[static_cast<size_t>(channel)]; }
+    // What the host leaves in the output buffers before a block.
+    static constexpr float kUntouched = 12345.f;
+
+    // Sets the block length, fills the outputs with kUntouched; the context is ready after this.
+    void PrepareBlock(int32_t samples);
+    void* Context() { return mSlots.data(); }
+    const ComponentRecord& Component() const { return mComponent; }
+
+    // Runs one block of `samples` for all instances (same effect) through the process procedure.
+    static void RunBlock(const std::vector<Instance*>& instances, int32_t samples);
+    // The 50 ms main-thread tick: answers pending set requests, then the effect's and the
+    // editor's timers.
+    void Idle();
+
+    // Automation sink.
+    const std::vector<AutomationEvent>& Automation() const { return mAutomation; }
+    void ClearAutomation() { mAutomation.clear(); }
+    AAX_Result Automate(const char* id, double value); // the host plays automation
+
+    // Chunk store: every chunk the effect lists, saved the way a host saves a session.
+    ChunkStore SaveChunks();
+    AAX_Result RestoreChunks(const ChunkStore& store);
+    // One chunk saved into a buffer of exactly the reported size.
+    AAX_Result SaveChunk(AAX_CTypeID id, std::vector<char>& bytes);
+
+    // Editor window.
+    bool CreateGui();
+    AAX_IEffectGUI* Gui() const { return mGui; }
+    AAX_Result OpenEditor(AAX_IViewContainer* container);
+    AAX_Result CloseEditor();
+
+    // AAX_IController
+    AAX_Result GetSampleRate(float* rate) const override;
+    AAX_Result GetMaxBufferLength(int32_t* samples) const override;
+    AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) override;
+    AAX_IAutomationDelegate* GetAutomationDelegate() override { return this; }
+    AAX_IEffectParameters* GetEffectParameters() override { return mParameters; }
+    AAX_ITransport* GetTransport() override { return &mTransport; }
+    // AAX_IAutomationDelegate
+    AAX_Result PostTouchRequest(AAX_CParamID id) override;
+    AAX_Result PostSetValueRequest(AAX_CParamID id, double value) override;
+    AAX_Result PostReleaseRequest(AAX_CParamID id) override;
+
+    int32_t BypassPort() const { return mBypassPort; }
+
+private:
+    void BuildContext();
+
+    const EffectRecord& mEffect;
+    ComponentRecord mComponent;
+    float mSampleRate;
+    int32_t mMaxBlock;
+    Transport mTransport;
+    MidiNode mMidiIn{&mTransport}, mMidiOut{&mTransport}, mTransportNode{&mTransport};
+    std::vector<std::vector<float>> mInputs, mOutputs;
+    std::vector<float*> mInputPointers, mOutputPointers;
+    int32_t mBufferLength = 0;
+    int32_t mBypassPort = 0;
+    std::vector<char> mPrivateData;
+    std::vector<void*> mSlots;
+    std::map<AAX_CFieldIndex, int32_t*> mPorts;
+    AAX_IEffectParameters* mParameters = nullptr;
+    AAX_IEffectGUI* mGui = nullptr;
+    std::vector<AutomationEvent> mAutomation;
+    std::vector<std::pair<std::string, double>> mPendingSets;
+};
+
+} // namespace Tessoly::AaxTestHost
