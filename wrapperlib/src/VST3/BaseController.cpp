@@ -373,16 +373,38 @@ bool BaseController::ApplyInternalParameter(const void* data, uint32_t size, uin
     return true;
 }
 
+namespace {
+// The view's initial rectangle; the view sizes itself from its layout.
+constexpr int32 kInitialViewWidth = 600;
+constexpr int32 kInitialViewHeight = 300;
+
+BaseController::ViewFactory sViewFactory = nullptr;
+} // namespace
+
+void BaseController::SetViewFactory(ViewFactory factory)
+{
+    sViewFactory = factory;
+}
+
 IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
 {
     CLog::GetInstance()->Debug("init", ZEM_LOG_IN);
     ApplyPendingChanges();
-    // The editor arrives with the editor assembly; until then there is no view.
-    if (mPlugView == nullptr) {
+    IBaseView* view = nullptr;
+    try {
+        if (sViewFactory != nullptr)
+            view = sViewFactory(*this, ViewRect(0, 0, kInitialViewWidth, kInitialViewHeight), mGUIXML);
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("internal", "exception catched when creating view :", e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("internal", "non std exception catched when creating view");
+    }
+    if (view == nullptr) {
         CLog::GetInstance()->Error("gui", "gui not loaded");
         return nullptr;
     }
-    return mPlugView;
+    AddView(view);
+    return view;
 }
 
 void BaseController::AddView(IBaseView* view)

@@ -41,6 +41,12 @@ public:
 
     static Steinberg::FUnknown* createInstance(void* context);
 
+    // The editor view's maker, installed by the module that carries the editor; without one
+    // createView gives no view (builds without a GUI).
+    using ViewFactory = IBaseView* (*)(BaseController& controller, const Steinberg::ViewRect& rect,
+                                       const std::string& layoutPath);
+    static void SetViewFactory(ViewFactory factory);
+
     // IPluginBase / IConnectionPoint
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;

@@ -1,0 +1,90 @@
+#include "jucedwrapperlib/src/GuiRuntime.h"
+
+#include "basictools/CLog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Tessoly {
+namespace JucedWrapperLib {
+namespace GuiRuntime {
+
+namespace {
+
+// The live views in order of construction; touched on the message thread only.
+std::vector<JucedBaseView*>& ActiveViews()
+{
+    static std::vector<JucedBaseView*> views;
+    return views;
+}
+
+bool sRunning = false;
+size_t sStarts = 0;
+
+void InstallLookAndFeel()
+{
+}
+
+void ReleaseLookAndFeelAndImages()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+} // namespace
+
+void StartIfFirst()
+{
+    if (!ActiveViews().empty() || sRunning)
+        return;
+    CLog::GetInstance()->Notice("gui", "starting the GUI runtime");
+    juce::initialiseJuce_GUI();
+    sRunning = true;
+    ++sStarts;
+    InstallLookAndFeel();
+}
+
+void AddView(JucedBaseView* view)
+{
+    ActiveViews().push_back(view);
+}
+
+void RemoveView(JucedBaseView* view)
+{
+    auto& views = ActiveViews();
+    const bool contained = std::find(views.begin(), views.end(), view) != views.end();
+    // Log only: this runs in a destructor, where a throw would end the host.
+    CLog::GetInstance()->AssertLogOnly(contained, "sActivePlugins.contains(this)", static_cast<unsigned>(__LINE__),
+                                       CLog::FileName(__FILE__), "gui", "DTOR JucedBaseView");
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
+
+void ReleaseIfLast()
+{
+    if (!ActiveViews().empty() || !sRunning)
+        return;
+    CLog::GetInstance()->Notice("gui", "ending the GUI runtime");
+    ReleaseLookAndFeelAndImages();
+    juce::shutdownJuce_GUI();
+    sRunning = false;
+}
+
+size_t LiveViewCount()
+{
+    return ActiveViews().size();
+}
+
+bool IsRunning()
+{
+    return sRunning;
+}
+
+size_t StartCount()
+{
+    return sStarts;
+}
+
+} // namespace GuiRuntime
+} // namespace JucedWrapperLib
+} // namespace Tessoly

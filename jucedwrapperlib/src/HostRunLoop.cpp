@@ -1,0 +1,134 @@
+#include "jucedwrapperlib/src/HostRunLoop.h"
+
+#include "basictools/CLog.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <exception>
+
+using namespace Steinberg;
+
+namespace Tessoly {
+namespace JucedWrapperLib {
+
+namespace {
+
+// JUCE's callback for one descriptor; nothing it throws reaches the host.
+void Dispatch(int fd)
+{
+    try {
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(fd);
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " error in the message loop ", e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " unknown error in the message loop");
+    }
+}
+
+} // namespace
+
+// Told by JUCE whenever it starts or stops watching a descriptor.
+class HostRunLoop::FdListener final : public juce::LinuxEventLoopInternal::Listener {
+public:
+    explicit FdListener(HostRunLoop& owner) : mOwner(owner)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
+    }
+    ~FdListener() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this); }
+    void fdCallbacksChanged() override { mOwner.RegisterDescriptors(); }
+
+private:
+    HostRunLoop& mOwner;
+};
+
+HostRunLoop* HostRunLoop::AttachTo(IPlugFrame* frame)
+{
+    Linux::IRunLoop* runLoop = nullptr;
+    if (frame == nullptr || frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
+        runLoop == nullptr) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION,
+                                   " the host offers no run loop on its plug frame: the editor cannot run");
+        return nullptr;
+    }
+    auto* loop = new HostRunLoop(runLoop);
+    runLoop->release(); // the frame outlives the attachment; no reference of our own is needed
+    return loop;
+}
+
+HostRunLoop::HostRunLoop(Linux::IRunLoop* runLoop) : mRunLoop(runLoop)
+{
+    mListener = new FdListener(*this);
+    RegisterDescriptors();
+    mRunLoop->registerTimer(this, kTimerIntervalMs);
+}
+
+HostRunLoop::~HostRunLoop() = default;
+
+void HostRunLoop::RegisterDescriptors()
+{
+    if (mRunLoop == nullptr)
+        return;
+    mRunLoop->unregisterEventHandler(this);
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        mRunLoop->registerEventHandler(this, fd);
+}
+
+void HostRunLoop::Detach()
+{
+    delete mListener;
+    mListener = nullptr;
+    if (mRunLoop != nullptr) {
+        mRunLoop->unregisterTimer(this);
+        mRunLoop->unregisterEventHandler(this);
+        mRunLoop = nullptr;
+    }
+    release();
+}
+
+void PLUGIN_API HostRunLoop::onFDIsSet(Linux::FileDescriptor fd)
+{
+    Dispatch(fd);
+}
+
+void PLUGIN_API HostRunLoop::onTimer()
+{
+    if (mRunLoop == nullptr)
+        return;
+    // Xlib may hold events it read while painting, and the message queue may hold more
+    // messages than bytes in its socket: neither makes a descriptor readable.
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        Dispatch(fd);
+}
+
+tresult PLUGIN_API HostRunLoop::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        addRef();
+        *obj = static_cast<Linux::IEventHandler*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid)) {
+        addRef();
+        *obj = static_cast<Linux::ITimerHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32 PLUGIN_API HostRunLoop::addRef()
+{
+    return ++mRefCount;
+}
+
+uint32 PLUGIN_API HostRunLoop::release()
+{
+    const uint32 left = --mRefCount;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+} // namespace JucedWrapperLib
+} // namespace Tessoly

@@ -1,0 +1,44 @@
+#pragma once
+// Drives the module's JUCE message loop from the host's Linux run loop: every file descriptor
+// JUCE watches gets an event handler (the set is followed as JUCE changes it) and a timer
+// catches what arrived without making a descriptor readable. One per attached view.
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <atomic>
+
+namespace Tessoly {
+namespace JucedWrapperLib {
+
+class HostRunLoop final : public Steinberg::Linux::IEventHandler, public Steinberg::Linux::ITimerHandler {
+public:
+    // Pumps JUCE between host events: often enough to feel immediate, rare enough to cost nothing idle.
+    static constexpr Steinberg::Linux::TimerInterval kTimerIntervalMs = 20;
+
+    // Registers with the frame's run loop; null when the frame offers none (logged).
+    static HostRunLoop* AttachTo(Steinberg::IPlugFrame* frame);
+    // Unregisters everything and drops the caller's reference.
+    void Detach();
+
+    // IEventHandler / ITimerHandler
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    void PLUGIN_API onTimer() override;
+
+    // FUnknown
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+private:
+    class FdListener;
+
+    explicit HostRunLoop(Steinberg::Linux::IRunLoop* runLoop);
+    ~HostRunLoop();
+    void RegisterDescriptors();
+
+    Steinberg::Linux::IRunLoop* mRunLoop;
+    FdListener* mListener = nullptr;
+    std::atomic<Steinberg::uint32> mRefCount{1};
+};
+
+} // namespace JucedWrapperLib
+} // namespace Tessoly

@@ -1,0 +1,43 @@
+#pragma once
+// The built bundle copied into a private folder with the test layout as its layout
+// description, loaded once per test process, and one plug-in instance with its editor view.
+#include "EditorTestHost.h"
+#include "Vst3TestHost.h"
+
+#include <memory>
+#include <string>
+
+namespace EditorTest {
+
+// The private bundle's module path; the layout file is the fixture `layout` (once per process).
+const std::string& ModulePath(const std::string& layout = "test_layout.xml");
+// The private data folder ("log.conf", "uistate.xml").
+const std::string& DataFolder();
+// The loaded module's factory (a new reference), or null with `error` set.
+Steinberg::IPluginFactory* CreateFactory(std::string& error);
+
+// One instance with a host window and a frame; OpenEditor creates, frames and attaches its view.
+class EditorInstance {
+public:
+    explicit EditorInstance(Steinberg::IPluginFactory* factory, int width = 800, int height = 600);
+    ~EditorInstance();
+
+    bool Ok() const { return mInstance != nullptr && mInstance->Ok() && mWindow.GetDisplay() != nullptr; }
+    Steinberg::tresult OpenEditor();
+    void CloseEditor();
+
+    TestHost::Instance& Plugin() { return *mInstance; }
+    Steinberg::IPlugView* View() const { return mView; }
+    PlugFrame& Frame() { return mFrame; }
+    HostWindow& Window() { return mWindow; }
+
+private:
+    Steinberg::Vst::HostApplication mHost;
+    std::unique_ptr<TestHost::Instance> mInstance;
+    HostWindow mWindow;
+    PlugFrame mFrame;
+    Steinberg::IPlugView* mView = nullptr;
+    bool mAttached = false;
+};
+
+} // namespace EditorTest
