@@ -1,0 +1,333 @@
+#include "jucetessolylib/src/DeclarativeUI/Formula.h"
+
+#include "jucetessolylib/src/DeclarativeUI/LayoutNumbers.h"
+
+#include <muParser.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+namespace Tessoly::JuceTessolyLib::DeclarativeUI {
+
+namespace {
+
+// A layout evaluates a few formula shapes many times over ("PXE+10" for every knob of a row):
+// each shape is parsed once, its numbers becoming variables, and evaluated with the numbers of
+// the moment. Parsing is what costs; evaluating a parsed shape costs next to nothing.
+constexpr const char* kShapeNumberPrefix = "_zem_number_";
+constexpr std::size_t kMaxCachedShapes = 256;
+constexpr std::size_t kMaxShapeNumbers = 64;
+// muparser refuses longer expressions itself; longer ones go the uncached way to get its message.
+constexpr std::size_t kMaxShapeLength = 4096;
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+
+// muparser's reader of number tokens, replaced so that numbers never depend on the locale and
+// read the same in a shape and in a whole formula.
+int ReadNumberToken(const char* text, int* position, double* value)
+{
+    const int taken = ReadUnsignedNumber(text, *value);
+    if (taken == 0)
+        return 0;
+    *position += taken;
+    return 1;
+}
+
+void PrepareParser(mu::Parser& parser)
+{
+    parser.AddValIdent(ReadNumberToken);
+    parser.ClearConst();
+    parser.DefineConst("pi", 3.14159265358979323846);
+    parser.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
+    parser.DefineConst("inf", std::numeric_limits<double>::infinity());
+}
+
+const char* ErrorKind(mu::EErrorCodes code)
+{
+    if (code >= mu::ecUNEXPECTED_OPERATOR && code <= mu::ecSTR_RESULT)
+        return "Syntax";
+    if (code >= mu::ecUNEXPECTED_CONDITIONAL && code <= mu::ecMISPLACED_COLON)
+        return "Syntax";
+    if (code >= mu::ecINVALID_NAME && code <= mu::ecOPT_PRI)
+        return "Symbol";
+    if (code == mu::ecDOMAIN_ERROR || code == mu::ecDIV_BY_ZERO)
+        return "Numeric";
+    if (code >= mu::ecUNREASONABLE_NUMBER_OF_COMPUTATIONS && code <= mu::ecINVALID_CHARACTERS_FOUND)
+        return "Limit";
+    return "Internal";
+}
+
+std::string DescribeError(const std::string& formula, const std::string& message, int position, const char* kind)
+{
+    return "[MUPARSER] Error: " + message + "  Expression: " + formula + "\n" + "[MUPARSER]    Position:"
+        + std::to_string(position) + " Type: [" + kind + "]" + " Msg: " + message + "\n";
+}
+
+struct FormulaShape {
+    mu::Parser parser;
+    std::vector<double> numbers;
+    bool valid = false;
+};
+
+// The formula with each number replaced by a numbered variable, and the numbers in order.
+// False when the formula has to be evaluated as it is: it names one of the constants, assigns,
+// holds a text literal, or is too long or too rich in numbers to be worth keeping.
+bool SplitShape(const std::string& formula, const ConstantMap& constants, std::string& shape,
+                std::vector<double>& numbers)
+{
+    if (formula.size() > kMaxShapeLength)
+        return false;
+    shape.clear();
+    numbers.clear();
+    const char* text = formula.c_str();
+    std::size_t i = 0;
+    while (i < formula.size()) {
+        const char c = text[i];
+        if (IsNameStart(c)) {
+            std::size_t end = i + 1;
+            while (end < formula.size() && IsNameChar(text[end]))
+                ++end;
+            const std::string name(text + i, end - i);
+            if (constants.count(name) != 0 || name.compare(0, 5, "_zem_") == 0)
+                return false;
+            shape += name;
+            i = end;
+            continue;
+        }
+        if (c == '=' || c == '"' || c == '\0')
+            return false;
+        double value = 0.0;
+        const int taken = ReadUnsignedNumber(text + i, value);
+        if (taken > 0) {
+            if (numbers.size() == kMaxShapeNumbers)
+                return false;
+            shape += kShapeNumberPrefix;
+            shape += std::to_string(numbers.size());
+            numbers.push_back(value);
+            i += static_cast<std::size_t>(taken);
+            continue;
+        }
+        shape += c;
+        ++i;
+    }
+    return true;
+}
+
+class FormulaEngine {
+public:
+    // Evaluates through a cached shape; false when the formula must be evaluated as it is
+    // (its error text, if any, comes from that evaluation).
+    bool EvaluateShape(const std::string& formula, const ConstantMap& constants, double& result)
+    {
+        if (!SplitShape(formula, constants, mShape, mNumbers))
+            return false;
+        auto found = mShapes.find(mShape);
+        if (found == mShapes.end()) {
+            if (mShapes.size() >= kMaxCachedShapes)
+                mShapes.clear();
+            found = mShapes.emplace(mShape, MakeShape(mShape, mNumbers.size())).first;
+        }
+        FormulaShape& shape = *found->second;
+        if (!shape.valid)
+            return false;
+        std::copy(mNumbers.begin(), mNumbers.end(), shape.numbers.begin());
+        try {
+            result = shape.parser.Eval();
+            return true;
+        } catch (const mu::Parser::exception_type&) {
+            return false;
+        }
+    }
+
+    // The formula as it is, with the constants it names defined.
+    std::string EvaluateWhole(const std::string& formula, const ConstantMap& constants, double& result)
+    {
+        try {
+            if (!mWholePrepared) {
+                PrepareParser(mWhole);
+                mWholePrepared = true;
+            }
+            mWhole.ClearConst();
+            mWhole.DefineConst("pi", 3.14159265358979323846);
+            mWhole.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
+            mWhole.DefineConst("inf", std::numeric_limits<double>::infinity());
+            DefineNamedConstants(formula, constants);
+            mWhole.SetExpr(formula);
+            result = mWhole.Eval();
+            return std::string();
+        } catch (const mu::Parser::exception_type& error) {
+            return DescribeError(formula, error.GetMsg(), error.GetPos(), ErrorKind(error.GetCode()));
+        } catch (const std::exception& error) {
+            return DescribeError(formula, error.what(), -1, "Internal");
+        }
+    }
+
+private:
+    static std::unique_ptr<FormulaShape> MakeShape(const std::string& text, std::size_t numberCount)
+    {
+        auto shape = std::make_unique<FormulaShape>();
+        shape->numbers.assign(numberCount, 0.0);
+        try {
+            PrepareParser(shape->parser);
+            for (std::size_t n = 0; n < numberCount; ++n)
+                shape->parser.DefineVar(kShapeNumberPrefix + std::to_string(n), &shape->numbers[n]);
+            shape->parser.SetExpr(text);
+            shape->parser.Eval(); // parses once; a shape that does not parse is kept as invalid
+            shape->valid = true;
+        } catch (const mu::Parser::exception_type&) {
+            shape->valid = false;
+        }
+        return shape;
+    }
+
+    // Defines the constants whose names occur as names in the formula; a name muparser refuses
+    // is left out.
+    void DefineNamedConstants(const std::string& formula, const ConstantMap& constants)
+    {
+        std::size_t i = 0;
+        while (i < formula.size()) {
+            if (!IsNameStart(formula[i]) || (i > 0 && IsNameChar(formula[i - 1]))) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < formula.size() && IsNameChar(formula[end]))
+                ++end;
+            const auto found = constants.find(formula.substr(i, end - i));
+            if (found != constants.end()) {
+                try {
+                    mWhole.DefineConst(found->first, found->second);
+                } catch (const mu::Parser::exception_type&) {
+                }
+            }
+            i = end;
+        }
+    }
+
+    std::unordered_map<std::string, std::unique_ptr<FormulaShape>> mShapes;
+    mu::Parser mWhole;
+    bool mWholePrepared = false;
+    std::string mShape;
+    std::vector<double> mNumbers;
+};
+
+std::mutex gEngineMutex;
+
+FormulaEngine& Engine()
+{
+    static FormulaEngine engine;
+    return engine;
+}
+
+} // namespace
+
+std::string SubstituteConstants(const std::string& text, const ConstantsAndMacros& constants,
+                                const ConstantValueConverter& converter)
+{
+    std::string result = text;
+    // Names whose first character the text does not hold cannot occur in it.
+    std::array<bool, 256> present{};
+    for (const char c : result)
+        present[static_cast<unsigned char>(c)] = true;
+    for (const auto& [name, value] : constants.mConstants) {
+        if (name.empty() || !present[static_cast<unsigned char>(name[0])])
+            continue;
+        std::string::size_type position = result.find(name);
+        if (position == std::string::npos)
+            continue;
+        const std::string valueText = converter(value);
+        while (position != std::string::npos) {
+            result.replace(position, name.size(), valueText);
+            position = result.find(name, position + valueText.size());
+        }
+        for (const char c : valueText)
+            present[static_cast<unsigned char>(c)] = true;
+    }
+    return result;
+}
+
+std::string FormulaValueText(double value)
+{
+    std::string text = FormatFixedSix(value);
+    if (!text.empty() && text[0] == '-')
+        return "(" + text + ")";
+    return text;
+}
+
+std::string CompileFormula(const std::string& formula, const ConstantMap& constants, double& result)
+{
+    std::lock_guard<std::mutex> lock(gEngineMutex);
+    FormulaEngine& engine = Engine();
+    if (engine.EvaluateShape(formula, constants, result))
+        return std::string();
+    return engine.EvaluateWhole(formula, constants, result);
+}
+
+namespace {
+
+// Inserted values are marked while names are replaced, then each becomes one operand: wrapped
+// in parentheses when it is negative or when it would fuse with its neighbours into another
+// number or name ("2PW" must not read as 2400, "PWe3" not as 400000).
+constexpr char kValueBegin = '\x01';
+constexpr char kValueEnd = '\x02';
+
+std::string MarkedValueText(double value) { return kValueBegin + FormatFixedSix(value) + kValueEnd; }
+
+bool FusesWith(char c) { return IsNameChar(c) || c == '.'; }
+
+std::string ResolveValueMarks(const std::string& marked)
+{
+    std::string text;
+    text.reserve(marked.size() + 8);
+    std::size_t i = 0;
+    while (i < marked.size()) {
+        if (marked[i] != kValueBegin) {
+            text += marked[i++];
+            continue;
+        }
+        const std::size_t end = marked.find(kValueEnd, i + 1);
+        const std::string value = marked.substr(i + 1, end - i - 1);
+        i = end + 1;
+        // A following value that starts with a minus sign will be wrapped itself.
+        char next = i < marked.size() ? marked[i] : '\0';
+        if (next == kValueBegin)
+            next = i + 1 < marked.size() && marked[i + 1] != '-' ? marked[i + 1] : '\0';
+        const bool fuses = (!text.empty() && FusesWith(text.back())) || FusesWith(next);
+        if (fuses || value[0] == '-')
+            text += "(" + value + ")";
+        else
+            text += value;
+    }
+    return text;
+}
+
+// The formula's text with every constant's value in place of its name.
+std::string FormulaText(const std::string& formula, const ConstantsAndMacros& constants)
+{
+    if (formula.find_first_of(std::string{kValueBegin, kValueEnd}) != std::string::npos)
+        return SubstituteConstants(formula, constants, FormulaValueText);
+    return ResolveValueMarks(SubstituteConstants(formula, constants, MarkedValueText));
+}
+
+} // namespace
+
+double EvaluateFormula(const std::string& formula, const ConstantsAndMacros& constants)
+{
+    const std::string text = FormulaText(formula, constants);
+    double value = 0.0;
+    if (ReadWholeDouble(text, value))
+        return value;
+    const std::string error = CompileFormula(text, constants.mConstants, value);
+    if (!error.empty())
+        throw std::invalid_argument("Error in formula " + formula + " : " + error);
+    return value;
+}
+
+} // namespace Tessoly::JuceTessolyLib::DeclarativeUI
