@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -245,6 +246,34 @@ private:
     void ReloadImage(SkinnedImage& image, const std::string& skin);
     std::string DescribeEvent(const char* word, const juce::MouseEvent& event) const;
     void RegisterSignalsAndSlots();
+};
+
+// A table of components by unique name, as the editor keeps of everything it built. An entry
+// leaves the table the moment its component is destroyed, whoever destroys it (a refused
+// duplicate child and its whole subtree included), so the table never holds a dangling pointer.
+class SmartComponentTable : private ISmartComponentListener {
+public:
+    SmartComponentTable();
+    SmartComponentTable(const SmartComponentTable&) = delete;
+    SmartComponentTable& operator=(const SmartComponentTable&) = delete;
+    ~SmartComponentTable() override;
+
+    // Files `component` under its current name; false when the name is taken (or null).
+    bool Add(SmartComponent* component);
+    // Null when no live component is filed under the name.
+    SmartComponent* Find(const std::string& name) const;
+    void Remove(SmartComponent* component);
+    void Clear();
+    size_t Size() const { return mByName.size(); }
+    // Name -> component, in ascending byte order of names.
+    const std::map<std::string, SmartComponent*>& GetEntries() const { return mByName; }
+
+private:
+    void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
+    void onSmartComponentDeleted(SmartComponent* component) override;
+
+    std::map<std::string, SmartComponent*> mByName;
+    std::map<SmartComponent*, std::string> mNameOf;
 };
 
 template <class Notify>
