@@ -1,15 +1,85 @@
 #include "EditorBundle.h"
 
+#include <dirent.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace Steinberg;
 
 namespace EditorTest {
 
+namespace {
+
+// Longer than the log thread's pause between writes.
+constexpr int kLogSettleMs = 500;
+
+int CountEntries(const char* folder)
+{
+    int n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    return n;
+}
+
+} // namespace
+
 const std::string& DataFolder()
 {
-    return TestSupport::PrivateDataFolder();
+    static const std::string folder = [] {
+        const std::string f = TestSupport::PrivateDataFolder();
+        TestSupport::WriteFile(f, "log.conf",
+                               "gui notice\nview error\ndescription error\nOutputFile " + f + "/editor.log\n");
+        return f;
+    }();
+    return folder;
+}
+
+const std::string& LogFile()
+{
+    static const std::string path = DataFolder() + "/editor.log";
+    return path;
+}
+
+size_t LogSize()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogSettleMs));
+    std::error_code ec;
+    const auto size = fs::file_size(LogFile(), ec);
+    return ec ? 0 : static_cast<size_t>(size);
+}
+
+std::string ReadLog(size_t offset)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLogSettleMs));
+    std::ifstream in(LogFile(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    return offset < all.size() ? all.substr(offset) : std::string();
+}
+
+size_t Count(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+int ThreadCount()
+{
+    return CountEntries("/proc/self/task");
+}
+
+int OpenDescriptorCount()
+{
+    return CountEntries("/proc/self/fd");
 }
 
 const std::string& ModulePath(const std::string& layout)

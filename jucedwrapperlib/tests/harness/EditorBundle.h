@@ -11,8 +11,19 @@ namespace EditorTest {
 
 // The private bundle's module path; the layout file is the fixture `layout` (once per process).
 const std::string& ModulePath(const std::string& layout = "test_layout.xml");
-// The private data folder ("log.conf", "uistate.xml").
+// The private data folder ("log.conf", "uistate.xml"). Its "log.conf" sends the categories
+// "gui" (notice), "view" and "description" (error) of the module to LogFile().
 const std::string& DataFolder();
+const std::string& LogFile();
+// The module's log written after `offset` (bytes); both wait for its log thread to write
+// what was logged before the call.
+std::string ReadLog(size_t offset = 0);
+size_t LogSize();
+// Occurrences of `text` in `log`.
+size_t Count(const std::string& log, const std::string& text);
+// Threads of this process.
+int ThreadCount();
+int OpenDescriptorCount();
 // The loaded module's factory (a new reference), or null with `error` set.
 Steinberg::IPluginFactory* CreateFactory(std::string& error);
 
