@@ -1,5 +1,7 @@
 #include "soundengine/src/ContactNoise.h"
 
+#include "soundengine/src/MathConstants.h"
+
 #include <cmath>
 
 namespace Tessoly {
@@ -17,7 +19,6 @@ uint32_t ContactNoise::LengthFor(float rate)
 
 void ContactNoise::Build(float rate, RandomGenerator& random)
 {
-    constexpr double kTwoPi = 6.28318530717958647692;
     mLength = LengthFor(rate);
     mSamples.assign(static_cast<std::size_t>(mLength) + 1, 0.0f);
     uint32_t position = 0;

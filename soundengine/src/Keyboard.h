@@ -52,7 +52,7 @@ public:
     // The reader hears of every load change; it must outlive the keyboard.
     Keyboard(const OrganSettings& settings, RandomGenerator& random, IContactListener& listener, WheelReader& reader);
 
-    void SetRate(double rate) { mRate = rate; }
+    void SetSampleRate(double rate) { mRate = rate; }
     void SetContactNoise(const ContactNoise* noise) { mNoise = noise; }
 
     // Every record, the key list and the load counters cleared.

@@ -11,10 +11,43 @@ namespace Processor {
 
 using namespace EngineParameters;
 
+namespace {
+
+// Time constants of the one-pole sections, in seconds; a low or high pass at f Hz has
+// 1 / (2 pi f).
+constexpr double kVoiceLowPass1 = 0.0003183;        // 500 Hz
+constexpr double kVoiceLowPass2 = 0.0008842;        // 180 Hz
+constexpr double kVoiceModelLowPass2 = 0.0004421;   // 360 Hz, while the voice model is on
+constexpr double kTremoloSmoothing = 0.022;
+constexpr double kOutputHighPass = 0.0019894;       // 80 Hz
+constexpr double kVoiceModelSlow = 0.0007074;       // 225 Hz
+constexpr double kVoiceModelFast = 0.0000398;       // 4 kHz
+constexpr double kNoiseSmoothing = 0.0082;
+constexpr double kBassLowPass1 = 0.0010268;         // 155 Hz
+constexpr double kBassLowPass2 = 0.0002894;         // 550 Hz
+constexpr double kBassHighPass = 0.0063662;         // 25 Hz
+constexpr double kBassReed = 0.0001061;             // 1.5 kHz
+constexpr double kBassOutput = 0.0039789;           // 40 Hz
+constexpr double kPercussionLowPass1 = 0.0002653;   // 600 Hz
+constexpr double kPercussionLowPass2 = 0.0005305;   // 300 Hz
+constexpr double kHumHz = 50.0;                     // the mains hum under the tone
+
+// Vibrato defaults until the parameters are applied: rate in Hz and depth.
+constexpr double kResetVibratoHz = 8.7;
+constexpr double kResetVibratoDepth = 1.0;
+
+// Percussion decay time constants, in seconds.
+constexpr double kPercussionLong = 0.15;
+constexpr double kPercussionShort = 0.04;
+
+double VoiceLowPass2(bool voiceModel) { return voiceModel ? kVoiceModelLowPass2 : kVoiceLowPass2; }
+
+}  // namespace
+
 Organ::Organ(RandomGenerator& random) : mRandom(random), mKeyboard(mSettings, random, *this, mReader)
 {
     mReader.Bind(nullptr, &mOscillators, mKeyboard.Load(kUpper), mKeyboard.Load(kLower));
-    SetRate(mRate);
+    SetSampleRate(mRate);
     Reset();
 }
 
@@ -22,41 +55,41 @@ void Organ::Reset()
 {
     EndRun();
     mOscillators.Reset();
-    mOscillators.SetVibrato(8.7, 1.0, mRate);
+    mOscillators.SetVibrato(kResetVibratoHz, kResetVibratoDepth, mRate);
     mSettings.mActivePercussion = 0;
     mSettings.mExtMode = false;
     mReader.SetSecondLevels(false);
     mSettings.mVoiceModel = false;
-    mToneMix.SetVoiceLowPass2(OnePoleCoefficient(mRate, 0.0008842));
+    mToneMix.SetVoiceLowPass2(OnePoleCoefficient(mRate, VoiceLowPass2(false)));
     mReader.SetVoiceModel(false);
     ReleaseAll(true);
     mToneMix.Clear();
     mBass.ClearFilters();
 }
 
-void Organ::SetRate(double rate)
+void Organ::SetSampleRate(double rate)
 {
     EndRun();
     mRate = rate;
-    mKeyboard.SetRate(rate);
+    mKeyboard.SetSampleRate(rate);
     ToneMix::Coefficients mix;
-    mix.mVoiceLowPass1 = OnePoleCoefficient(rate, 0.0003183);
-    mix.mVoiceLowPass2 = OnePoleCoefficient(rate, mSettings.mVoiceModel ? 0.0004421 : 0.0008842);
-    mix.mTremolo = OnePoleCoefficient(rate, 0.022);
-    mix.mOutputHighPass = OnePoleCoefficient(rate, 0.0019894);
-    mix.mVoiceModelSlow = OnePoleCoefficient(rate, 0.0007074);
-    mix.mVoiceModelFast = OnePoleCoefficient(rate, 0.0000398);
-    mix.mNoise = 1.0 - OnePoleCoefficient(rate, 0.0082);
+    mix.mVoiceLowPass1 = OnePoleCoefficient(rate, kVoiceLowPass1);
+    mix.mVoiceLowPass2 = OnePoleCoefficient(rate, VoiceLowPass2(mSettings.mVoiceModel));
+    mix.mTremolo = OnePoleCoefficient(rate, kTremoloSmoothing);
+    mix.mOutputHighPass = OnePoleCoefficient(rate, kOutputHighPass);
+    mix.mVoiceModelSlow = OnePoleCoefficient(rate, kVoiceModelSlow);
+    mix.mVoiceModelFast = OnePoleCoefficient(rate, kVoiceModelFast);
+    mix.mNoise = 1.0 - OnePoleCoefficient(rate, kNoiseSmoothing);
     mToneMix.SetCoefficients(mix);
     BassVoice::Coefficients bass;
-    bass.mLowPass1 = OnePoleCoefficient(rate, 0.0010268);
-    bass.mLowPass2 = OnePoleCoefficient(rate, 0.0002894);
-    bass.mHighPass = OnePoleCoefficient(rate, 0.0063662);
-    bass.mReed = OnePoleCoefficient(rate, 0.0001061);
-    bass.mOutput = OnePoleCoefficient(rate, 0.0039789);
+    bass.mLowPass1 = OnePoleCoefficient(rate, kBassLowPass1);
+    bass.mLowPass2 = OnePoleCoefficient(rate, kBassLowPass2);
+    bass.mHighPass = OnePoleCoefficient(rate, kBassHighPass);
+    bass.mReed = OnePoleCoefficient(rate, kBassReed);
+    bass.mOutput = OnePoleCoefficient(rate, kBassOutput);
     mBass.SetCoefficients(bass);
-    mPercussion.SetCoefficients(OnePoleCoefficient(rate, 0.0002653), OnePoleCoefficient(rate, 0.0005305));
-    mOscillators.SetHumIncrement(50.0 / rate);
+    mPercussion.SetCoefficients(OnePoleCoefficient(rate, kPercussionLowPass1), OnePoleCoefficient(rate, kPercussionLowPass2));
+    mOscillators.SetHumIncrement(kHumHz / rate);
 }
 
 void Organ::SetTables(std::shared_ptr<const WavetableSet> tables)
@@ -120,100 +153,10 @@ void Organ::SetBassForced(bool forced)
 bool Organ::Apply(uint32_t index, float v, double rate)
 {
     EndRun();
-    switch (index) {
-    case kParamBassFlute:
-    case kParamBassReed:
-        mRawFluteReed[kBass][index - kParamBassFlute] = v;
-        UpdateFlutePair(kBass);
-        return false;
-    case kParamBassSaw:
-        mSettings.mVoice[kBass][kSaw] = v;
-        return false;
-    case kParamLowerFlute:
-    case kParamLowerReed:
-        mRawFluteReed[kLower][index - kParamLowerFlute] = v;
-        UpdateFlutePair(kLower);
-        return false;
-    case kParamLowerSaw:
-        mSettings.mVoice[kLower][kSaw] = v;
-        return false;
-    case kParamUpperFlute:
-    case kParamUpperReed:
-        mRawFluteReed[kUpper][index - kParamUpperFlute] = v;
-        UpdateFlutePair(kUpper);
-        return false;
-    case kParamUpperSaw:
-        mSettings.mVoice[kUpper][kSaw] = v;
-        return false;
-    case kParamBass:
-        mBassValue = Switch(v);
-        SetBassForced(mBassForced);
-        return false;
-    case kParamBassFt:
-        mSettings.mBassFootage = Switch(v);
-        return false;
-    case kParamBassDecay:
-        mSettings.mBassAttack = 1.0 / ((0.0031 + 0.00015 * v) * 3.66 * rate + 1.0);
-        mSettings.mBassDecay = 1.0 / ((0.02 + 0.21165 * v) * 3.66 * rate + 1.0);
-        return false;
-    case kParamVibrato:
-        mOscillators.SetVibratoOn(Switch(v));
-        return false;
-    case kParamVibRate:
-        mOscillators.SetVibratoRate(0.01 + 12.99 * Curve3(v), rate);
-        return false;
-    case kParamVibDepth:
-        mOscillators.SetVibratoDepth(1.0 + 34.0 * v);
-        return false;
-    case kParamTremolo:
-        mSettings.mTremoloOn = Switch(v);
-        return false;
-    case kParamTremRate:
-        mOscillators.SetTremoloIncrement((1.0 + 19.0 * Curve1(v)) / rate);
-        return false;
-    case kParamTremDepth:
-        mSettings.mTremoloLowGain = 0.989 - 0.9574 * v;
-        return false;
-    case kParamPercLong:
-        mSettings.mPercussionDecay = OnePoleCoefficient(rate, Switch(v) ? 0.15 : 0.04);
-        return false;
-    case kParamExtMode: {
-        const bool on = Switch(v);
-        if (on == mSettings.mExtMode) return false;
-        mSettings.mExtMode = on;
-        mReader.SetSecondLevels(on);
-        UpdateActivePercussion();
-        return true;
-    }
-    case kParamVoiceModel: {
-        const bool on = Switch(v);
-        if (on == mSettings.mVoiceModel) return false;
-        mSettings.mVoiceModel = on;
-        mToneMix.SetVoiceLowPass2(OnePoleCoefficient(rate, on ? 0.0004421 : 0.0008842));
-        mToneMix.ClearVoiceModel();
-        mReader.SetVoiceModel(on);
-        return false;
-    }
-    case kParamNoiseFloor:
-        mSettings.mNoiseFloorGain = DecibelGain(59.9 * (1.0 - Curve1(1.0 - v)) - 45.7);
-        return false;
-    case kParamContactAge: {
-        const double spread = 0.011 + 0.014 * v;
-        mSettings.mBaseSpread = spread / 4.0;
-        mSettings.mVelocitySpread = 3.0 * spread / 4.0;
-        mSettings.mContactJitter = (0.4 + 0.6 * v) * 0.001;
-        mSettings.mContactNoiseGain = static_cast<float>(0.127 + 0.228 * (1.0 - Curve3(1.0 - v)));
-        mSettings.mAgedKeys = v > 0.5f ? static_cast<int>((v - 0.5) * 98.0 + 0.5) : 0;
-        return false;
-    }
-    default:
-        break;
-    }
-    if (index >= kParamLowerFt1 && index < kParamLowerFt1 + 8) {
-        mSettings.mFootage[kLower][index - kParamLowerFt1 + 1] = v;
-    } else if (index >= kParamUpperFt1 && index < kParamUpperFt1 + 8) {
-        mSettings.mFootage[kUpper][index - kParamUpperFt1 + 1] = v;
-    } else if (index >= kParamPercFt1 && index < kParamPercFt1 + 4) {
+    if (ApplyVoice(index, v) || ApplyBass(index, v, rate) || ApplyModulation(index, v, rate)) return false;
+    bool replay = false;
+    if (ApplyCharacter(index, v, rate, replay)) return replay;
+    if (index >= kParamPercFt1 && index < kParamPercFt1 + 4) {
         const bool on = Switch(v);
         bool& current = mSettings.mPercussionFootage[index - kParamPercFt1];
         if (on != current) {
@@ -225,6 +168,141 @@ bool Organ::Apply(uint32_t index, float v, double rate)
         mOscillators.SetTuning(static_cast<int>(index - kParamTuningC), std::pow(2.0, (100.0 * v - 50.0) / 1200.0), rate);
     }
     return false;
+}
+
+// Footages, flute, reed and saw of the three sections.
+bool Organ::ApplyVoice(uint32_t index, float v)
+{
+    switch (index) {
+    case kParamBassFlute:
+    case kParamBassReed:
+        mRawFluteReed[kBass][index - kParamBassFlute] = v;
+        UpdateFlutePair(kBass);
+        return true;
+    case kParamBassSaw:
+        mSettings.mVoice[kBass][kSaw] = v;
+        return true;
+    case kParamLowerFlute:
+    case kParamLowerReed:
+        mRawFluteReed[kLower][index - kParamLowerFlute] = v;
+        UpdateFlutePair(kLower);
+        return true;
+    case kParamLowerSaw:
+        mSettings.mVoice[kLower][kSaw] = v;
+        return true;
+    case kParamUpperFlute:
+    case kParamUpperReed:
+        mRawFluteReed[kUpper][index - kParamUpperFlute] = v;
+        UpdateFlutePair(kUpper);
+        return true;
+    case kParamUpperSaw:
+        mSettings.mVoice[kUpper][kSaw] = v;
+        return true;
+    default:
+        break;
+    }
+    if (index >= kParamLowerFt1 && index < kParamLowerFt1 + 8) {
+        mSettings.mFootage[kLower][index - kParamLowerFt1 + 1] = v;
+        return true;
+    }
+    if (index >= kParamUpperFt1 && index < kParamUpperFt1 + 8) {
+        mSettings.mFootage[kUpper][index - kParamUpperFt1 + 1] = v;
+        return true;
+    }
+    return false;
+}
+
+bool Organ::ApplyBass(uint32_t index, float v, double rate)
+{
+    switch (index) {
+    case kParamBass:
+        mBassValue = Switch(v);
+        SetBassForced(mBassForced);
+        return true;
+    case kParamBassFt:
+        mSettings.mBassFootage = Switch(v);
+        return true;
+    case kParamBassDecay:
+        mSettings.mBassAttack = 1.0 / ((0.0031 + 0.00015 * v) * 3.66 * rate + 1.0);
+        mSettings.mBassDecay = 1.0 / ((0.02 + 0.21165 * v) * 3.66 * rate + 1.0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Vibrato and tremolo.
+bool Organ::ApplyModulation(uint32_t index, float v, double rate)
+{
+    switch (index) {
+    case kParamVibrato:
+        mOscillators.SetVibratoOn(Switch(v));
+        return true;
+    case kParamVibRate:
+        mOscillators.SetVibratoRate(0.01 + 12.99 * Curve3(v), rate);
+        return true;
+    case kParamVibDepth:
+        mOscillators.SetVibratoDepth(1.0 + 34.0 * v);
+        return true;
+    case kParamTremolo:
+        mSettings.mTremoloOn = Switch(v);
+        return true;
+    case kParamTremRate:
+        mOscillators.SetTremoloIncrement((1.0 + 19.0 * Curve1(v)) / rate);
+        return true;
+    case kParamTremDepth:
+        mSettings.mTremoloLowGain = 0.989 - 0.9574 * v;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The percussion decay, ExtMode, the voice model, the noise floor and the contacts' age;
+// `replay` tells that the held keys must be played again.
+bool Organ::ApplyCharacter(uint32_t index, float v, double rate, bool& replay)
+{
+    switch (index) {
+    case kParamPercLong:
+        mSettings.mPercussionDecay = OnePoleCoefficient(rate, Switch(v) ? kPercussionLong : kPercussionShort);
+        return true;
+    case kParamExtMode: {
+        const bool on = Switch(v);
+        if (on == mSettings.mExtMode) return true;
+        mSettings.mExtMode = on;
+        mReader.SetSecondLevels(on);
+        UpdateActivePercussion();
+        replay = true;
+        return true;
+    }
+    case kParamVoiceModel: {
+        const bool on = Switch(v);
+        if (on == mSettings.mVoiceModel) return true;
+        mSettings.mVoiceModel = on;
+        mToneMix.SetVoiceLowPass2(OnePoleCoefficient(rate, VoiceLowPass2(on)));
+        mToneMix.ClearVoiceModel();
+        mReader.SetVoiceModel(on);
+        return true;
+    }
+    case kParamNoiseFloor:
+        mSettings.mNoiseFloorGain = DecibelGain(59.9 * (1.0 - Curve1(1.0 - v)) - 45.7);
+        return true;
+    case kParamContactAge:
+        ApplyContactAge(v);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Organ::ApplyContactAge(float v)
+{
+    const double spread = 0.011 + 0.014 * v;
+    mSettings.mBaseSpread = spread / 4.0;
+    mSettings.mVelocitySpread = 3.0 * spread / 4.0;
+    mSettings.mContactJitter = (0.4 + 0.6 * v) * 0.001;
+    mSettings.mContactNoiseGain = static_cast<float>(0.127 + 0.228 * (1.0 - Curve3(1.0 - v)));
+    mSettings.mAgedKeys = v > 0.5f ? static_cast<int>((v - 0.5) * 98.0 + 0.5) : 0;
 }
 
 float* Organ::GlideQuantity(uint32_t index)

@@ -29,7 +29,7 @@ public:
     void Reset();
 
     // Rate-dependent coefficients of the tone mix and the keys.
-    void SetRate(double rate);
+    void SetSampleRate(double rate);
     void SetTables(std::shared_ptr<const WavetableSet> tables);
     void BuildContactNoise(float rate);
     bool HasTables() const { return mTables != nullptr; }
@@ -82,6 +82,12 @@ private:
     void OnBassContact(int bassKey, bool closed) override;
     void OnBassBounceEnd(int bassKey) override;
     void ChooseBass();
+    // The parts of Apply; each returns whether the index was its own.
+    bool ApplyVoice(uint32_t index, float v);
+    bool ApplyBass(uint32_t index, float v, double rate);
+    bool ApplyModulation(uint32_t index, float v, double rate);
+    bool ApplyCharacter(uint32_t index, float v, double rate, bool& replay);
+    void ApplyContactAge(float v);
     void UpdateFlutePair(int section);
     void UpdateActivePercussion();
     void EndRun();

@@ -80,7 +80,7 @@ bool OrganProcessor::SetUpProcessing(const float* sampleRate)
         ReleaseAllKeys(true);
         mOrgan.SetTables(WavetableCache::Acquire(rate));
         mOrgan.BuildContactNoise(rate);
-        mOrgan.SetRate(rate);
+        mOrgan.SetSampleRate(rate);
         if (!mEffects->SetUpProcessing(rate)) SendMessage(kReverbUnavailable, kLogWarning);
         // The effect section re-applies its own values; the organ's follow the new rate here.
         for (uint32_t i = 0; i < kParameterCount; ++i)

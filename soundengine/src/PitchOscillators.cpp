@@ -1,5 +1,7 @@
 #include "soundengine/src/PitchOscillators.h"
 
+#include "soundengine/src/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,8 +10,6 @@
 namespace Tessoly {
 namespace Processor {
 namespace {
-
-constexpr double kTwoPi = 6.28318530717958647692;
 
 inline void Wrap(double& phase)
 {

@@ -1,5 +1,6 @@
 #include "soundengine/src/ToneMix.h"
 
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/OnePole.h"
 
 #include <cmath>
@@ -7,8 +8,6 @@
 namespace Tessoly {
 namespace Processor {
 namespace {
-
-constexpr double kTwoPi = 6.28318530717958647692;
 
 // Footages that feed the percussion instead of the manual while their switch is on.
 constexpr int kPercussionFootageNormal[3] = {2, 3, 4};

@@ -1,12 +1,13 @@
 #include "soundengine/src/WaveformSynthesis.h"
 
+#include "soundengine/src/MathConstants.h"
+
 #include <cmath>
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSqrtHalf = 0.70710678118654752440;
 
 // Harmonic counts of the band limit: N = ceil(rate / 2x), M = ceil(rate / 4x - 0.5).

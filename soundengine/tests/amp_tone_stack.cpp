@@ -109,7 +109,7 @@ TEST(AmpToneStack, RateChangeClearsTheStatesAndKeepsTheControls)
     ToneStack stack = Stack(44100, 0.3, 0.7, 0.9);
     for (int i = 0; i < 50; ++i)
         stack.ProcessSample(1.0);
-    stack.SetRate(96000);
+    stack.SetSampleRate(96000);
     EXPECT_DOUBLE_EQ(stack.Low(), 0.3);
     EXPECT_DOUBLE_EQ(stack.Mid(), 0.7);
     EXPECT_DOUBLE_EQ(stack.Treble(), 0.9);

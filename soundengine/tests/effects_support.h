@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/effects/EffectChain.h"
 
 namespace EffectsTest {
@@ -18,7 +19,7 @@ namespace EffectsTest {
 using Tessoly::Processor::EffectChain;
 namespace Fx = Tessoly::Processor;
 
-constexpr double kPi = 3.141592653589793;
+using Tessoly::Processor::kPi;
 
 // The normalised value that selects item `item` of a discrete parameter with `count` values.
 inline float Item(int item, int count) { return (item + 0.5f) / static_cast<float>(count); }

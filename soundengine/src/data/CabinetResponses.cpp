@@ -1,5 +1,7 @@
 #include "data/CabinetResponses.h"
 
+#include "soundengine/src/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,8 +12,6 @@ namespace Tessoly::Processor
 {
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // Two-pole section in transposed direct form II; the designs are the usual audio-cookbook ones.
 struct Biquad

@@ -1,5 +1,7 @@
 #include "soundengine/src/data/RoomResponses.h"
 
+#include "soundengine/src/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,6 @@ namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFs = RoomResponses::kRate;
 
 // How one response is made. A room is a peak pulse (the direct sound, or for the pre-delayed

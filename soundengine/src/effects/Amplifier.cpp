@@ -32,9 +32,9 @@ void Amplifier::SetAmplifierRate(float rate)
     mRate = rate > 0.0f ? rate : 44100.0f;
     mCabinetLeft.SetCabinetRate(mRate);
     mCabinetRight.SetCabinetRate(mRate);
-    mStackLeft.SetRate(mRate);
-    mStackRight.SetRate(mRate);
-    mReverb.SetRate(mRate);
+    mStackLeft.SetSampleRate(mRate);
+    mStackRight.SetSampleRate(mRate);
+    mReverb.SetSampleRate(mRate);
     mAttack = std::pow(0.01, 1.0 / (0.0001 * mRate));
     mRelease = std::pow(0.01, 1.0 / (0.4 * mRate));
 }

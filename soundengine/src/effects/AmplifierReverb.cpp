@@ -19,10 +19,10 @@ AmplifierReverb::AmplifierReverb(float rate)
     for (auto& channel : mCombs)
         for (Comb& comb : channel)
             comb.buffer.assign(kMinimumCombSize, 0.0f);
-    SetRate(rate);
+    SetSampleRate(rate);
 }
 
-void AmplifierReverb::SetRate(float rate)
+void AmplifierReverb::SetSampleRate(float rate)
 {
     const double r = rate > 0.0f ? rate : 44100.0;
     for (int ch = 0; ch < 2; ++ch)

@@ -18,7 +18,7 @@ public:
 
     // Recomputes the comb lengths (a rate that is not positive counts as 44,100) and grows the
     // buffers when a comb would not fit; contents are kept. Allocates: not while processing.
-    void SetRate(float rate);
+    void SetSampleRate(float rate);
     // x = 0.35 * reverb setting: wet = sqrt(x), dry = sqrt(1 - x).
     void SetMix(float x);
     void Clear();

@@ -3,12 +3,19 @@
 #include <cmath>
 
 #include "soundengine/src/EngineParameters.h"
+#include "soundengine/src/MathConstants.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+// "ChorusRate" sweeps 0.04..8.5 Hz and "ChorusDelay" 0..25 ms along exponential knob curves.
+constexpr double kMinRateHz = 0.04;
+constexpr double kRateSpanHz = 8.46;
+constexpr double kRateCurve = 3.0;
+constexpr double kMaxDelaySeconds = 0.025;
+constexpr double kDelayCurve = 1.0;
+
 // Voices 2 and 3 run at the rate over sqrt(2) and over 2 sqrt(2).
 constexpr double kVoiceRate[Chorus::kMaxVoices] = {1.0, 0.70710677, 0.35355338};
 
@@ -71,7 +78,7 @@ void Chorus::SetType(float x) { mVoices = EngineParameters::Discrete(x, kMaxVoic
 
 void Chorus::SetRate(float x)
 {
-    mRateHz = static_cast<float>(8.46 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 3.0) + 0.04);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
 }
 
 void Chorus::SetAmount(float x) { mAmountTarget = 0.4 * EngineParameters::Clamp(x); }
@@ -80,7 +87,7 @@ void Chorus::SetStereoWidth(float x) { mWidthTarget = EngineParameters::Clamp(x)
 
 void Chorus::SetDelay(float x)
 {
-    mDelayTarget = 0.025 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 1.0);
+    mDelayTarget = kMaxDelaySeconds * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kDelayCurve);
 }
 
 void Chorus::Reset()

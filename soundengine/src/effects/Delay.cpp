@@ -4,13 +4,19 @@
 #include <new>
 
 #include "soundengine/src/EngineParameters.h"
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kTurn = 6.2831855;
+// "DelayRate" sweeps 0.05..10 Hz along an exponential knob curve.
+constexpr double kMinRateHz = 0.05;
+constexpr double kRateSpanHz = 9.95;
+constexpr double kRateCurve = 6.5;
+
+constexpr double kTurn = 6.2831855;   // the LFO's full cycle, 2 pi rounded to float precision
 
 }  // namespace
 
@@ -61,7 +67,7 @@ void Delay::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
 
 void Delay::SetRate(float x)
 {
-    mRateHz = static_cast<float>(9.95 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 6.5) + 0.05);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
 }
 
 void Delay::Reset()
@@ -91,7 +97,7 @@ void Delay::Process(float* left, float* right, int count)
     if (length > MaxDelaySamples()) length = MaxDelaySamples();
     const double swing = mDepth * 0.049 * length;
     const double phaseStep = mRateHz * 628.31854 / mRate;
-    const double pole = std::exp(-6.283185307179586 * std::pow(10.0, 4.5 * mExponent + 2.2) / mRate);
+    const double pole = std::exp(-kTwoPi * std::pow(10.0, 4.5 * mExponent + 2.2) / mRate);
     const float p = static_cast<float>(pole);
     const float fb = mFeedback, r = mRelease, wd = mDirect, wl = mLowWeight;
     const LinearRamp mix(mMix.Value(), mMix.Advance(count), count);

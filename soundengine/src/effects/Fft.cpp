@@ -1,5 +1,6 @@
 #include "soundengine/src/effects/Fft.h"
 
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/effects/ReverbVectors.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ struct Twiddles {
     Twiddles()
     {
         for (int k = 0; k <= Fft::kMaxSize / 4; ++k) {
-            const double a = 2.0 * 3.14159265358979323846 * k / Fft::kMaxSize;
+            const double a = 2.0 * kPi * k / Fft::kMaxSize;
             mRealCos.push_back(static_cast<float>(std::cos(a)));
             mRealSin.push_back(static_cast<float>(std::sin(a)));
         }
@@ -62,7 +63,7 @@ struct Twiddles {
         for (int k = 2; k <= kLog2Max; ++k) {
             const int n2 = 1 << k;
             for (int j = 0; j < n2 / 4; ++j) {
-                const double a = 2.0 * 3.14159265358979323846 * j / n2;
+                const double a = 2.0 * kPi * j / n2;
                 const size_t at = mOffset[k] + 2 * static_cast<size_t>(j);
                 mC1[at] = mC1[at + 1] = static_cast<float>(std::cos(a));
                 mS1[at] = static_cast<float>(std::sin(a));

@@ -10,6 +10,11 @@ namespace Tessoly {
 namespace Processor {
 namespace {
 
+// "FlangRate" sweeps 0.0025..2.5 Hz along an exponential knob curve.
+constexpr double kMinRateHz = 0.0025;
+constexpr double kRateSpanHz = 2.4975;
+constexpr double kRateCurve = 5.0;
+
 constexpr int kMask = Flanger::kLineLength - 1;
 
 }  // namespace
@@ -25,7 +30,7 @@ void Flanger::SetSwitch(float x, double glideSeconds)
 
 void Flanger::SetRate(float x)
 {
-    mRateHz = static_cast<float>(2.4975 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 5.0) + 0.0025);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
 }
 
 void Flanger::SetDepth(float x)

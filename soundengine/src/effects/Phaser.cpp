@@ -5,13 +5,16 @@
 
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
+#include "soundengine/src/MathConstants.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+// "PhaserRate" sweeps 0..12 Hz along an exponential knob curve.
+constexpr double kMaxRateHz = 12.0;
+constexpr double kRateCurve = 5.0;
+
 constexpr int kLowestSemitone = -120;
 constexpr int kHighestSemitone = 192;
 constexpr int kTableSize = kHighestSemitone - kLowestSemitone + 1;  // 313
@@ -66,7 +69,7 @@ void Phaser::SetSwitch(float x, double glideSeconds)
         mSwitch.Set(t);
 }
 
-void Phaser::SetRate(float x) { mOscRate = static_cast<float>(12.0 * EngineParameters::ExpCurve(EngineParameters::Clamp(x), 5.0)); }
+void Phaser::SetRate(float x) { mOscRate = static_cast<float>(kMaxRateHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve)); }
 void Phaser::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
 void Phaser::SetFeedback(float x) { mFeedback = EngineParameters::Clamp(x); }
 void Phaser::SetStereo(float x) { mStereo = EngineParameters::Clamp(x); }

@@ -6,13 +6,11 @@
 
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flush.h"
+#include "soundengine/src/MathConstants.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 struct ModeSpeeds {
     double mDrum, mHorn;            // Hz at "LesRate" 0.5

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/effects/ReverbVectors.h"
 
 namespace Tessoly {
@@ -83,13 +84,12 @@ void SampleRateConverter::BuildKernel(double cutOff)
     const int taps = mTaps;
     const int phases = mPhases;
     const int k = taps * phases;
-    const double pi = 3.14159265358979323846;
     std::vector<double> entry(static_cast<size_t>(k + phases));
     for (int i = -k / 2; i < k / 2 + phases; ++i) {
-        const double t = 2.0 * pi * (i + k / 2) / k;
+        const double t = 2.0 * kPi * (i + k / 2) / k;
         double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2.0 * t) - 0.01168 * std::cos(3.0 * t);
         if (i != 0) {
-            const double d = pi * cutOff * i / phases;
+            const double d = kPi * cutOff * i / phases;
             w *= std::sin(d) / d;
         }
         entry[static_cast<size_t>(i + k / 2)] = w;

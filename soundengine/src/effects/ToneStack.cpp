@@ -19,7 +19,7 @@ ToneStack::ToneStack(double rate) : mC(2.0 * rate)
     Recompute();
 }
 
-void ToneStack::SetRate(double rate)
+void ToneStack::SetSampleRate(double rate)
 {
     mC = 2.0 * rate;
     Clear();

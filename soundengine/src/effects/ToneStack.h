@@ -11,7 +11,7 @@ public:
     explicit ToneStack(double rate = 44100.0);
 
     // Sets c = 2 * rate, clears the states and recomputes the coefficients.
-    void SetRate(double rate);
+    void SetSampleRate(double rate);
     // Controls 0 to 1 (limited here); each setter recomputes the coefficients.
     void SetLow(double low);
     void SetMid(double mid);

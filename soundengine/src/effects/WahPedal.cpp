@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "soundengine/src/EngineParameters.h"
+#include "soundengine/src/MathConstants.h"
 #include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
@@ -17,7 +18,7 @@ void WahPedal::SetPedal(float x)
 {
     x = EngineParameters::Clamp(x);
     mPedal = x;
-    const double w = 3.141592653589793 * CentreHz(x) / mRate;
+    const double w = kPi * CentreHz(x) / mRate;
     // The band widens as the pedal opens (the constant is e / 2).
     const double r = 1.0 - w / (8.0 * std::exp(-1.3591409142295225 * x));
     mTarget1 = -2.0 * r * std::cos(2.0 * w);

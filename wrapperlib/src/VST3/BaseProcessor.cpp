@@ -29,6 +29,12 @@ namespace {
 
 using namespace InternalParamIds;
 
+// A channel whose sampled magnitudes stay at or below this level (about -77.6 dB below full
+// scale) counts as silent; only every tenth sample is looked at.
+constexpr double kSilenceThreshold = 0.000132184039;
+constexpr int32 kSilenceSampleStep = 10;
+constexpr int32 kSilenceFlagBits = 64;   // one bit per channel in AudioBusBuffers::silenceFlags
+
 void LogException(const char* category, const char* function, const std::exception* e)
 {
     if (e != nullptr)
@@ -257,12 +263,12 @@ void BaseProcessor::UpdateSilenceFlags(Vst::ProcessData& data)
         auto* info = b < static_cast<int32>(audioOutputs.size()) ? audioOutputs[static_cast<size_t>(b)].get() : nullptr;
         if (info == nullptr || !info->isActive())
             continue;
-        for (int32 k = 0; k < bus.numChannels && k < 64; ++k) {
+        for (int32 k = 0; k < bus.numChannels && k < kSilenceFlagBits; ++k) {
             bool silent = true;
             const float* samples = bus.channelBuffers32 != nullptr ? bus.channelBuffers32[k] : nullptr;
             if (data.numSamples > 0 && samples != nullptr)
-                for (int32 i = 0; i < data.numSamples; i += 10)
-                    if (std::fabs(static_cast<double>(samples[i])) > 0.000132184039) {
+                for (int32 i = 0; i < data.numSamples; i += kSilenceSampleStep)
+                    if (std::fabs(static_cast<double>(samples[i])) > kSilenceThreshold) {
                         silent = false;
                         break;
                     }
