@@ -1,12 +1,34 @@
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
 
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+
 namespace Tessoly {
 namespace JuceTessolyLib {
 namespace Testing {
 
+namespace {
+// Xvfb runs no window manager, so some of the atoms JUCE names do not exist; JUCE installs its
+// forgiving X error handler only in stand-alone applications, and Xlib's default one ends the
+// process. Tests ignore X errors as a plug-in's host would.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+} // namespace
+
 void EnsureJuceGui() {
     // Deliberately never destroyed: the process ends with the GUI still up.
-    static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    static auto* gui = [] {
+        // A private data folder, so a developer's own "log.conf" never reaches the tests.
+        if (std::getenv("TESSOLY_DATA_DIR") == nullptr) {
+            char pattern[] = "/tmp/zem_widgets_data_XXXXXX";
+            if (const char* folder = ::mkdtemp(pattern))
+                ::setenv("TESSOLY_DATA_DIR", (std::string(folder) + "/").c_str(), 1);
+        }
+        auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+        XSetErrorHandler(IgnoreXError);
+        return initialiser;
+    }();
     (void)gui;
 }
 
