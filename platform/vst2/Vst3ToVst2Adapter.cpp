@@ -19,6 +19,7 @@ namespace Tessoly::Vst2 {
 
 namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
+constexpr VstIntPtr kMaxHostBlockSize = 1 << 20;   // larger block sizes are refused as nonsense
 
 template <class Interface>
 Interface* Query(FUnknown* object) {
@@ -470,19 +471,30 @@ float Vst3ToVst2Adapter::GetParameterProc(AEffect* effect, VstInt32 index) {
 }
 
 VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (const std::optional<VstIntPtr> result = DispatchOutsideController(opcode, value, ptr, opt))
+        return *result;
+    return DispatchUnderController(opcode, index, value, ptr);
+}
+
+// Edits made while the effect was built are no news to the host; from now on they are.
+void Vst3ToVst2Adapter::Open() {
+    {
+        std::lock_guard<std::mutex> lock(mHostCallMutex);
+        mHostCalls.clear();
+    }
+    mHostNotifications = true;
+}
+
+// The opcodes that need neither the controller nor its lock; nothing for any other.
+std::optional<VstIntPtr> Vst3ToVst2Adapter::DispatchOutsideController(VstInt32 opcode, VstIntPtr value, void* ptr,
+                                                                      float opt) {
     switch (opcode) {
     case effProcessEvents:
         ProcessEvents(static_cast<const VstEvents*>(ptr));
         return 1;
-    case effOpen: {
-        // Edits made while the effect was built are no news to the host; from now on they are.
-        {
-            std::lock_guard<std::mutex> lock(mHostCallMutex);
-            mHostCalls.clear();
-        }
-        mHostNotifications = true;
+    case effOpen:
+        Open();
         return 0;
-    }
     case effMainsChanged:
         if (value)
             Resume();
@@ -490,26 +502,12 @@ VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr
             Suspend();
         return 0;
     case effSetSampleRate:
-        if (!(opt > 0.f))
-            return 0;
-        if (mResumed) {
-            Suspend();
-            mSampleRate = opt;
-            Resume();
-        } else {
-            mSampleRate = opt;
-        }
+        if (opt > 0.f)
+            ChangeSuspended([&] { mSampleRate = opt; });
         return 0;
     case effSetBlockSize:
-        if (value <= 0 || value > (1 << 20))
-            return 0;
-        if (mResumed) {
-            Suspend();
-            mMaxBlockSize = static_cast<VstInt32>(value);
-            Resume();
-        } else {
-            mMaxBlockSize = static_cast<VstInt32>(value);
-        }
+        if (value > 0 && value <= kMaxHostBlockSize)
+            ChangeSuspended([&] { mMaxBlockSize = static_cast<VstInt32>(value); });
         return 0;
     case effGetEffectName:
         CopyToHostBuffer(static_cast<char*>(ptr), kVstMaxEffectNameLen, mName);
@@ -547,10 +545,12 @@ VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr
     case effEditClose:
         return 0;
     default:
-        break;
+        return std::nullopt;
     }
+}
 
-    // Everything else may touch the controller: under its lock, after what waits for it.
+// Everything else may touch the controller: under its lock, after what waits for it.
+VstIntPtr Vst3ToVst2Adapter::DispatchUnderController(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
     ControllerScope scope(*this);
     PumpControllerLocked(true);
     switch (opcode) {

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -112,6 +113,9 @@ private:
     static void SetParameterProc(AEffect* effect, VstInt32 index, float value);
     static float GetParameterProc(AEffect* effect, VstInt32 index);
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    std::optional<VstIntPtr> DispatchOutsideController(VstInt32 opcode, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr DispatchUnderController(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
+    void Open();
     VstIntPtr CanDo(const char* text) const;
 
     // Parameters, programs, chunks and the controller side (Vst3ToVst2AdapterControl.cpp).
@@ -140,6 +144,16 @@ private:
     // Processing (Vst3ToVst2AdapterProcess.cpp).
     bool Resume();
     void Suspend();
+    // Runs `change` (a rate or block size) with processing suspended around it when it runs.
+    template <class F>
+    void ChangeSuspended(F&& change) {
+        const bool resumed = mResumed;
+        if (resumed)
+            Suspend();
+        change();
+        if (resumed)
+            Resume();
+    }
     void ProcessEvents(const VstEvents* events);
     void Render(float** inputs, float** outputs, VstInt32 frames, bool accumulate);
     void UpdateProcessContext();

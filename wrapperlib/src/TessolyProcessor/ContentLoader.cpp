@@ -82,6 +82,177 @@ constexpr MandatoryParam kMandatoryParams[] = {
     {InternalParamIds::kParamIdCPU, "CPU"},
 };
 
+// The steps of ContentLoader::ReadParam, in the order the description is read; each throws
+// with the description's message on a bad attribute.
+
+void ReadEngineParameter(const XmlNode* element, const std::string& prefix, ParameterDescriptor& d)
+{
+    if (const XmlAttribute* a = element->first_attribute("processor_paramname")) {
+        d.mHasNoProcessorParam = false;
+        d.mProcessorParamName = Prefixed(prefix, Text(a));
+    } else {
+        d.mHasNoProcessorParam = true;
+        d.mProcessorParamName.clear();
+    }
+}
+
+void ReadDataParam(const XmlNode* element, bool internal, ParameterDescriptor& d)
+{
+    const std::string& name = d.mName;
+    const XmlAttribute* dataSize = element->first_attribute("datasize");
+    const XmlAttribute* dataType = element->first_attribute("datatype");
+    if (!internal)
+        CONTENT_THROW("Param Data not allowed in vst params " + name);
+    if (dataSize == nullptr || dataType == nullptr)
+        CONTENT_THROW("when using param data specify the size and type " + name);
+    const int64_t size = ContentNumbers::ReadInteger(Text(dataSize), "datasize", name);
+    const int32_t type = ParameterDescriptors::DataTypeFromName(Text(dataType));
+    if (type == ParameterDescriptors::kDataTypeUnknown)
+        CONTENT_THROW("Data type not defined " + Text(dataType) + " for param " + name);
+    if (type == ParameterDescriptors::kDataTypeFloat && size != 4)
+        CONTENT_THROW("A float param must have a data size of 4 " + name);
+    if (size <= 0 || size > kMaxDataSize)
+        CONTENT_THROW("A data param must have a positive data size " + name);
+    d.mDataSize = static_cast<int32_t>(size);
+    d.mDataType = type;
+    d.mDefaultData = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size), 0);
+}
+
+// A number, or "IDX_" + key: the number that follows the key in the parameter's name, less one.
+int32_t ReadSingleId(const std::string& value, const std::string& name)
+{
+    const size_t idx = value.find("IDX_");
+    if (idx == std::string::npos)
+        return static_cast<int32_t>(ContentNumbers::ReadInteger(value, "singleid", name));
+    const std::string key = value.substr(idx + 4);
+    const size_t at = key.empty() ? std::string::npos : name.find(key);
+    const size_t underscore = at == std::string::npos ? std::string::npos : name.find('_', at);
+    if (at == std::string::npos || underscore == std::string::npos)
+        CONTENT_THROW("Error when computing SingleId for parameter " + name);
+    const std::string number = name.substr(at + key.size(), underscore - at - key.size());
+    return static_cast<int32_t>(ContentNumbers::ReadInteger(number, "singleid", name) - 1);
+}
+
+void ReadMidiAssignment(const XmlNode* element, bool internal, ParameterDescriptor& d)
+{
+    if (const XmlAttribute* a = element->first_attribute("midiassignable")) {
+        if (internal)
+            CONTENT_THROW("An internal parameter cannot be midiassignable : " + d.mName);
+        d.mIsMidiAssignable = ReadBoolAttribute(a, d.mName);
+    }
+    if (internal)
+        d.mIsMidiAssignable = false;
+}
+
+float ReadFractionAttribute(const XmlAttribute* a, const char* attribute, const std::string& name)
+{
+    return static_cast<float>(ContentNumbers::ReadFraction(Text(a), attribute, name));
+}
+
+void ReadDefaults(const XmlNode* element, ParameterDescriptor& d)
+{
+    const std::string& name = d.mName;
+    if (const XmlAttribute* a = element->first_attribute("defaultvalnorm")) {
+        d.mDefaultValNorm = ReadFractionAttribute(a, "defaultvalnorm", name);
+        d.mResetValNorm = d.mDefaultValNorm;
+    }
+    if (const XmlAttribute* a = element->first_attribute("resetable"))
+        d.mIsResetable = ReadBoolAttribute(a, name);
+    if (const XmlAttribute* a = element->first_attribute("resetvalnorm"))
+        d.mResetValNorm = ReadFractionAttribute(a, "resetvalnorm", name);
+    if (const XmlAttribute* a = element->first_attribute("vstunitid"))
+        d.mVstUnitId = static_cast<int32_t>(ContentNumbers::ReadInteger(Text(a), "vstunitid", name));
+}
+
+void ReadMapping(const XmlNode* element, ParameterDescriptor& d)
+{
+    const XmlAttribute* mapping = element->first_attribute("mapping");
+    const XmlAttribute* mappingMin = element->first_attribute("mapping-min");
+    const XmlAttribute* mappingMax = element->first_attribute("mapping-max");
+    if (mapping == nullptr && mappingMin == nullptr && mappingMax == nullptr)
+        return;
+    const std::string curve = mapping != nullptr ? Text(mapping) : std::string(kCurveLinear);
+    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(mappingMin, "mapping-min");
+    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(mappingMax, "mapping-max");
+    d.mMapping = MappingTools::Mapping(ReadFractionAttribute(mappingMin, "mapping-min", d.mName),
+                                       ReadFractionAttribute(mappingMax, "mapping-max", d.mName), curve, -1);
+}
+
+void ReadHostFlags(const XmlNode* element, ParameterDescriptor& d)
+{
+    if (const XmlAttribute* a = element->first_attribute("bypass")) {
+        if (Text(a) != "1")
+            CONTENT_THROW("Useless parameters bypass");
+        d.mHostFlags = kHostFlagBypass;
+    }
+    if (const XmlAttribute* a = element->first_attribute("automatable")) {
+        if (Text(a) != "0")
+            CONTENT_THROW("Useless parameters CanAutomate");
+        d.mHostFlags = kHostFlagNone;
+    }
+    if (const XmlAttribute* a = element->first_attribute("midicc")) {
+        if (Text(a) == "0")
+            CONTENT_THROW("Useless parameters IsMidiCCHelper");
+        d.mHostFlags = kHostFlagMidiCCHelper;
+    }
+}
+
+void ReadUnit(const XmlNode* element, ParameterDescriptor& d)
+{
+    const XmlAttribute* a = element->first_attribute("unit");
+    if (a == nullptr)
+        return;
+    const std::string unit = Text(a);
+    const auto& units = ParameterDescriptors::UnitNames();
+    const auto it = units.find(unit);
+    if (it == units.end())
+        CONTENT_THROW("Unit not defined " + unit + " for param " + d.mName);
+    d.mUnit = it->second;
+    d.mUnitName = unit;
+}
+
+void ReadStorageFlags(const XmlNode* element, ParameterDescriptor& d)
+{
+    const std::string& name = d.mName;
+    auto flag = [&](const char* attribute, uint32_t bit) {
+        if (const XmlAttribute* a = element->first_attribute(attribute)) {
+            if (ReadBoolAttribute(a, name))
+                d.mStorageFlags |= bit;
+            else
+                d.mStorageFlags &= ~bit;
+        }
+    };
+    if (const XmlAttribute* a = element->first_attribute("notsetmodified")) {
+        if (ReadBoolAttribute(a, name)) {
+            d.mStorageFlags |= kNotSetModified;
+            d.mStorageFlags &= ~(kSavedInState | kSavedInPreset);
+        } else {
+            d.mStorageFlags &= ~kNotSetModified;
+        }
+    }
+    flag("savedinstate", kSavedInState);
+    flag("savedinpreset", kSavedInPreset);
+    flag("savedinpreffile", kSavedInPrefFile);
+    flag("transmittedtoprocessor", kTransmittedToProcessor);
+    flag("resetonload", kResetOnLoad);
+    flag("sendatendloading", kSendAtEndLoading);
+}
+
+// The "paramid" attribute: a number, or "next" (-1: the caller numbers it).
+int32_t ReadParamId(const XmlNode* element, const std::string& ownName, const std::string& name)
+{
+    const XmlAttribute* idAttribute = element->first_attribute("paramid");
+    if (idAttribute == nullptr)
+        CONTENT_THROW("Error in param ids for node " + ownName);
+    const std::string idText = Text(idAttribute);
+    if (idText == "next")
+        return -1;
+    const int64_t value = ContentNumbers::ReadInteger(idText, "paramid", name);
+    if (value < 0 || value > kMaxParamId)
+        CONTENT_THROW("Invalid number " + idText + " for attribute paramid in node " + name);
+    return static_cast<int32_t>(value);
+}
+
 } // namespace
 
 int32_t ContentLoader::Load()
@@ -287,53 +458,16 @@ ContentLoader::ParamEntry ContentLoader::ReadParam(const XmlNode* element, const
 {
     ParameterDescriptor d;
     const bool internal = kind == "internal";
-    auto attr = [&](const char* name) { return element->first_attribute(name); };
 
-    // 1. name
     const std::string ownName = Text(Required(element, "name"));
     d.mName = Prefixed(prefix, ownName);
     const std::string& name = d.mName;
+    d.mProcessorId = ProcessorIndex(Text(Required(element, "processor_instance")));
+    ReadEngineParameter(element, prefix, d);
 
-    // 2. processor
-    const std::string instance = Text(Required(element, "processor_instance"));
-    int32_t processorId = -1;
-    for (size_t i = 0; i < mProcessors.size(); ++i)
-        if (mProcessors[i].mInstanceName == instance) {
-            processorId = static_cast<int32_t>(i);
-            break;
-        }
-    if (processorId < 0)
-        CONTENT_THROW("Processor name not defined " + instance);
-    d.mProcessorId = processorId;
-
-    // 3. engine parameter
-    if (const XmlAttribute* a = attr("processor_paramname")) {
-        d.mHasNoProcessorParam = false;
-        d.mProcessorParamName = Prefixed(prefix, Text(a));
-    } else {
-        d.mHasNoProcessorParam = true;
-        d.mProcessorParamName.clear();
-    }
-
-    // 4. data parameters, else items
-    const XmlAttribute* dataSize = attr("datasize");
-    const XmlAttribute* dataType = attr("datatype");
-    if (dataSize != nullptr || dataType != nullptr) {
-        if (!internal)
-            CONTENT_THROW("Param Data not allowed in vst params " + name);
-        if (dataSize == nullptr || dataType == nullptr)
-            CONTENT_THROW("when using param data specify the size and type " + name);
-        const int64_t size = ContentNumbers::ReadInteger(Text(dataSize), "datasize", name);
-        const int32_t type = ParameterDescriptors::DataTypeFromName(Text(dataType));
-        if (type == ParameterDescriptors::kDataTypeUnknown)
-            CONTENT_THROW("Data type not defined " + Text(dataType) + " for param " + name);
-        if (type == ParameterDescriptors::kDataTypeFloat && size != 4)
-            CONTENT_THROW("A float param must have a data size of 4 " + name);
-        if (size <= 0 || size > kMaxDataSize)
-            CONTENT_THROW("A data param must have a positive data size " + name);
-        d.mDataSize = static_cast<int32_t>(size);
-        d.mDataType = type;
-        d.mDefaultData = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size), 0);
+    // Data parameters, else items.
+    if (element->first_attribute("datasize") != nullptr || element->first_attribute("datatype") != nullptr) {
+        ReadDataParam(element, internal, d);
     } else if (element->first_node("item") != nullptr || element->first_node("item_list") != nullptr) {
         ReadItemList(element, lists, d);
         if (d.mItemTexts.empty())
@@ -342,127 +476,26 @@ ContentLoader::ParamEntry ContentLoader::ReadParam(const XmlNode* element, const
         d.mIsDiscrete = false;
     }
 
-    // 5. single id
-    if (const XmlAttribute* a = attr("singleid")) {
-        const std::string value = Text(a);
-        const size_t idx = value.find("IDX_");
-        if (idx == std::string::npos) {
-            d.mSingleId = static_cast<int32_t>(ContentNumbers::ReadInteger(value, "singleid", name));
-        } else {
-            const std::string key = value.substr(idx + 4);
-            const size_t at = key.empty() ? std::string::npos : name.find(key);
-            const size_t underscore = at == std::string::npos ? std::string::npos : name.find('_', at);
-            if (at == std::string::npos || underscore == std::string::npos)
-                CONTENT_THROW("Error when computing SingleId for parameter " + name);
-            const std::string number = name.substr(at + key.size(), underscore - at - key.size());
-            d.mSingleId = static_cast<int32_t>(ContentNumbers::ReadInteger(number, "singleid", name) - 1);
-        }
-    }
+    if (const XmlAttribute* a = element->first_attribute("singleid"))
+        d.mSingleId = ReadSingleId(Text(a), name);
+    ReadMidiAssignment(element, internal, d);
+    ReadDefaults(element, d);
+    ReadMapping(element, d);
+    ReadHostFlags(element, d);
+    ReadUnit(element, d);
+    ReadStorageFlags(element, d);
 
-    // 6. MIDI assignment
-    if (const XmlAttribute* a = attr("midiassignable")) {
-        if (internal)
-            CONTENT_THROW("An internal parameter cannot be midiassignable : " + name);
-        d.mIsMidiAssignable = ReadBoolAttribute(a, name);
-    }
-    if (internal)
-        d.mIsMidiAssignable = false;
-
-    // 7. defaults
-    auto fraction = [&](const XmlAttribute* a, const char* attribute) {
-        return static_cast<float>(ContentNumbers::ReadFraction(Text(a), attribute, name));
-    };
-    if (const XmlAttribute* a = attr("defaultvalnorm")) {
-        d.mDefaultValNorm = fraction(a, "defaultvalnorm");
-        d.mResetValNorm = d.mDefaultValNorm;
-    }
-    if (const XmlAttribute* a = attr("resetable"))
-        d.mIsResetable = ReadBoolAttribute(a, name);
-    if (const XmlAttribute* a = attr("resetvalnorm"))
-        d.mResetValNorm = fraction(a, "resetvalnorm");
-    if (const XmlAttribute* a = attr("vstunitid"))
-        d.mVstUnitId = static_cast<int32_t>(ContentNumbers::ReadInteger(Text(a), "vstunitid", name));
-
-    // 8. mapping
-    const XmlAttribute* mapping = attr("mapping");
-    const XmlAttribute* mappingMin = attr("mapping-min");
-    const XmlAttribute* mappingMax = attr("mapping-max");
-    if (mapping != nullptr || mappingMin != nullptr || mappingMax != nullptr) {
-        const std::string curve = mapping != nullptr ? Text(mapping) : std::string(kCurveLinear);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(mappingMin, "mapping-min");
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(mappingMax, "mapping-max");
-        d.mMapping = MappingTools::Mapping(fraction(mappingMin, "mapping-min"), fraction(mappingMax, "mapping-max"),
-                                           curve, -1);
-    }
-
-    // 9. host flags
-    if (const XmlAttribute* a = attr("bypass")) {
-        if (Text(a) != "1")
-            CONTENT_THROW("Useless parameters bypass");
-        d.mHostFlags = kHostFlagBypass;
-    }
-    if (const XmlAttribute* a = attr("automatable")) {
-        if (Text(a) != "0")
-            CONTENT_THROW("Useless parameters CanAutomate");
-        d.mHostFlags = kHostFlagNone;
-    }
-    if (const XmlAttribute* a = attr("midicc")) {
-        if (Text(a) == "0")
-            CONTENT_THROW("Useless parameters IsMidiCCHelper");
-        d.mHostFlags = kHostFlagMidiCCHelper;
-    }
-
-    // 10. unit
-    if (const XmlAttribute* a = attr("unit")) {
-        const std::string unit = Text(a);
-        const auto& units = ParameterDescriptors::UnitNames();
-        const auto it = units.find(unit);
-        if (it == units.end())
-            CONTENT_THROW("Unit not defined " + unit + " for param " + name);
-        d.mUnit = it->second;
-        d.mUnitName = unit;
-    }
-
-    // 11. storage flags
-    auto flag = [&](const char* attribute, uint32_t bit) {
-        if (const XmlAttribute* a = attr(attribute)) {
-            if (ReadBoolAttribute(a, name))
-                d.mStorageFlags |= bit;
-            else
-                d.mStorageFlags &= ~bit;
-            return true;
-        }
-        return false;
-    };
-    if (const XmlAttribute* a = attr("notsetmodified")) {
-        if (ReadBoolAttribute(a, name)) {
-            d.mStorageFlags |= kNotSetModified;
-            d.mStorageFlags &= ~(kSavedInState | kSavedInPreset);
-        } else {
-            d.mStorageFlags &= ~kNotSetModified;
-        }
-    }
-    flag("savedinstate", kSavedInState);
-    flag("savedinpreset", kSavedInPreset);
-    flag("savedinpreffile", kSavedInPrefFile);
-    flag("transmittedtoprocessor", kTransmittedToProcessor);
-    flag("resetonload", kResetOnLoad);
-    flag("sendatendloading", kSendAtEndLoading);
-
-    // 12. id
-    const XmlAttribute* idAttribute = attr("paramid");
-    if (idAttribute == nullptr)
-        CONTENT_THROW("Error in param ids for node " + ownName);
-    int32_t id = -1;
-    const std::string idText = Text(idAttribute);
-    if (idText != "next") {
-        const int64_t value = ContentNumbers::ReadInteger(idText, "paramid", name);
-        if (value < 0 || value > kMaxParamId)
-            CONTENT_THROW("Invalid number " + idText + " for attribute paramid in node " + name);
-        id = static_cast<int32_t>(value);
-    }
+    const int32_t id = ReadParamId(element, ownName, name);
     CLog::GetInstance()->Info("description", ZEM_LOG_LOCATION, NodeName(element), ": ", d.ToString());
     return ParamEntry(id, std::move(d));
+}
+
+int32_t ContentLoader::ProcessorIndex(const std::string& instance) const
+{
+    for (size_t i = 0; i < mProcessors.size(); ++i)
+        if (mProcessors[i].mInstanceName == instance)
+            return static_cast<int32_t>(i);
+    CONTENT_THROW("Processor name not defined " + instance);
 }
 
 void ContentLoader::ReadItemList(const XmlNode* element, const ItemLists& lists, ParameterDescriptor& d) const

@@ -53,6 +53,8 @@ private:
                                       const std::string& prefix, int32_t entriesSoFar, int depth) const;
     ParamEntry ReadParam(const XmlNode* element, const ItemLists& lists, const std::string& kind,
                          const std::string& prefix) const;
+    // The index of a processor instance; throws for a name no "processor" element gave.
+    int32_t ProcessorIndex(const std::string& instance) const;
     void ReadParamSection(const XmlNode* root, const char* node, bool vst, std::set<std::string>& names);
     void PublishDescriptors(bool vst, std::set<std::string>& names);
     bool CheckMandatoryInternalParams() const;

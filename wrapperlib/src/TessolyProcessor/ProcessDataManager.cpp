@@ -137,25 +137,42 @@ bool ProcessDataManager::SetUpTessolyProcessData(Steinberg::Vst::ProcessData& ho
     pd.mMidiOut = x.mMidiOut;
     pd.mMidiIn = x.mMidiIn;
 
-    // Queued data blocks, then the ones kept aside when their ring was full.
+    TakeQueuedMessages(pd, x);
+    TakeQueuedValues(pd, x);
+    AddHostChanges(host.inputParameterChanges, pd, engine, x, engines);
+    AddHostEvents(host.inputEvents, pd, x);
+
+    pd.mNumSamples = host.numSamples > 0 ? static_cast<uint32_t>(host.numSamples) : 0;
+    pd.mOutputBusCount = host.numOutputs > 0 ? static_cast<uint32_t>(host.numOutputs) : 0;
+    pd.mInputBusCount = host.numInputs > 0 ? static_cast<uint32_t>(host.numInputs) : 0;
+    SetUpOutputs(host, pd);
+    return true;
+}
+
+// Queued data blocks, then the ones kept aside when their ring was full.
+void ProcessDataManager::TakeQueuedMessages(TessolyProcessData& pd, EngineExchange& x)
+{
     ProcessorMessage message{};
     while (pd.mMessageInCount < EngineExchange::kInputs && x.mMessageInRing.pop(message))
         x.mMessageIn[pd.mMessageInCount++] = message;
-    if (x.mPendingMessageAny.exchange(false, std::memory_order_acq_rel)) {
-        for (uint32_t i = 0; i < EngineExchange::kPendingIndexes; ++i) {
-            if (x.mPendingMessage[i].load(std::memory_order_relaxed) == nullptr)
-                continue;
-            if (pd.mMessageInCount >= EngineExchange::kInputs) {
-                x.mPendingMessageAny.store(true); // the rest waits for the next block
-                break;
-            }
-            const void* data = x.mPendingMessage[i].exchange(nullptr, std::memory_order_acq_rel);
-            if (data != nullptr)
-                x.mMessageIn[pd.mMessageInCount++] = ProcessorMessage{i, MessageBytes::SizeOf(data), data};
+    if (!x.mPendingMessageAny.exchange(false, std::memory_order_acq_rel))
+        return;
+    for (uint32_t i = 0; i < EngineExchange::kPendingIndexes; ++i) {
+        if (x.mPendingMessage[i].load(std::memory_order_relaxed) == nullptr)
+            continue;
+        if (pd.mMessageInCount >= EngineExchange::kInputs) {
+            x.mPendingMessageAny.store(true); // the rest waits for the next block
+            break;
         }
+        const void* data = x.mPendingMessage[i].exchange(nullptr, std::memory_order_acq_rel);
+        if (data != nullptr)
+            x.mMessageIn[pd.mMessageInCount++] = ProcessorMessage{i, MessageBytes::SizeOf(data), data};
     }
+}
 
-    // Queued values, the ones kept aside, then host values that did not fit the last block.
+// Queued values, the ones kept aside, then host values that did not fit the last block.
+void ProcessDataManager::TakeQueuedValues(TessolyProcessData& pd, EngineExchange& x)
+{
     ParameterPacket packet{};
     while (pd.mParamInCount < EngineExchange::kInputs && x.mParamInRing.pop(packet))
         AppendPacket(pd, x, packet);
@@ -182,33 +199,28 @@ bool ProcessDataManager::SetUpTessolyProcessData(Steinberg::Vst::ProcessData& ho
         std::memmove(x.mCarryIndexes, x.mCarryIndexes + carried, rest * sizeof(uint32_t));
         x.mCarryCount = rest;
     }
+}
 
-    AddHostChanges(host.inputParameterChanges, pd, engine, x, engines);
-
-    // Host events in the host's order.
-    if (host.inputEvents != nullptr) {
-        int32_t n = host.inputEvents->getEventCount();
-        if (n > static_cast<int32_t>(EngineExchange::kInputs)) {
-            mIssues.Report(AudioThreadIssues::kMidiOverflow);
-            n = static_cast<int32_t>(EngineExchange::kInputs);
-        }
-        for (int32_t i = 0; i < n; ++i) {
-            Steinberg::Vst::Event event{};
-            if (host.inputEvents->getEvent(i, event) != Steinberg::kResultOk) {
-                mIssues.Report(AudioThreadIssues::kReadError);
-                continue;
-            }
-            TessolyMIDIPacket midi{};
-            if (SteinbergToTessolyMIDIPacket(event, midi, false))
-                x.mMidiIn[pd.mMidiInCount++] = midi;
-        }
+// Host events in the host's order.
+void ProcessDataManager::AddHostEvents(Steinberg::Vst::IEventList* events, TessolyProcessData& pd, EngineExchange& x)
+{
+    if (events == nullptr)
+        return;
+    int32_t n = events->getEventCount();
+    if (n > static_cast<int32_t>(EngineExchange::kInputs)) {
+        mIssues.Report(AudioThreadIssues::kMidiOverflow);
+        n = static_cast<int32_t>(EngineExchange::kInputs);
     }
-
-    pd.mNumSamples = host.numSamples > 0 ? static_cast<uint32_t>(host.numSamples) : 0;
-    pd.mOutputBusCount = host.numOutputs > 0 ? static_cast<uint32_t>(host.numOutputs) : 0;
-    pd.mInputBusCount = host.numInputs > 0 ? static_cast<uint32_t>(host.numInputs) : 0;
-    SetUpOutputs(host, pd);
-    return true;
+    for (int32_t i = 0; i < n; ++i) {
+        Steinberg::Vst::Event event{};
+        if (events->getEvent(i, event) != Steinberg::kResultOk) {
+            mIssues.Report(AudioThreadIssues::kReadError);
+            continue;
+        }
+        TessolyMIDIPacket midi{};
+        if (SteinbergToTessolyMIDIPacket(event, midi, false))
+            x.mMidiIn[pd.mMidiInCount++] = midi;
+    }
 }
 
 void ProcessDataManager::AddHostChanges(Steinberg::Vst::IParameterChanges* changes, TessolyProcessData& pd,

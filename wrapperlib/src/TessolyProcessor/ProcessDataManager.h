@@ -73,6 +73,10 @@ private:
     bool ResolveOutput(int32_t engine, uint32_t index, uint32_t& id);
     void AddHostChanges(Steinberg::Vst::IParameterChanges* changes, Processor::TessolyProcessData& pd, int32_t engine,
                         EngineExchange& x, const PlugInsManager& engines);
+    // The parts of SetUpTessolyProcessData, in the order the block's inputs are gathered.
+    void TakeQueuedMessages(Processor::TessolyProcessData& pd, EngineExchange& x);
+    void TakeQueuedValues(Processor::TessolyProcessData& pd, EngineExchange& x);
+    void AddHostEvents(Steinberg::Vst::IEventList* events, Processor::TessolyProcessData& pd, EngineExchange& x);
     void SetUpOutputs(Steinberg::Vst::ProcessData& host, Processor::TessolyProcessData& pd);
     void AppendPacket(Processor::TessolyProcessData& pd, EngineExchange& x, const Processor::ParameterPacket& p);
 
