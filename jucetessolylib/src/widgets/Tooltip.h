@@ -1,0 +1,42 @@
+#pragma once
+// The speech bubble of the tooltips: a window of its own beside a target component, showing a
+// text laid out in balanced lines, that fades out at a set time. `ParamTooltip` marks the
+// bubble of the parameter tooltips.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Tessoly {
+namespace JuceTessolyLib {
+
+class Tooltip : public juce::BubbleComponent, public juce::Timer {
+public:
+    static constexpr float kFontHeight = 14.0f;
+    static constexpr float kMaxTextWidth = 256.0f;
+    // Added to the text's width and height.
+    static constexpr int kContentPadding = 16;
+    // How often a pending fade-out is checked, and how long the fade takes.
+    static constexpr int kExpiryCheckMs = 77;
+    static constexpr int kFadeOutMs = 150;
+
+    Tooltip();
+    ~Tooltip() override;
+
+    // Shows `text` beside `target`, arrow pointing at it. A pending fade-out stays pending.
+    void Show(juce::Component& target, const juce::String& text);
+    // Fades the bubble out `milliseconds` from now; 0 or less cancels a pending fade-out.
+    void SetTimeout(int milliseconds);
+    bool HasPendingTimeout() const { return mExpiryTime != 0; }
+    const juce::TextLayout& GetTextLayout() const { return mTextLayout; }
+
+    void getContentSize(int& width, int& height) override;
+    void paintContent(juce::Graphics& g, int width, int height) override;
+    void timerCallback() override;
+
+private:
+    juce::TextLayout mTextLayout;
+    juce::uint32 mExpiryTime = 0;
+};
+
+class ParamTooltip : public Tooltip {};
+
+} // namespace JuceTessolyLib
+} // namespace Tessoly
