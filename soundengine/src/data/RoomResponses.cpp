@@ -112,35 +112,45 @@ private:
     double mX1 = 0.0, mX2 = 0.0, mY1 = 0.0, mY2 = 0.0;
 };
 
-void SynthesiseRoom(const Design& d, float* out)
+// Band noises of unit RMS: the low band is the low-passed white noise, the high band the rest.
+struct BandNoise {
+    std::vector<double> mLow, mHigh;
+    double mLowNorm = 1.0, mHighNorm = 1.0;
+};
+
+BandNoise MakeBandNoise(Random& random, int count)
 {
-    const int length = RoomResponses::kLength;
-    std::vector<double> h(static_cast<size_t>(length), 0.0);
-    Random random(d.mSeed);
-
-    const int tailStart = d.mPeakIndex + static_cast<int>(d.mGapMs * 1e-3 * kFs);
-    const int decayIndex = static_cast<int>(d.mDecaySeconds * kFs);
-    const int silentFrom = SilentFrom(d);
-    const double decaySpan = (decayIndex - tailStart) / kFs;
-
-    // Band noises of unit RMS: the low band is the low-passed white noise, the high band the rest.
-    std::vector<double> low(static_cast<size_t>(silentFrom));
-    std::vector<double> high(static_cast<size_t>(silentFrom));
+    BandNoise n;
+    n.mLow.resize(static_cast<size_t>(count));
+    n.mHigh.resize(static_cast<size_t>(count));
     Biquad split = Biquad::LowPass(kSplitHz);
     double lowPower = 0.0;
     double highPower = 0.0;
-    for (int i = 0; i < silentFrom; ++i) {
+    for (int i = 0; i < count; ++i) {
         const double white = random.Bipolar();
-        low[i] = split.Run(white);
-        high[i] = white - low[i];
-        lowPower += low[i] * low[i];
-        highPower += high[i] * high[i];
+        n.mLow[i] = split.Run(white);
+        n.mHigh[i] = white - n.mLow[i];
+        lowPower += n.mLow[i] * n.mLow[i];
+        highPower += n.mHigh[i] * n.mHigh[i];
     }
-    const double lowNorm = 1.0 / std::sqrt(lowPower / silentFrom);
-    const double highNorm = 1.0 / std::sqrt(highPower / silentFrom);
+    n.mLowNorm = 1.0 / std::sqrt(lowPower / count);
+    n.mHighNorm = 1.0 / std::sqrt(highPower / count);
+    return n;
+}
 
-    // Start level a and low-band decay time tau: the low band must reach kTailRmsAtDecay at the
-    // decay point, and the tail must carry its energy a^2 fs (tau + tau_high) / 4.
+// Where the parts of a response begin and end, in samples.
+struct RoomTimes {
+    int mTailStart;
+    int mDecayIndex;
+    int mSilentFrom;
+};
+
+// The diffuse tail from the end of the gap: start level a and low-band decay time tau are
+// chosen so that the low band reaches kTailRmsAtDecay at the decay point and the tail carries
+// its energy a^2 fs (tau + tau_high) / 4.
+void AddDiffuseTail(const Design& d, const BandNoise& noise, const RoomTimes& t, std::vector<double>& h)
+{
+    const double decaySpan = (t.mDecayIndex - t.mTailStart) / kFs;
     double a = 0.005;
     double tau = 0.2;
     for (int iteration = 0; iteration < 30; ++iteration) {
@@ -154,36 +164,41 @@ void SynthesiseRoom(const Design& d, float* out)
     Biquad rumble = Biquad::HighPass(kRumbleHz);
     const double lowStep = std::exp(-1.0 / (tau * kFs));
     const double highStep = std::exp(-1.0 / (tauHigh * kFs));
-    double lowEnvelope = a * lowNorm;
-    double highEnvelope = a * highNorm;
-    for (int i = tailStart; i < silentFrom; ++i) {
+    double lowEnvelope = a * noise.mLowNorm;
+    double highEnvelope = a * noise.mHighNorm;
+    for (int i = t.mTailStart; i < t.mSilentFrom; ++i) {
         double rise = 1.0;
-        if (i - tailStart < buildUp) {
-            const double u = static_cast<double>(i - tailStart) / buildUp;
+        if (i - t.mTailStart < buildUp) {
+            const double u = static_cast<double>(i - t.mTailStart) / buildUp;
             rise = u * u * (3.0 - 2.0 * u);
         }
-        const double x = rise * (lowEnvelope * low[i] + highEnvelope * high[i]);
+        const double x = rise * (lowEnvelope * noise.mLow[i] + highEnvelope * noise.mHigh[i]);
         lowEnvelope *= lowStep;
         highEnvelope *= highStep;
         h[i] = rumble.Run(damping.Run(x));
     }
+}
 
-    // Fade from the decay point to exact zero; nothing after it.
-    const int fade = silentFrom - decayIndex;
-    for (int i = decayIndex; i < silentFrom; ++i) {
-        const double u = static_cast<double>(i - decayIndex) / fade;
+// Fade from the decay point to exact zero; nothing after it.
+void FadeOut(const RoomTimes& t, std::vector<double>& h)
+{
+    const int fade = t.mSilentFrom - t.mDecayIndex;
+    for (int i = t.mDecayIndex; i < t.mSilentFrom; ++i) {
+        const double u = static_cast<double>(i - t.mDecayIndex) / fade;
         h[i] *= 0.5 + 0.5 * std::cos(kPi * u);
     }
-    for (int i = silentFrom; i < length; ++i)
+    for (size_t i = static_cast<size_t>(t.mSilentFrom); i < h.size(); ++i)
         h[i] = 0.0;
     // The noise is random: should one of its peaks still reach 1e-4 after the decay point, hold
     // it just below (at -80 dB nobody hears it, but the stated decay must hold).
-    for (int i = decayIndex; i < silentFrom; ++i)
+    for (int i = t.mDecayIndex; i < t.mSilentFrom; ++i)
         h[i] = std::clamp(h[i], -0.99e-4, 0.99e-4);
+}
 
-    // Early reflections: short band-limited pulses, sparse at first and denser later, weaker
-    // with time, never near the peak's level and never on top of each other.
-    const int earlyStart = tailStart;
+// Early reflections: short band-limited pulses, sparse at first and denser later, weaker
+// with time, never near the peak's level and never on top of each other.
+void AddEarlyReflections(const Design& d, Random& random, int earlyStart, std::vector<double>& h)
+{
     const int earlySpan = static_cast<int>(d.mEarlySpanMs * 1e-3 * kFs);
     std::vector<int> times;
     for (int r = 0; r < d.mEarlyCount; ++r) {
@@ -200,6 +215,20 @@ void SynthesiseRoom(const Design& d, float* out)
         h[at] += sign * gain;
         h[at + 1] += 0.5 * sign * gain;
     }
+}
+
+void SynthesiseRoom(const Design& d, float* out)
+{
+    const int length = RoomResponses::kLength;
+    std::vector<double> h(static_cast<size_t>(length), 0.0);
+    Random random(d.mSeed);
+    const RoomTimes times{d.mPeakIndex + static_cast<int>(d.mGapMs * 1e-3 * kFs),
+                          static_cast<int>(d.mDecaySeconds * kFs), SilentFrom(d)};
+
+    const BandNoise noise = MakeBandNoise(random, times.mSilentFrom);
+    AddDiffuseTail(d, noise, times, h);
+    FadeOut(times, h);
+    AddEarlyReflections(d, random, times.mTailStart, h);
 
     // The peak: a short pulse whose centre is the largest sample of the response.
     h[d.mPeakIndex - 1] += 0.5 * d.mPeakValue;
