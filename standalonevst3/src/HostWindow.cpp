@@ -1,0 +1,217 @@
+#include "standalonevst3/src/HostWindow.h"
+
+#include "standalonevst3/src/DeviceSelector.h"
+#include "standalonevst3/src/HostIOManager.h"
+
+#include "basictools/CLog.h"
+
+namespace Tessoly::Standalone {
+
+namespace {
+const char* const kPrefKnobsMode = "KnobsMode";
+const char* const kSettingsTitle = "Audio MIDI Settings";
+const char* const kKnobModeNames[] = {"Circular", "RelativeCircular", "Linear"};
+} // namespace
+
+void HostWindow::SubWindowComponent::AttachToParentWindow(void* parent)
+{
+    setVisible(false);
+    setTopLeftPosition(0, 0);
+    addToDesktop(0, parent);
+    setVisible(true);
+}
+
+HostWindow::HostWindow(const juce::String& title, juce::PropertiesFile* preferences)
+    : juce::DocumentWindow(title, juce::Colour(0xffffffff),
+                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      mPreferences(preferences)
+{
+    setResizable(false, false);
+    setUsingNativeTitleBar(true);
+    setTitleBarButtonsRequired(juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
+
+    if (auto* app = juce::JUCEApplication::getInstance())
+        mCommandManager.registerAllCommandsForTarget(app);
+    mCommandManager.registerAllCommandsForTarget(this);
+    addKeyListener(mCommandManager.getKeyMappings());
+    setApplicationCommandManagerToWatch(&mCommandManager);
+
+    setMenuBar(this, MenuBarHeight());
+    setSize(kDefaultEditorWidth, kDefaultEditorHeight + MenuBarHeight() + getTitleBarHeight());
+    mContent.setSize(kDefaultEditorWidth, kDefaultEditorHeight);
+    if (auto* peer = getPeer())
+        mContent.AttachToParentWindow(peer->getNativeHandle());
+    resized();
+}
+
+HostWindow::~HostWindow()
+{
+    CLog::GetInstance()->Debug("exit", ZEM_LOG_IN);
+    // The editor leaves its parent window before that window goes.
+    if (mPlugin != nullptr)
+        mPlugin->DetachView();
+    if (auto* dialog = mSettingsDialog.getComponent())
+        delete dialog;
+    removeKeyListener(mCommandManager.getKeyMappings());
+    setMenuBar(nullptr);
+    mContent.removeFromDesktop();
+    CLog::GetInstance()->Debug("exit", ZEM_LOG_OUT);
+}
+
+int HostWindow::MenuBarHeight() { return getLookAndFeel().getDefaultMenuBarHeight(); }
+
+void HostWindow::SetIOManager(HostIOManager* manager)
+{
+    mIOManager = manager;
+    if (mIOManager != nullptr && !mIOManager->IsDeviceOpen())
+        ShowAudioMidiSettings();
+}
+
+void HostWindow::ShowAudioMidiSettings()
+{
+    if (mIOManager == nullptr)
+        return;
+    if (auto* open = mSettingsDialog.getComponent()) {
+        open->toFront(true);
+        return;
+    }
+    auto panel = std::make_unique<DeviceSelector>(mIOManager, mPreferences);
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = kSettingsTitle;
+    options.content.setOwned(panel.release());
+    options.componentToCentreAround = this;
+    options.dialogBackgroundColour = juce::Colour(0xff202020);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    // Modal for input, without a nested message loop: start-up and the quit paths go on.
+    mSettingsDialog = options.launchAsync();
+}
+
+unsigned long HostWindow::GetSubWindowHandle()
+{
+    auto* peer = mContent.getPeer();
+    return peer != nullptr ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(peer->getNativeHandle())) : 0;
+}
+
+void HostWindow::SetEditorSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    mContent.setSize(width, height);
+    setSize(width, height + MenuBarHeight() + getTitleBarHeight());
+}
+
+void HostWindow::ShowPluginWindow()
+{
+    setVisible(true);
+    toFront(true);
+}
+
+void HostWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    const int top = MenuBarHeight() + getTitleBarHeight();
+    mContent.setBounds(0, top, getWidth(), juce::jmax(0, getHeight() - top));
+}
+
+void HostWindow::closeButtonPressed()
+{
+    if (mPlugin != nullptr)
+        mPlugin->DetachView();
+    if (mCloseAction)
+        mCloseAction();
+    else if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+juce::StringArray HostWindow::getMenuBarNames() { return {"Setup", "About"}; }
+
+juce::PopupMenu HostWindow::getMenuForIndex(int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    if (!isEnabled())
+        return menu;
+    if (menuIndex == 0) {
+        menu.addItem(kItemSettings, kSettingsTitle, true, false);
+        menu.addSeparator();
+    } else if (menuIndex == 1) {
+        menu.addItem(kItemAbout, "About", true, false);
+    } else {
+        ZEM_ASSERT_LOG_ONLY(false, "deprecated_printf ", "menu ", menuIndex);
+    }
+    return menu;
+}
+
+void HostWindow::menuItemSelected(int itemId, int menuIndex)
+{
+    if (menuIndex == 0) {
+        if (itemId == kItemSettings)
+            ShowAudioMidiSettings();
+    } else if (menuIndex == 1 || menuIndex == -1) {
+        if (itemId == kItemAbout && mPlugin != nullptr)
+            mPlugin->OpenAboutBox();
+    } else {
+        ZEM_ASSERT_LOG_ONLY(false, "deprecated_printf ", "menu ", menuIndex);
+    }
+}
+
+void HostWindow::getAllCommands(juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray({kCmdPreferences, kCmdAbout, kCmdCircular, kCmdLinear});
+}
+
+void HostWindow::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    switch (id) {
+    case kCmdPreferences:
+        info.setInfo("Preferences", "Show Audio MIDI Settings Dialog", "Settings", 0);
+        info.addDefaultKeypress(',', juce::ModifierKeys::commandModifier);
+        break;
+    case kCmdAbout: info.setInfo("About", "About", "About", 0); break;
+    case kCmdCircular: info.setInfo("Circular", "Circular", "Circular", 0); break;
+    case kCmdLinear: info.setInfo("Linear", "Linear", "Linear", 0); break;
+    default: break;
+    }
+}
+
+bool HostWindow::perform(const InvocationInfo& info)
+{
+    switch (info.commandID) {
+    case kCmdPreferences: ShowAudioMidiSettings(); break;
+    case kCmdAbout:
+        if (mPlugin != nullptr)
+            mPlugin->OpenAboutBox();
+        break;
+    case kCmdCircular: SetKnobsMode(0); break;
+    case kCmdLinear: SetKnobsMode(2); break;
+    default: break;
+    }
+    return true;
+}
+
+void HostWindow::SetKnobsMode(int mode)
+{
+    if (mPlugin != nullptr)
+        mPlugin->SetKnobMode(mode);
+    juce::String text;
+    if (mode >= 0 && mode <= 2)
+        text = kKnobModeNames[mode];
+    else
+        ZEM_ASSERT_LOG_ONLY(false, "deprecated_printf ", "knob mode ", mode);
+    if (mPreferences != nullptr)
+        mPreferences->setValue(kPrefKnobsMode, text);
+    menuItemsChanged();
+}
+
+int HostWindow::GetKnobsMode() const
+{
+    const juce::String text = mPreferences != nullptr ? mPreferences->getValue(kPrefKnobsMode) : juce::String();
+    if (text == "Circular")
+        return 0;
+    if (text == "RelativeCircular")
+        return 1;
+    return 2;
+}
+
+} // namespace Tessoly::Standalone
