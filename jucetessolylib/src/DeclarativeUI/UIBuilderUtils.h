@@ -1,0 +1,41 @@
+#pragma once
+// The layout helpers of the declarative core in one include: constants and macros, formulas,
+// node expansion, and the readers of attribute values that every component node and every
+// widget factory share. SmartComponent::ApplyXMLAttributes, which reads the generic attributes
+// of a component node, is defined with them.
+#include "jucetessolylib/src/DeclarativeUI/ConstantsAndMacros.h"
+#include "jucetessolylib/src/DeclarativeUI/Formula.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
+#include "jucetessolylib/src/DeclarativeUI/ReplaceMacros.h"
+
+#include "basictools/xml_tools.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Tessoly::JuceTessolyLib::DeclarativeUI {
+
+// Largest position or size a layout may give, in pixels: far beyond any screen, far below what
+// an int holds, so that no conversion of a layout value can overflow.
+constexpr double kMaxLayoutExtent = 100000.0;
+// Largest font height a layout may give, in points.
+constexpr double kMaxFontHeight = 1000.0;
+
+// The attribute's value as written, empty when absent.
+std::string ReadAttributeText(const XmlNode* node, const std::string& name);
+
+// The attribute's value with the text macros of `constants` replaced (values as they are).
+std::string ReadMacroAttribute(const XmlAttribute* attribute, const ConstantsAndMacros& constants);
+
+// A formula attribute's value (as written, macros not replaced). False when the attribute is
+// absent. A value above kMaxLayoutExtent (infinity included), or beyond it either way when
+// `signedExtent`, throws CException "Attribute (<name>) out of range for component <owner>:
+// <formula>"; smaller values (negative, NaN) are left to the caller's own checks.
+bool ReadExtentAttribute(const XmlNode* node, const std::string& name, const ConstantsAndMacros& constants,
+                         const std::string& owner, bool signedExtent, double& value);
+
+// An integer attribute as C atoi reads it (0 without digits), limited to `limit` either way:
+// beyond it throws CException "Attribute (<name>) out of range for component <owner>: <text>".
+int32_t ReadIntegerAttribute(const XmlAttribute* attribute, const std::string& owner, int64_t limit);
+
+} // namespace Tessoly::JuceTessolyLib::DeclarativeUI
