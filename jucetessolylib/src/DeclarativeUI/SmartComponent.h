@@ -128,6 +128,7 @@ public:
     void SetBackgroundImagePath(const std::string& path, const std::string& skin);
     void SetHoverImagePath(const std::string& path, const std::string& skin);
     juce::Image& GetBackgroundImage() { return mBackgroundImage.mImage; }
+    juce::Image& GetHoverImage() { return mHoverImage.mImage; }
     const SkinnedImage& GetBackgroundSkinnedImage() const { return mBackgroundImage; }
     const SkinnedImage& GetHoverSkinnedImage() const { return mHoverImage; }
 

@@ -5,20 +5,48 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <functional>
 #include <memory>
 
 namespace smarttest {
 
-// JUCE's GUI for the whole test program, on the main thread (the message thread).
+// Xvfb runs no window manager, so some atoms JUCE names do not exist, and Xlib's default error
+// handler would end the process; JUCE installs its forgiving one only in applications. The
+// handler is set through the libX11 that JUCE loaded, as a host would have it.
+inline void IgnoreXErrors() {
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr)
+        return;
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+        set([](void*, void*) { return 0; });
+    dlclose(x11);
+}
+
+// JUCE's GUI for the whole test program, on the main thread (the message thread). Windows are
+// created only after the pointer is parked in a far corner, so the X server sends them no
+// pointer events of its own.
 class JuceGuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override {
+        mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+        IgnoreXErrors();
+        juce::Desktop::setMousePosition(area.getBottomRight() - juce::Point<int>(1, 1));
+    }
     void TearDown() override { mJuce.reset(); }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
 };
+
+// Runs the message loop for a moment, so window creation and repaints are handled.
+inline void PumpMessages(int milliseconds = 20) {
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
 
 // The component drawn in software into a transparent ARGB image of its size.
 inline juce::Image Render(juce::Component& component) {
