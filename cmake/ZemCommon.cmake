@@ -23,16 +23,23 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 find_package(Threads REQUIRED)
 
-# zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...])
-# One gtest executable; its cases are registered with ctest one by one.
-# GUI tests are labelled "gui" and are left out of the sanitizer tree.
+# zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...] [DEFINITIONS ...] [DEPENDS ...])
+# One gtest executable; its cases are registered with ctest one by one. DEFINITIONS are
+# compile definitions of the test, DEPENDS targets built before it (a module it loads, a file
+# it reads). GUI tests are labelled "gui" and are left out of the sanitizer tree.
 function(zem_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;DEFINITIONS;DEPENDS" ${ARGN})
   if(T_GUI AND NOT ZEM_GUI)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} zem_warnings GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
   set(labels ${T_LABELS})
   if(T_GUI)
     list(APPEND labels gui)
@@ -58,17 +65,19 @@ function(zem_export_only target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
 endfunction()
 
-# zem_add_tests_in(DIR PREFIX LIBS ...): one test program per tests/*.cpp file, so a
-# broken or slow test file never holds back the others.
+# zem_add_tests_in(DIR PREFIX LIBS ... [GUI] [LABELS ...] [DEFINITIONS ...] [DEPENDS ...]):
+# one test program per DIR/*.cpp file, named PREFIX_<file stem>, so a broken or slow test file
+# never holds back the others; the options are zem_add_test's, given to every program.
 function(zem_add_tests_in dir prefix)
-  cmake_parse_arguments(T "GUI" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "" "LIBS;LABELS;DEFINITIONS;DEPENDS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(args)
+  if(T_GUI)
+    set(args GUI)
+  endif()
   foreach(f ${files})
     get_filename_component(stem ${f} NAME_WE)
-    set(args)
-    if(T_GUI)
-      set(args GUI)
-    endif()
-    zem_add_test(${prefix}_${stem} SOURCES ${f} LIBS ${T_LIBS} LABELS ${T_LABELS} ${args})
+    zem_add_test(${prefix}_${stem} SOURCES ${f} LIBS ${T_LIBS} LABELS ${T_LABELS}
+      DEFINITIONS ${T_DEFINITIONS} DEPENDS ${T_DEPENDS} ${args})
   endforeach()
 endfunction()
