@@ -24,9 +24,6 @@ protected:
     }
     void SetUp() override
     {
-#ifndef ZEM_HAVE_REAL_ENGINE
-        GTEST_SKIP() << "the engine library is not part of this build";
-#endif
         ASSERT_TRUE(sLoaded);
     }
     static bool sLoaded;
