@@ -111,12 +111,15 @@ void SmartComponent::RegisterSignalsAndSlots() {
 // ---- children -----------------------------------------------------------------------------
 
 bool SmartComponent::AddChild(SmartComponent* child) {
-    if (child == nullptr)
+    if (child == nullptr || child == this)
         return false;
-    std::unique_ptr<SmartComponent> owned(child);
     const std::string name = child->getName().toStdString();
     mLastAddedChildName = name;
-    if (mChildren.count(name) != 0) {
+    const auto stored = mChildren.find(name);
+    if (stored != mChildren.end() && stored->second.get() == child)
+        return false; // handed over twice: it is ours already
+    std::unique_ptr<SmartComponent> owned(child);
+    if (stored != mChildren.end()) {
         CLog::GetInstance()->Error(kGui, "Child ", name, " already exists in component ",
                                    getName().toStdString(), ": the new one is deleted");
         return false; // `owned` deletes the refused child and its subtree

@@ -107,7 +107,8 @@ public:
     // ---- children ----
     // Takes ownership of `child` and files it under its component name. A name already stored
     // keeps the stored child; the new one is deleted with its whole subtree (each deleted
-    // component tells its listeners) and false is returned. A null child is ignored (false).
+    // component tells its listeners) and false is returned. A null child, the component itself
+    // or a child it already holds under that name is left alone (false).
     bool AddChild(SmartComponent* child);
     // Among the direct children, or depth first over all descendants in name order; null after
     // logging "Child <name> not found for component <own name>" (one line per component visited).

@@ -253,7 +253,12 @@ TEST_F(SmartComponentTest, ARefusedDuplicateChildLeavesNothingBehind) {
     EXPECT_EQ(parent.GetLastAddedChild(), kept);
     EXPECT_EQ(parent.getNumChildComponents(), 0); // the deleted one left the JUCE child list too
     EXPECT_NE(kept->FindChild("A1", false), nullptr);
+    // Handing over nothing, itself, or a child it holds already changes nothing.
     EXPECT_FALSE(parent.AddChild(nullptr));
+    EXPECT_FALSE(parent.AddChild(&parent));
+    EXPECT_FALSE(parent.AddChild(kept));
+    EXPECT_EQ(parent.FindChild("A", false), kept);
+    EXPECT_EQ(table.Find("A1"), kept->FindChild("A1", false));
 }
 
 TEST_F(SmartComponentTest, TheTableForgetsDestroyedComponentsAndLeavesLiveOnesClean) {
