@@ -4,6 +4,9 @@
 #include "basictools/CLog.h"
 #include "basictools/Resources.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -14,6 +17,23 @@ namespace {
 constexpr const char* kGui = "gui";
 constexpr const char* kFontFolder = "fonts/";
 constexpr const char* kLoadFontOrigin = "Tessoly::JuceTessolyLib::TFont::LoadFont";
+
+// JUCE's typeface from memory dereferences a face that FreeType refused, or one without any
+// character map: such data is checked here first, so a broken file is an error, not a crash.
+bool IsUsableFontData(const std::vector<char>& data) {
+    FT_Library library = nullptr;
+    if (data.empty() || FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool usable = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
+                                     static_cast<FT_Long>(data.size()), 0, &face) == 0;
+    if (usable) {
+        usable = face->num_charmaps > 0;
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return usable;
+}
 } // namespace
 
 TFont::TFont() = default;
@@ -59,6 +79,8 @@ juce::Font TFont::LoadFont(const std::string& name) {
     if (!file)
         throw CException("Failed to open file " + path, kLoadFontOrigin, __LINE__);
     const std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!IsUsableFontData(data))
+        throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
     // The typeface keeps its own copy of the data.
     juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.data(), data.size());
     if (typeface == nullptr || typeface->getName().isEmpty())
