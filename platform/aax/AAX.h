@@ -25,6 +25,7 @@ enum AAX_EError : AAX_Result {
     AAX_ERROR_UNIMPLEMENTED = -20009,
     AAX_ERROR_INVALID_ARGUMENT = -20010,
     AAX_ERROR_INVALID_FIELD_INDEX = -20014,
+    AAX_ERROR_PLUGIN_EXCEPTION = -20015, // the call ended in an exception the plug-in caught
 };
 
 // Four-character codes as AAX writes them: the first character in the highest byte.
