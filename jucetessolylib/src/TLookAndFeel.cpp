@@ -94,12 +94,24 @@ TLookAndFeel::TLookAndFeel() {
 }
 
 TLookAndFeel::~TLookAndFeel() {
-    // A component still using this look would paint with a dangling one: the owner resets
-    // JUCE's default before destroying it. Here only our own dependants go.
+    // JUCE's default was reset by ReleaseInstance; here only our own dependants go.
     TColour::GetInstance();
     TColour::DestroyInstance();
     TFont::GetInstance();
     TFont::DestroyInstance();
+}
+
+TLookAndFeel* TLookAndFeel::InstallAsDefault() {
+    TLookAndFeel* look = GetInstance();
+    juce::LookAndFeel::setDefaultLookAndFeel(look);
+    return look;
+}
+
+void TLookAndFeel::ReleaseInstance() {
+    if (!HasInstance())
+        return;
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    DestroyInstance();
 }
 
 void TLookAndFeel::InitColours() {

@@ -3,8 +3,8 @@
 // from the colour table, three named look constants and a switch between JUCE's toggle-button
 // drawing and its own. The layout description configures it through its "lookandfeel" node.
 //
-// Install it as JUCE's default before the first window opens, and reset the default
-// (juce::LookAndFeel::setDefaultLookAndFeel(nullptr)) before destroying it.
+// Install it as JUCE's default (InstallAsDefault) before the first window opens, and take it down
+// with ReleaseInstance, which resets JUCE's default before destroying it.
 #include "basictools/CSingleton.h"
 #include "basictools/xml_tools.h"
 
@@ -25,7 +25,10 @@ public:
     // Destroys the colour table and the font registry with it.
     ~TLookAndFeel() override;
 
-    static void ReleaseInstance() { DestroyInstance(); }
+    // Creates the instance when needed and makes it JUCE's default look-and-feel (message thread).
+    static TLookAndFeel* InstallAsDefault();
+    // Resets JUCE's default look-and-feel, then destroys the instance; nothing when there is none.
+    static void ReleaseInstance();
 
     // Applies a "lookandfeel" node (null: nothing) and re-applies the colour scheme; true when it
     // returns. Every problem of the node throws (Tessoly::CException or a colour conversion

@@ -36,12 +36,11 @@ public:
         // The real pointer far away, so every pointer event a test sees is one it sent.
         const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
         juce::Desktop::setMousePosition(area.getBottomRight() - juce::Point<int>(1, 1));
-        juce::LookAndFeel::setDefaultLookAndFeel(TLookAndFeel::GetInstance());
+        TLookAndFeel::InstallAsDefault();
     }
     void TearDown() override {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        TLookAndFeel::DestroyInstance();
-        TessolyImageManager::DestroyInstance();
+        TLookAndFeel::ReleaseInstance();
+        TessolyImageManager::ReleaseInstance();
         mJuce.reset();
         juce::File(juce::String(sDataFolder)).deleteRecursively();
     }

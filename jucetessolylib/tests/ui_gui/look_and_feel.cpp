@@ -29,9 +29,8 @@ protected:
     void SetUp() override { Renew(); }
     void TearDown() override { Renew(); }
     static void Renew() {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        TLookAndFeel::DestroyInstance();
-        juce::LookAndFeel::setDefaultLookAndFeel(TLookAndFeel::GetInstance());
+        TLookAndFeel::ReleaseInstance();
+        TLookAndFeel::InstallAsDefault();
     }
     static TLookAndFeel& Look() { return *TLookAndFeel::GetInstance(); }
 };
@@ -90,8 +89,9 @@ TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet) {
 TEST_F(LookAndFeel, DestroyingItTakesTheColourTableAndTheFontsWithIt) {
     TColour::GetInstance()->SetColour("tavel-blue", juce::Colours::red);
     TFont::GetInstance();
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    TLookAndFeel::DestroyInstance();
+    TLookAndFeel::ReleaseInstance();
+    EXPECT_FALSE(TLookAndFeel::HasInstance());
+    EXPECT_EQ(dynamic_cast<TLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     EXPECT_FALSE(TColour::HasInstance());
     EXPECT_FALSE(TFont::HasInstance());
     EXPECT_EQ(TColour::GetInstance()->GetColour("tavel-blue").getARGB(), 0xff008ff7u);
