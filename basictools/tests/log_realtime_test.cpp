@@ -1,41 +1,18 @@
 // What an audio thread may do with the log: a write into its ring, a call in a silent category
 // and a passing assertion allocate nothing.
 #include "basictools/CLog.h"
+#include "basictools/tests/support/AllocationCounter.h"
 
 #include "log_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// The replaced operators below pair malloc with free; GCC cannot see that through inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<long> gAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (tCounting)
-        ++gAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 long AllocationsDuring(const std::function<void()>& work) {
-    gAllocations = 0;
-    tCounting = true;
+    const Tessoly::Testing::ThreadAllocationScope counted;
     work();
-    tCounting = false;
-    return gAllocations.load();
+    return counted.Calls();
 }
 
 class LogRealtime : public ::testing::Test {

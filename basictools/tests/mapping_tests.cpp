@@ -1,6 +1,4 @@
 // Mapping: plain values, positions and value texts; Normalize and its division guard.
-// The replaced global allocation functions below pair malloc with free; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,7 +13,6 @@
 #include <limits>
 #include <locale>
 #include <mutex>
-#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -25,25 +22,10 @@
 #include "basictools/CLog.h"
 #include "basictools/math/MappingTools.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "basictools/tests/support/AllocationCounter.h"
 
 using namespace Tessoly::MappingTools;
 using ::testing::HasSubstr;
-
-namespace {
-thread_local bool tCounting = false;
-thread_local int tAllocations = 0;
-} // namespace
-
-// Counts the allocations of the test's own thread while tCounting is set.
-void* operator new(std::size_t size) {
-    if (tCounting)
-        ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -215,8 +197,7 @@ TEST(MappingConversion, ConversionsDoNotAllocate) {
                                 Mapping(0.0f, 1.0f, "linear", 300)};
     char text[Mapping::kMaxTextLength + 1];
     float sum = 0.0f;
-    tAllocations = 0;
-    tCounting = true;
+    const Tessoly::Testing::ThreadAllocationScope counted;
     for (const Mapping& mapping : mappings) {
         for (int i = 0; i <= 1000; ++i) {
             const float plain = mapping.NormalizedToPlain(i / 1000.0f);
@@ -224,8 +205,7 @@ TEST(MappingConversion, ConversionsDoNotAllocate) {
             sum += static_cast<float>(mapping.FormatValueTo(plain, text, sizeof text));
         }
     }
-    tCounting = false;
-    EXPECT_EQ(tAllocations, 0);
+    EXPECT_EQ(counted.Calls(), 0);
     EXPECT_GT(sum, 0.0f);
 }
 

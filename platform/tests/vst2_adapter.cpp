@@ -6,6 +6,7 @@
 #include "platform/tests/vst2_test_host.h"
 
 #include "basictools/CLog.h"
+#include "basictools/tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
-
-// Allocations of the calling thread only: the plug-in's and the adapter's own threads may allocate.
-namespace {
-thread_local long tAllocations = 0;
-void* Counted(std::size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { ++tAllocations; return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { ++tAllocations; return std::malloc(size ? size : 1); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Tessoly::Vst2;
 using Tessoly::Vst2::Testing::EventBlock;
@@ -285,11 +266,12 @@ TEST_F(Vst2AdapterTest, ChordRendersSampleAccuratelyWithoutAllocating) {
     chord.Add(MidiEvent(0x80, 60, 0, 300)); // beyond the block: at its last sample
     std::fill(left.begin(), left.end(), 7.f);
 
-    const long before = tAllocations;
+    // Allocations of this thread only: the plug-in's and the adapter's own threads may allocate.
+    const Tessoly::Testing::ThreadAllocationScope counted;
     effect->setParameter(effect, 0, 0.25f);
     Dispatch(effProcessEvents, 0, 0, chord.Get());
     Process(256);
-    EXPECT_EQ(tAllocations - before, 0) << "setParameter, events and processReplacing allocate nothing";
+    EXPECT_EQ(counted.Calls(), 0) << "setParameter, events and processReplacing allocate nothing";
 
     const auto& block = TestPlugin::GetRecord().block;
     EXPECT_EQ(block.blocks, 1);
@@ -563,10 +545,10 @@ TEST_F(Vst2AdapterTest, ParametersSetFromManyThreadsWhileProcessing) {
             for (int i = 0; !stop; ++i)
                 effect->setParameter(effect, t % 2, static_cast<float>(i % 100) / 100.f);
         });
-    const long before = tAllocations;
+    const Tessoly::Testing::ThreadAllocationScope counted;
     for (int i = 0; i < 200; ++i)
         Process(128);
-    EXPECT_EQ(tAllocations - before, 0);
+    EXPECT_EQ(counted.Calls(), 0);
     stop = true;
     for (auto& w : writers)
         w.join();

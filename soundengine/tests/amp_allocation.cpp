@@ -2,39 +2,17 @@
 // nothing and a further instance's memory can be measured.
 #include "effects/Amplifier.h"
 
+#include "basictools/tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
-namespace
-{
-std::atomic<long> gAllocations{0};
-std::atomic<long> gBytes{0};
-
-void* Counted(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    gBytes.fetch_add(static_cast<long>(size), std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 using Tessoly::Processor::Amplifier;
+using Tessoly::Testing::AllocationScope;
 using Setting = Tessoly::Processor::Amplifier::Setting;
 
 TEST(AmpAllocation, ProcessAllocatesNothingAcrossSettingsResetsAndCallSizes)
@@ -51,7 +29,7 @@ TEST(AmpAllocation, ProcessAllocatesNothingAcrossSettingsResetsAndCallSizes)
         std::uniform_real_distribution<float> sample(-1.0f, 1.0f), setting(0.0f, 1.0f);
         std::uniform_int_distribution<int> size(1, 512), slot(0, 15);
 
-        const long before = gAllocations.load();
+        const AllocationScope allocations;
         for (int call = 0; call < 600; ++call)
         {
             if (call % 7 == 0)
@@ -68,17 +46,17 @@ TEST(AmpAllocation, ProcessAllocatesNothingAcrossSettingsResetsAndCallSizes)
                 left[static_cast<size_t>(i)] = right[static_cast<size_t>(i)] = sample(rng);
             amp.ProcessAmplifier(left.data(), right.data(), n);
         }
-        EXPECT_EQ(gAllocations.load() - before, 0);
+        EXPECT_EQ(allocations.Calls(), 0);
     }
 }
 
 TEST(AmpAllocation, FurtherInstancesShareTheResponsesAndStaySmall)
 {
-    const long start = gBytes.load();
+    const AllocationScope bytes;
     auto first = std::make_unique<Amplifier>(48000.0f);
-    const long firstBytes = gBytes.load() - start;
+    const long firstBytes = bytes.Bytes();
     auto second = std::make_unique<Amplifier>(48000.0f);
-    const long secondBytes = gBytes.load() - start - firstBytes;
+    const long secondBytes = bytes.Bytes() - firstBytes;
     std::printf("amplifier at 48 kHz: first instance %ld bytes, each further %ld bytes\n", firstBytes, secondBytes);
 
     // The responses and their spectra (about 100 kB) are built only once.

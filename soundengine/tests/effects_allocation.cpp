@@ -3,32 +3,13 @@
 // model are chosen inside a block.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "basictools/tests/support/AllocationCounter.h"
 #include "soundengine/tests/effects_support.h"
 
-namespace {
-std::atomic<long> gAllocations{0};
-
-void* Counted(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 using namespace EffectsTest;
+using Tessoly::Testing::AllocationScope;
 
 TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
 {
@@ -39,7 +20,7 @@ TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
         ASSERT_TRUE(chain->GetDelay().HasLine());
         std::vector<float> left(4096), right(4096);
         std::mt19937 rng(3);
-        const long before = gAllocations.load();
+        const AllocationScope allocations;
         for (int round = 0; round < 200; ++round) {
             chain->GlideParameter(Fx::kParamFxType, Item(round % 7, 7));
             chain->ApplyParameter(Fx::kParamAmpType, Item((round / 7) % 3, 3));
@@ -52,6 +33,6 @@ TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
             for (int i = 0; i < n; ++i) left[i] = static_cast<float>(rng() % 200) / 100.0f - 1.0f;
             chain->Process(left.data(), right.data(), n);
         }
-        EXPECT_EQ(gAllocations.load() - before, 0);
+        EXPECT_EQ(allocations.Calls(), 0);
     }
 }

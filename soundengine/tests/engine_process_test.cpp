@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 
 #include "soundengine/src/VectorWidth.h"
+#include "basictools/tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,40 +13,10 @@
 #include <functional>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <random>
 
 using namespace Tessoly::Processor;
 using namespace Tessoly::Processor::Testing;
-
-// Counts allocations while a Process call runs.
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// The replacements pair malloc with free; the compiler cannot tell that they replace both.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -352,11 +323,12 @@ TEST(Timing, WithoutOutputsOrTablesEventsStillApply)
 
 TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
 {
-    volatile std::size_t size = 16;
-    gCounting = true;   // the counter itself works
-    { std::vector<char> probe(size); }
-    gCounting = false;
-    ASSERT_EQ(gAllocations, 1);
+    {
+        volatile std::size_t size = 16;
+        const Tessoly::Testing::AllocationScope probe;   // the counter itself works
+        { std::vector<char> bytes(size); }
+        ASSERT_EQ(probe.Calls(), 1);
+    }
 
     Engine engine;
     Prepare(engine);
@@ -395,11 +367,9 @@ TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
         data.mParamInCount = static_cast<uint32_t>(params.size());
         data.mMidiIn = midi.data();
         data.mMidiInCount = static_cast<uint32_t>(midi.size());
-        gAllocations = 0;
-        gCounting = true;
+        const Tessoly::Testing::AllocationScope counted;
         engine.Processor().Process(&data);
-        gCounting = false;
-        allocations += gAllocations;
+        allocations += counted.Calls();
         position += 512;
     }
     EXPECT_EQ(allocations, 0);

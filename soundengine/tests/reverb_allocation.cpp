@@ -4,49 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "basictools/tests/support/AllocationCounter.h"
 #include "soundengine/src/data/RoomResponses.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-std::atomic<long> gLiveBytes{0};  // allocated and not yet freed
-
-void* Counted(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        gLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void Release(void* p)
-{
-    if (p != nullptr)
-        gLiveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 using Tessoly::Processor::ReverbConvolver;
 using Tessoly::Processor::RoomResponses;
+using Tessoly::Testing::AllocationScope;
+using Tessoly::Testing::LiveBytes;
 
 TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
 {
@@ -59,7 +27,7 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
         std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
         std::uniform_int_distribution<int> size(1, 2000), model(0, ReverbConvolver::kModelCount);
 
-        const long before = gAllocations.load();
+        const AllocationScope allocations;
         for (int call = 0; call < 400; ++call) {
             if (call % 9 == 0)
                 reverb.SelectModel(model(random));  // 11 unbinds
@@ -77,24 +45,24 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
                                      n, 0.5f);
             }
         }
-        EXPECT_EQ(gAllocations.load(), before);
+        EXPECT_EQ(allocations.Calls(), 0);
     }
 }
 
 TEST(ReverbAllocation, AFurtherInstanceAtTheSameRateCostsLittle)
 {
-    const long beforeResponses = gLiveBytes.load();
+    const long beforeResponses = LiveBytes();
     RoomResponses::Get();  // once per process, whoever asks first
-    const long responseBytes = gLiveBytes.load() - beforeResponses;
+    const long responseBytes = LiveBytes() - beforeResponses;
 
-    const long start = gLiveBytes.load();
+    const long start = LiveBytes();
     ReverbConvolver first;
     ASSERT_TRUE(first.SetUpProcessing(48000.0));
-    const long firstBytes = gLiveBytes.load() - start;
+    const long firstBytes = LiveBytes() - start;
 
     ReverbConvolver second;
     ASSERT_TRUE(second.SetUpProcessing(48000.0));
-    const long secondBytes = gLiveBytes.load() - start - firstBytes;
+    const long secondBytes = LiveBytes() - start - firstBytes;
 
     // The first holds the slots and their spectra for the rate; the second only its own history.
     EXPECT_GT(firstBytes, 15L * 1024 * 1024);

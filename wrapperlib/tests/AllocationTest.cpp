@@ -2,57 +2,9 @@
 // heap allocation the test thread makes while blocks run.
 #include "wrapperlib/tests/ExchangeFixture.h"
 
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "basictools/tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-thread_local bool tCounting = false;
-std::atomic<uint64_t> gAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (tCounting)
-        gAllocations.fetch_add(1);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -87,11 +39,9 @@ TEST(AllocationTest, BlocksWithPointsEventsQueuedValuesAndOutputsAllocateNothing
         fill(round);
         const float v = round / 200.f;
         host.mExchange->PushParamDataFromProcessorNotify(TestSupport::ParamId("Volume"), &v, 4, host.mEngines);
-        const uint64_t before = gAllocations.load();
-        tCounting = true;
+        const Tessoly::Testing::ThreadAllocationScope counted;
         const bool ok = host.mRunner.Process(block.mData);
-        tCounting = false;
-        allocations += gAllocations.load() - before;
+        allocations += static_cast<uint64_t>(counted.Calls());
         ASSERT_TRUE(ok);
     }
     EXPECT_EQ(allocations, 0u);

@@ -6,6 +6,8 @@
 #include "platform/tests/vst2_test_host.h"
 #include "platform/vst2/Vst2Abi.h"
 
+#include "basictools/tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,30 +16,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
-
-// Allocations of the calling thread only: the plug-in's working and log threads allocate freely.
-namespace {
-thread_local long tAllocations = 0;
-void* Counted(std::size_t size)
-{
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-void* operator new(std::size_t size) { return Counted(size); }
-void* operator new[](std::size_t size) { return Counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { ++tAllocations; return std::malloc(size ? size : 1); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { ++tAllocations; return std::malloc(size ? size : 1); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Tessoly::Vst2;
 using Tessoly::Vst2::Testing::EventBlock;
@@ -161,11 +142,12 @@ TEST_F(Vst2ModuleTest, OpenPlayAutomateSaveRestoreClose)
     double energy = 0;
     long allocations = 0;
     for (int block = 0; block < 40; ++block) {
-        const long before = tAllocations;
+        // Allocations of this thread only: the plug-in's working and log threads allocate freely.
+        const Tessoly::Testing::ThreadAllocationScope counted;
         if (block == 0)
             Dispatch(effProcessEvents, 0, 0, chord.Get());
         effect->processReplacing(effect, nullptr, outputs, 512);
-        allocations += tAllocations - before;
+        allocations += counted.Calls();
         for (int i = 0; i < 512; ++i) {
             ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << block << ":" << i;
             energy += double(left[i]) * left[i] + double(right[i]) * right[i];

@@ -1,59 +1,21 @@
 // A seeded mutation run over archives: reading never crashes, throws only Tessoly::CException and
 // never makes an allocation that the input does not back. ZEM_ZIP_FUZZ_COUNT sets the number of
 // mutated archives (CI keeps the default short; a long run is e.g. ZEM_ZIP_FUZZ_COUNT=100000).
-// The replaced global allocation functions below pair malloc with free; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "basictools/CException.h"
+#include "basictools/tests/support/AllocationCounter.h"
 #include "ziptool/src/ZipFile.h"
 
 using Tessoly::zip::ZipFile;
-
-namespace {
-
-// Allocation accounting of the reading thread while a Read runs.
-thread_local bool tTracking = false;
-thread_local std::size_t tLargest = 0;
-thread_local std::size_t tTotal = 0;
-
-void* Allocate(std::size_t size) {
-    if (tTracking) {
-        tTotal += size;
-        if (size > tLargest)
-            tLargest = size;
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -176,25 +138,28 @@ TEST(ZipFileFuzz, MutatedArchivesNeverCrashNorOverAllocate) {
         const std::string input = Mutate(seeds[static_cast<std::size_t>(i) % seeds.size()], random);
         std::istringstream in(input, std::ios::binary);
         ZipFile zip;
-        tLargest = 0;
-        tTotal = 0;
-        tTracking = true;
         bool whole = false;
-        try {
-            zip.Read(in);
-            whole = true;
-            ++read;
-        } catch (const Tessoly::CException&) {
-            ++refused;
-        } catch (const std::exception& e) {
-            tTracking = false;
-            FAIL() << "iteration " << i << ": unexpected exception " << e.what();
+        // Allocation accounting of the reading thread while the Read runs.
+        std::size_t largest = 0;
+        std::size_t total = 0;
+        {
+            const Tessoly::Testing::ThreadAllocationScope counted;
+            try {
+                zip.Read(in);
+                whole = true;
+                ++read;
+            } catch (const Tessoly::CException&) {
+                ++refused;
+            } catch (const std::exception& e) {
+                FAIL() << "iteration " << i << ": unexpected exception " << e.what();
+            }
+            largest = counted.Largest();
+            total = counted.Bytes();
         }
-        tTracking = false;
         // An in-memory record (about 136 bytes) stands for a 46-byte header: the record table may
         // reach three times the directory's bytes; every other allocation is below the input size.
-        ASSERT_LE(tLargest, 3 * input.size() + 1024) << "iteration " << i << ", input " << input.size() << " bytes";
-        ASSERT_LE(tTotal, 16 * input.size() + 64 * 1024) << "iteration " << i << ", input " << input.size() << " bytes";
+        ASSERT_LE(largest, 3 * input.size() + 1024) << "iteration " << i << ", input " << input.size() << " bytes";
+        ASSERT_LE(total, 16 * input.size() + 64 * 1024) << "iteration " << i << ", input " << input.size() << " bytes";
         for (const ZipFile::DirectoryEntry& entry : zip.mDirectoryEntries) {
             if (whole) {
                 ASSERT_EQ(zip.mDatas.count(entry.mName), 1u) << "iteration " << i;
