@@ -244,6 +244,9 @@ int HostIOManager::SetNewSampleRate(int rate)
         result = previous;
     } else {
         log->Debug(kCat, "HOST New sample rate setted successfully");
+        // The device may run at the nearest rate it offers: report the one in force.
+        if (auto* device = mAudioDeviceManager.getCurrentAudioDevice())
+            result = static_cast<int>(device->getCurrentSampleRate());
     }
     mChanging = false;
     Reconnect();
@@ -268,6 +271,8 @@ int HostIOManager::SetNewBufferSize(int size)
         result = previous;
     } else {
         log->Debug(kCat, "HOST New buffer size setted successfully");
+        if (auto* device = mAudioDeviceManager.getCurrentAudioDevice())
+            result = device->getCurrentBufferSizeSamples();
     }
     mChanging = false;
     Reconnect();
