@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -106,6 +108,40 @@ TEST(ParseColour, ReadsTheAttributeAndRefusesAMissingOne) {
         FAIL() << "no exception";
     } catch (const CException& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Attribute color empty - should be tested before calling function", 0), 0u);
+    }
+}
+
+// Random texts, bounded here; ZEM_FUZZ_ROUNDS=100000 runs the long version by hand. Every text
+// gives a colour or one of the two standard conversion errors, and a text of hexadecimal digits
+// alone is accepted exactly when it has at most 8 significant digits.
+TEST(ParseColour, RandomTextGivesAColourOrAStandardConversionError) {
+    const char* env = std::getenv("ZEM_FUZZ_ROUNDS");
+    const int rounds = env != nullptr ? std::atoi(env) : 3000;
+    std::mt19937 random(15);
+    const std::string alphabet = "0123456789abcdefABCDEF0000xX #-+ \tredwhitGYlu";
+    const std::string hexDigits = "0123456789abcdefABCDEF";
+    for (int round = 0; round < rounds; ++round) {
+        const bool hexOnly = round % 2 == 0;
+        const std::string& pool = hexOnly ? hexDigits : alphabet;
+        std::string text(random() % 20, ' ');
+        for (char& c : text)
+            c = pool[random() % pool.size()];
+        try {
+            const juce::uint32 argb = TColour::ParseColourText(text).getARGB();
+            if (hexOnly && !text.empty() && juce::Colours::findColourForName(text, juce::Colours::white) == juce::Colours::white) {
+                const size_t first = text.find_first_not_of('0');
+                const size_t significant = first == std::string::npos ? 0 : text.size() - first;
+                EXPECT_LE(significant, 8u) << text;
+                EXPECT_EQ(argb, static_cast<juce::uint32>(std::stoull(text, nullptr, 16))) << text;
+            }
+        } catch (const std::invalid_argument&) {
+            EXPECT_FALSE(hexOnly && !text.empty()) << '"' << text << '"';
+        } catch (const std::out_of_range&) {
+            if (hexOnly) {
+                const size_t first = text.find_first_not_of('0');
+                EXPECT_GT(text.size() - first, 8u) << text;
+            }
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "basictools/CException.h"
 
+#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -236,6 +238,43 @@ TEST_F(LookAndFeel, TheTitleBarUsesTheTableAndTheCloseButtonThePredefinedImages)
     EXPECT_EQ(close->getNormalImage().getPixelData(), inactive.getPixelData());
     EXPECT_EQ(close->getOverImage().getPixelData(),
               TessolyImageManager::GetInstance()->GetImage(PredefinedImage::kCrossButtonHover).getPixelData());
+}
+
+// Random "lookandfeel" nodes, bounded here; ZEM_FUZZ_ROUNDS=100000 runs the long version by
+// hand. Each node is applied or refused with the system's exception or a standard conversion
+// error, and whatever it set, a combo box and a toggle still draw.
+TEST_F(LookAndFeel, RandomNodesAreAppliedOrRefusedAndDrawingGoesOn) {
+    const char* env = std::getenv("ZEM_FUZZ_ROUNDS");
+    const int rounds = env != nullptr ? std::atoi(env) : 300;
+    std::mt19937 random(1509);
+    const auto pick = [&random](std::initializer_list<const char*> items) { return items.begin()[random() % items.size()]; };
+    int applied = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::string xml = "<lookandfeel>";
+        for (int child = static_cast<int>(random() % 4); child > 0; --child) {
+            xml += std::string("<") + pick({"colour", "constants", "user_togglebutton", "colours", "Colour", "x"});
+            if (random() % 4 != 0)
+                xml += std::string(" name='") + pick({"popupmenu-bg", "combobox-bg", "tavel-blue", "combo-txt-padding",
+                                                      "combo-roundedcorner", "combo-two-triangles", "nope", ""}) + "'";
+            if (random() % 4 != 0)
+                xml += std::string(" value='") + pick({"red", "0x12345678", "1ffffffff", "#1", "", "abc", "4", "-3.5",
+                                                       "1e9", "-1e9", "nan", "inf", "White"}) + "'";
+            xml += "/>";
+        }
+        xml += "</lookandfeel>";
+        try {
+            EXPECT_TRUE(Apply(xml));
+            ++applied;
+        } catch (const CException&) {
+        } catch (const std::invalid_argument&) {
+        } catch (const std::out_of_range&) {
+        }
+        DrawCombo(80, 20);
+        DrawToggle(true);
+        if (round % 50 == 49)
+            Renew();
+    }
+    EXPECT_GT(applied, 0);
 }
 
 // ---- a musician's view of it all ------------------------------------------------------------
