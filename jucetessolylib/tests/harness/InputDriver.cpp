@@ -1,5 +1,7 @@
 #include "jucetessolylib/tests/harness/InputDriver.h"
 
+#include <stdexcept>
+
 namespace Tessoly {
 namespace JuceTessolyLib {
 namespace Testing {
@@ -18,7 +20,7 @@ int FlagOf(InputDriver::MouseButton button) {
 }
 } // namespace
 
-InputDriver::InputDriver(TestWindow& window) : mWindow(window), mTime(juce::Time::currentTimeMillis()) {}
+InputDriver::InputDriver(TestWindow& window) : mWindow(&window), mTime(juce::Time::currentTimeMillis()) {}
 
 InputDriver::~InputDriver() {
     if (mButtons != 0)
@@ -29,11 +31,13 @@ InputDriver::~InputDriver() {
 void InputDriver::HoldKeys(int keyModifierFlags) {
     mKeys = keyModifierFlags & ~juce::ModifierKeys::allMouseButtonModifiers;
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(mKeys | mButtons);
-    mWindow.GetPeer().handleModifierKeysChange();
+    if (mWindow != nullptr)
+        mWindow->GetPeer().handleModifierKeysChange();
 }
 
 juce::Point<int> InputDriver::PointOf(const juce::Component& component, juce::Point<int> local) const {
-    return mWindow.getLocalPoint(&component, local);
+    jassert(mWindow != nullptr);
+    return mWindow->getLocalPoint(&component, local);
 }
 
 juce::Point<int> InputDriver::CentreOf(const juce::Component& component) const {
@@ -45,7 +49,9 @@ void InputDriver::Send(juce::Point<int> windowPoint) {
     mPosition = windowPoint;
     const juce::ModifierKeys mods(mKeys | mButtons);
     juce::ModifierKeys::currentModifiers = mods;
-    mWindow.GetPeer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mods,
+    if (mWindow == nullptr)
+        return;
+    mWindow->GetPeer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mods,
                                        juce::MouseInputSource::defaultPressure,
                                        juce::MouseInputSource::defaultOrientation, mTime);
 }
@@ -93,16 +99,66 @@ void InputDriver::Wheel(juce::Point<int> windowPoint, float deltaY, float deltaX
     wheel.isReversed = false;
     wheel.isSmooth = false;
     wheel.isInertial = false;
-    mWindow.GetPeer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mTime,
+    if (mWindow == nullptr)
+        return;
+    mWindow->GetPeer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mTime,
                                        wheel);
 }
 
 void InputDriver::LeaveWindow() { Send(kOutside); }
 
+void InputDriver::Play(const std::string& script, juce::Point<int> at) {
+    juce::StringArray steps;
+    steps.addTokens(juce::String(script), ";", "");
+    bool placed = false;
+    for (const auto& rawStep : steps) {
+        juce::StringArray words;
+        words.addTokens(rawStep.trim(), " ", "");
+        words.removeEmptyStrings();
+        if (words.isEmpty())
+            continue;
+        const juce::String word = words[0];
+        const auto number = [&](int i, int fallback) { return i < words.size() ? words[i].getIntValue() : fallback; };
+        const juce::Point<int> here = placed ? mPosition : at;
+        if (word == "press" || word == "rpress")
+            Press(here, word == "rpress" ? MouseButton::kRight : MouseButton::kLeft);
+        else if (word == "release")
+            Release();
+        else if (word == "click")
+            Click(here);
+        else if (word == "dclick")
+            DoubleClick(here);
+        else if (word == "move")
+            MoveTo(at + juce::Point<int>(number(1, 0), number(2, 0)));
+        else if (word == "drag") {
+            const auto target = at + juce::Point<int>(number(1, 0), number(2, 0));
+            const auto delta = target - mPosition;
+            DragBy(delta.x, delta.y, number(3, 1));
+        } else if (word == "wheel")
+            Wheel(here, static_cast<float>(number(1, 1)));
+        else if (word == "keys") {
+            const juce::String which = words[1];
+            HoldKeys(which == "ctrl"    ? juce::ModifierKeys::ctrlModifier
+                     : which == "shift" ? juce::ModifierKeys::shiftModifier
+                     : which == "alt"   ? juce::ModifierKeys::altModifier
+                                        : 0);
+            continue; // not a position
+        } else if (word == "pause") {
+            Pause(number(1, kNewClickPauseMs));
+            continue;
+        }
+        else if (word == "leave")
+            LeaveWindow();
+        else
+            throw std::invalid_argument("unknown input step: " + rawStep.toStdString());
+        placed = true;
+    }
+}
+
 bool InputDriver::Key(const juce::KeyPress& key) {
     const juce::ModifierKeys mods(mKeys | key.getModifiers().getRawFlags() | mButtons);
     juce::ModifierKeys::currentModifiers = mods;
-    return mWindow.GetPeer().handleKeyPress(key);
+    return mWindow != nullptr && mWindow->GetPeer().handleKeyPress(key);
 }
 
 bool InputDriver::Type(const juce::String& text) {

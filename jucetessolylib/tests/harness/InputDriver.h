@@ -10,6 +10,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 namespace Tessoly {
 namespace JuceTessolyLib {
 namespace Testing {
@@ -49,6 +51,13 @@ public:
     // Advances the event clock, so the next press does not count as a double click.
     void Pause(int milliseconds = kNewClickPauseMs) { mTime += milliseconds; }
 
+    // Plays a script of ';'-separated steps, positions relative to `at` (window coordinates):
+    //   press | rpress | release | click | dclick      at the current position (first: `at`)
+    //   move DX DY | drag DX DY [STEPS]                  relative to `at`
+    //   wheel DY | keys ctrl|shift|alt|none | pause [MS] | leave
+    // e.g. "press; drag 0 -125; release". An unknown step throws std::invalid_argument.
+    void Play(const std::string& script, juce::Point<int> at);
+
     // Sends a key press to the focused component; returns whether someone used it.
     bool Key(const juce::KeyPress& key);
     bool Type(const juce::String& text);
@@ -59,7 +68,8 @@ public:
 private:
     void Send(juce::Point<int> windowPoint);
 
-    TestWindow& mWindow;
+    // A test may close the window while a button is held (an editor closing mid-drag).
+    juce::Component::SafePointer<TestWindow> mWindow;
     juce::int64 mTime;
     int mKeys = 0;
     int mButtons = 0;
