@@ -147,7 +147,7 @@ TEST_F(LogCalls, AssertionMessageText) {
     const int value = 4;
     ZEM_ASSERT_LOG_ONLY(value == 5, "c_error", "\n", ZEM_LOG_VALUE(value));
     const std::string message = Message();
-    EXPECT_EQ(message.rfind("assert fail  => value == 5\nat file : log_calls_test.cpp +", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("assert fail  => value == 5\nat file : log_calls.cpp +", 0), 0u) << message;
     EXPECT_NE(message.find("\n\n\n[LOG] ## value = 4\n"), std::string::npos) << message;
 }
 
@@ -243,10 +243,10 @@ TEST(LogLocation, FileAndFunctionNames) {
         EXPECT_EQ(CLog::FunctionName(c.in), c.out) << c.in;
 
     const std::string location = Tessoly::Where::Location();
-    EXPECT_EQ(location.rfind("log_calls_test.cpp:", 0), 0u) << location;
+    EXPECT_EQ(location.rfind("log_calls.cpp:", 0), 0u) << location;
     EXPECT_NE(location.find(" [ Tessoly::Where::Location ] "), std::string::npos) << location;
     const std::string in = Tessoly::Where()(1);
-    EXPECT_EQ(in.rfind("In : log_calls_test.cpp:", 0), 0u) << in;
+    EXPECT_EQ(in.rfind("In : log_calls.cpp:", 0), 0u) << in;
     EXPECT_NE(in.find(" [ Tessoly::Where::operator() ] "), std::string::npos) << in;
 }
 

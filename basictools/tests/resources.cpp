@@ -216,7 +216,7 @@ TEST_F(ResourcesTree, FolderListIsBuiltOnceAndRetriedAfterAFailure)
     shared.FindFile("nothing-here.xml", path);
     EXPECT_EQ(1u, mLog.Count("[CONF] ProgramData Path : "));
     ASSERT_EQ(6u, shared.GetSearchFolders().size());
-    EXPECT_EQ(dataDir + "/" + "basictools_resources_test/", shared.GetSearchFolders()[4]);
+    EXPECT_EQ(dataDir + "/" + "basictools_resources/", shared.GetSearchFolders()[4]);
 }
 
 TEST_F(ResourcesTree, ResourcesFolder)

@@ -75,7 +75,7 @@ TEST(XmlChecks, RequiredAttributeAndNodeNameTheCallersPosition)
     EXPECT_THROW(CheckRequiredNode(p.First()->first_node("Child"), "f", 1, "Child"), CException);
     // The macro passes this file and line.
     const std::string text = ThrownText([&] { TESSOLY_CHECK_REQUIRED_ATTRIBUTE(p.First()->first_attribute("z"), "z"); });
-    EXPECT_NE(std::string::npos, text.find("xml_tools_test.cpp::Line ")) << text;
+    EXPECT_NE(std::string::npos, text.find("xml_tools.cpp::Line ")) << text;
 }
 
 TEST(XmlChecks, BoolAttributeTakesExactlyZeroOrOne)
