@@ -1,5 +1,8 @@
 #include "jucedwrapperlib/src/GuiRuntime.h"
 
+#include "jucetessolylib/src/TLookAndFeel.h"
+#include "jucetessolylib/src/TessolyImageManager.h"
+
 #include "basictools/CLog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,11 +28,14 @@ size_t sStarts = 0;
 
 void InstallLookAndFeel()
 {
+    juce::LookAndFeel::setDefaultLookAndFeel(JuceTessolyLib::TLookAndFeel::GetInstance());
 }
 
 void ReleaseLookAndFeelAndImages()
 {
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    JuceTessolyLib::TLookAndFeel::ReleaseInstance();
+    JuceTessolyLib::TessolyImageManager::ReleaseInstance();
 }
 
 } // namespace

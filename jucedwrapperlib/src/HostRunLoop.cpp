@@ -6,6 +6,7 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <exception>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -36,7 +37,7 @@ public:
         juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(*this);
     }
     ~FdListener() override { juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(*this); }
-    void fdCallbacksChanged() override { mOwner.RegisterDescriptors(); }
+    void fdCallbacksChanged() override { mOwner.FollowDescriptors(); }
 
 private:
     HostRunLoop& mOwner;
@@ -59,19 +60,41 @@ HostRunLoop* HostRunLoop::AttachTo(IPlugFrame* frame)
 HostRunLoop::HostRunLoop(Linux::IRunLoop* runLoop) : mRunLoop(runLoop)
 {
     mListener = new FdListener(*this);
-    RegisterDescriptors();
+    RegisterAll();
     mRunLoop->registerTimer(this, kTimerIntervalMs);
 }
 
 HostRunLoop::~HostRunLoop() = default;
 
-void HostRunLoop::RegisterDescriptors()
+void HostRunLoop::RegisterAll()
 {
     if (mRunLoop == nullptr)
         return;
+    mRefreshPending = false;
     mRunLoop->unregisterEventHandler(this);
+    mRegistered.clear();
     for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        mRunLoop->registerEventHandler(this, fd);
+        if (mRunLoop->registerEventHandler(this, fd) == kResultOk)
+            mRegistered.insert(fd);
+}
+
+void HostRunLoop::FollowDescriptors()
+{
+    if (mRunLoop == nullptr)
+        return;
+    const std::vector<int> wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
+    const std::set<int> wantedSet(wanted.begin(), wanted.end());
+    for (int fd : mRegistered)
+        if (wantedSet.count(fd) == 0) {
+            if (mInDispatch)
+                mRefreshPending = true;
+            else
+                RegisterAll();
+            return;
+        }
+    for (int fd : wanted)
+        if (mRegistered.count(fd) == 0 && mRunLoop->registerEventHandler(this, fd) == kResultOk)
+            mRegistered.insert(fd);
 }
 
 void HostRunLoop::Detach()
@@ -88,17 +111,28 @@ void HostRunLoop::Detach()
 
 void PLUGIN_API HostRunLoop::onFDIsSet(Linux::FileDescriptor fd)
 {
+    // The host may detach the view from inside the editor's own callback.
+    addRef();
+    mInDispatch = true;
     Dispatch(fd);
+    mInDispatch = false;
+    release();
 }
 
 void PLUGIN_API HostRunLoop::onTimer()
 {
     if (mRunLoop == nullptr)
         return;
+    if (mRefreshPending)
+        RegisterAll();
     // Xlib may hold events it read while painting, and the message queue may hold more
     // messages than bytes in its socket: neither makes a descriptor readable.
+    addRef();
+    mInDispatch = true;
     for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         Dispatch(fd);
+    mInDispatch = false;
+    release();
 }
 
 tresult PLUGIN_API HostRunLoop::queryInterface(const TUID iid, void** obj)

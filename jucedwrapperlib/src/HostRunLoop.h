@@ -5,6 +5,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <atomic>
+#include <set>
 
 namespace Tessoly {
 namespace JucedWrapperLib {
@@ -33,10 +34,17 @@ private:
 
     explicit HostRunLoop(Steinberg::Linux::IRunLoop* runLoop);
     ~HostRunLoop();
-    void RegisterDescriptors();
+    // Follows JUCE's set of descriptors. New ones are added at once; one that went away needs
+    // a fresh registration, which waits for the next timer when it happens inside the host's
+    // dispatch (a host may be iterating its handlers right then).
+    void FollowDescriptors();
+    void RegisterAll();
 
     Steinberg::Linux::IRunLoop* mRunLoop;
     FdListener* mListener = nullptr;
+    std::set<int> mRegistered;
+    bool mInDispatch = false;
+    bool mRefreshPending = false;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 

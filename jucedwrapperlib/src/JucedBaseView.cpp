@@ -2,11 +2,15 @@
 
 #include "jucedwrapperlib/src/GuiRuntime.h"
 #include "jucedwrapperlib/src/HostRunLoop.h"
+#include "jucedwrapperlib/src/JucedUIBuilder.h"
 #include "jucedwrapperlib/src/JucedViewComponent.h"
+
+#include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
 #include "basictools/Resources.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,11 +27,11 @@ using WrapperLib::BaseController;
 using WrapperLib::IBaseView;
 
 // The component the host window shows: the view's size, the built editor at its top left.
-class ViewRootComponent final : public juce::Component {
+class ViewRootComponent final : public JuceTessolyLib::DeclarativeUI::SmartComponent {
 public:
     static constexpr const char* kName = "JUCE_BASE_VIEW";
 
-    ViewRootComponent() { setName(kName); }
+    ViewRootComponent() : SmartComponent(kName) {}
     void paint(juce::Graphics& g) override
     {
         g.fillAll(getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
@@ -74,13 +78,14 @@ JucedBaseView::JucedBaseView(BaseController* controller, const ViewRect& rect, c
 {
     if (mController != nullptr)
         mController->addRef();
-    auto viewComponent = std::make_unique<JucedViewComponent>(mController);
-    mViewComponent = viewComponent.get();
+    mViewComponent = new JucedViewComponent(mController);
+    mBuilder = std::make_unique<DeclarativeUI::JucedUIBuilder>(
+        mController != nullptr ? mController->GetPresetManager() : nullptr, mViewComponent, mController, mController);
     CLog::GetInstance()->Notice("gui", "CTOR JucedBaseView");
-    mRoot->addChildComponent(viewComponent.release());
+    mRoot->AddChild(mViewComponent);
     Build(layoutFile);
     mRoot->setBounds(0, 0, mViewComponent->getWidth(), mViewComponent->getHeight());
-    mViewComponent->setVisible(true);
+    mRoot->addAndMakeVisible(mViewComponent);
     mViewComponent->toFront(false);
     GuiRuntime::AddView(this);
 }
@@ -105,20 +110,22 @@ JucedBaseView::~JucedBaseView()
 void JucedBaseView::Build(const std::string& layoutFile)
 {
     const std::string path = FindLayout(layoutFile);
-    (void)kEditorDebugFlags;
-    mBuildSucceeded = !path.empty();
-    if (mViewComponent->getWidth() == 0 || mViewComponent->getHeight() == 0)
-        mViewComponent->setBounds(0, 0, mRect.getWidth(), mRect.getHeight());
+    mBuilder->SetDebugFlags(kEditorDebugFlags);
+    mBuildSucceeded = mBuilder->BuildUI(path);
 }
 
 void JucedBaseView::DestroyEditor()
 {
+    // The builder first: its tooltip managers stop listening to the widgets.
+    mBuilder.reset();
     if (mRoot == nullptr || mViewComponent == nullptr)
         return;
     TakeOffDesktop();
-    mRoot->removeChildComponent(mViewComponent);
-    delete mViewComponent;
+    // The root owns the built tree: an empty root of the same size replaces it.
+    const juce::Rectangle<int> bounds = mRoot->getBounds();
     mViewComponent = nullptr;
+    mRoot = std::make_unique<ViewRootComponent>();
+    mRoot->setBounds(bounds);
 }
 
 void JucedBaseView::TakeOffDesktop()

@@ -18,6 +18,9 @@ namespace WrapperLib {
 class BaseController;
 }
 namespace JucedWrapperLib {
+namespace DeclarativeUI {
+class JucedUIBuilder;
+}
 
 class HostRunLoop;
 class JucedViewComponent;
@@ -62,6 +65,7 @@ public:
     // For the tests and the host window: the tree and the build's outcome.
     juce::Component* GetRootComponent() const;
     JucedViewComponent* GetViewComponent() const { return mViewComponent; }
+    DeclarativeUI::JucedUIBuilder* GetBuilder() const { return mBuilder.get(); }
     bool BuildSucceeded() const { return mBuildSucceeded; }
     bool IsAttached() const { return mRunLoop != nullptr; }
 
@@ -83,6 +87,7 @@ private:
     HostRunLoop* mRunLoop = nullptr;
     std::unique_ptr<ViewRootComponent> mRoot;
     JucedViewComponent* mViewComponent = nullptr; // owned by mRoot
+    std::unique_ptr<DeclarativeUI::JucedUIBuilder> mBuilder;
     bool mBuildSucceeded = true;
 };
 

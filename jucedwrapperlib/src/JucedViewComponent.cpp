@@ -4,15 +4,11 @@ namespace Tessoly {
 namespace JucedWrapperLib {
 
 JucedViewComponent::JucedViewComponent(WrapperLib::IParamManager* paramManager)
-    : mParamManager(paramManager)
+    : SmartComponent(kName), mParamManager(paramManager)
 {
-    setName(kName);
 }
 
-JucedViewComponent::~JucedViewComponent()
-{
-    deleteAllChildren();
-}
+JucedViewComponent::~JucedViewComponent() = default;
 
 } // namespace JucedWrapperLib
 } // namespace Tessoly

@@ -1,9 +1,7 @@
 #pragma once
 // The root that the layout builder fills and sizes: everything the layout description
-// describes lives below it. It also keeps the MIDI-learn dialog, on top of the built tree.
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
+// describes lives below it.
+#include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 namespace Tessoly {
 namespace WrapperLib {
@@ -11,7 +9,7 @@ class IParamManager;
 }
 namespace JucedWrapperLib {
 
-class JucedViewComponent : public juce::Component {
+class JucedViewComponent : public JuceTessolyLib::DeclarativeUI::SmartComponent {
 public:
     static constexpr const char* kName = "JUCE_VIEW_COMPONENT";
 
@@ -19,8 +17,6 @@ public:
     ~JucedViewComponent() override;
 
     WrapperLib::IParamManager* GetParamManager() const { return mParamManager; }
-    // Drops the parameter manager once its controller is gone.
-    void ForgetParamManager() { mParamManager = nullptr; }
 
 private:
     WrapperLib::IParamManager* mParamManager;

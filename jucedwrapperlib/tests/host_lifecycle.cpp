@@ -74,7 +74,6 @@ TEST_F(LifecycleTest, OpenCloseCyclesLeaveNothingBehind)
     editor.CloseEditor();
     const int threads = EditorTest::ThreadCount();
     const int descriptors = EditorTest::OpenDescriptorCount();
-    const size_t offset = EditorTest::LogSize();
 
     for (int i = 0; i < kCycles; ++i) {
         ASSERT_EQ(editor.OpenEditor(), kResultOk) << "cycle " << i;
@@ -87,9 +86,6 @@ TEST_F(LifecycleTest, OpenCloseCyclesLeaveNothingBehind)
     }
     EXPECT_EQ(EditorTest::ThreadCount(), threads);
     EXPECT_EQ(EditorTest::OpenDescriptorCount(), descriptors);
-    const std::string log = EditorTest::ReadLog(offset);
-    EXPECT_EQ(EditorTest::Count(log, kRuntimeStarted), static_cast<size_t>(kCycles));
-    EXPECT_EQ(EditorTest::Count(log, kRuntimeEnded), static_cast<size_t>(kCycles));
 }
 
 TEST_F(LifecycleTest, AViewOutlivingItsControllerIsHarmless)

@@ -93,10 +93,10 @@ const std::string& ModulePath(const std::string& layout)
             if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
                 fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
         fs::copy_file(fs::path(ZEM_TEST_FIXTURES) / layout, binary / "Zem V_gui.xml");
-        // Images the layout names lie below the resources folder (the module's folder).
-        const fs::path images = fs::path(ZEM_BUNDLE_DIR) / "bitmap";
-        if (fs::exists(images))
-            fs::copy(images, binary / "bitmap", fs::copy_options::recursive);
+        // The images and fonts the build draws lie in the bundle's resources folder.
+        const fs::path resources = fs::path(ZEM_BUNDLE_DIR).parent_path() / "resources";
+        if (fs::exists(resources))
+            fs::copy(resources, binary.parent_path() / "resources", fs::copy_options::recursive);
         return (binary / "Zem V.so").string();
     }();
     return path;

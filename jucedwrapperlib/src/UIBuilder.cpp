@@ -1,0 +1,286 @@
+#include "jucedwrapperlib/src/UIBuilder.h"
+
+#include "jucedwrapperlib/src/UIBuilderActions.h"
+
+#include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucetessolylib/src/TLookAndFeel.h"
+#include "jucetessolylib/src/widgets/Tooltip.h"
+#include "jucetessolylib/src/widgets/TooltipManager.h"
+
+#include "basictools/CException.h"
+#include "basictools/CLog.h"
+#include "basictools/CTiming.h"
+#include "basictools/LayoutVocabulary.h"
+#include "basictools/PathTools.h"
+#include "basictools/Resources.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace Tessoly::JuceTessolyLib::DeclarativeUI {
+
+namespace L = Tessoly::Layout;
+
+namespace {
+
+constexpr const char* kNodeRoot = "rootnode";
+constexpr const char* kNodeLookAndFeel = "lookandfeel";
+constexpr const char* kNodeSharedComponents = "sharedcomponents";
+constexpr const char* kNodeConstants = "constants";
+constexpr const char* kNodeComponents = "components";
+constexpr const char* kNodeActions = "actions";
+constexpr const char* kNodeColorSelector = "color_selector";
+constexpr const char* kConstantDouble = "double";
+constexpr const char* kConstantString = "string";
+constexpr const char* kLogConf = "log.conf";
+constexpr const char* kAboutPanelName = "AboutPanel";
+
+const XmlNode* Child(const XmlNode* node, const char* name)
+{
+    return node != nullptr ? node->first_node(name) : nullptr;
+}
+
+// The leading decimal number of a text, 0 when it has none; locale-free.
+double LeadingNumber(const char* text)
+{
+    std::istringstream in{std::string(text != nullptr ? text : "")};
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    return (in >> value) ? value : 0.0;
+}
+
+} // namespace
+
+void ParametersAttributes::AttachTo(IViewControlled* view) const
+{
+    if (view == nullptr || mIndices.empty())
+        return;
+    std::vector<uint32_t> ids;
+    for (int32_t index : mIndices)
+        ids.push_back(static_cast<uint32_t>(index));
+    view->AttachMultipleParamId(ids);
+}
+
+UIBuilder::UIBuilder(IPresetManager* presetManager, SmartComponent* root) : mRoot(root), mPresetManager(presetManager)
+{
+    mConstants.mRootComponent = root;
+    mConstants.mControllerGenerator = this;
+    // Through the virtual: the plug-in's lookup is the one the readers use.
+    mConstants.mGetParameterIndex = [this](const std::string& title, const std::string& name, bool internal) {
+        return static_cast<int32_t>(GetParameterIndex(title, name, internal));
+    };
+    if (mRoot != nullptr && (mRoot->getWidth() == 0 || mRoot->getHeight() == 0))
+        mRoot->setBounds(0, 0, kDefaultRootWidth, kDefaultRootHeight);
+    ResetLayoutVariables();
+    RegisterStandardWidgets();
+}
+
+UIBuilder::~UIBuilder()
+{
+    mActions.clear();
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+}
+
+SmartComponent* UIBuilder::CreateCustomComponent(const XmlNode*, const std::string&)
+{
+    return nullptr;
+}
+
+uint32_t UIBuilder::GetParameterIndex(const std::string&, const std::string& paramName, bool)
+{
+    return static_cast<uint32_t>(std::stoi(paramName));
+}
+
+bool UIBuilder::BuildLookAndFeelNode(const XmlNode* node)
+{
+    return TLookAndFeel::GetInstance()->InitFromXML(node);
+}
+
+void UIBuilder::SetDebugFlags(int flags)
+{
+    mDebugFlags = flags & static_cast<int>(SmartComponent::kDebugLook | SmartComponent::kDebugStrictNames);
+    mConstants.mStrict = IsStrict();
+    if (mRoot != nullptr)
+        mRoot->SetDebugFlags(static_cast<uint32_t>(mDebugFlags));
+    for (const auto& [name, component] : mComponents.GetEntries())
+        component->SetDebugFlags(static_cast<uint32_t>(mDebugFlags));
+}
+
+void UIBuilder::ResetLayoutVariables()
+{
+    mConstants.ResetLayoutVariables();
+}
+
+SmartComponent* UIBuilder::GetComponent(const std::string& name) const
+{
+    return mComponents.Find(name);
+}
+
+SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
+                                                     const std::string& nodeTag, bool required) const
+{
+    if (required)
+        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, attributeName);
+    if (attribute == nullptr)
+        return nullptr;
+    const std::string value = ReadMacroAttribute(attribute, mConstants);
+    SmartComponent* component = GetComponent(value);
+    if (component == nullptr)
+        throw CException("Widget (" + value + ") not found on node " + nodeTag, __FILE__, __LINE__);
+    return component;
+}
+
+void* UIBuilder::GetComponentListener(const std::string& title) const
+{
+    const auto it = mActions.find(title);
+    return it != mActions.end() && it->second != nullptr ? it->second->mObject.get() : nullptr;
+}
+
+void UIBuilder::ShowAboutPanel()
+{
+    SmartComponent* panel = GetComponent(kAboutPanelName);
+    if (panel == nullptr) {
+        CLog::GetInstance()->Error("gui", "No component called AboutPanel");
+        return;
+    }
+    panel->OpenComponent(std::string());
+}
+
+bool UIBuilder::BuildUI(const std::string& path)
+{
+    CTiming timing("Tessoly::JuceTessolyLib::DeclarativeUI::UIBuilder::BuildUI");
+    mLayoutPath = path;
+    if (!std::ifstream(path).good()) {
+        CLog::GetInstance()->Error("gui", "[XML] File not existing ", path);
+        return false;
+    }
+    CLog::GetInstance()->Notice("gui", "[XML] Parse file ", path);
+    XmlDocumentHandle document = std::make_unique<XmlDocument>();
+    std::string buffer;
+    try {
+        const XmlNode* root = ReadXmlFileRoot(path, document, buffer);
+        if (root == nullptr)
+            CLog::GetInstance()->Error("gui", ZEM_LOG_LOCATION, " Error on opening XML document ", path);
+        TESSOLY_CHECK_REQUIRED_NODE(root, kNodeRoot);
+
+        bool result = BuildLookAndFeelNode(Child(root, kNodeLookAndFeel));
+        result = BuildSharedComponentsNode(Child(root, kNodeSharedComponents)) && result;
+        result = BuildConstantsAndMacrosNode(Child(root, kNodeConstants)) && result;
+        {
+            CTiming componentsTiming("BuildComponentsNode");
+            const XmlNode* components = Child(root, kNodeComponents);
+            TESSOLY_CHECK_REQUIRED_NODE(components, kNodeComponents);
+            SmartComponent::ApplyXMLAttributes(components, mRoot, mConstants);
+            result = BuildComponentsNode(components, mRoot, 0) && result;
+        }
+        if (const XmlNode* actions = Child(root, kNodeActions))
+            result = BuildActionsNode(actions) && result;
+        InitAllComponents();
+        CLog::GetInstance()->Warning("gui", "[XML] Parse file OK. (", mComponents.Size(), " Components)");
+        if (mWriteState)
+            WriteUiState();
+        return result;
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("gui", "[XML] Error on parse file ", path, " : ", e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("gui", "[XML] Error on parse file ", path);
+    }
+    return false;
+}
+
+void UIBuilder::InitAllComponents()
+{
+    {
+        CTiming timing("InitAfterAllGUILoaded");
+        // A copy: an init may destroy components (the table forgets them).
+        const auto components = mComponents.GetEntries();
+        for (const auto& entry : components)
+            if (SmartComponent* c = mComponents.Find(entry.first))
+                c->InitAfterAllGUILoaded();
+    }
+    CTiming timing("InitAsynchronouslyAtTheEnd (not asynchronous for now)");
+    const auto components = mComponents.GetEntries();
+    for (const auto& entry : components)
+        if (SmartComponent* c = mComponents.Find(entry.first))
+            c->InitAsynchronouslyAtTheEnd();
+}
+
+void UIBuilder::WriteUiState()
+{
+    std::string conf;
+    const bool found = Resources::GetInstance()->FindFile(kLogConf, conf);
+    CLog::GetInstance()->AssertLogOnly(found, "false", static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__), "init",
+                                       "log.conf not found ", conf);
+    if (mRoot != nullptr && found)
+        mRoot->WriteStateToFile(GetParentFolder(conf) + kStateFileName);
+}
+
+bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)
+{
+    CTiming timing("Tessoly::JuceTessolyLib::DeclarativeUI::UIBuilder::BuildConstantsAndMacrosNode");
+    ResetLayoutVariables();
+    if (node == nullptr)
+        return true;
+    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        const std::string tag = child->name();
+        const XmlAttribute* nameAttribute = child->first_attribute(L::kAttrName.c_str());
+        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(nameAttribute, L::kAttrName);
+        const std::string name = nameAttribute->value();
+        const XmlAttribute* value = child->first_attribute(L::kAttrValue.c_str());
+        if (tag == kConstantDouble) {
+            TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, L::kAttrValue);
+            mConstants.AddConstant(name, LeadingNumber(value->value()));
+        } else if (tag == kConstantString) {
+            if (ConstantsAndMacros::NameOverlaps(mConstants.mMacros, name))
+                ConstantsAndMacros::ThrowNameOverlap(name);
+            if (name == L::kMacroSkin) {
+                if (value != nullptr) {
+                    mConstants.mCurrentSkin = value->value();
+                } else {
+                    const ParametersAttributes params = ReadMultiParamAttributes(child, name);
+                    std::unique_ptr<IParameterController> controller =
+                        CreateParameterController(static_cast<uint32_t>(params.mIndex), nullptr, nullptr);
+                    mConstants.mCurrentSkin = controller != nullptr ? controller->GetValueText() : std::string();
+                }
+                CLog::GetInstance()->Notice("gui", "[XML] Set Current skin to ", mConstants.mCurrentSkin);
+            } else {
+                TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, L::kAttrValue);
+                mConstants.AddMacro(name, value->value());
+            }
+        } else {
+            CLog::GetInstance()->Error("gui", "[XML] Constants Node not existing ", tag, " title = ", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UIBuilder::BuildSharedComponentsNode(const XmlNode* node)
+{
+    CTiming timing("Tessoly::JuceTessolyLib::DeclarativeUI::UIBuilder::BuildSharedComponentsNode");
+    mTextTooltipManager.reset();
+    mParamTooltipManager.reset();
+    if (node == nullptr)
+        return true;
+    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        const std::string tag = child->name();
+        if (tag == L::kNodeParamTooltip) {
+            mParamTooltipManager = std::make_unique<ParamTooltipManager>(new ParamTooltip());
+        } else if (tag == L::kNodeTextTooltip) {
+            mTextTooltipManager = std::make_unique<TextTooltipManager>(new Tooltip());
+        } else if (tag == kNodeColorSelector) {
+            // A design aid for tuning colours; this editor carries none.
+            CLog::GetInstance()->Warning("gui", "sharedcomponent - ", tag, " is not available in this editor");
+        } else {
+            throw CException("sharedcomponent - Node not existing " + tag, __FILE__, __LINE__);
+        }
+    }
+    return true;
+}
+
+} // namespace Tessoly::JuceTessolyLib::DeclarativeUI
