@@ -48,13 +48,7 @@ AAX_IEffectParameters* Plugbridge_Parameters::Create() {
 }
 
 Plugbridge_Parameters::Plugbridge_Parameters(const std::string& modulePath) {
-    // Counted, so that the log engine stays while any instance may still log.
-    FirstCtor();
-    std::string conf;
-    if (Resources::GetInstance()->FindFile("log.conf", conf)) {
-        CLog::GetInstance()->LoadConf(conf);
-        CLog::GetInstance()->Info("fakehost", "Config file : ", conf);
-    }
+    LoadLogConfiguration();
     const std::string extension = ModuleFileExtension(kHostedModuleExtension);
     LogBundleInfo(extension);
     CreateFakeHost(modulePath.empty() ? FindModule(extension) : modulePath, extension);
@@ -63,6 +57,23 @@ Plugbridge_Parameters::Plugbridge_Parameters(const std::string& modulePath) {
         return;
     }
     CheckFakeHost();
+}
+
+Plugbridge_Parameters::Plugbridge_Parameters(std::unique_ptr<IFakeHost> host) {
+    LoadLogConfiguration();
+    mFakeHost = std::move(host);
+    if (mFakeHost != nullptr)
+        CheckFakeHost();
+}
+
+void Plugbridge_Parameters::LoadLogConfiguration() {
+    // Counted, so that the log engine stays while any instance may still log.
+    FirstCtor();
+    std::string conf;
+    if (Resources::GetInstance()->FindFile("log.conf", conf)) {
+        CLog::GetInstance()->LoadConf(conf);
+        CLog::GetInstance()->Info("fakehost", "Config file : ", conf);
+    }
 }
 
 Plugbridge_Parameters::~Plugbridge_Parameters() {

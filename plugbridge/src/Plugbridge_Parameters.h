@@ -23,6 +23,8 @@ public:
 
     // `modulePath` empty: the module is searched in its install locations.
     explicit Plugbridge_Parameters(const std::string& modulePath = {});
+    // Takes a hosted plug-in made elsewhere (tests), checked as one found on disk.
+    explicit Plugbridge_Parameters(std::unique_ptr<IFakeHost> host);
     ~Plugbridge_Parameters() override;
 
     AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
@@ -46,6 +48,7 @@ protected:
     AAX_Result EffectInit() override;
 
 private:
+    void LoadLogConfiguration();
     void LogBundleInfo(const std::string& extension) const;
     std::string FindModule(const std::string& extension) const;
     void CreateFakeHost(const std::string& modulePath, const std::string& extension);

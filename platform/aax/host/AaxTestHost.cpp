@@ -212,6 +212,12 @@ Description PluginLibrary::Describe(const DescribeOptions& options) {
     return collection.description;
 }
 
+Description DescribeWith(DescriptionEntry entry, const DescribeOptions& options) {
+    RecordingCollection collection(options);
+    collection.description.result = entry != nullptr ? entry(&collection) : AAX_ERROR_NULL_OBJECT;
+    return collection.description;
+}
+
 bool PluginLibrary::CanUnloadNow() const {
     auto can = reinterpret_cast<ACFCanUnloadNowProc>(Symbol("ACFCanUnloadNow"));
     return can != nullptr && can(nullptr) == AAX_SUCCESS;

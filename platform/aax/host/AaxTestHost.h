@@ -57,6 +57,10 @@ struct DescribeOptions {
     bool noPropertyMap = false;
 };
 
+// Records the description a description entry gives (a plug-in linked into the test itself).
+using DescriptionEntry = AAX_Result (*)(AAX_ICollection* collection);
+Description DescribeWith(DescriptionEntry entry, const DescribeOptions& options = {});
+
 class PluginLibrary {
 public:
     PluginLibrary() = default;
