@@ -71,7 +71,7 @@ public:
     void ClearJournal();
     // Off: calls are not recorded (benchmarks).
     void SetJournalling(bool on);
-    // Begin minus End calls so far, per parameter and over all; both 0 when every gesture closed.
+    // Gestures still open plus End calls that closed none: 0 when every Begin met its End.
     int OpenGestures() const;
     int LiveControllers() const;
 

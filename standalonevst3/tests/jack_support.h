@@ -1,0 +1,129 @@
+#pragma once
+// JACK for the tests: jackd with the dummy backend under a server name of its own (started and
+// stopped by the test), and a recording client that reads what the program sends to JACK.
+#include "StandaloneTestSupport.h"
+
+#include <jack/jack.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace StandaloneTest {
+
+inline constexpr int kJackRate = 48000;
+inline constexpr int kJackPeriod = 256;
+
+// jackd with the dummy backend under a server name of its own, so parallel tests never meet.
+class DummyJackServer {
+public:
+    DummyJackServer() : mName("zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++))
+    {
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
+        mPid = ::fork();
+        if (mPid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string rate = std::to_string(kJackRate), period = std::to_string(kJackPeriod);
+            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-d", "dummy", "-r", rate.c_str(),
+                     "-p", period.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~DummyJackServer()
+    {
+        if (mPid <= 0)
+            return;
+        ::kill(mPid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (::waitpid(mPid, nullptr, WNOHANG) == mPid)
+                return;
+            ::usleep(50000);
+        }
+        ::kill(mPid, SIGKILL);
+        ::waitpid(mPid, nullptr, 0);
+    }
+    // True once a client can connect (within a few seconds).
+    bool WaitUntilRunning() const
+    {
+        for (int i = 0; i < 100 && mPid > 0; ++i) {
+            jack_status_t status;
+            if (jack_client_t* probe = jack_client_open("zem_probe", JackNoStartServer, &status)) {
+                jack_client_close(probe);
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return false;
+    }
+
+    const std::string& Name() const { return mName; }
+
+private:
+    static inline int sCount = 0;
+    std::string mName;
+    pid_t mPid = -1;
+};
+
+// Keeps what arrives at its input port while asked to.
+class JackRecorder {
+public:
+    JackRecorder()
+    {
+        jack_status_t status;
+        mClient = jack_client_open("zem_recorder", JackNoStartServer, &status);
+        if (mClient == nullptr)
+            return;
+        mPort = jack_port_register(mClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(mClient, &JackRecorder::Process, this);
+        jack_activate(mClient);
+    }
+    ~JackRecorder()
+    {
+        if (mClient != nullptr) {
+            jack_deactivate(mClient);
+            jack_client_close(mClient);
+        }
+    }
+    bool Connect(const char* source) { return mClient != nullptr && jack_connect(mClient, source, jack_port_name(mPort)) == 0; }
+    std::vector<float> Record(size_t samples)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mSamples.clear();
+            mSamples.reserve(samples + 4096);
+            mWanted = samples;
+        }
+        PumpUntil([&] {
+            std::lock_guard<std::mutex> lock(mMutex);
+            return mSamples.size() >= mWanted;
+        }, 10000);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWanted = 0;
+        return mSamples;
+    }
+
+private:
+    static int Process(jack_nframes_t n, void* arg)
+    {
+        auto* self = static_cast<JackRecorder*>(arg);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->mPort, n));
+        std::unique_lock<std::mutex> lock(self->mMutex, std::try_to_lock);
+        if (lock.owns_lock() && self->mSamples.size() < self->mWanted)
+            self->mSamples.insert(self->mSamples.end(), in, in + n);
+        return 0;
+    }
+
+    jack_client_t* mClient = nullptr;
+    jack_port_t* mPort = nullptr;
+    std::mutex mMutex;
+    std::vector<float> mSamples;
+    size_t mWanted = 0;
+};
+
+inline bool HaveJackd() { return ::system("command -v jackd >/dev/null 2>&1") == 0; }
+
+} // namespace StandaloneTest
