@@ -1,6 +1,6 @@
 // Counts every allocation of the process, so the amplifier's processing can be shown to allocate
 // nothing and a further instance's memory can be measured.
-#include "effects/Amplifier.h"
+#include "soundengine/src/effects/Amplifier.h"
 
 #include "basictools/tests/support/AllocationCounter.h"
 

@@ -1,4 +1,4 @@
-#include "effects/Amplifier.h"
+#include "soundengine/src/effects/Amplifier.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +255,7 @@ TEST(AmpAmplifierReverb, CombsEchoAfterTheirLengthAndPassTheDrySignalAtZeroMix)
         {
             std::vector<float> y(16000);
             for (size_t i = 0; i < y.size(); ++i)
-                y[i] = reverb.Process(ch, i == 0 ? 1.0f : 0.0f);
+                y[i] = reverb.ProcessSample(ch, i == 0 ? 1.0f : 0.0f);
             for (int k = 0; k < 4; ++k)
             {
                 const int length = c.lengths[ch][k];
@@ -273,7 +273,7 @@ TEST(AmpAmplifierReverb, CombsEchoAfterTheirLengthAndPassTheDrySignalAtZeroMix)
     AmplifierReverb dry;
     dry.SetMix(0.0f);
     for (float x : {0.0f, 0.5f, -0.25f, 1.0f})
-        EXPECT_EQ(dry.Process(0, x), x + 1e-18f);
+        EXPECT_EQ(dry.ProcessSample(0, x), x + 1e-18f);
 }
 
 TEST(AmpAmplifier, ResetClearsTheCombTailAndHighRatesStayInsideTheCombs)

@@ -1,5 +1,5 @@
-#include "data/CabinetResponses.h"
-#include "effects/CabinetConvolver.h"
+#include "soundengine/src/data/CabinetResponses.h"
+#include "soundengine/src/effects/CabinetConvolver.h"
 
 #include <gtest/gtest.h>
 

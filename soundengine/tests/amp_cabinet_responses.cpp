@@ -1,4 +1,4 @@
-#include "data/CabinetResponses.h"
+#include "soundengine/src/data/CabinetResponses.h"
 
 #include <gtest/gtest.h>
 

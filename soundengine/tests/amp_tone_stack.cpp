@@ -1,4 +1,4 @@
-#include "effects/ToneStack.h"
+#include "soundengine/src/effects/ToneStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/CabinetResponses.h"
+#include "soundengine/src/data/CabinetResponses.h"
 
 #include "soundengine/src/MathConstants.h"
 
@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 namespace
 {
 
@@ -231,4 +231,5 @@ CabinetResponses::CabinetResponses() : mRecords(static_cast<size_t>(kSlotCount) 
     }
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

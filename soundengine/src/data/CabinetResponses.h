@@ -1,13 +1,13 @@
+// The sixteen cabinet/microphone impulse responses (four cabinets times four microphones, slot =
+// 4 * cabinet + microphone), synthesised once per process and shared read-only by every instance.
+// Each slot has a short response for rates below 76 kHz and a long one recorded at twice the rate.
 #pragma once
 
 #include <vector>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 
-// The sixteen cabinet/microphone impulse responses (four cabinets times four microphones, slot =
-// 4 * cabinet + microphone), synthesised once per process and shared read-only by every instance.
-// Each slot has a short response for rates below 76 kHz and a long one recorded at twice the rate.
 class CabinetResponses
 {
 public:
@@ -37,4 +37,5 @@ private:
     std::vector<float> mRecords;
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

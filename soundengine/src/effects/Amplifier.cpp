@@ -1,10 +1,10 @@
-#include "effects/Amplifier.h"
+#include "soundengine/src/effects/Amplifier.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 namespace
 {
 // Settings come from normalised parameters; a NaN counts as 0 so nothing downstream breaks.
@@ -78,11 +78,11 @@ void Amplifier::ResetAmplifier()
 {
     mCabinetLeft.ClearCabinet();
     mCabinetRight.ClearCabinet();
-    mStackLeft.Clear();
-    mStackRight.Clear();
-    mPreamp.Clear();
+    mStackLeft.Reset();
+    mStackRight.Reset();
+    mPreamp.Reset();
     mEnvelope = 0.0;
-    mReverb.Clear();
+    mReverb.Reset();
 }
 
 void Amplifier::UpdateControls()
@@ -115,7 +115,7 @@ void Amplifier::ProcessAmplifier(float* left, float* right, int count)
     for (int i = 0; i < count; ++i)
     {
         float l = left[i] * ig, r = right[i] * ig;
-        mPreamp.Process(l, r);
+        mPreamp.ProcessSample(l, r);
         left[i] = static_cast<float>(mStackLeft.ProcessSample(l) * 6.0);
         right[i] = static_cast<float>(mStackRight.ProcessSample(r) * 6.0);
     }
@@ -141,10 +141,11 @@ void Amplifier::ProcessAmplifier(float* left, float* right, int count)
             l = static_cast<float>(l / envelope);
             r = static_cast<float>(r / envelope);
         }
-        left[i] = mReverb.Process(0, l) * og;
-        right[i] = mReverb.Process(1, r) * og;
+        left[i] = mReverb.ProcessSample(0, l) * og;
+        right[i] = mReverb.ProcessSample(1, r) * og;
     }
     mEnvelope = envelope;
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,17 +1,17 @@
-#pragma once
-
-#include "effects/AmplifierReverb.h"
-#include "effects/CabinetConvolver.h"
-#include "effects/Preamp.h"
-#include "effects/ToneStack.h"
-
-namespace Tessoly::Processor
-{
-
 // Speaker type 2 of the effect chain, a guitar-amplifier model: input gain, three-band preamp,
 // a tone stack per channel, cabinet and microphone convolution, peak limiter, comb reverb and
 // output volume. Set up (allocating) through the constructor and SetAmplifierRate; processing
 // allocates nothing.
+#pragma once
+
+#include "soundengine/src/effects/AmplifierReverb.h"
+#include "soundengine/src/effects/CabinetConvolver.h"
+#include "soundengine/src/effects/Preamp.h"
+#include "soundengine/src/effects/ToneStack.h"
+
+namespace Tessoly {
+namespace Processor {
+
 class Amplifier
 {
 public:
@@ -88,4 +88,5 @@ private:
     double mAttack = 0.0, mRelease = 0.0;
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

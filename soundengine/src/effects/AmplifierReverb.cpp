@@ -1,10 +1,10 @@
-#include "effects/AmplifierReverb.h"
+#include "soundengine/src/effects/AmplifierReverb.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 namespace
 {
 // Comb lengths at 44,100 Hz, left then right.
@@ -45,7 +45,7 @@ void AmplifierReverb::SetMix(float x)
     mDry = std::sqrt(1.0f - v);
 }
 
-void AmplifierReverb::Clear()
+void AmplifierReverb::Reset()
 {
     for (auto& channel : mCombs)
         for (Comb& comb : channel)
@@ -55,4 +55,5 @@ void AmplifierReverb::Clear()
         }
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,13 +1,13 @@
+// The amplifier's small spring-like reverb: four damped comb filters per channel, mixed with the
+// dry signal by equal-power gains.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 
-// The amplifier's small spring-like reverb: four damped comb filters per channel, mixed with the
-// dry signal by equal-power gains.
 class AmplifierReverb
 {
 public:
@@ -21,9 +21,9 @@ public:
     void SetSampleRate(float rate);
     // x = 0.35 * reverb setting: wet = sqrt(x), dry = sqrt(1 - x).
     void SetMix(float x);
-    void Clear();
+    void Reset();
 
-    float Process(int channel, float x)
+    float ProcessSample(int channel, float x)
     {
         x += 1e-18f;
         const float c = 0.25f * x;
@@ -63,4 +63,5 @@ private:
     float mWet = 0.0f, mDry = 1.0f;
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

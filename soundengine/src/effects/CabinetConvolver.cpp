@@ -1,6 +1,6 @@
-#include "effects/CabinetConvolver.h"
+#include "soundengine/src/effects/CabinetConvolver.h"
 
-#include "data/CabinetResponses.h"
+#include "soundengine/src/data/CabinetResponses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 namespace
 {
 
@@ -211,4 +211,5 @@ void CabinetConvolver::ProcessCabinet(float* buffer, int count)
     mLift = lp;
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

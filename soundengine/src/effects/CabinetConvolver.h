@@ -1,15 +1,15 @@
+// One channel's loudspeaker cabinet and microphone: overlap-add convolution with one of the sixteen
+// cabinet responses in 32-sample blocks (the wet path is exactly 32 samples late), then a fixed
+// treble lift. The response spectra are computed once per process and shared by every instance.
 #pragma once
 
 #include <kiss_fftr.h>
 
 #include <vector>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 
-// One channel's loudspeaker cabinet and microphone: overlap-add convolution with one of the sixteen
-// cabinet responses in 32-sample blocks (the wet path is exactly 32 samples late), then a fixed
-// treble lift. The response spectra are computed once per process and shared by every instance.
 class CabinetConvolver
 {
 public:
@@ -72,4 +72,5 @@ private:
     float mLiftCoefficient;
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

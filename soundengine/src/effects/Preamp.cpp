@@ -1,7 +1,7 @@
-#include "effects/Preamp.h"
+#include "soundengine/src/effects/Preamp.h"
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 
 void Preamp::SetDriveLevel(float drive, float level)
 {
@@ -9,4 +9,5 @@ void Preamp::SetDriveLevel(float drive, float level)
     mGain = 0.3f * std::pow(10.0f, 4.0f * drive * drive * drive) * std::pow(10.0f, 2.0f * level - 1.0f);
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

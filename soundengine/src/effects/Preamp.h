@@ -1,12 +1,12 @@
+// The amplifier's preamp: saturates the mid (sum) signal in three bands, split by a low-pass and a
+// cascade of two more, and passes the side (difference) signal.
 #pragma once
 
 #include <cmath>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 
-// The amplifier's preamp: saturates the mid (sum) signal in three bands, split by a low-pass and a
-// cascade of two more, and passes the side (difference) signal.
 class Preamp
 {
 public:
@@ -14,9 +14,9 @@ public:
 
     // Drive d and level q give the hardness m and the gain e (two powers, once per call).
     void SetDriveLevel(float drive, float level);
-    void Clear() { mP = mF = mA = 0.0f; }
+    void Reset() { mP = mF = mA = 0.0f; }
 
-    void Process(float& left, float& right)
+    void ProcessSample(float& left, float& right)
     {
         constexpr float h = 0.0630957344f; // 10^-1.2
         constexpr float k = 0.2818383f;    // 10^-0.55
@@ -40,4 +40,5 @@ private:
     float mP = 0.0f, mF = 0.0f, mA = 0.0f;
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,10 +1,10 @@
-#include "effects/ToneStack.h"
+#include "soundengine/src/effects/ToneStack.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Tessoly::Processor
-{
+namespace Tessoly {
+namespace Processor {
 namespace
 {
 // Limits a control to 0..1; a NaN counts as 0 so no coefficient can become NaN.
@@ -22,7 +22,7 @@ ToneStack::ToneStack(double rate) : mC(2.0 * rate)
 void ToneStack::SetSampleRate(double rate)
 {
     mC = 2.0 * rate;
-    Clear();
+    Reset();
     Recompute();
 }
 
@@ -44,7 +44,7 @@ void ToneStack::SetTreble(double treble)
     Recompute();
 }
 
-void ToneStack::Clear()
+void ToneStack::Reset()
 {
     mS[0] = mS[1] = mS[2] = 0.0;
 }
@@ -82,4 +82,5 @@ void ToneStack::Recompute()
     mA[2] = A3 / A0;
 }
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly

@@ -1,10 +1,10 @@
-#pragma once
-
-namespace Tessoly::Processor
-{
-
 // The passive bass/mid/treble tone stack of the amplifier: a third-order analog filter discretised
 // with the bilinear transform, run in transposed direct form II in double precision.
+#pragma once
+
+namespace Tessoly {
+namespace Processor {
+
 class ToneStack
 {
 public:
@@ -16,7 +16,7 @@ public:
     void SetLow(double low);
     void SetMid(double mid);
     void SetTreble(double treble);
-    void Clear();
+    void Reset();
 
     double ProcessSample(double x)
     {
@@ -41,4 +41,5 @@ private:
     double mS[3] = {};
 };
 
-} // namespace Tessoly::Processor
+}  // namespace Processor
+}  // namespace Tessoly
