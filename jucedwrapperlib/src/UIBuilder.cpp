@@ -212,10 +212,17 @@ void UIBuilder::InitAllComponents()
 
 void UIBuilder::WriteUiState()
 {
+    // Beside "log.conf": found by the resource search, else where the log engine reads it
+    // (the top of the data folder, which the search does not visit).
     std::string conf;
-    const bool found = Resources::GetInstance()->FindFile(kLogConf, conf);
+    bool found = Resources::GetInstance()->FindFile(kLogConf, conf);
+    if (!found) {
+        conf = CLog::DefaultConfPath();
+        found = std::ifstream(conf).good();
+    }
     CLog::GetInstance()->AssertLogOnly(found, "false", static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__), "init",
                                        "log.conf not found ", conf);
+    // Nowhere else: without it the state would land in a guessed folder.
     if (mRoot != nullptr && found)
         mRoot->WriteStateToFile(GetParentFolder(conf) + kStateFileName);
 }
