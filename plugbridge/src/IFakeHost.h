@@ -34,6 +34,7 @@ public:
     virtual bool GetParameterInfo(int32_t index, std::string& name, float& value) = 0;
     // The value the plug-in holds now; what a host update is compared with.
     virtual bool GetCurrentValue(int32_t index, double& value) = 0;
+    // One block; the outputs arrive zeroed.
     virtual void Process(AlgorithmContext& context) = 0;
     virtual void AddInputChangeForProcessing(int32_t index, double value) = 0;
     virtual void SetControllerParameter(int32_t index, double value) = 0;

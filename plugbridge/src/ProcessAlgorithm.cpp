@@ -28,6 +28,7 @@ void ZeroChannel(float* channel, int32_t samples) {
 void ProcessHosted(IFakeHost& host, AlgorithmContext& context, int32_t samples) {
     try {
         host.Process(context);
+        return;
     } catch (const CException& e) {
         CLog::GetInstance()->Error("process", "Exception in Process - ", e.what());
         SilenceBlock(context, samples);
@@ -57,6 +58,8 @@ void ProcessInstance(AlgorithmContext& context) {
         SilenceBlock(context, samples);
         return;
     }
+    // Outputs the plug-in does not reach stay silent.
+    SilenceBlock(context, samples);
     ProcessHosted(*host, context, samples);
     gate.Leave();
 }

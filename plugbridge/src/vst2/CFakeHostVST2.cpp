@@ -4,7 +4,6 @@
 #include "plugbridge/src/DynamicLibrary.h"
 #include "plugbridge/src/ChunkFormat.h"
 #include "plugbridge/src/Plugbridge_Parameters.h"
-#include "plugbridge/src/ProcessAlgorithm.h"
 
 #include "basictools/CLog.h"
 #include "platform/aax/AAX_IHost.h"
@@ -231,7 +230,6 @@ bool CFakeHostVST2::GetCurrentValue(int32_t index, double& value) {
 
 void CFakeHostVST2::Process(AlgorithmContext& context) {
     const int32_t samples = context.mBufferLength != nullptr ? *context.mBufferLength : 0;
-    SilenceBlock(context, samples);
     if (mEffect == nullptr || mEffect->processReplacing == nullptr || samples <= 0 || context.mOutputs == nullptr)
         return;
     CLog::GetInstance()->Debug("process", "VST2> Process Replacing...");

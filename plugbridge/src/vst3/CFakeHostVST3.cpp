@@ -2,7 +2,6 @@
 
 #include "plugbridge/src/AlgorithmContext.h"
 #include "plugbridge/src/ChunkFormat.h"
-#include "plugbridge/src/ProcessAlgorithm.h"
 #include "plugbridge/src/vst3/CHandleMidi.h"
 #include "plugbridge/src/vst3/CPlugFrame.h"
 #include "plugbridge/src/vst3/CVST3Loader.h"
@@ -216,8 +215,6 @@ void CFakeHostVST3::FillProcessContext(AlgorithmContext& context, double sampleR
 
 void CFakeHostVST3::Process(AlgorithmContext& context) {
     const int32_t samples = context.mBufferLength != nullptr ? *context.mBufferLength : 0;
-    // Outputs no bus reaches stay silent.
-    SilenceBlock(context, samples);
     if (mLoader == nullptr || samples <= 0)
         return;
     const double rate = context.mSampleRate != nullptr && *context.mSampleRate > 0.f ? *context.mSampleRate
