@@ -44,12 +44,12 @@ void Amplifier::SetAmplifierSetting(Setting setting, float value)
     const float v = Limit(value);
     switch (setting)
     {
-    case Setting::Drive: mDrive.target = v; break;
-    case Setting::Volume: mVolume.target = v; break;
-    case Setting::Reverb: mReverbMix.target = v; break;
-    case Setting::Low: mLow.target = v; break;
-    case Setting::Mid: mMid.target = v; break;
-    case Setting::High: mHigh.target = v; break;
+    case Setting::Drive: mDrive.mTarget = v; break;
+    case Setting::Volume: mVolume.mTarget = v; break;
+    case Setting::Reverb: mReverbMix.mTarget = v; break;
+    case Setting::Low: mLow.mTarget = v; break;
+    case Setting::Mid: mMid.mTarget = v; break;
+    case Setting::High: mHigh.mTarget = v; break;
     case Setting::Cabinet:
         mCabinetSetting = v;
         mCabinetLeft.SelectCabinetSlot(static_cast<int>(15.0f * v));

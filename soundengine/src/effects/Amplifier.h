@@ -62,12 +62,12 @@ private:
     // A per-call glide: v = (v * b + target) / (b + 1), b = 10.
     struct SettingSmoother
     {
-        float value = 0.0f;
-        float target = 0.0f;
+        float mValue = 0.0f;
+        float mTarget = 0.0f;
         float Step()
         {
-            value = (value * 10.0f + target) * (1.0f / 11.0f);
-            return value;
+            mValue = (mValue * 10.0f + mTarget) * (1.0f / 11.0f);
+            return mValue;
         }
     };
 

@@ -18,7 +18,7 @@ AmplifierReverb::AmplifierReverb(float rate)
 {
     for (auto& channel : mCombs)
         for (Comb& comb : channel)
-            comb.buffer.assign(kMinimumCombSize, 0.0f);
+            comb.mBuffer.assign(kMinimumCombSize, 0.0f);
     SetSampleRate(rate);
 }
 
@@ -29,12 +29,12 @@ void AmplifierReverb::SetSampleRate(float rate)
         for (int k = 0; k < kCombsPerChannel; ++k)
         {
             Comb& comb = mCombs[ch][k];
-            comb.length = static_cast<int>(r * kTuning[ch][k] / 44100.0);
+            comb.mLength = static_cast<int>(r * kTuning[ch][k] / 44100.0);
             // At high rates the longest combs outgrow the usual 8192 floats: grow, never shrink, so
             // a position left beyond a shorter length still lies inside the buffer.
-            const size_t needed = static_cast<size_t>(comb.length) + 1;
-            if (comb.buffer.size() < needed)
-                comb.buffer.resize(needed, 0.0f);
+            const size_t needed = static_cast<size_t>(comb.mLength) + 1;
+            if (comb.mBuffer.size() < needed)
+                comb.mBuffer.resize(needed, 0.0f);
         }
 }
 
@@ -50,8 +50,8 @@ void AmplifierReverb::Reset()
     for (auto& channel : mCombs)
         for (Comb& comb : channel)
         {
-            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
-            comb.state = 0.0f;
+            std::fill(comb.mBuffer.begin(), comb.mBuffer.end(), 0.0f);
+            comb.mState = 0.0f;
         }
 }
 

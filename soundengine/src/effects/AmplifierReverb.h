@@ -30,17 +30,17 @@ public:
         float sum = 0.0f;
         for (Comb& comb : mCombs[channel & 1])
         {
-            const float o = Flush(comb.buffer[static_cast<std::size_t>(comb.position)]);
-            comb.state = Flush((1.0f - kDamping) * o + kDamping * comb.state);
-            comb.buffer[static_cast<std::size_t>(comb.position)] = kFeedback * comb.state + c;
-            comb.position = comb.position >= comb.length ? 0 : comb.position + 1;
+            const float o = Flush(comb.mBuffer[static_cast<std::size_t>(comb.mPosition)]);
+            comb.mState = Flush((1.0f - kDamping) * o + kDamping * comb.mState);
+            comb.mBuffer[static_cast<std::size_t>(comb.mPosition)] = kFeedback * comb.mState + c;
+            comb.mPosition = comb.mPosition >= comb.mLength ? 0 : comb.mPosition + 1;
             sum += o;
         }
         return mWet * sum + mDry * x;
     }
 
-    int CombLength(int channel, int comb) const { return mCombs[channel & 1][comb & 3].length; }
-    std::size_t CombCapacity(int channel, int comb) const { return mCombs[channel & 1][comb & 3].buffer.size(); }
+    int CombLength(int channel, int comb) const { return mCombs[channel & 1][comb & 3].mLength; }
+    std::size_t CombCapacity(int channel, int comb) const { return mCombs[channel & 1][comb & 3].mBuffer.size(); }
     float Wet() const { return mWet; }
     float Dry() const { return mDry; }
 
@@ -50,10 +50,10 @@ private:
 
     struct Comb
     {
-        std::vector<float> buffer;
-        int length = 0;   // cycles through length + 1 positions
-        int position = 0;
-        float state = 0.0f;
+        std::vector<float> mBuffer;
+        int mLength = 0;   // cycles through length + 1 positions
+        int mPosition = 0;
+        float mState = 0.0f;
     };
 
     // Zero when the exponent bits are all zero (denormals).
