@@ -16,6 +16,7 @@ Tooltip::~Tooltip() {
 }
 
 void Tooltip::Show(juce::Component& target, const juce::String& text) {
+    mText = text;
     juce::AttributedString attributed;
     attributed.append(text, juce::Font(kFontHeight));
     attributed.setJustification(juce::Justification::centred);

@@ -25,6 +25,8 @@ public:
     // Fades the bubble out `milliseconds` from now; 0 or less cancels a pending fade-out.
     void SetTimeout(int milliseconds);
     bool HasPendingTimeout() const { return mExpiryTime != 0; }
+    // The text of the last Show.
+    const juce::String& GetText() const { return mText; }
     const juce::TextLayout& GetTextLayout() const { return mTextLayout; }
 
     void getContentSize(int& width, int& height) override;
@@ -32,6 +34,7 @@ public:
     void timerCallback() override;
 
 private:
+    juce::String mText;
     juce::TextLayout mTextLayout;
     juce::uint32 mExpiryTime = 0;
 };
