@@ -9,6 +9,7 @@ namespace Tessoly::Standalone {
 namespace {
 const juce::Colour kPanelFill(0xff181818);
 const juce::Colour kInactive(0xff808080);
+const juce::Colour kPanelBackground(0xff202020);
 const char* const kNotConnected = " - Not connected - ";
 const char* const kFailed = "Failed to change the audio setup.";
 const char* const kFailedTryAnother = "Failed to change the audio setup: please try another one";
@@ -141,6 +142,7 @@ void AntiBufferOverrunTextButton::paintButton(juce::Graphics& g, bool highlighte
 DeviceSelector::DeviceSelector(HostIOManager* manager, juce::PropertiesFile* preferences)
     : juce::Component("Device Selector"), mManager(manager), mPreferences(preferences), mMidiList(manager, preferences)
 {
+    setOpaque(true);
     for (juce::ComboBox* box : {&mDeviceTypes, &mOutputs, &mBufferSizes, &mSampleRates}) {
         box->addListener(this);
         box->setTextWhenNothingSelected(kNotConnected);
@@ -344,19 +346,21 @@ void DeviceSelector::buttonClicked(juce::Button* button)
         mManager->PlayTestSound();
 }
 
+void DeviceSelector::paint(juce::Graphics& g) { g.fillAll(kPanelBackground); }
+
 void DeviceSelector::resized()
 {
     if (!mMessage.isVisible())
         mMessage.setBounds(30, 10, 300, 28);
     mDeviceCaption.setBounds(30, 60, 80, 25);
-    mDeviceTypes.setBounds(120, 60, 150, 25);
-    mOutputs.setBounds(120, 90, 150, 25);
+    mDeviceTypes.setBounds(120, 60, kListWidth, 25);
+    mOutputs.setBounds(120, 90, kListWidth, 25);
     mBufferCaption.setBounds(30, 130, 80, 25);
-    mBufferSizes.setBounds(120, 130, 150, 25);
+    mBufferSizes.setBounds(120, 130, kListWidth, 25);
     mRateCaption.setBounds(30, 160, 80, 25);
-    mSampleRates.setBounds(120, 160, 150, 25);
-    mControlPanel.setBounds(120, 200, 150, mManager != nullptr && mManager->HasControlPanel() ? 25 : 0);
-    mTestTone.setBounds(120, 235, 150, 25);
+    mSampleRates.setBounds(120, 160, kListWidth, 25);
+    mControlPanel.setBounds(120, 200, kListWidth, mManager != nullptr && mManager->HasControlPanel() ? 25 : 0);
+    mTestTone.setBounds(120, 235, kListWidth, 25);
     mMidiCaption.setBounds(30, 265, 80, 25);
     const int listWidth = static_cast<int>(getWidth() * 0.8);
     mMidiList.setSize(listWidth, mMidiList.getHeight());

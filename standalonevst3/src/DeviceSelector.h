@@ -64,6 +64,8 @@ public:
     static constexpr int kHeight = 400;
     // How often a change that left no device open looks again.
     static constexpr int kWaitIntervalMs = 200;
+    // Wide enough for "1024 samples (23.2 ms)" in the look's list font.
+    static constexpr int kListWidth = 170;
 
     DeviceSelector(HostIOManager* manager, juce::PropertiesFile* preferences);
     ~DeviceSelector() override;
@@ -88,6 +90,7 @@ public:
     static juce::Array<int> OfferedBufferSizes(const juce::Array<int>& available, int current);
 
     void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
 
 private:

@@ -1,7 +1,7 @@
 // The program's host in process, without a window, over the null audio device: the real plug-in
 // module (with its own JUCE beside ours) plays MIDI at the right pitch, follows device changes,
 // keeps its state across starts and gets MIDI controllers.
-#include "StandaloneTestSupport.h"
+#include "standalone_test_support.h"
 
 #include "standalonevst3/src/HostIOManager.h"
 #include "standalonevst3/src/Vst3Host.h"

@@ -1,6 +1,6 @@
 // The real device path: JUCE's JACK device against JACK's dummy backend, started and stopped by
 // the test. A recording client of our own reads what the program sends to JACK.
-#include "JackSupport.h"
+#include "jack_support.h"
 
 #include "standalonevst3/src/HostIOManager.h"
 #include "standalonevst3/src/Vst3Host.h"

@@ -1,7 +1,7 @@
 #pragma once
 // JACK for the tests: jackd with the dummy backend under a server name of its own (started and
 // stopped by the test), and a recording client that reads what the program sends to JACK.
-#include "StandaloneTestSupport.h"
+#include "standalone_test_support.h"
 
 #include <jack/jack.h>
 

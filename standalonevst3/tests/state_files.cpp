@@ -1,6 +1,6 @@
 #include "standalonevst3/src/StateFiles.h"
 
-#include "StandaloneTestSupport.h"
+#include "standalone_test_support.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
 // The installed program as a user starts it: its own process, its command line, JACK's dummy
 // backend as the sound card, and its window read back from the X server.
-#include "JackSupport.h"
+#include "jack_support.h"
 
-#include "XScreenshot.h"
+#include "x_screenshot.h"
 
 #include <chrono>
 #include <fstream>

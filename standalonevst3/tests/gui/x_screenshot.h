@@ -8,7 +8,19 @@
 
 #include <string>
 
+// Xlib's names that clash with JUCE's.
+#undef KeyPress
+#undef KeyRelease
+
 namespace StandaloneTest {
+
+// JUCE installs an X error handler only inside a JUCE application; a test without one gets
+// Xlib's default, which ends the process on a harmless error (an atom a window manager would
+// have made). This stands in for JUCE's.
+inline void IgnoreXErrors()
+{
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 // Depth-first search for a window whose name is `name`; 0 when none.
 inline Window FindWindowNamed(Display* display, Window root, const std::string& name)

@@ -1,0 +1,180 @@
+// The main window and the settings panel in process, driven by key and mouse events through
+// the window's peer, over the null audio device.
+#include "standalone_test_support.h"
+
+#include "standalonevst3/src/DeviceSelector.h"
+#include "standalonevst3/src/HostWindow.h"
+#include "standalonevst3/src/Vst3Host.h"
+#include "standalonevst3/src/Vst3Plugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "x_screenshot.h"
+
+using namespace Tessoly::Standalone;
+using namespace StandaloneTest;
+
+namespace {
+
+// A device type without devices: the program starts with no audio device open.
+class NoDeviceType : public juce::AudioIODeviceType {
+public:
+    NoDeviceType() : juce::AudioIODeviceType("Nothing") {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool) const override { return {}; }
+    int getDefaultDeviceIndex(bool) const override { return -1; }
+    int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
+};
+
+std::string Output(const std::string& name) { return std::string(ZEM_TEST_OUTPUT_DIR) + "/" + name; }
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+            GTEST_SKIP() << "the plug-in bundle is not built";
+        UsePrivateDataFolder();
+        IgnoreXErrors();
+    }
+    void TearDown() override
+    {
+        if (mHost != nullptr)
+            mHost->quit();
+        mHost.reset();
+    }
+    bool Start(std::unique_ptr<juce::AudioIODeviceType> type)
+    {
+        WriteDevicePreferences(type->getTypeName(), NullAudioIODeviceType::kDeviceName, 48000, 512);
+        mHost = std::make_unique<Vst3Host>();
+        mHost->AddDeviceType(std::move(type));
+        mHost->SetQuitAction([this] { mQuitRequests++; });
+        const bool ok = mHost->commandLineRun("--plugin-path \"" ZEM_BUNDLE_PATH "\"") == 0;
+        if (ok)
+            mHost->GetWindow()->SetCloseAction([this] { mQuitRequests++; });
+        Pump(200);
+        return ok;
+    }
+    HostWindow& Main() { return *mHost->GetWindow(); }
+    DeviceSelector* Panel()
+    {
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(Main().GetSettingsDialog());
+        return dialog != nullptr ? dynamic_cast<DeviceSelector*>(dialog->getContentComponent()) : nullptr;
+    }
+
+    juce::ScopedJuceInitialiser_GUI mJuce;
+    std::unique_ptr<Vst3Host> mHost;
+    int mQuitRequests = 0;
+};
+
+} // namespace
+
+TEST_F(MainWindow, CtrlCommaOpensTheSettingsPanel)
+{
+    ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_EQ(Main().getMenuBarNames(), juce::StringArray({"Setup", "About"}));
+    EXPECT_EQ(Main().GetSettingsDialog(), nullptr) << "a device is open: no dialog at start";
+    EXPECT_EQ(Main().GetEditorArea().getY(), Main().getLookAndFeel().getDefaultMenuBarHeight());
+
+    auto* peer = Main().getPeer();
+    ASSERT_NE(peer, nullptr);
+    Main().toFront(true);
+    Pump(100);
+    peer->handleKeyPress(juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0));
+    Pump(200);
+    DeviceSelector* panel = Panel();
+    ASSERT_NE(panel, nullptr) << "Ctrl+, opened the dialog";
+    EXPECT_GE(panel->getWidth(), DeviceSelector::kWidth);
+    EXPECT_EQ(panel->DeviceTypes().getText(), "Null");
+    EXPECT_EQ(panel->Outputs().getText(), NullAudioIODeviceType::kDeviceName);
+    EXPECT_EQ(panel->SampleRates().getText(), "48000 Hz");
+    EXPECT_EQ(panel->BufferSizes().getText(), "512 samples (10.7 ms)");
+    // 480 is not a power of two and not current: left out; the rest offered.
+    EXPECT_EQ(panel->BufferSizes().getNumItems(), NullAudioIODevice::kSizes.size() - 1);
+    EXPECT_TRUE(WritePng(panel->createComponentSnapshot(panel->getLocalBounds()), Output("settings_panel.png")));
+
+    // A change from the list goes to the device and into the preferences at once.
+    for (int i = 0; i < panel->SampleRates().getNumItems(); ++i)
+        if (panel->SampleRates().getItemText(i) == "96000 Hz")
+            panel->SampleRates().setSelectedItemIndex(i, juce::sendNotificationSync);
+    EXPECT_EQ(mHost->GetIOManager()->GetDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate(), 96000.0);
+    EXPECT_EQ(mHost->GetIOManager()->GetStreamer().CurrentProcessSetup().sampleRate, 96000.0);
+    juce::PropertiesFile saved(juce::File(StateFolder() + kPreferencesName), {});
+    EXPECT_EQ(saved.getValue(kPrefSampleRate), "96000");
+    EXPECT_FALSE(panel->Message().isVisible());
+
+    // The same command again brings the open dialog forward instead of a second one.
+    juce::Component* first = Main().GetSettingsDialog();
+    Main().GetCommandManager().invokeDirectly(HostWindow::kCmdPreferences, false);
+    EXPECT_EQ(Main().GetSettingsDialog(), first);
+}
+
+TEST_F(MainWindow, WithoutADeviceTheSettingsOpenAndStartUpGoesOn)
+{
+    ASSERT_TRUE(Start(std::make_unique<NoDeviceType>()));
+    EXPECT_FALSE(mHost->GetIOManager()->IsDeviceOpen());
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_TRUE(Main().isVisible()) << "start-up did not wait for the dialog";
+    EXPECT_EQ(Panel()->BufferSizes().getNumItems(), 0);
+    EXPECT_EQ(Panel()->BufferSizes().getTextWhenNothingSelected(), " - Not connected - ");
+    EXPECT_TRUE(WritePng(Panel()->createComponentSnapshot(Panel()->getLocalBounds()), Output("settings_no_device.png")));
+    // Quitting with the dialog open takes it down with the window.
+    juce::Component::SafePointer<juce::Component> dialog(Main().GetSettingsDialog());
+    mHost->quit();
+    EXPECT_EQ(dialog.getComponent(), nullptr);
+    mHost.reset();
+}
+
+TEST_F(MainWindow, CloseDetachesTheEditorOnceAndAsksToQuit)
+{
+    ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
+    Vst3Plugin* plugin = mHost->GetPlugin();
+    EXPECT_NE(Main().GetSubWindowHandle(), 0u);
+    Main().closeButtonPressed();
+    EXPECT_EQ(mQuitRequests, 1);
+    EXPECT_FALSE(plugin->HasView());
+    plugin->DetachView(); // a second detach does nothing
+    Main().closeButtonPressed();
+    EXPECT_EQ(mQuitRequests, 2);
+
+    if (Display* display = XOpenDisplay(nullptr)) {
+        const ::Window window = static_cast<Window>(reinterpret_cast<uintptr_t>(Main().getPeer()->getNativeHandle()));
+        WritePng(CaptureWindow(display, window), Output("main_window_in_process.png"));
+        XCloseDisplay(display);
+    }
+}
+
+TEST_F(MainWindow, KnobModesAreStoredByName)
+{
+    ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
+    struct Case {
+        int mode;
+        const char* text;
+        int readBack;
+    };
+    for (const Case& c : {Case{0, "Circular", 0}, Case{1, "RelativeCircular", 1}, Case{2, "Linear", 2}, Case{7, "", 2}}) {
+        Main().SetKnobsMode(c.mode);
+        EXPECT_EQ(mHost->GetPreferences()->getValue("KnobsMode"), c.text);
+        EXPECT_EQ(Main().GetKnobsMode(), c.readBack);
+    }
+    Main().GetCommandManager().invokeDirectly(HostWindow::kCmdCircular, false);
+    EXPECT_EQ(mHost->GetPreferences()->getValue("KnobsMode"), "Circular");
+}
+
+TEST_F(MainWindow, RepeatedStartsAndQuitsLeaveNothingBehind)
+{
+    // 50 by hand (ZEM_STANDALONE_CYCLES=50, under the sanitizers); a few in every run.
+    const char* env = getenv("ZEM_STANDALONE_CYCLES");
+    const int cycles = env != nullptr ? std::max(1, std::atoi(env)) : 3;
+    for (int i = 0; i < cycles; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
+        ASSERT_TRUE(mHost->GetIOManager()->GetStreamer().IsConnected());
+        Pump(50);
+        mHost->quit();
+        mHost.reset();
+    }
+}
