@@ -22,6 +22,14 @@ echo "Installed:"
 [ -d "$DATA_DIR/Zem V" ] && echo "  data folder    $DATA_DIR/Zem V"
 if [ -x "$BIN_DIR/Zem V" ]; then
   echo "  standalone     $BIN_DIR/Zem V"
+  if [ -z "${DISPLAY:-}" ]; then
+    echo
+    echo "There is no display here (DISPLAY is not set), so the standalone program is not started."
+    echo "It needs a graphical session (X11, or XWayland) and sound through JACK or ALSA. Start it there with:"
+    echo "  \"$BIN_DIR/Zem V\""
+    echo "and choose the audio device and MIDI inputs in Setup > Audio MIDI Settings."
+    exit 0
+  fi
   exec "$BIN_DIR/Zem V" "$@"
 else
   echo "The standalone program is not built yet; load the plug-in in a VST3 host."
