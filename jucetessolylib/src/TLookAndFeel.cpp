@@ -5,6 +5,7 @@
 #include "jucetessolylib/src/TFont.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Tessoly::JuceTessolyLib {
@@ -80,6 +81,14 @@ std::string NodeName(const XmlNode* node) { return std::string(node->name(), nod
 
 std::string AttributeText(const XmlAttribute* attribute) {
     return std::string(attribute->value(), attribute->value_size());
+}
+
+// A look constant as a drawing length: the layout may set any number ("inf", 1e30), which must
+// not reach the renderer's integer geometry; between the limits it is kept as it is.
+float BoundedLength(float value, float lowest, float highest) {
+    if (!std::isfinite(value))
+        return 0.0f;
+    return juce::jlimit(lowest, highest, value);
 }
 } // namespace
 
@@ -295,10 +304,14 @@ int TLookAndFeel::getDefaultMenuBarHeight() { return kMenuBarHeight; }
 
 void TLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int buttonY, int, int buttonH,
                                 juce::ComboBox& box) {
-    const float padding = GetConstant(kComboTextPadding);
+    const float size = static_cast<float>(juce::jmax(width, height));
+    // An inset of half the smaller side leaves nothing to fill.
+    const float padding = BoundedLength(GetConstant(kComboTextPadding), -size,
+                                        static_cast<float>(juce::jmin(width, height)) / 2.0f);
+    const float corner = BoundedLength(GetConstant(kComboRoundedCorner), 0.0f, size);
     g.setColour(box.findColour(juce::ComboBox::backgroundColourId));
     g.fillRoundedRectangle(padding, padding, static_cast<float>(width) - 2.0f * padding,
-                           static_cast<float>(height) - 2.0f * padding, GetConstant(kComboRoundedCorner));
+                           static_cast<float>(height) - 2.0f * padding, corner);
     if (!box.isEnabled())
         return;
     const auto bh = static_cast<float>(buttonH);

@@ -140,6 +140,18 @@ TEST_F(LookAndFeel, ComboConstantsMoveTheBackgroundAndAddTheUpperTriangle) {
     EXPECT_TRUE(IsWhitish(image.getPixelAt(10, 8)));
 }
 
+TEST_F(LookAndFeel, ComboConstantsBeyondAnySizeStillDraw) {
+    // Not finite: no inset; beyond the box: nothing left to fill. Never the renderer's overflow.
+    const std::pair<const char*, bool> cases[] = {{"inf", true}, {"nan", true}, {"1e30", false}, {"-1e30", true}};
+    for (const auto& [value, filled] : cases) {
+        Renew();
+        Apply(std::string("<lookandfeel><constants name='combo-txt-padding' value='") + value
+              + "'/><constants name='combo-roundedcorner' value='" + value + "'/></lookandfeel>");
+        const juce::Image image = DrawCombo(120, 20);
+        EXPECT_EQ(image.getPixelAt(60, 1).getAlpha() == 255, filled) << value;
+    }
+}
+
 juce::Image DrawToggle(bool ticked, bool enabled = true) {
     juce::ToggleButton toggle("Percussion");
     toggle.setToggleState(ticked, juce::dontSendNotification);
