@@ -1,5 +1,6 @@
 #include "jucetessolylib/tests/harness/TestImages.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace Tessoly {
@@ -65,6 +66,72 @@ juce::Image MakeStateImage(ButtonState state, int width, int height, ImageShape 
     juce::Graphics g(image);
     g.setColour(StateColour(state));
     FillShape(g, {0, 0, width, height}, shape);
+    return image;
+}
+
+juce::Image MakeKnobStrip(int frames, int side) {
+    constexpr float kSweep = juce::MathConstants<float>::pi * 300.0f / 180.0f;
+    juce::Image strip(juce::Image::ARGB, side, side * frames, true);
+    juce::Graphics g(strip);
+    for (int k = 0; k < frames; ++k) {
+        const auto area = juce::Rectangle<float>(0.0f, static_cast<float>(k * side), static_cast<float>(side),
+                                                 static_cast<float>(side)).reduced(2.0f);
+        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5a5a60), area.getTopLeft(), juce::Colour(0xff1c1c20),
+                                               area.getBottomRight(), false));
+        g.fillEllipse(area);
+        g.setColour(juce::Colour(0xff0c0c0e));
+        g.drawEllipse(area, 1.5f);
+        const float angle = -kSweep / 2.0f + kSweep * static_cast<float>(k) / static_cast<float>(juce::jmax(1, frames - 1));
+        const auto centre = area.getCentre();
+        const float radius = area.getWidth() * 0.42f;
+        g.setColour(juce::Colour(0xfff2e6c8));
+        g.drawLine(centre.x, centre.y, centre.x + radius * std::sin(angle), centre.y - radius * std::cos(angle), 3.0f);
+    }
+    return strip;
+}
+
+juce::Image MakeHandleImage(int width, int height, juce::Colour colour) {
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    const auto area = image.getBounds().toFloat().reduced(1.0f);
+    g.setColour(colour);
+    g.fillRoundedRectangle(area, 3.0f);
+    g.setColour(colour.darker(0.6f));
+    g.drawRoundedRectangle(area, 3.0f, 1.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.35f));
+    g.fillRect(area.withHeight(area.getHeight() * 0.3f).reduced(3.0f, 1.0f));
+    return image;
+}
+
+juce::Image MakeLampImage(int side, bool on, bool hover) {
+    juce::Image image(juce::Image::ARGB, side, side, true);
+    juce::Graphics g(image);
+    const auto area = image.getBounds().toFloat().reduced(3.0f);
+    juce::Colour lamp = on ? juce::Colour(0xffff5a2a) : juce::Colour(0xff4a2620);
+    if (hover)
+        lamp = lamp.brighter(0.3f);
+    g.setGradientFill(juce::ColourGradient(lamp.brighter(0.5f), area.getCentre().translated(-3.0f, -3.0f), lamp.darker(0.4f),
+                                           area.getBottomRight(), true));
+    g.fillEllipse(area);
+    g.setColour(juce::Colour(0xff101010));
+    g.drawEllipse(area, 2.0f);
+    return image;
+}
+
+juce::Image MakeSelectorImage(int width, int height) {
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    const auto area = image.getBounds().toFloat().reduced(1.0f);
+    g.setColour(juce::Colour(0xff2a2a2e));
+    g.fillRoundedRectangle(area, 4.0f);
+    g.setColour(juce::Colour(0xff8a8a90));
+    g.drawRoundedRectangle(area, 4.0f, 1.0f);
+    juce::Path arrow;
+    const float x = area.getRight() - 14.0f;
+    const float y = area.getCentreY();
+    arrow.addTriangle(x, y - 3.0f, x + 8.0f, y - 3.0f, x + 4.0f, y + 3.0f);
+    g.setColour(juce::Colour(0xffd0d0d0));
+    g.fillPath(arrow);
     return image;
 }
 

@@ -28,6 +28,13 @@ juce::Colour StateColour(ButtonState state);
 int StateOfColour(juce::Colour colour);
 juce::Image MakeStateImage(ButtonState state, int width, int height, ImageShape shape = ImageShape::kFull);
 
+// Instrument-like images for panels that a person looks at: a knob strip whose pointer turns
+// through 300 degrees, a drawbar handle, a round lamp, and a combo box's body.
+juce::Image MakeKnobStrip(int frames, int side);
+juce::Image MakeHandleImage(int width, int height, juce::Colour colour);
+juce::Image MakeLampImage(int side, bool on, bool hover);
+juce::Image MakeSelectorImage(int width, int height);
+
 // Writes `image` as PNG; returns the full path.
 std::string WritePng(const juce::Image& image, const juce::File& folder, const std::string& fileName);
 // A fresh folder below the system's temporary folder.
