@@ -19,6 +19,7 @@
 #include "basictools/math/MappingTools.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
@@ -27,6 +28,8 @@ namespace L = Tessoly::Layout;
 namespace {
 
 constexpr const char* kNodeArray = "array";
+// Children that belong to their element's own readers (parameters, expansions), not components.
+const std::set<std::string> kReaderNodes = {Tessoly::Layout::kNodeMultipleParams, "group", "replace", "item"};
 constexpr const char* kNodeComponents = "components";
 constexpr const char* kNodeKnob = "knob";
 constexpr const char* kNodeFader = "fader";
@@ -117,6 +120,8 @@ bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent,
             BuildArrayNode(child, parent, depth);
             continue;
         }
+        if (kReaderNodes.count(tag) != 0)
+            continue;
         const XmlAttribute* titleAttribute = Attr(child, L::kAttrTitle);
         TESSOLY_CHECK_REQUIRED_ATTRIBUTE(titleAttribute, L::kAttrTitle);
         const std::string title = ReadMacroAttribute(titleAttribute, mConstants);
