@@ -201,6 +201,24 @@ TEST_F(LookAndFeel, ScrollBarsFillTheirTrackAndAnInsetThumb) {
     EXPECT_EQ(image.getPixelAt(6, 150).getARGB(), 0xff0a0a0au);
 }
 
+TEST_F(LookAndFeel, DisabledControlsDrawGreyTextAndNoOutline) {
+    juce::TextButton button("Store");
+    button.setSize(100, 26);
+    button.setEnabled(false);
+    const juce::Image disabledButton = Snapshot(button);
+    EXPECT_GT(CountPixels(disabledButton, disabledButton.getBounds(), [](juce::Colour c) { return Near(c, juce::Colour(0xff808080), 12); }), 5);
+    EXPECT_EQ(CountPixels(disabledButton, disabledButton.getBounds(), IsWhitish), 0);
+
+    juce::TextEditor editor;
+    editor.setSize(100, 24);
+    const juce::Image enabled = Snapshot(editor);
+    editor.setEnabled(false);
+    const juce::Image disabled = Snapshot(editor);
+    // The bevel's sharp outer edge in the shadow colour, only while enabled.
+    EXPECT_TRUE(Near(enabled.getPixelAt(50, 0), juce::Colour(0xff555555), 20)) << enabled.getPixelAt(50, 0).toDisplayString(true);
+    EXPECT_EQ(disabled.getPixelAt(50, 0), disabled.getPixelAt(50, 12));
+}
+
 TEST_F(LookAndFeel, MenusAndBubblesUseTheirOwnBackgrounds) {
     juce::Image menu(juce::Image::ARGB, 100, 40, true);
     {
