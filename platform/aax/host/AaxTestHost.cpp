@@ -257,8 +257,9 @@ AAX_Result MidiNode::PostMIDIPacket(AAX_CMidiPacket* packet) {
 
 // ---- instance -----------------------------------------------------------------------------
 
-Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBlock)
-    : mEffect(effect), mSampleRate(sampleRate), mMaxBlock(maxBlock) {
+Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBlock, int32_t reportedMaxBlock)
+    : mEffect(effect), mSampleRate(sampleRate), mMaxBlock(maxBlock),
+      mReportedMaxBlock(reportedMaxBlock > 0 ? reportedMaxBlock : maxBlock) {
     if (!effect.components.empty())
         mComponent = effect.components.front();
     BuildContext();
@@ -424,7 +425,7 @@ AAX_Result Instance::OpenEditor(AAX_IViewContainer* container) {
 AAX_Result Instance::CloseEditor() { return mGui != nullptr ? mGui->SetViewContainer(nullptr) : AAX_ERROR_NULL_OBJECT; }
 
 AAX_Result Instance::GetSampleRate(float* rate) const { return *rate = mSampleRate, AAX_SUCCESS; }
-AAX_Result Instance::GetMaxBufferLength(int32_t* samples) const { return *samples = mMaxBlock, AAX_SUCCESS; }
+AAX_Result Instance::GetMaxBufferLength(int32_t* samples) const { return *samples = mReportedMaxBlock, AAX_SUCCESS; }
 
 AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) {
     const auto port = mPorts.find(field);

@@ -120,7 +120,10 @@ using ChunkStore = std::map<AAX_CTypeID, std::vector<char>>;
 class Instance : public AAX_IController, public AAX_IAutomationDelegate {
 public:
     // Creates the effect parameters through the effect's procedure and initialises them.
-    Instance(const EffectRecord& effect, float sampleRate = 48000.f, int32_t maxBlock = 1024);
+    // `reportedMaxBlock` (0: maxBlock) is what the controller tells the plug-in, so a test can
+    // play blocks longer than the plug-in was told to expect.
+    Instance(const EffectRecord& effect, float sampleRate = 48000.f, int32_t maxBlock = 1024,
+             int32_t reportedMaxBlock = 0);
     ~Instance() override;
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
@@ -185,6 +188,7 @@ private:
     ComponentRecord mComponent;
     float mSampleRate;
     int32_t mMaxBlock;
+    int32_t mReportedMaxBlock;
     Transport mTransport;
     MidiNode mMidiIn{&mTransport}, mMidiOut{&mTransport}, mTransportNode{&mTransport};
     std::vector<std::vector<float>> mInputs, mOutputs;
