@@ -2,6 +2,7 @@
 
 #include "jucetessolylib/src/DeclarativeUI/IToggleState.h"
 #include "jucetessolylib/src/DeclarativeUI/LayoutNumbers.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 
 #include "basictools/CException.h"
@@ -45,6 +46,7 @@ std::unique_ptr<Animation> Animation::Create(const XmlNode* node, const std::str
         TESSOLY_CHECK_REQUIRED_ATTRIBUTE(node->first_attribute(name->c_str()), *name);
     if (component == nullptr)
         throw CException("No component to animate for animation " + title, __FILE__, __LINE__);
+    CheckUtf8Attributes(node, title);
 
     const std::string type = node->first_attribute(L::kAttrType.c_str())->value();
     if (type == L::kAnimationOn || type == L::kAnimationOff) {

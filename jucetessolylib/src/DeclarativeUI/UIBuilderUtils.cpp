@@ -25,6 +25,9 @@ struct Placement {
     double height = 0.0;
 };
 
+// Smallest width and height of a component with a drop shadow, in pixels.
+constexpr int kMinShadowedExtent = 3;
+
 // Justification of a text that "text" sets: centred both ways.
 constexpr int kCentredJustification = juce::Justification::centred;
 
@@ -246,9 +249,16 @@ void ApplyVisibility(const XmlNode* node, SmartComponent* component)
     if (const XmlAttribute* hide = Find(node, L::kAttrHide))
         if (ReadBoolAttribute(hide, owner))
             component->CloseComponent(std::string());
-    if (const XmlAttribute* shadow = Find(node, L::kAttrDropShadow))
-        if (ReadBoolAttribute(shadow, owner))
+    if (const XmlAttribute* shadow = Find(node, L::kAttrDropShadow)) {
+        if (ReadBoolAttribute(shadow, owner)) {
+            // JUCE's shadow blur writes outside images of fewer than 3 pixels a side.
+            if (component->getWidth() < kMinShadowedExtent || component->getHeight() < kMinShadowedExtent)
+                throw CException("Attribute (" + L::kAttrDropShadow + ") needs a component of at least "
+                                     + std::to_string(kMinShadowedExtent) + " pixels a side: " + owner,
+                                 __FILE__, __LINE__);
             component->setComponentEffect(&component->GetDropShadow());
+        }
+    }
 }
 
 } // namespace
@@ -291,11 +301,60 @@ int32_t ReadIntegerAttribute(const XmlAttribute* attribute, const std::string& o
     return static_cast<int32_t>(value);
 }
 
+bool IsValidUtf8(const char* text, std::size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        // Sequence length and the range its second byte must fall in (excludes overlong forms,
+        // surrogates and code points beyond U+10FFFF).
+        std::size_t count = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            count = 2;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            count = 3;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            count = 4;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return false;
+        }
+        if (length - i < count || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k < count; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                return false;
+        i += count;
+    }
+    return true;
+}
+
+void CheckUtf8Attributes(const XmlNode* node, const std::string& owner)
+{
+    for (const XmlAttribute* attribute = node->first_attribute(); attribute != nullptr;
+         attribute = attribute->next_attribute())
+        if (!IsValidUtf8(attribute->value(), attribute->value_size()))
+            throw CException("Attribute (" + std::string(attribute->name(), attribute->name_size())
+                                 + ") is not UTF-8 text in node " + owner,
+                             __FILE__, __LINE__);
+}
+
 void SmartComponent::ApplyXMLAttributes(const XmlNode* node, SmartComponent* component,
                                         const ConstantsAndMacros& constants)
 {
     if (node == nullptr || component == nullptr)
         throw CException("No layout node or component to apply attributes to", __FILE__, __LINE__);
+    CheckUtf8Attributes(node, NameOf(component));
     ConstantsAndMacros local = constants;
     SetLayoutVariables(component, local);
     ApplyPlacement(node, component, local);

@@ -10,6 +10,7 @@
 
 #include "basictools/xml_tools.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,5 +38,14 @@ bool ReadExtentAttribute(const XmlNode* node, const std::string& name, const Con
 // An integer attribute as C atoi reads it (0 without digits), limited to `limit` either way:
 // beyond it throws CException "Attribute (<name>) out of range for component <owner>: <text>".
 int32_t ReadIntegerAttribute(const XmlAttribute* attribute, const std::string& owner, int64_t limit);
+
+// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points beyond
+// U+10FFFF). JUCE's strings read past the end of malformed text, so no layout text that is not
+// UTF-8 may reach them.
+bool IsValidUtf8(const char* text, std::size_t length);
+
+// Throws CException "Attribute (<name>) is not UTF-8 text in node <owner>" for the first
+// attribute of `node` that is not well-formed UTF-8.
+void CheckUtf8Attributes(const XmlNode* node, const std::string& owner);
 
 } // namespace Tessoly::JuceTessolyLib::DeclarativeUI

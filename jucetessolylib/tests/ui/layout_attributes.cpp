@@ -11,6 +11,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -172,6 +173,12 @@ TEST_F(LayoutAttributes, LayoutErrors)
         {R"(x="0" y="0" w="1" h="1" fontsize="1e300")", "Attribute (fontsize) out of range for component C"},
         {R"(x="0" y="0" w="1" h="1" fontsize="nan")", "Attribute (fontsize) out of range for component C"},
         {R"(x="0" y="0" w="1" h="1" fontsize="-4")", "Attribute (fontsize) out of range for component C"},
+        // JUCE's shadow blur writes outside images of fewer than 3 pixels a side.
+        {R"(x="0" y="0" w="2" h="10" dropshadow="1")", "Attribute (dropshadow) needs a component of at least 3"},
+        {R"(x="0" y="0" w="10" h="1" dropshadow="1")", "Attribute (dropshadow) needs a component of at least 3"},
+        // Text that is not UTF-8 never reaches JUCE's strings.
+        {"x=\"0\" y=\"0\" w=\"1\" h=\"1\" text=\"a\xc3\"", "Attribute (text) is not UTF-8 text in node C"},
+        {"x=\"0\" y=\"0\" w=\"1\" h=\"1\" bg-color=\"\xff\"", "Attribute (bg-color) is not UTF-8 text in node C"},
     };
     for (const auto& c : cases) {
         const std::string error = ErrorOf(c.attributes);
@@ -327,4 +334,19 @@ TEST_F(LayoutAttributes, NoParentLeavesTheVariablesUnset)
     SmartComponent::ApplyXMLAttributes(mLayout.Parse(R"(<label x="PW-PXB-100" y="PH/2" w="10" h="10"/>)"), &child,
                                        mConstants);
     EXPECT_EQ(child.getBounds(), juce::Rectangle<int>(101, 50, 10, 10));
+}
+
+TEST(Utf8, WellFormedTextOnly)
+{
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"plain", true},          {"Orgel \xc3\xa9", true},  {"\xe2\x82\xac 5", true},    {"\xf0\x9f\x8e\xb9", true},
+        {"", true},               {"\xc3", false},           {"\x80", false},            {"\xc0\x80", false},
+        {"\xe0\x80\x80", false}, {"\xed\xa0\x80", false},  {"\xf4\x90\x80\x80", false}, {"\xf5\x80\x80\x80", false},
+        {"\xe2\x82", false},     {"\xe2\x28\xa1", false},  {"\xff", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.text, std::strlen(c.text)), c.valid) << c.text;
 }
