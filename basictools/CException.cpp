@@ -3,8 +3,8 @@
 namespace Tessoly {
 
 CException::CException(std::string message, const char* file, int line)
-    : std::exception(),
-      mText(std::move(message) + "(" + (file ? file : "") + "::Line " + std::to_string(line) + ")") {}
+    : std::exception(), mText(std::move(message) + "(" + (file ? file : "") + "::Line " + std::to_string(line) + ")")
+{}
 
 CException::CException(const CException& other) : std::exception(other), mText(other.mText) {}
 

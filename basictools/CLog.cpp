@@ -22,12 +22,14 @@ thread_local int tListenerTicket = -1;
 
 void Print(const std::string& text) { CLogSink::Get().Write(text); }
 
-std::string PadRight(const std::string& text, size_t width) {
+std::string PadRight(const std::string& text, size_t width)
+{
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
 // The C library's atoi rules without its undefined overflow.
-int AtoiClamped(const std::string& text) {
+int AtoiClamped(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -49,12 +51,14 @@ int AtoiClamped(const std::string& text) {
     return static_cast<int>(value);
 }
 
-bool LocalTime(int64_t seconds, std::tm& out) {
+bool LocalTime(int64_t seconds, std::tm& out)
+{
     const std::time_t t = static_cast<std::time_t>(seconds);
     return localtime_r(&t, &out) != nullptr;
 }
 
-std::string TwoDigits(int value) {
+std::string TwoDigits(int value)
+{
     char buffer[16];
     std::snprintf(buffer, sizeof(buffer), "%02d", value);
     return buffer;
@@ -64,14 +68,16 @@ std::string TwoDigits(int value) {
 
 // ---- engine -------------------------------------------------------------------------------
 
-CLog::CLog() : mTableGate(new CLogGate()), mOutputGate(new CLogGate()) {
+CLog::CLog() : mTableGate(new CLogGate()), mOutputGate(new CLogGate())
+{
     Print("#### Log engine initialization.\n");
     mStartTime.store(NowTicks());
     StartThread();
     LoadConf(DefaultConfPath());
 }
 
-CLog::~CLog() {
+CLog::~CLog()
+{
     StopThread();
     Print("#### Log engine destruction.\n");
     CLogSink::Get().Close();
@@ -80,19 +86,22 @@ CLog::~CLog() {
 
 std::string CLog::DefaultConfPath() { return GetDataFolder() + "log.conf"; }
 
-int64_t CLog::NowTicks() {
+int64_t CLog::NowTicks()
+{
     using namespace std::chrono;
     return duration_cast<duration<int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch()).count();
 }
 
-std::string CLog::GetOutputFile() const {
+std::string CLog::GetOutputFile() const
+{
     std::lock_guard<std::mutex> lock(mConfMutex);
     return mOutputFile;
 }
 
 const char* CLog::LevelName(int level) { return (level >= 0 && level < kNbLevels) ? kLevelNames[level] : ""; }
 
-int CLog::LevelFromName(const std::string& name) {
+int CLog::LevelFromName(const std::string& name)
+{
     for (int i = 0; i < kNbLevels; ++i)
         if (name == kLevelNames[i])
             return i;
@@ -100,7 +109,8 @@ int CLog::LevelFromName(const std::string& name) {
     return kError;
 }
 
-int CLog::GetThreshold(std::string_view category) const {
+int CLog::GetThreshold(std::string_view category) const
+{
     const int ticket = mTableGate->Enter();
     int threshold = kNoThreshold;
     if (const CategoryTable* table = mCategoryLevels.load()) {
@@ -112,12 +122,14 @@ int CLog::GetThreshold(std::string_view category) const {
     return threshold;
 }
 
-bool CLog::IsEnabled(const std::string& category, int level) const {
+bool CLog::IsEnabled(const std::string& category, int level) const
+{
     const int threshold = GetThreshold(category);
     return threshold != kNoThreshold && level >= threshold;
 }
 
-void CLog::LoadConf(const std::string& path) {
+void CLog::LoadConf(const std::string& path)
+{
     std::lock_guard<std::mutex> lock(mConfMutex);
     auto* table = new CategoryTable();
     if (path.empty()) {
@@ -159,7 +171,8 @@ void CLog::LoadConf(const std::string& path) {
         Print("#### Output file not open (" + mOutputFile + ")\n");
 }
 
-void CLog::ParseConf(const std::string& path, CategoryTable& table) {
+void CLog::ParseConf(const std::string& path, CategoryTable& table)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())
         return;
@@ -198,7 +211,8 @@ void CLog::ParseConf(const std::string& path, CategoryTable& table) {
     }
 }
 
-std::string CLog::FormatLine(const char* category, int level, const std::ostringstream& message) const {
+std::string CLog::FormatLine(const char* category, int level, const std::ostringstream& message) const
+{
     const int64_t elapsedTicks = NowTicks() - mStartTime.load();
     const auto elapsed = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(elapsedTicks / 10000)));
     char head[64];
@@ -221,7 +235,8 @@ std::string CLog::FormatLine(const char* category, int level, const std::ostring
     return line;
 }
 
-void CLog::Log(const char* category, int level, const std::ostringstream& message) {
+void CLog::Log(const char* category, int level, const std::ostringstream& message)
+{
     if (category == nullptr || !IsEnabled(category, level))
         return;
     const std::string line = FormatLine(category, level, message);
@@ -230,7 +245,8 @@ void CLog::Log(const char* category, int level, const std::ostringstream& messag
     EmitToOutput(line);
 }
 
-void CLog::EmitToOutput(const std::string& line) {
+void CLog::EmitToOutput(const std::string& line)
+{
     // A listener that logs itself does not hear its own lines again.
     if (mOutput.load() == nullptr || tListenerTicket >= 0)
         return;
@@ -247,13 +263,15 @@ void CLog::EmitToOutput(const std::string& line) {
     mOutputGate->Leave(ticket);
 }
 
-void CLog::SetOutput(Output* output) {
+void CLog::SetOutput(Output* output)
+{
     std::lock_guard<std::mutex> lock(mOutputSetMutex);
     mOutput.store(output);
     mOutputGate->WaitForReaders(tListenerTicket);
 }
 
-const char* CLog::FileName(const char* path) {
+const char* CLog::FileName(const char* path)
+{
     if (path == nullptr)
         return "";
     const char* name = path;
@@ -263,7 +281,8 @@ const char* CLog::FileName(const char* path) {
     return name;
 }
 
-std::string_view CLog::FunctionName(const char* prettyFunction) {
+std::string_view CLog::FunctionName(const char* prettyFunction)
+{
     if (prettyFunction == nullptr)
         return std::string_view();
     const std::string_view text(prettyFunction);
@@ -313,13 +332,15 @@ namespace {
 std::mutex gCounterMutex;
 }
 
-void FirstCtor() {
+void FirstCtor()
+{
     std::lock_guard<std::mutex> lock(gCounterMutex);
     const int count = ++FirstCtorLastDtor::Id;
     Print("FirstCtor " + std::to_string(count) + "\n");
 }
 
-void LastDtor(const std::string& callerName) {
+void LastDtor(const std::string& callerName)
+{
     std::lock_guard<std::mutex> lock(gCounterMutex);
     const int count = --FirstCtorLastDtor::Id;
     Print(callerName + " " + std::to_string(count));
@@ -332,7 +353,8 @@ void LastDtor(const std::string& callerName) {
 
 // ---- shared helpers -----------------------------------------------------------------------
 
-std::string FormatCTime(const int64_t& seconds) {
+std::string FormatCTime(const int64_t& seconds)
+{
     std::tm local{};
     if (seconds < 0 || !LocalTime(seconds, local))
         return std::string();
@@ -345,7 +367,8 @@ std::string FormatCTime(const int64_t& seconds) {
     return buffer;
 }
 
-void Tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& delimiters) {
+void Tokenize(const std::string& text, std::vector<std::string>& tokens, const std::string& delimiters)
+{
     size_t start = text.find_first_not_of(delimiters);
     while (start != std::string::npos) {
         const size_t end = text.find_first_of(delimiters, start);

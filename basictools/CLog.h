@@ -60,29 +60,47 @@ public:
     template <class... Values>
     void LogArgs(const char* category, int level, const Values&... values);
     template <class... Values>
-    void Debug(const char* category, const Values&... values) { LogArgs(category, kDebug, values...); }
+    void Debug(const char* category, const Values&... values)
+    {
+        LogArgs(category, kDebug, values...);
+    }
     template <class... Values>
-    void Info(const char* category, const Values&... values) { LogArgs(category, kInfo, values...); }
+    void Info(const char* category, const Values&... values)
+    {
+        LogArgs(category, kInfo, values...);
+    }
     template <class... Values>
-    void Notice(const char* category, const Values&... values) { LogArgs(category, kNotice, values...); }
+    void Notice(const char* category, const Values&... values)
+    {
+        LogArgs(category, kNotice, values...);
+    }
     template <class... Values>
-    void Warning(const char* category, const Values&... values) { LogArgs(category, kWarning, values...); }
+    void Warning(const char* category, const Values&... values)
+    {
+        LogArgs(category, kWarning, values...);
+    }
     template <class... Values>
-    void Error(const char* category, const Values&... values) { LogArgs(category, kError, values...); }
+    void Error(const char* category, const Values&... values)
+    {
+        LogArgs(category, kError, values...);
+    }
 
     // A false condition logs "assert fail  => <expr>\nat file : <file> +<line>\n<values>" at
     // "error", flushes the log (not on a real-time thread: there the reader takes it in its
     // next pass) and throws std::logic_error(expr) when the category is set to exactly "except".
     template <class... Values>
-    void Assert(bool condition, const char* exprText, unsigned line, const char* file,
-                const char* category, const Values&... values);
+    void Assert(bool condition, const char* exprText, unsigned line, const char* file, const char* category,
+                const Values&... values);
     // The same message, without flushing or throwing.
     template <class... Values>
-    void AssertLogOnly(bool condition, const char* exprText, unsigned line, const char* file,
-                       const char* category, const Values&... values);
+    void AssertLogOnly(bool condition, const char* exprText, unsigned line, const char* file, const char* category,
+                       const Values&... values);
 
     template <class... Values>
-    static void StreamArgs(std::ostream& stream, const Values&... values) { ((stream << values), ...); }
+    static void StreamArgs(std::ostream& stream, const Values&... values)
+    {
+        ((stream << values), ...);
+    }
 
     // Filters, formats and emits one message.
     void Log(const char* category, int level, const std::ostringstream& message);
@@ -128,7 +146,7 @@ private:
     std::unique_ptr<CLogGate> mTableGate;
     std::unique_ptr<CLogGate> mOutputGate;
     mutable std::mutex mConfMutex; // serialises loads
-    std::mutex mOutputSetMutex; // serialises listener changes
+    std::mutex mOutputSetMutex;    // serialises listener changes
     std::string mOutputFile;
     std::atomic<int64_t> mStartTime{0};
 };
@@ -148,26 +166,25 @@ void Tokenize(const std::string& text, std::vector<std::string>& tokens, const s
 
 // ---- call-site macros ---------------------------------------------------------------------
 // The location block: file name, ':', line, " [ ", qualified function name, " ] ".
-#define ZEM_LOG_LOCATION                                                                            \
-    CLog::FileName(__FILE__), ':', static_cast<int>(__LINE__), " [ ",                              \
-        CLog::FunctionName(__PRETTY_FUNCTION__), " ] "
+#define ZEM_LOG_LOCATION                                                                                               \
+    CLog::FileName(__FILE__), ':', static_cast<int>(__LINE__), " [ ", CLog::FunctionName(__PRETTY_FUNCTION__), " ] "
 // Entry and exit traces.
 #define ZEM_LOG_IN "In : ", ZEM_LOG_LOCATION
 #define ZEM_LOG_OUT "Out : ", ZEM_LOG_LOCATION
 // A value line: "\n[LOG] ## <expr> = <value>".
 #define ZEM_LOG_VALUE(expr) '\n', "[LOG] ## ", #expr, " = ", (expr)
 // Assertions: ZEM_ASSERT(condition, category, message values...).
-#define ZEM_ASSERT(condition, ...)                                                                 \
-    CLog::GetInstance()->Assert(static_cast<bool>(condition), #condition,                          \
-                                static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__), __VA_ARGS__)
-#define ZEM_ASSERT_LOG_ONLY(condition, ...)                                                        \
-    CLog::GetInstance()->AssertLogOnly(static_cast<bool>(condition), #condition,                   \
-                                       static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__),  \
-                                       __VA_ARGS__)
+#define ZEM_ASSERT(condition, ...)                                                                                     \
+    CLog::GetInstance()->Assert(static_cast<bool>(condition), #condition, static_cast<unsigned>(__LINE__),             \
+                                CLog::FileName(__FILE__), __VA_ARGS__)
+#define ZEM_ASSERT_LOG_ONLY(condition, ...)                                                                            \
+    CLog::GetInstance()->AssertLogOnly(static_cast<bool>(condition), #condition, static_cast<unsigned>(__LINE__),      \
+                                       CLog::FileName(__FILE__), __VA_ARGS__)
 
 // ---- templates ----------------------------------------------------------------------------
 template <class... Values>
-void CLog::LogArgs(const char* category, int level, const Values&... values) {
+void CLog::LogArgs(const char* category, int level, const Values&... values)
+{
     const int threshold = GetThreshold(category);
     if (threshold == kNoThreshold || level < threshold)
         return;
@@ -179,7 +196,8 @@ void CLog::LogArgs(const char* category, int level, const Values&... values) {
 
 template <class... Values>
 void CLog::LogAssertion(const char* exprText, unsigned line, const char* file, const char* category,
-                        const Values&... values) {
+                        const Values&... values)
+{
     if (!IsEnabled(category, kError))
         return;
     std::ostringstream message;
@@ -190,8 +208,9 @@ void CLog::LogAssertion(const char* exprText, unsigned line, const char* file, c
 }
 
 template <class... Values>
-void CLog::Assert(bool condition, const char* exprText, unsigned line, const char* file,
-                  const char* category, const Values&... values) {
+void CLog::Assert(bool condition, const char* exprText, unsigned line, const char* file, const char* category,
+                  const Values&... values)
+{
     if (condition)
         return;
     LogAssertion(exprText, line, file, category, values...);
@@ -202,8 +221,9 @@ void CLog::Assert(bool condition, const char* exprText, unsigned line, const cha
 }
 
 template <class... Values>
-void CLog::AssertLogOnly(bool condition, const char* exprText, unsigned line, const char* file,
-                         const char* category, const Values&... values) {
+void CLog::AssertLogOnly(bool condition, const char* exprText, unsigned line, const char* file, const char* category,
+                         const Values&... values)
+{
     if (condition)
         return;
     LogAssertion(exprText, line, file, category, values...);

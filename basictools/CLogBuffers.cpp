@@ -20,7 +20,8 @@ const char kTooManyThreads[] = "WARNING : TOO MANY THREADS ARE WORKING TOGETHER-
 const char kDropReport[] = " [WRITE] Writing too fast, no time to read ! Lines dropped: ";
 
 // Formats the drop report into `out` without allocating; returns its length.
-int FormatDropReport(uint64_t dropped, char* out) {
+int FormatDropReport(uint64_t dropped, char* out)
+{
     int n = static_cast<int>(sizeof(kDropReport) - 1);
     std::memcpy(out, kDropReport, static_cast<size_t>(n));
     char digits[24];
@@ -39,7 +40,8 @@ int FormatDropReport(uint64_t dropped, char* out) {
 
 pid_t CLogBuffers::CurrentThreadId() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
 
-bool CLogBuffers::SetRealtimeThread(bool realtime) {
+bool CLogBuffers::SetRealtimeThread(bool realtime)
+{
     const pid_t tid = CurrentThreadId();
     for (auto& entry : gRealtimeThreads) {
         if (entry.load() == tid) {
@@ -58,7 +60,8 @@ bool CLogBuffers::SetRealtimeThread(bool realtime) {
     return false;
 }
 
-bool CLogBuffers::IsRealtimeThread() {
+bool CLogBuffers::IsRealtimeThread()
+{
     const pid_t tid = CurrentThreadId();
     for (const auto& entry : gRealtimeThreads)
         if (entry.load() == tid)
@@ -74,7 +77,8 @@ CLogBuffers::CLogBuffers() : mModulePath(GetModulePath()), mBuffer(new char[kBlo
 
 CLogBuffers::~CLogBuffers() { StopThread(); }
 
-CLogBuffers::ThreadSlot* CLogBuffers::FindSlot(pid_t tid, int& index) {
+CLogBuffers::ThreadSlot* CLogBuffers::FindSlot(pid_t tid, int& index)
+{
     for (int i = 0; i < kNbThreadSlots; ++i) {
         ThreadSlot& slot = mSlots[i];
         if (slot.mInUse.load()) {
@@ -95,11 +99,13 @@ CLogBuffers::ThreadSlot* CLogBuffers::FindSlot(pid_t tid, int& index) {
     return nullptr;
 }
 
-void CLogBuffers::WriteOverflowThread(const char* text, int length) {
+void CLogBuffers::WriteOverflowThread(const char* text, int length)
+{
     CLogSink::Get().WriteLines(kTooManyThreads, text, static_cast<size_t>(length));
 }
 
-void CLogBuffers::Write(const char* text, int length) {
+void CLogBuffers::Write(const char* text, int length)
+{
     if (length < 0 || text == nullptr)
         length = 0;
     if (length > kMaxWrite)
@@ -154,7 +160,8 @@ void CLogBuffers::Write(const char* text, int length) {
     slot->mWritten.store(position, std::memory_order_release);
 }
 
-void CLogBuffers::ReadAll() {
+void CLogBuffers::ReadAll()
+{
     char* scratch = mBuffer.get() + kNbThreadSlots * kRingSize;
     for (int i = 0; i < kNbThreadSlots; ++i) {
         ThreadSlot& slot = mSlots[i];
@@ -176,7 +183,8 @@ void CLogBuffers::ReadAll() {
     }
 }
 
-void CLogBuffers::ReadLoop() {
+void CLogBuffers::ReadLoop()
+{
     auto pass = [this] {
         {
             std::lock_guard<std::mutex> lock(mWakeMutex);
@@ -200,7 +208,8 @@ void CLogBuffers::ReadLoop() {
     mPassDone.notify_all();
 }
 
-void CLogBuffers::Flush() {
+void CLogBuffers::Flush()
+{
     if (!mRunning.load() || IsRealtimeThread())
         return;
     std::unique_lock<std::mutex> lock(mWakeMutex);
@@ -213,7 +222,8 @@ void CLogBuffers::Flush() {
     mPassDone.wait(lock, [&] { return mPassesDone >= target || mReaderEnded; });
 }
 
-void CLogBuffers::StartThread() {
+void CLogBuffers::StartThread()
+{
     if (mRunning.load())
         return;
     CLogSink::Get().Write("LOG - START THREAD " + mModulePath + "\n");
@@ -230,7 +240,8 @@ void CLogBuffers::StartThread() {
     mRunning.store(true);
 }
 
-void CLogBuffers::StopThread() {
+void CLogBuffers::StopThread()
+{
     if (!mRunning.load())
         return;
     CLogSink::Get().Write("LOG - STOP THREAD asked " + mModulePath + "\n");
@@ -253,7 +264,8 @@ void CLogBuffers::StopThread() {
     CLogSink::Get().Write("LOG FLUSH DONE " + mModulePath + "\n");
 }
 
-CLogBuffers::SlotInfo CLogBuffers::GetSlotInfo(int slot) const {
+CLogBuffers::SlotInfo CLogBuffers::GetSlotInfo(int slot) const
+{
     SlotInfo info;
     if (slot < 0 || slot >= kNbThreadSlots)
         return info;

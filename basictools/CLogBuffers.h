@@ -24,8 +24,8 @@ public:
         pid_t mOwner = 0;
         int mReadPos = 0;
         int mWritePos = 0;
-        int mUnread = 0;          // bytes stored and not yet taken by the reader
-        uint64_t mDropped = 0;    // lines dropped on overrun, not yet reported in the ring
+        int mUnread = 0;       // bytes stored and not yet taken by the reader
+        uint64_t mDropped = 0; // lines dropped on overrun, not yet reported in the ring
         uint64_t mDroppedTotal = 0;
     };
 

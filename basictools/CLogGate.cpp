@@ -2,7 +2,8 @@
 
 #include <thread>
 
-void CLogGate::WaitForReaders(int ownTicket) {
+void CLogGate::WaitForReaders(int ownTicket)
+{
     std::lock_guard<std::mutex> lock(mWriterMutex);
     // Two flips: a reader that read the epoch just before a flip but counted itself in after
     // it is caught by the second wait. New readers always join the other epoch, so each wait

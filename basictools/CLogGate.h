@@ -8,7 +8,8 @@
 class CLogGate {
 public:
     // Returns the ticket to hand to Leave.
-    int Enter() {
+    int Enter()
+    {
         const int epoch = mEpoch.load();
         mReaders[epoch].fetch_add(1);
         return epoch;

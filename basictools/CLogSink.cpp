@@ -1,25 +1,29 @@
 #include "basictools/CLogSink.h"
 
-CLogSink& CLogSink::Get() {
+CLogSink& CLogSink::Get()
+{
     // Leaked on purpose: the log engine may be destroyed by a static owner at unload, after
     // other statics of the module are gone.
     static CLogSink* sink = new CLogSink();
     return *sink;
 }
 
-void CLogSink::WriteLocked(const char* text, std::size_t length) {
+void CLogSink::WriteLocked(const char* text, std::size_t length)
+{
     std::FILE* target = mFile != nullptr ? mFile : stdout;
     if (length > 0)
         std::fwrite(text, 1, length, target);
     std::fflush(target);
 }
 
-void CLogSink::Write(const char* text, std::size_t length) {
+void CLogSink::Write(const char* text, std::size_t length)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     WriteLocked(text, length);
 }
 
-void CLogSink::WriteLines(const std::string& first, const char* second, std::size_t secondLength) {
+void CLogSink::WriteLines(const std::string& first, const char* second, std::size_t secondLength)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     std::FILE* target = mFile != nullptr ? mFile : stdout;
     std::fwrite(first.data(), 1, first.size(), target);
@@ -30,7 +34,8 @@ void CLogSink::WriteLines(const std::string& first, const char* second, std::siz
     std::fflush(target);
 }
 
-bool CLogSink::Open(const std::string& path) {
+bool CLogSink::Open(const std::string& path)
+{
     std::lock_guard<std::mutex> lock(mMutex);
     if (mFile != nullptr)
         return false;
@@ -44,12 +49,14 @@ bool CLogSink::Open(const std::string& path) {
     return true;
 }
 
-bool CLogSink::IsOpen() const {
+bool CLogSink::IsOpen() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mFile != nullptr;
 }
 
-void CLogSink::Close() {
+void CLogSink::Close()
+{
     std::lock_guard<std::mutex> lock(mMutex);
     if (mFile != nullptr) {
         std::fclose(mFile);

@@ -13,7 +13,8 @@ public:
     // The instance, created with T's default constructor on the first call. Once it exists
     // this is one acquire load and takes no lock. T's constructor runs with T's mutex held
     // and must not ask for its own instance.
-    static T* GetInstance() {
+    static T* GetInstance()
+    {
         T* instance = sInstance.mPointer.load(std::memory_order_acquire);
         if (instance != nullptr)
             return instance;
@@ -28,7 +29,8 @@ public:
 
     // Deletes the instance if there is one; the next GetInstance creates a fresh one.
     // The caller guarantees that no other thread still uses the old instance.
-    static void DestroyInstance() {
+    static void DestroyInstance()
+    {
         if (sInstance.mPointer.load(std::memory_order_acquire) == nullptr)
             return;
         std::lock_guard<std::mutex> lock(sMutex);

@@ -18,8 +18,7 @@ constexpr int64_t kTicksPerMicrosecond = 10;
 
 CTiming::CTiming(const std::string& name, bool milliseconds)
     : mName(name), mMilliseconds(milliseconds), mStart(NowTicks())
-{
-}
+{}
 
 CTiming::~CTiming()
 {
@@ -39,10 +38,7 @@ int64_t CTiming::GetElapsed()
     return UnitsBetween(mStart, mStop);
 }
 
-std::string CTiming::GetUnitName()
-{
-    return mMilliseconds ? "ms" : "micros";
-}
+std::string CTiming::GetUnitName() { return mMilliseconds ? "ms" : "micros"; }
 
 int64_t CTiming::NowTicks()
 {

@@ -242,6 +242,7 @@ const std::string kDialogNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijk
 // Family tables in declaration order. A text that several families use is one constant, listed in each.
 using LayoutWord = const std::string*;
 
+// clang-format off
 const LayoutWord kLayoutVariables[] = {&kLayoutParentWidth,  &kLayoutParentHeight,   &kLayoutPreviousXBegin,
                                        &kLayoutPreviousXEnd, &kLayoutPreviousYBegin, &kLayoutPreviousYEnd,
                                        &kLayoutFill};
@@ -353,6 +354,7 @@ const LayoutWord kAllLayoutWords[] = {
     &kChangeNameStateChanged, &kLabelAllBanks, &kLabelAllTypes,
     &kModeSingle, &kModeMultiLinked, &kModeMultiEmbedded, &kModeAll,
     &kDialogNameCharacters};
+// clang-format on
 
 } // namespace Layout
 } // namespace Tessoly

@@ -88,7 +88,9 @@ int32_t MultiThreadLoader::Load(const std::string& path)
         CLog* log = CLog::GetInstance();
         log->Notice(kCategory, "Init in progress, wait for join", path);
         // The loading thread holds the load mutex until the path's final state is set.
-        { std::lock_guard<std::mutex> wait(State().mLoadMutex); }
+        {
+            std::lock_guard<std::mutex> wait(State().mLoadMutex);
+        }
         LookUp(path, state);
         log->AssertLogOnly(state == eState::kInitialized, "it->second == eState::kInitialized", __LINE__,
                            CLog::FileName(__FILE__), kCategory, '\n', "[LOG] ## ", "inPath", " = ", path);

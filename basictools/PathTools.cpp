@@ -18,12 +18,14 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Env(const char* name) {
+std::string Env(const char* name)
+{
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
 }
 
-std::string HomeFolder() {
+std::string HomeFolder()
+{
     std::string home = Env("HOME");
     if (!home.empty())
         return home;
@@ -36,18 +38,21 @@ std::string HomeFolder() {
     return std::string();
 }
 
-std::string WithoutTrailingSeparators(std::string path) {
+std::string WithoutTrailingSeparators(std::string path)
+{
     while (path.size() > 1 && IsSeparator(path.back()))
         path.pop_back();
     return path;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path)
+{
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool IsValidUtf8(const std::string& text) {
+bool IsValidUtf8(const std::string& text)
+{
     size_t i = 0;
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -85,7 +90,8 @@ bool IsValidUtf8(const std::string& text) {
 
 // The value of XDG_<name>_DIR as xdg-user-dir finds it: the user-dirs.dirs file first, then
 // the environment; empty when neither names it.
-std::string XdgUserDir(const std::string& name, const std::string& home) {
+std::string XdgUserDir(const std::string& name, const std::string& home)
+{
     const std::string key = "XDG_" + name + "_DIR";
     std::string configHome = Env("XDG_CONFIG_HOME");
     if (configHome.empty() || configHome[0] != '/')
@@ -122,7 +128,8 @@ std::string XdgUserDir(const std::string& name, const std::string& home) {
     return found;
 }
 
-std::string FolderFor(KnownFolderId folder) {
+std::string FolderFor(KnownFolderId folder)
+{
     const std::string home = HomeFolder();
     switch (folder) {
     case FOLDERID_ProgramData: {
@@ -131,10 +138,8 @@ std::string FolderFor(KnownFolderId folder) {
             return data;
         return home.empty() ? std::string() : home + "/.local/share";
     }
-    case FOLDERID_ProgramFilesX86:
-        return IsDirectory("/usr/local/lib") ? "/usr/local/lib" : "";
-    case FOLDERID_ProgramFilesX64:
-        return IsDirectory("/usr/lib") ? "/usr/lib" : "";
+    case FOLDERID_ProgramFilesX86: return IsDirectory("/usr/local/lib") ? "/usr/local/lib" : "";
+    case FOLDERID_ProgramFilesX64: return IsDirectory("/usr/lib") ? "/usr/lib" : "";
     case FOLDERID_Desktop:
     case FOLDERID_Downloads: {
         const bool desktop = folder == FOLDERID_Desktop;
@@ -143,19 +148,18 @@ std::string FolderFor(KnownFolderId folder) {
             return dir;
         return home.empty() ? std::string() : home + (desktop ? "/Desktop" : "/Downloads");
     }
-    case FOLDERID_Profile:
-        return home;
+    case FOLDERID_Profile: return home;
     }
     return std::string();
 }
 
 } // namespace
 
-std::string GetModulePath() {
+std::string GetModulePath()
+{
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(&GetModulePath), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) == 0) {
+    if (dladdr1(reinterpret_cast<void*>(&GetModulePath), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
         std::fprintf(stderr, "GetModuleHandle returned %d\n", 0);
         map = nullptr;
     }
@@ -176,7 +180,8 @@ std::string GetModulePath() {
     return path;
 }
 
-bool GetKnownFolderPath(KnownFolderId folder, std::string& path) {
+bool GetKnownFolderPath(KnownFolderId folder, std::string& path)
+{
     std::string found = FolderFor(folder);
     if (found.empty())
         return false;
@@ -188,13 +193,15 @@ bool GetKnownFolderPath(KnownFolderId folder, std::string& path) {
     return true;
 }
 
-bool GetSystemFolder(int kind, std::string& path) {
+bool GetSystemFolder(int kind, std::string& path)
+{
     if (kind < FOLDERID_ProgramData || kind > FOLDERID_Profile)
         return false;
     return GetKnownFolderPath(static_cast<KnownFolderId>(kind), path);
 }
 
-std::string GetDataFolder() {
+std::string GetDataFolder()
+{
     std::string folder = Env("TESSOLY_DATA_DIR");
     if (folder.empty()) {
         std::string data;
@@ -210,7 +217,8 @@ std::string GetDataFolder() {
 
 std::string GetPathSeparator() { return "/"; }
 
-std::string GetParentFolder(const std::string& path) {
+std::string GetParentFolder(const std::string& path)
+{
     std::string trimmed = path;
     while (!trimmed.empty() && IsSeparator(trimmed.back()))
         trimmed.pop_back();
@@ -223,12 +231,14 @@ std::string GetParentFolder(const std::string& path) {
     return trimmed.substr(0, last);
 }
 
-std::string GetFileName(const std::string& path) {
+std::string GetFileName(const std::string& path)
+{
     const size_t last = path.find_last_of("/\\");
     return last == std::string::npos ? path : path.substr(last + 1);
 }
 
-std::string RemoveExtension(const std::string& path) {
+std::string RemoveExtension(const std::string& path)
+{
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos)
         return path;
@@ -238,7 +248,8 @@ std::string RemoveExtension(const std::string& path) {
     return path.substr(0, dot);
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
     std::string result = text;
     if (from.empty())
         return result;
@@ -250,7 +261,8 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
     return result;
 }
 
-char RandomAlphanumericChar() {
+char RandomAlphanumericChar()
+{
     static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     return kAlphabet[std::rand() % 62];
 }

@@ -6,12 +6,12 @@
 
 // Folders known to the system (the kinds of GetSystemFolder, in that order).
 enum KnownFolderId {
-    FOLDERID_ProgramData = 0,    // $XDG_DATA_HOME, else ~/.local/share
+    FOLDERID_ProgramData = 0,     // $XDG_DATA_HOME, else ~/.local/share
     FOLDERID_ProgramFilesX86 = 1, // /usr/local/lib
     FOLDERID_ProgramFilesX64 = 2, // /usr/lib
-    FOLDERID_Desktop = 3,        // XDG desktop folder, else ~/Desktop
-    FOLDERID_Downloads = 4,      // XDG download folder, else ~/Downloads
-    FOLDERID_Profile = 5         // the home folder
+    FOLDERID_Desktop = 3,         // XDG desktop folder, else ~/Desktop
+    FOLDERID_Downloads = 4,       // XDG download folder, else ~/Downloads
+    FOLDERID_Profile = 5          // the home folder
 };
 
 // Full path of the module (shared library or program) that holds the calling code.

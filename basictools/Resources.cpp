@@ -29,10 +29,7 @@ bool IsReadableRegularFile(const std::string& path)
 }
 
 // Description files may spell folders with "\".
-std::string NormalizedName(const std::string& fileName)
-{
-    return ReplaceAll(fileName, "\\", "/");
-}
+std::string NormalizedName(const std::string& fileName) { return ReplaceAll(fileName, "\\", "/"); }
 
 std::string AbsolutePath(const std::string& path)
 {

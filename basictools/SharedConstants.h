@@ -38,22 +38,43 @@ inline constexpr char kNodeProcessor[] = "processor";
 
 // ---- content description: attributes of a "param" node, by their fixed index
 inline constexpr int kNbParamAttributes = 29;
-inline constexpr const char* kParamAttributeNames[kNbParamAttributes] = {
-    "paramid",          "name",          "processor_instance", "processor_paramname",
-    "unit",             "resetable",     "resetvalnorm",       "defaultvalnorm",
-    "default_item",     "midiassignable", "ignoreonload",      "resetonload",
-    "notsetmodified",   "sendatendloading", "singleid",        "datasize",
-    "datatype",         "datadefault",   "vstunitid",          "bypass",
-    "automatable",      "midicc",        "mapping",            "mapping-min",
-    "mapping-max",      "savedinstate",  "savedinpreset",      "savedinpreffile",
-    "transmittedtoprocessor"};
+inline constexpr const char* kParamAttributeNames[kNbParamAttributes] = {"paramid",
+                                                                         "name",
+                                                                         "processor_instance",
+                                                                         "processor_paramname",
+                                                                         "unit",
+                                                                         "resetable",
+                                                                         "resetvalnorm",
+                                                                         "defaultvalnorm",
+                                                                         "default_item",
+                                                                         "midiassignable",
+                                                                         "ignoreonload",
+                                                                         "resetonload",
+                                                                         "notsetmodified",
+                                                                         "sendatendloading",
+                                                                         "singleid",
+                                                                         "datasize",
+                                                                         "datatype",
+                                                                         "datadefault",
+                                                                         "vstunitid",
+                                                                         "bypass",
+                                                                         "automatable",
+                                                                         "midicc",
+                                                                         "mapping",
+                                                                         "mapping-min",
+                                                                         "mapping-max",
+                                                                         "savedinstate",
+                                                                         "savedinpreset",
+                                                                         "savedinpreffile",
+                                                                         "transmittedtoprocessor"};
 
 // ---- data types: number -> name; a name not in the table gives kDataTypeUnknown
 inline constexpr int kNbDataTypes = 2;
 inline constexpr const char* kDataTypeNames[kNbDataTypes] = {"data", "float"};
 inline constexpr int kDataTypeUnknown = 2;
 
-inline int DataTypeFromName(const std::string& name) {
+inline int DataTypeFromName(const std::string& name)
+{
     for (int i = 0; i < kNbDataTypes; ++i)
         if (name == kDataTypeNames[i])
             return i;
@@ -65,7 +86,8 @@ inline constexpr int kNbUnits = 8;
 inline constexpr const char* kUnitNames[kNbUnits] = {"Hz", "%", "ms", "dB", "semitones", "cents", "octaves", "noUnit"};
 
 // True and the unit's number when `name` is in the table (case-sensitive).
-inline bool UnitFromName(const std::string& name, int& unit) {
+inline bool UnitFromName(const std::string& name, int& unit)
+{
     for (int i = 0; i < kNbUnits; ++i)
         if (name == kUnitNames[i]) {
             unit = i;
@@ -75,9 +97,9 @@ inline bool UnitFromName(const std::string& name, int& unit) {
 }
 
 // ---- plug-in class identifiers: the four 32-bit words of each FUID, in constructor order
-inline constexpr uint32_t kProcessorClassWords[4] = {0x54657373u /*Tess*/, 0x59424F53u /*YBOS*/,
-                                                     0x5A656D41u /*ZemA*/, 0x50726F63u /*Proc*/};
-inline constexpr uint32_t kControllerClassWords[4] = {0x54657373u /*Tess*/, 0x59424F53u /*YBOS*/,
-                                                      0x5A656D41u /*ZemA*/, 0x4374726Cu /*Ctrl*/};
+inline constexpr uint32_t kProcessorClassWords[4] = {0x54657373u /*Tess*/, 0x59424F53u /*YBOS*/, 0x5A656D41u /*ZemA*/,
+                                                     0x50726F63u /*Proc*/};
+inline constexpr uint32_t kControllerClassWords[4] = {0x54657373u /*Tess*/, 0x59424F53u /*YBOS*/, 0x5A656D41u /*ZemA*/,
+                                                      0x4374726Cu /*Ctrl*/};
 
 } // namespace Tessoly

@@ -23,20 +23,11 @@ namespace {
 const char* const kRootNodeName = "rootnode";
 const char* const kVersionAttribute = "version";
 
-std::string NameOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->name(), attribute->name_size());
-}
+std::string NameOf(const XmlAttribute* attribute) { return std::string(attribute->name(), attribute->name_size()); }
 
-std::string ValueOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+std::string ValueOf(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
-bool IsCSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The standard text-to-int rule (blanks, sign, digits, stop at the first other character), done by
 // hand so that neither the process locale nor the library's own error texts leak in.
@@ -116,7 +107,8 @@ bool ReadBoolAttribute(const XmlAttribute* attribute, const std::string& nodeNam
         return true;
     if (value == "0")
         return false;
-    throw CException("Invalid argument for attribute " + NameOf(attribute) + " in node " + nodeName + ": required 0 or 1",
+    throw CException("Invalid argument for attribute " + NameOf(attribute) + " in node " + nodeName +
+                         ": required 0 or 1",
                      __FILE__, __LINE__);
 }
 
@@ -152,10 +144,7 @@ XmlNode* CreateXMLRootNode(XmlDocument* document)
     return root;
 }
 
-XmlNode* CreateXMLRootNode(XmlDocumentHandle& document)
-{
-    return CreateXMLRootNode(document.get());
-}
+XmlNode* CreateXMLRootNode(XmlDocumentHandle& document) { return CreateXMLRootNode(document.get()); }
 
 XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocument* document, std::string& buffer)
 {

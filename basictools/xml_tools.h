@@ -69,7 +69,8 @@ XmlNode* AppendXmlNode(XmlDocument* document, const std::string& name, XmlNode* 
 }
 
 template <typename... Attributes>
-XmlNode* AppendXmlNode(XmlDocumentHandle& document, const std::string& name, XmlNode* parent, const Attributes&... attributes)
+XmlNode* AppendXmlNode(XmlDocumentHandle& document, const std::string& name, XmlNode* parent,
+                       const Attributes&... attributes)
 {
     return AppendXmlNode(document.get(), name, parent, attributes...);
 }
@@ -77,5 +78,6 @@ XmlNode* AppendXmlNode(XmlDocumentHandle& document, const std::string& name, Xml
 } // namespace Tessoly
 
 // Pass the caller's own file and line to the required-node and required-attribute checks.
-#define TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, name) ::Tessoly::CheckRequiredAttribute((attribute), __FILE__, __LINE__, (name))
+#define TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, name)                                                              \
+    ::Tessoly::CheckRequiredAttribute((attribute), __FILE__, __LINE__, (name))
 #define TESSOLY_CHECK_REQUIRED_NODE(node, name) ::Tessoly::CheckRequiredNode((node), __FILE__, __LINE__, (name))

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using Tessoly::Processor::Amplifier;
 using Tessoly::Processor::CabinetConvolver;
@@ -21,8 +20,8 @@ std::vector<float> Tone()
 {
     std::vector<float> x(kBlock);
     for (int i = 0; i < kBlock; ++i)
-        x[static_cast<size_t>(i)] = 0.1f * static_cast<float>(std::sin(2 * M_PI * 220.0 * i / kRate)
-                                                               + 0.5 * std::sin(2 * M_PI * 661.0 * i / kRate));
+        x[static_cast<size_t>(i)] = 0.1f * static_cast<float>(std::sin(2 * M_PI * 220.0 * i / kRate) +
+                                                              0.5 * std::sin(2 * M_PI * 661.0 * i / kRate));
     return x;
 }
 
@@ -44,8 +43,7 @@ void BM_Amplifier(benchmark::State& state)
     amp.SetAmplifierSetting(Amplifier::Setting::Cabinet, Amplifier::CabinetSetting(6));
     const std::vector<float> tone = Tone();
     std::vector<float> left(kBlock), right(kBlock);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         left = tone;
         right = tone;
         amp.ProcessAmplifier(left.data(), right.data(), kBlock);
@@ -64,8 +62,7 @@ void BM_CabinetConvolver(benchmark::State& state)
     cabinet.SelectCabinetSlot(6);
     const std::vector<float> tone = Tone();
     std::vector<float> buffer(kBlock);
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         buffer = tone;
         cabinet.ProcessCabinet(buffer.data(), kBlock);
         benchmark::DoNotOptimize(buffer.data());
@@ -81,8 +78,7 @@ void BM_AmplifierSetUp(benchmark::State& state)
 {
     Amplifier amp(44100.0f);
     float rate = 48000.0f;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         amp.SetAmplifierRate(rate);
         rate = rate == 48000.0f ? 96000.0f : 48000.0f;
     }

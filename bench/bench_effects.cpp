@@ -34,13 +34,56 @@ struct Stage {
 
 const Stage kStages[] = {
     {"swell_only", {}},
-    {"flanger", {{kParamFxType, Item(1, 7)}, {kParamFlanger, 1.0f}, {kParamFlangRate, 0.5f}, {kParamFlangDepth, 0.5f}, {kParamFlangRes, 0.8f}, {kParamFlangDelay, 0.7f}}},
-    {"phaser", {{kParamFxType, Item(2, 7)}, {kParamPhaser, 1.0f}, {kParamPhaserRate, 0.5f}, {kParamPhaserDepth, 0.6f}, {kParamPhaserFeedback, 0.7f}, {kParamPhaserStereo, 0.5f}}},
-    {"chorus3", {{kParamFxType, Item(3, 7)}, {kParamChorus, 1.0f}, {kParamChorusMix, 0.5f}, {kParamChorusType, 1.0f}, {kParamChorusRate, 0.4f}, {kParamChorusAmount, 0.6f}, {kParamChorusStereoRate, 0.4f}, {kParamChorusStereoWidth, 0.5f}, {kParamChorusDelay, 0.5f}}},
-    {"delay", {{kParamFxType, Item(4, 7)}, {kParamDelay, 1.0f}, {kParamDelayMix, 0.4f}, {kParamDelayTime, 0.5f}, {kParamDelayFeedback, 0.6f}, {kParamDelayTone, 0.3f}, {kParamDelayDepth, 0.3f}, {kParamDelayRate, 0.3f}}},
-    {"overdrive", {{kParamFxType, Item(5, 7)}, {kParamOverdrive, 1.0f}, {kParamOverdriveDrive, 0.7f}, {kParamOverdriveTone, 0.4f}, {kParamOverdriveGain, 0.3f}}},
+    {"flanger",
+     {{kParamFxType, Item(1, 7)},
+      {kParamFlanger, 1.0f},
+      {kParamFlangRate, 0.5f},
+      {kParamFlangDepth, 0.5f},
+      {kParamFlangRes, 0.8f},
+      {kParamFlangDelay, 0.7f}}},
+    {"phaser",
+     {{kParamFxType, Item(2, 7)},
+      {kParamPhaser, 1.0f},
+      {kParamPhaserRate, 0.5f},
+      {kParamPhaserDepth, 0.6f},
+      {kParamPhaserFeedback, 0.7f},
+      {kParamPhaserStereo, 0.5f}}},
+    {"chorus3",
+     {{kParamFxType, Item(3, 7)},
+      {kParamChorus, 1.0f},
+      {kParamChorusMix, 0.5f},
+      {kParamChorusType, 1.0f},
+      {kParamChorusRate, 0.4f},
+      {kParamChorusAmount, 0.6f},
+      {kParamChorusStereoRate, 0.4f},
+      {kParamChorusStereoWidth, 0.5f},
+      {kParamChorusDelay, 0.5f}}},
+    {"delay",
+     {{kParamFxType, Item(4, 7)},
+      {kParamDelay, 1.0f},
+      {kParamDelayMix, 0.4f},
+      {kParamDelayTime, 0.5f},
+      {kParamDelayFeedback, 0.6f},
+      {kParamDelayTone, 0.3f},
+      {kParamDelayDepth, 0.3f},
+      {kParamDelayRate, 0.3f}}},
+    {"overdrive",
+     {{kParamFxType, Item(5, 7)},
+      {kParamOverdrive, 1.0f},
+      {kParamOverdriveDrive, 0.7f},
+      {kParamOverdriveTone, 0.4f},
+      {kParamOverdriveGain, 0.3f}}},
     {"wah", {{kParamFxType, Item(6, 7)}, {kParamWahPedal, 0.5f}}},
-    {"rotary", {{kParamAmpType, Item(1, 3)}, {kParamLesSpeed, 1.0f}, {kParamLesRate, 0.5f}, {kParamLesLowWidth, 0.7f}, {kParamLesLowShape, 0.5f}, {kParamLesHighWidth, 0.8f}, {kParamLesHighShape, 0.6f}, {kParamLesHighDepth, 0.7f}, {kParamLesOutput, 0.5f}}},
+    {"rotary",
+     {{kParamAmpType, Item(1, 3)},
+      {kParamLesSpeed, 1.0f},
+      {kParamLesRate, 0.5f},
+      {kParamLesLowWidth, 0.7f},
+      {kParamLesLowShape, 0.5f},
+      {kParamLesHighWidth, 0.8f},
+      {kParamLesHighShape, 0.6f},
+      {kParamLesHighDepth, 0.7f},
+      {kParamLesOutput, 0.5f}}},
     {"amplifier", {{kParamAmpType, Item(2, 3)}, {kParamAmpDrive, 0.6f}, {kParamAmpVol, 0.5f}, {kParamAmpReverb, 0.3f}}},
     {"reverb_mono", {{kParamVerbModel, Item(1, 11)}, {kParamReverb, 1.0f}, {kParamVerbMix, 0.5f}}},
     {"reverb_stereo", {{kParamVerbModel, Item(8, 11)}, {kParamReverb, 1.0f}, {kParamVerbMix, 0.5f}}},
@@ -52,7 +95,8 @@ std::unique_ptr<EffectChain> MakeChain(const Stage& stage)
     chain->Initialize();
     chain->SetUpProcessing(kRate);
     chain->ApplyParameter(kParamSwell, 1.0f);
-    for (const auto& v : stage.settings) chain->ApplyParameter(v.first, v.second);
+    for (const auto& v : stage.settings)
+        chain->ApplyParameter(v.first, v.second);
     return chain;
 }
 
@@ -61,16 +105,19 @@ void Loud(std::vector<float>& v, long block)
 {
     for (int i = 0; i < kBlock; ++i) {
         const double t = static_cast<double>(block * kBlock + i) / kRate;
-        v[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 441.3 * t) +
-                                                        0.2 * std::sin(2 * M_PI * 880.9 * t));
+        v[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 441.3 * t) +
+                               0.2 * std::sin(2 * M_PI * 880.9 * t));
     }
 }
 
 void Report(benchmark::State& state)
 {
-    state.counters["realtime"] = benchmark::Counter(static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
     // Seconds of computing per block over the block's seconds of audio, in milliseconds per second.
-    state.counters["ms_per_s"] = benchmark::Counter(kBlock / (1000.0 * kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_s"] = benchmark::Counter(
+        kBlock / (1000.0 * kRate), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_EffectStage(benchmark::State& state)
@@ -80,7 +127,7 @@ void BM_EffectStage(benchmark::State& state)
     auto chain = MakeChain(stage);
     std::vector<float> source(kBlock), left(kBlock), right(kBlock);
     Loud(source, 0);
-    for (int i = 0; i < 200; ++i) {  // past the fades and the reverb's first blocks
+    for (int i = 0; i < 200; ++i) { // past the fades and the reverb's first blocks
         left = source;
         chain->Process(left.data(), right.data(), kBlock);
     }
@@ -165,16 +212,19 @@ void BM_OrganWithRotaryChord10(benchmark::State& state)
     processor.Initialize(nullptr);
     float rate = kRate;
     processor.SetUpProcessing(&rate);
-    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) processor.SetParameter(i, 0.5f);
+    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
+        processor.SetParameter(i, 0.5f);
     processor.SetParameter(kParamSwell, 1.0f);
-    for (uint32_t i = 0; i < 8; ++i) processor.SetParameter(kParamUpperFt1 + i, 1.0f);
+    for (uint32_t i = 0; i < 8; ++i)
+        processor.SetParameter(kParamUpperFt1 + i, 1.0f);
     processor.SetParameter(kParamUpperFlute, 1.0f);
     processor.SetParameter(kParamUpperReed, 0.5f);
     processor.SetParameter(kParamPercFt1, 1.0f);
     processor.SetParameter(kParamVibrato, 1.0f);
     processor.SetParameter(kParamVibRate, 0.6f);
     processor.SetParameter(kParamVibDepth, 0.5f);
-    for (const auto& v : kStages[7].settings) processor.SetParameter(v.first, v.second);
+    for (const auto& v : kStages[7].settings)
+        processor.SetParameter(v.first, v.second);
 
     std::vector<float> left(kBlock), right(kBlock);
     float* outputs[2] = {left.data(), right.data()};
@@ -190,7 +240,8 @@ void BM_OrganWithRotaryChord10(benchmark::State& state)
     processor.Process(&data);
     data.mMidiIn = nullptr;
     data.mMidiInCount = 0;
-    for (int i = 0; i < 200; ++i) processor.Process(&data);
+    for (int i = 0; i < 200; ++i)
+        processor.Process(&data);
     for (auto _ : state) {
         processor.Process(&data);
         benchmark::DoNotOptimize(left.data());
@@ -199,4 +250,4 @@ void BM_OrganWithRotaryChord10(benchmark::State& state)
 }
 BENCHMARK(BM_OrganWithRotaryChord10)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

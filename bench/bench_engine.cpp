@@ -23,7 +23,8 @@ public:
         mProcessor.Initialize(nullptr);
         float rate = kRate;
         mProcessor.SetUpProcessing(&rate);
-        for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) mProcessor.SetParameter(i, 0.5f);
+        for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
+            mProcessor.SetParameter(i, 0.5f);
         mProcessor.SetParameter(kParamSwell, 1.0f);
         mLeft.resize(kBlock);
         mRight.resize(kBlock);
@@ -38,7 +39,8 @@ public:
         for (const auto& n : notes)
             midi.push_back({static_cast<uint8_t>(0x90 | n.first), static_cast<uint8_t>(n.second), 100, 0, 0, 3});
         Run(midi.data(), static_cast<uint32_t>(midi.size()));
-        for (int i = 0; i < 200; ++i) Run(nullptr, 0);   // contacts settle, percussion decays
+        for (int i = 0; i < 200; ++i)
+            Run(nullptr, 0); // contacts settle, percussion decays
     }
 
     void Run(const TessolyMIDIPacket* midi, uint32_t count)
@@ -71,14 +73,17 @@ void Statistics(benchmark::internal::Benchmark* b)
 
 void Measure(benchmark::State& state, Driver& driver)
 {
-    for (auto _ : state) driver.Run(nullptr, 0);
-    state.counters["realtime"] = benchmark::Counter(static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state)
+        driver.Run(nullptr, 0);
+    state.counters["realtime"] =
+        benchmark::Counter(static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["keys"] = static_cast<double>(driver.ActiveKeys());
 }
 
 void AllFootages(Driver& d, uint32_t first)
 {
-    for (uint32_t i = 0; i < 8; ++i) d.Set(first + i, 1.0f);
+    for (uint32_t i = 0; i < 8; ++i)
+        d.Set(first + i, 1.0f);
 }
 
 // Ten upper keys with every footage, percussion and vibrato.
@@ -110,12 +115,13 @@ BENCHMARK(BM_EngineSilence)->Unit(benchmark::kMicrosecond)->Apply(Statistics);
 void BM_EngineExtModeChord20(benchmark::State& state)
 {
     Driver d;
-    d.Set(kParamMidiMode, 0.3f);           // splits
-    d.Set(kParamUpperSplit, 61.0f / 130);  // upper from note 60
+    d.Set(kParamMidiMode, 0.3f);          // splits
+    d.Set(kParamUpperSplit, 61.0f / 130); // upper from note 60
     d.Set(kParamExtMode, 1.0f);
     AllFootages(d, kParamUpperFt1);
     AllFootages(d, kParamLowerFt1);
-    for (uint32_t i : {kParamUpperFlute, kParamUpperReed, kParamUpperSaw, kParamLowerFlute, kParamLowerReed, kParamLowerSaw})
+    for (uint32_t i :
+         {kParamUpperFlute, kParamUpperReed, kParamUpperSaw, kParamLowerFlute, kParamLowerReed, kParamLowerSaw})
         d.Set(i, 0.8f);
     d.Set(kParamPercFt1, 1.0f);
     d.Set(kParamVibrato, 1.0f);
@@ -135,11 +141,15 @@ void BM_EngineAllKeys111(benchmark::State& state)
     d.Set(kParamBass, 1.0f);
     AllFootages(d, kParamUpperFt1);
     AllFootages(d, kParamLowerFt1);
-    for (uint32_t i : {kParamUpperFlute, kParamLowerFlute, kParamBassFlute}) d.Set(i, 1.0f);
+    for (uint32_t i : {kParamUpperFlute, kParamLowerFlute, kParamBassFlute})
+        d.Set(i, 1.0f);
     std::vector<std::pair<int, int>> notes;
-    for (int k = 0; k < 49; ++k) notes.push_back({0, 36 + k});
-    for (int k = 0; k < 49; ++k) notes.push_back({1, 36 + k});
-    for (int k = 0; k < 13; ++k) notes.push_back({2, 36 + k});
+    for (int k = 0; k < 49; ++k)
+        notes.push_back({0, 36 + k});
+    for (int k = 0; k < 49; ++k)
+        notes.push_back({1, 36 + k});
+    for (int k = 0; k < 13; ++k)
+        notes.push_back({2, 36 + k});
     d.Play(notes);
     Measure(state, d);
 }
@@ -173,4 +183,4 @@ void BM_EngineSetUpProcessingShared(benchmark::State& state)
 }
 BENCHMARK(BM_EngineSetUpProcessingShared)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -26,10 +26,7 @@ using namespace Tessoly::WrapperLib;
 
 namespace {
 
-std::string BuildFolder()
-{
-    return GetParentFolder(GetParentFolder(GetModulePath()));
-}
+std::string BuildFolder() { return GetParentFolder(GetParentFolder(GetModulePath())); }
 
 // Keeps a developer's own log configuration out of the figures.
 void QuietLog()
@@ -51,7 +48,8 @@ public:
     std::vector<std::pair<Steinberg::int32, double>> mPoints;
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
     Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(mPoints.size()); }
-    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 i, Steinberg::int32& offset, Steinberg::Vst::ParamValue& v) override
+    Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 i, Steinberg::int32& offset,
+                                           Steinberg::Vst::ParamValue& v) override
     {
         offset = mPoints[static_cast<size_t>(i)].first;
         v = mPoints[static_cast<size_t>(i)].second;
@@ -61,7 +59,10 @@ public:
     {
         return Steinberg::kResultFalse;
     }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override
+    {
+        return Steinberg::kNoInterface;
+    }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
@@ -74,11 +75,15 @@ public:
     {
         return &mQueues[static_cast<size_t>(i)];
     }
-    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&, Steinberg::int32&) override
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID&,
+                                                                  Steinberg::int32&) override
     {
         return nullptr;
     }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override
+    {
+        return Steinberg::kNoInterface;
+    }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };
@@ -93,7 +98,10 @@ public:
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override
+    {
+        return Steinberg::kNoInterface;
+    }
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 };

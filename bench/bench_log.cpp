@@ -15,7 +15,8 @@
 namespace {
 
 // A data folder with a log.conf of its own, so the benchmark never touches the user's log.
-CLog* BenchLog() {
+CLog* BenchLog()
+{
     static CLog* log = [] {
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zem_bench_log";
         std::filesystem::create_directories(dir);
@@ -26,7 +27,8 @@ CLog* BenchLog() {
     return log;
 }
 
-void BM_LogEnabled(benchmark::State& state) {
+void BM_LogEnabled(benchmark::State& state)
+{
     CLog* log = BenchLog();
     std::vector<double> micros;
     micros.reserve(1 << 20);
@@ -57,7 +59,8 @@ void BM_LogEnabled(benchmark::State& state) {
 }
 BENCHMARK(BM_LogEnabled);
 
-void BM_LogSilentCategory(benchmark::State& state) {
+void BM_LogSilentCategory(benchmark::State& state)
+{
     CLog* log = BenchLog();
     int i = 0;
     for (auto _ : state) {
@@ -69,7 +72,8 @@ void BM_LogSilentCategory(benchmark::State& state) {
 }
 BENCHMARK(BM_LogSilentCategory);
 
-void BM_RingWrite(benchmark::State& state) {
+void BM_RingWrite(benchmark::State& state)
+{
     CLog* log = BenchLog();
     const char line[] = "[LOG] 1234   | 5678  | bench           | info   | a typical line of text\n";
     int i = 0;

@@ -11,7 +11,8 @@ namespace {
 
 const char* const kCurves[] = {"linear", "X(2)", "Exp(3)", "BipolarInvX(2.5)"};
 
-void BM_MappingPlainToNormalized(benchmark::State& state) {
+void BM_MappingPlainToNormalized(benchmark::State& state)
+{
     const Mapping mapping(20.0f, 20000.0f, kCurves[state.range(0)], -1);
     float plain = 20.0f;
     for (auto _ : state) {
@@ -22,7 +23,8 @@ void BM_MappingPlainToNormalized(benchmark::State& state) {
 }
 BENCHMARK(BM_MappingPlainToNormalized)->DenseRange(0, 3);
 
-void BM_MappingNormalizedToPlain(benchmark::State& state) {
+void BM_MappingNormalizedToPlain(benchmark::State& state)
+{
     const Mapping mapping(20.0f, 20000.0f, kCurves[state.range(0)], -1);
     float position = 0.0f;
     for (auto _ : state) {
@@ -33,7 +35,8 @@ void BM_MappingNormalizedToPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_MappingNormalizedToPlain)->DenseRange(0, 3);
 
-void BM_MappingFormatValue(benchmark::State& state) {
+void BM_MappingFormatValue(benchmark::State& state)
+{
     const Mapping mapping(-100.0f, 100.0f, "linear", -1);
     float plain = -100.0f;
     for (auto _ : state) {

@@ -1,10 +1,10 @@
 // The plug-in module as a host sees it: how long a second instance takes to initialise, and
 // the whole process call on a held 10-key chord at 48 kHz beside the bare engine.
-#include "wrapperlib/src/TessolyProcessor/TessolyProcessorInterface.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
 #include "wrapperlib/src/TessolyProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/TessolyProcessor/TessolyProcessorInterface.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

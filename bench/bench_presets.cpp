@@ -16,7 +16,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const std::string& PresetTree() {
+const std::string& PresetTree()
+{
     static const std::string root = [] {
         const fs::path p = fs::temp_directory_path() / fs::unique_path("zem_bench_presets_%%%%%%");
         for (int i = 0; i < 1000; ++i) {
@@ -31,7 +32,8 @@ const std::string& PresetTree() {
     return root;
 }
 
-void BM_CollectThousandPresets(benchmark::State& state) {
+void BM_CollectThousandPresets(benchmark::State& state)
+{
     const std::string& root = PresetTree();
     for (auto _ : state) {
         PresetList list;
@@ -44,7 +46,8 @@ BENCHMARK(BM_CollectThousandPresets)->Unit(benchmark::kMillisecond);
 class MapParameters : public IParametersModifier {
 public:
     float GetVstValue(uint32_t id) override { return mValues[id]; }
-    bool SetVstValue(uint32_t id, float v, int32_t) override {
+    bool SetVstValue(uint32_t id, float v, int32_t) override
+    {
         mValues[id] = v;
         return true;
     }
@@ -53,7 +56,8 @@ public:
     std::map<uint32_t, float> mValues;
 };
 
-void BM_LoadOnePreset(benchmark::State& state) {
+void BM_LoadOnePreset(benchmark::State& state)
+{
     auto* d = ParameterDescriptors::GetInstance();
     if (d->GetVstParamCount() == 0)
         for (int k = 0; k < 117; ++k) {

@@ -14,7 +14,6 @@
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OrganProcessor.h"
 #include "soundengine/src/data/RoomResponses.h"
-#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/ReverbConvolver.h"
 
 using namespace Tessoly::Processor;
@@ -97,7 +96,8 @@ void BM_ReverbWorstBlock(benchmark::State& state)
             reverb.ProcessAdding(left.data(), model > 6 ? right.data() : nullptr, left.data(), right.data(), kBlock,
                                  0.5f);
             benchmark::DoNotOptimize(left.data());
-            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
             worst = std::max(worst, us);
         }
     }
@@ -166,9 +166,11 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     const bool amplifier = state.range(0) != 0;
     const bool reverb = state.range(1) != 0;
     auto processor = MakeEngine();
-    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) processor->SetParameter(i, 0.5f);
+    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
+        processor->SetParameter(i, 0.5f);
     processor->SetParameter(kParamSwell, 1.0f);
-    for (uint32_t i = 0; i < 8; ++i) processor->SetParameter(kParamUpperFt1 + i, 1.0f);
+    for (uint32_t i = 0; i < 8; ++i)
+        processor->SetParameter(kParamUpperFt1 + i, 1.0f);
     processor->SetParameter(kParamUpperFlute, 1.0f);
     processor->SetParameter(kParamUpperReed, 0.5f);
     processor->SetParameter(kParamPercFt1, 1.0f);
@@ -202,7 +204,7 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     processor->Process(&data);
     data.mMidiIn = nullptr;
     data.mMidiInCount = 0;
-    for (int i = 0; i < 300; ++i)  // the reverb fills, the percussion decays
+    for (int i = 0; i < 300; ++i) // the reverb fills, the percussion decays
         processor->Process(&data);
     for (auto _ : state) {
         processor->Process(&data);
@@ -212,7 +214,12 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
         benchmark::Counter(kBlock / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 // Arguments: speaker (0 rotary, 1 amplifier), reverb (1 on, 0 off for comparison).
-BENCHMARK(BM_EngineChordWithReverb10)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineChordWithReverb10)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // Heap in use, in MB (small blocks and mapped ones).
 double HeapMegabytes()
@@ -247,4 +254,4 @@ void BM_EngineInstancesAt48k(benchmark::State& state)
 }
 BENCHMARK(BM_EngineInstancesAt48k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

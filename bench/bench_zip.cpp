@@ -10,17 +10,19 @@ using Tessoly::zip::ZipFile;
 
 namespace {
 
-ZipFile MakeBank(int entries) {
+ZipFile MakeBank(int entries)
+{
     ZipFile zip;
     for (int i = 0; i < entries; ++i) {
-        std::istringstream preset("22 serialization::archive 18 0 0 " + std::string(1000, static_cast<char>('a' + i % 26)),
-                                  std::ios::binary);
+        std::istringstream preset(
+            "22 serialization::archive 18 0 0 " + std::string(1000, static_cast<char>('a' + i % 26)), std::ios::binary);
         zip.AddFile("Bank_Preset " + std::to_string(i), preset);
     }
     return zip;
 }
 
-void BM_ZipRead1000Entries(benchmark::State& state) {
+void BM_ZipRead1000Entries(benchmark::State& state)
+{
     std::ostringstream out(std::ios::binary);
     MakeBank(1000).Write(out);
     const std::string bytes = out.str();
@@ -34,7 +36,8 @@ void BM_ZipRead1000Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipRead1000Entries)->Unit(benchmark::kMillisecond);
 
-void BM_ZipWrite1000Entries(benchmark::State& state) {
+void BM_ZipWrite1000Entries(benchmark::State& state)
+{
     const ZipFile zip = MakeBank(1000);
     for (auto _ : state) {
         std::ostringstream out(std::ios::binary);
@@ -44,7 +47,8 @@ void BM_ZipWrite1000Entries(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipWrite1000Entries)->Unit(benchmark::kMillisecond);
 
-void BM_ZipAdd1000Entries(benchmark::State& state) {
+void BM_ZipAdd1000Entries(benchmark::State& state)
+{
     for (auto _ : state)
         benchmark::DoNotOptimize(MakeBank(1000).mDirectoryEntries.size());
 }

@@ -23,7 +23,8 @@ struct Tables {
     float mWide[kWideEntries];
     float mNarrow[kNarrowEntries];
 
-    Tables() {
+    Tables()
+    {
         const double floor = std::exp(-93.0 / 16.0);
         for (int i = 0; i < kDecayEntries; ++i)
             mDecay[i] = static_cast<float>((std::exp(-3.0 * i / 16.0) - floor) / (1.0 - floor));
@@ -37,14 +38,16 @@ struct Tables {
     }
 };
 
-const Tables& GetTables() {
+const Tables& GetTables()
+{
     static const Tables tables;
     return tables;
 }
 
 // The integer part, truncated toward zero; saturates instead of the undefined conversion of NaN
 // or of a value beyond the int range.
-int WholePart(float v) {
+int WholePart(float v)
+{
     if (std::isnan(v))
         return 0;
     if (v >= 2147483648.0f)
@@ -55,7 +58,8 @@ int WholePart(float v) {
 }
 
 // Linear interpolation in a table of whole steps whose first entry stands at `lowest`.
-float InterpolateSteps(const float* table, int entries, int lowest, float s) {
+float InterpolateSteps(const float* table, int entries, int lowest, float s)
+{
     if (!(s > static_cast<float>(lowest)))
         return table[0];
     if (s >= static_cast<float>(lowest + entries - 1)) // tested before any conversion to int
@@ -67,7 +71,8 @@ float InterpolateSteps(const float* table, int entries, int lowest, float s) {
 
 } // namespace
 
-float DecayTableValue(float index) {
+float DecayTableValue(float index)
+{
     const float* t = GetTables().mDecay;
     if (!(index > 0.0f))
         return t[0];
@@ -77,7 +82,8 @@ float DecayTableValue(float index) {
     return t[i] + (t[i + 1] - t[i]) * (index - static_cast<float>(i));
 }
 
-float TableValueToNormalized(float value, const float* table, int count) {
+float TableValueToNormalized(float value, const float* table, int count)
+{
     if (!table || count < 1 || !(value > table[0]))
         return 0.0f;
     if (value >= table[count - 1])
@@ -92,7 +98,8 @@ float TableValueToNormalized(float value, const float* table, int count) {
     return -1.0f; // only reached with entries that are not numbers
 }
 
-float NormalizedToTableValue(float position, const float* table, int count) {
+float NormalizedToTableValue(float position, const float* table, int count)
+{
     if (!table || count < 1)
         return 0.0f;
     if (position >= 1.0f)
@@ -107,11 +114,13 @@ float NormalizedToTableValue(float position, const float* table, int count) {
     return (1.0f - f) * table[j] + f * table[j + 1];
 }
 
-float SemitonesToRatio(float semitones) {
+float SemitonesToRatio(float semitones)
+{
     return InterpolateSteps(GetTables().mWide, kWideEntries, kWideLowest, semitones);
 }
 
-float SemitonesToRatioNarrow(float semitones) {
+float SemitonesToRatioNarrow(float semitones)
+{
     return InterpolateSteps(GetTables().mNarrow, kNarrowEntries, kNarrowLowest, semitones);
 }
 
@@ -123,14 +132,17 @@ float Step16ToNormalized(std::uint8_t step) { return Normalize(static_cast<float
 
 float Step127ToNormalized(std::uint8_t step) { return Normalize(static_cast<float>(step), 0.0f, 127.0f); }
 
-int NormalizedToIntRange(float x, int lo, int hi) {
+int NormalizedToIntRange(float x, int lo, int hi)
+{
     const float span = static_cast<float>(static_cast<long long>(hi) - lo);
     return WholePart(span * x + static_cast<float>(lo));
 }
 
-std::uint32_t MakeNoteMessage(std::uint8_t note, std::uint8_t channel, std::uint8_t velocity, bool on) {
+std::uint32_t MakeNoteMessage(std::uint8_t note, std::uint8_t channel, std::uint8_t velocity, bool on)
+{
     const std::uint32_t status = (on ? 0x90u : 0x80u) | (channel & 0x0Fu);
-    return status | (static_cast<std::uint32_t>(note & 0x7Fu) << 8) | (static_cast<std::uint32_t>(velocity & 0x7Fu) << 16);
+    return status | (static_cast<std::uint32_t>(note & 0x7Fu) << 8) |
+           (static_cast<std::uint32_t>(velocity & 0x7Fu) << 16);
 }
 
 } // namespace MappingTools

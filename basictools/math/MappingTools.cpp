@@ -16,7 +16,8 @@ namespace {
 // Room for a sign, the 39 whole digits of the largest float, the point and the decimals.
 constexpr std::size_t kWorkBufferSize = 320;
 
-int Decimals(int precision, float plain) {
+int Decimals(int precision, float plain)
+{
     // A negative precision other than -1 means six decimals, as the C conversion treats it.
     if (precision != -1)
         return precision < 0 ? 6 : precision;
@@ -34,7 +35,8 @@ int Decimals(int precision, float plain) {
 
 // Fixed notation in the classic form whatever the process locale (a host may run with a comma
 // locale, and the text is read back as a number). Returns the length written to `out`.
-std::size_t FormatFixed(double value, int decimals, char (&out)[kWorkBufferSize]) {
+std::size_t FormatFixed(double value, int decimals, char (&out)[kWorkBufferSize])
+{
     // A precision from a description file may be any number: keep the text within the maximum.
     const int wholeRoom = static_cast<int>(Mapping::kMaxTextLength) - 1;
     if (decimals > wholeRoom - 41) {
@@ -53,7 +55,8 @@ std::size_t FormatFixed(double value, int decimals, char (&out)[kWorkBufferSize]
 
 } // namespace
 
-float Normalize(float value, float min, float max) {
+float Normalize(float value, float min, float max)
+{
     const float span = max - min;
     if (span == 0.0f || std::isnan(span)) {
         CLog::GetInstance()->Assert(false, "div!=0", static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__),
@@ -68,11 +71,13 @@ float Interpolate(float x, float min, float max) { return min + x * (max - min);
 Mapping::Mapping() : Mapping(0.0f, 1.0f, kCurveLinear, -1) {}
 
 Mapping::Mapping(float min, float max, const std::string& curveSpec, int precision)
-    : mMin(min), mMax(max), mPrecision(precision), mCurve(CreatePotardMapping(curveSpec)) {}
+    : mMin(min), mMax(max), mPrecision(precision), mCurve(CreatePotardMapping(curveSpec))
+{}
 
 Mapping::~Mapping() = default;
 
-float Mapping::PlainToNormalized(float plain) const {
+float Mapping::PlainToNormalized(float plain) const
+{
     // Two separate tests, not std::clamp: NaN goes to the minimum.
     if (!(plain >= mMin))
         plain = mMin;
@@ -84,7 +89,8 @@ float Mapping::PlainToNormalized(float plain) const {
     return r > 1.0f ? 1.0f : r;
 }
 
-float Mapping::NormalizedToPlain(float position) const {
+float Mapping::NormalizedToPlain(float position) const
+{
     if (!(position >= 0.0f))
         position = 0.0f;
     if (position > 1.0f)
@@ -99,7 +105,8 @@ float Mapping::NormalizedToPlain(float position) const {
     return result.ec == std::errc() ? shown : plain;
 }
 
-std::size_t Mapping::FormatValueTo(float plain, char* buffer, std::size_t size) const {
+std::size_t Mapping::FormatValueTo(float plain, char* buffer, std::size_t size) const
+{
     char text[kWorkBufferSize];
     const std::size_t length = FormatFixed(plain, Decimals(mPrecision, plain), text);
     if (buffer && size > 0) {
@@ -110,7 +117,8 @@ std::size_t Mapping::FormatValueTo(float plain, char* buffer, std::size_t size) 
     return length;
 }
 
-std::string Mapping::FormatValue(float plain) const {
+std::string Mapping::FormatValue(float plain) const
+{
     char text[kWorkBufferSize];
     const std::size_t length = FormatValueTo(plain, text, sizeof text);
     return std::string(text, length);

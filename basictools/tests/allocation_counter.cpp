@@ -39,7 +39,7 @@ TEST(AllocationCounter, AnotherThreadCountsForAllThreadsOnly)
 {
     const ThreadAllocationScope mine;
     std::thread other([] { std::unique_ptr<char[]> block(new char[gSize]); });
-    const long beforeJoin = mine.Calls();   // starting the thread may allocate here
+    const long beforeJoin = mine.Calls(); // starting the thread may allocate here
     const AllocationScope all;
     std::thread again([] { std::unique_ptr<char[]> block(new char[gSize]); });
     again.join();
@@ -49,4 +49,4 @@ TEST(AllocationCounter, AnotherThreadCountsForAllThreadsOnly)
     EXPECT_LT(mine.Largest(), gSize);
 }
 
-}  // namespace
+} // namespace

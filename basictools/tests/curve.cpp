@@ -15,7 +15,8 @@ using namespace Tessoly::MappingTools;
 
 namespace {
 
-std::string ErrorOf(const std::string& spec) {
+std::string ErrorOf(const std::string& spec)
+{
     try {
         CreatePotardMapping(spec);
     } catch (const Tessoly::CException& e) {
@@ -24,13 +25,17 @@ std::string ErrorOf(const std::string& spec) {
     return "";
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 class PotardEveryCurve : public ::testing::TestWithParam<const char*> {};
 
 } // namespace
 
-TEST_P(PotardEveryCurve, InverseUndoesMapAndMapRisesOverTheTravel) {
+TEST_P(PotardEveryCurve, InverseUndoesMapAndMapRisesOverTheTravel)
+{
     const IPotardMapping* curve = CreatePotardMapping(GetParam());
     EXPECT_NEAR(curve->Map(0.0f), 0.0f, 1e-6f);
     EXPECT_NEAR(curve->Map(1.0f), 1.0f, 1e-5f);
@@ -52,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(PotardCurves, PotardEveryCurve,
                                            "BipolarX(0.5)", "BipolarX(1)", "BipolarX(2)", "BipolarX(3)",
                                            "BipolarInvX(0.5)", "BipolarInvX(1)", "BipolarInvX(2)", "BipolarInvX(3)"));
 
-TEST(PotardCurves, BipolarCurvesPassThroughTheCentre) {
+TEST(PotardCurves, BipolarCurvesPassThroughTheCentre)
+{
     for (const char* type : {"BipolarExp", "BipolarX", "BipolarInvX"}) {
         for (const char* order : {"(0.5)", "(1)", "(2)", "(3)"}) {
             const IPotardMapping* curve = CreatePotardMapping(std::string(type) + order);
@@ -65,7 +71,8 @@ TEST(PotardCurves, BipolarCurvesPassThroughTheCentre) {
     EXPECT_NEAR(CreatePotardMapping("BipolarInvX(3)")->Map(0.75f), 1.0f - 0.5f * 0.125f, 1e-6f);
 }
 
-TEST(PotardCurves, KnownValues) {
+TEST(PotardCurves, KnownValues)
+{
     EXPECT_FLOAT_EQ(CreatePotardMapping("X(2)")->Map(0.5f), 0.25f);
     EXPECT_FLOAT_EQ(CreatePotardMapping("X(2)")->InverseMap(0.25f), 0.5f);
     EXPECT_FLOAT_EQ(CreatePotardMapping("InvX(2)")->Map(0.5f), 0.75f);
@@ -79,17 +86,26 @@ TEST(PotardCurves, KnownValues) {
     EXPECT_FLOAT_EQ(linear5->Map(0.3f), 0.3f);
 }
 
-TEST(PotardSpecParser, TypesAndOrders) {
+TEST(PotardSpecParser, TypesAndOrders)
+{
     struct Case {
         const char* spec;
         const char* type;
         float order;
     };
     const Case cases[] = {
-        {"Exp", "Exp", 1.0f},          {"Exp(2.5)", "Exp", 2.5f},     {"Exp(2", "Exp", 2.0f},
-        {"Exp(2)xyz", "Exp", 2.0f},    {"Exp( 2)", "Exp", 2.0f},      {"Exp(\t-2.5e1)", "Exp", -25.0f},
-        {"Exp(+3)", "Exp", 3.0f},      {"Exp(.5)", "Exp", 0.5f},      {"Exp (2)", "Exp ", 2.0f},
-        {"X((2)", "X(", 2.0f},         {"", "", 1.0f},                {"a(1)(3)", "a(1)", 3.0f},
+        {"Exp", "Exp", 1.0f},
+        {"Exp(2.5)", "Exp", 2.5f},
+        {"Exp(2", "Exp", 2.0f},
+        {"Exp(2)xyz", "Exp", 2.0f},
+        {"Exp( 2)", "Exp", 2.0f},
+        {"Exp(\t-2.5e1)", "Exp", -25.0f},
+        {"Exp(+3)", "Exp", 3.0f},
+        {"Exp(.5)", "Exp", 0.5f},
+        {"Exp (2)", "Exp ", 2.0f},
+        {"X((2)", "X(", 2.0f},
+        {"", "", 1.0f},
+        {"a(1)(3)", "a(1)", 3.0f},
         {"X(1e300)", "X", INFINITY},
     };
     for (const Case& c : cases) {
@@ -101,7 +117,8 @@ TEST(PotardSpecParser, TypesAndOrders) {
     }
 }
 
-TEST(PotardSpecParser, ParsesTheSameUnderACommaDecimalLocale) {
+TEST(PotardSpecParser, ParsesTheSameUnderACommaDecimalLocale)
+{
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup.sh generates this locale";
     std::string type;
     float order = 0.0f;
@@ -110,7 +127,8 @@ TEST(PotardSpecParser, ParsesTheSameUnderACommaDecimalLocale) {
     EXPECT_EQ(order, 2.5f);
 }
 
-TEST(PotardFactory, ErrorsTable) {
+TEST(PotardFactory, ErrorsTable)
+{
     const std::string wellFormed = "Not well formed mapping tag ";
     const std::string notFound = "Potard Mapping not found ";
     const std::string noFiniteCurve = "Mapping order gives no finite curve ";
@@ -119,23 +137,41 @@ TEST(PotardFactory, ErrorsTable) {
         const std::string& prefix;
     };
     const Case cases[] = {
-        {"Exp()", wellFormed},     {"Exp(abc)", wellFormed},   {"Foo(abc)", wellFormed},  {"Exp(+-1)", wellFormed},
-        {"Exp(1e999)", wellFormed}, {"exp(2)", notFound},       {"Exp (2)", notFound},     {"X((2)", notFound},
-        {"", notFound},            {"Linear", notFound},       {"X(0)", noFiniteCurve},   {"X(-1)", noFiniteCurve},
-        {"InvX(0)", noFiniteCurve}, {"BipolarX(-2)", noFiniteCurve}, {"BipolarInvX(0)", noFiniteCurve},
-        {"Exp(0)", noFiniteCurve}, {"BipolarExp(0)", noFiniteCurve}, {"Exp(100)", noFiniteCurve},
-        {"Exp(-100)", noFiniteCurve}, {"Exp(88)", noFiniteCurve}, {"Exp(1e-30)", noFiniteCurve}, {"X(nan)", noFiniteCurve},
-        {"X(inf)", noFiniteCurve}, {"Exp(1e300)", noFiniteCurve},
+        {"Exp()", wellFormed},
+        {"Exp(abc)", wellFormed},
+        {"Foo(abc)", wellFormed},
+        {"Exp(+-1)", wellFormed},
+        {"Exp(1e999)", wellFormed},
+        {"exp(2)", notFound},
+        {"Exp (2)", notFound},
+        {"X((2)", notFound},
+        {"", notFound},
+        {"Linear", notFound},
+        {"X(0)", noFiniteCurve},
+        {"X(-1)", noFiniteCurve},
+        {"InvX(0)", noFiniteCurve},
+        {"BipolarX(-2)", noFiniteCurve},
+        {"BipolarInvX(0)", noFiniteCurve},
+        {"Exp(0)", noFiniteCurve},
+        {"BipolarExp(0)", noFiniteCurve},
+        {"Exp(100)", noFiniteCurve},
+        {"Exp(-100)", noFiniteCurve},
+        {"Exp(88)", noFiniteCurve},
+        {"Exp(1e-30)", noFiniteCurve},
+        {"X(nan)", noFiniteCurve},
+        {"X(inf)", noFiniteCurve},
+        {"Exp(1e300)", noFiniteCurve},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf(c.spec);
         EXPECT_TRUE(StartsWith(error, c.prefix + c.spec)) << c.spec << " -> " << error;
     }
     EXPECT_TRUE(StartsWith(ErrorOf("Exp()"), wellFormed + "Exp() - Expected: Type(Order), where order is a float and "
-                                                           "type can be X,InvX,Exp,BipolarExp,BipolarX,BipolarInvX("));
+                                                          "type can be X,InvX,Exp,BipolarExp,BipolarX,BipolarInvX("));
 }
 
-TEST(PotardFactory, CachesEachSpecTextOnceAndNothingOnFailure) {
+TEST(PotardFactory, CachesEachSpecTextOnceAndNothingOnFailure)
+{
     const IPotardMapping* first = CreatePotardMapping("Exp(2)");
     EXPECT_EQ(CreatePotardMapping("Exp(2)"), first);
     EXPECT_EQ(first->GetName(), "Exp(2)");
@@ -147,7 +183,8 @@ TEST(PotardFactory, CachesEachSpecTextOnceAndNothingOnFailure) {
     EXPECT_TRUE(StartsWith(ErrorOf("Nope(1)"), "Potard Mapping not found Nope(1)"));
 }
 
-TEST(PotardFactory, ManyThreadsCreatingAtOnceShareOneCurvePerSpec) {
+TEST(PotardFactory, ManyThreadsCreatingAtOnceShareOneCurvePerSpec)
+{
     constexpr int kThreads = 16;
     constexpr int kSpecs = 64;
     std::vector<std::vector<const IPotardMapping*>> seen(kThreads, std::vector<const IPotardMapping*>(kSpecs));

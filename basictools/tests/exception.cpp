@@ -11,7 +11,8 @@ struct ExceptionCase {
     const char* text;
 };
 
-TEST(CException, TextIsMessageFileAndLine) {
+TEST(CException, TextIsMessageFileAndLine)
+{
     const ExceptionCase cases[] = {
         {"Param Null", "BaseController", 866, "Param Null(BaseController::Line 866)"},
         {"", "a.cpp", 0, "(a.cpp::Line 0)"},
@@ -22,7 +23,8 @@ TEST(CException, TextIsMessageFileAndLine) {
         EXPECT_STREQ(Tessoly::CException(c.message, c.file, c.line).what(), c.text) << c.text;
 }
 
-TEST(CException, CopyKeepsTextAndCatchesAsStdException) {
+TEST(CException, CopyKeepsTextAndCatchesAsStdException)
+{
     try {
         Tessoly::CException original("boom", "f.cpp", 3);
         Tessoly::CException copy(original);

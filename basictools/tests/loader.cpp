@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
-using Tessoly::MultiThreadLoader;
 using servicestest::LogCapture;
+using Tessoly::MultiThreadLoader;
 
 namespace {
 
@@ -63,14 +63,10 @@ protected:
         }
         std::this_thread::sleep_for(mBehaviour.duration);
         switch (mBehaviour.outcome) {
-        case Outcome::kSucceed:
-            return 0;
-        case Outcome::kFail:
-            return kLoadFailed;
-        case Outcome::kThrowStd:
-            throw std::runtime_error("broken description");
-        case Outcome::kThrowOther:
-            throw 42;
+        case Outcome::kSucceed: return 0;
+        case Outcome::kFail: return kLoadFailed;
+        case Outcome::kThrowStd: throw std::runtime_error("broken description");
+        case Outcome::kThrowOther: throw 42;
         }
         return 0;
     }
@@ -121,7 +117,8 @@ TEST(MultiThreadLoader, SixteenThreadsLoadOnePathOnce)
     EXPECT_EQ(path, behaviour.pathSeen);
     EXPECT_EQ(1, counts.count(0) ? counts.at(0) : 0) << "exactly one caller ran the load";
     for (const auto& [result, n] : counts)
-        EXPECT_TRUE(result == 0 || result == MultiThreadLoader::kAlreadyLoaded || result == MultiThreadLoader::kWaitedForLoad)
+        EXPECT_TRUE(result == 0 || result == MultiThreadLoader::kAlreadyLoaded ||
+                    result == MultiThreadLoader::kWaitedForLoad)
             << result << " x" << n;
     EXPECT_EQ(1u, log.Count("Read Content Structure with path " + path + "\n"));
     EXPECT_EQ(1u, log.Count("[XML] Time to read file : "));
@@ -140,7 +137,8 @@ TEST(MultiThreadLoader, AFailedLoadFailsForEveryCaller)
         Outcome outcome;
         const char* logged; // the error line's text after the path, or null
     };
-    const Case cases[] = {{Outcome::kFail, nullptr}, {Outcome::kThrowStd, " : broken description\n"}, {Outcome::kThrowOther, "\n"}};
+    const Case cases[] = {
+        {Outcome::kFail, nullptr}, {Outcome::kThrowStd, " : broken description\n"}, {Outcome::kThrowOther, "\n"}};
     int n = 0;
     for (const Case& c : cases) {
         LogCapture log;

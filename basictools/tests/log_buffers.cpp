@@ -27,7 +27,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(CLogSink::Get().Open(mOutPath)); }
     void TearDown() override { CLogSink::Get().Close(); }
     // Output written since the last call.
-    std::string Drained() {
+    std::string Drained()
+    {
         const std::string all = logtest::ReadFile(mOutPath);
         std::string fresh = all.substr(mSeen);
         mSeen = all.size();
@@ -39,7 +40,8 @@ protected:
     size_t mSeen = 0;
 };
 
-TEST_F(LogBuffers, ThreadsClaimTheLowestFreeSlotAndKeepIt) {
+TEST_F(LogBuffers, ThreadsClaimTheLowestFreeSlotAndKeepIt)
+{
     ManualBuffers buffers;
     pid_t workerId = 0;
     std::thread([&] {
@@ -63,7 +65,8 @@ TEST_F(LogBuffers, ThreadsClaimTheLowestFreeSlotAndKeepIt) {
     EXPECT_EQ(buffers.GetSlotInfo(1).mUnread, 0);
 }
 
-TEST_F(LogBuffers, TwentyFirstThreadWritesStraightToTheOutput) {
+TEST_F(LogBuffers, TwentyFirstThreadWritesStraightToTheOutput)
+{
     ManualBuffers buffers;
     std::mutex mutex;
     std::condition_variable released;
@@ -99,7 +102,8 @@ TEST_F(LogBuffers, TwentyFirstThreadWritesStraightToTheOutput) {
         EXPECT_EQ(buffers.GetSlotInfo(i).mUnread, 1) << "slot " << i;
 }
 
-TEST_F(LogBuffers, LinesWrapAroundTheRingEnd) {
+TEST_F(LogBuffers, LinesWrapAroundTheRingEnd)
+{
     ManualBuffers buffers;
     // A line that ends exactly at the ring's end: the ring is full, not empty.
     buffers.Put(std::string(9999, 'a'));
@@ -137,7 +141,8 @@ TEST_F(LogBuffers, LinesWrapAroundTheRingEnd) {
     EXPECT_EQ(Drained(), whole);
 }
 
-TEST_F(LogBuffers, OverrunDropsTheLineAndReportsTheCountWithTheNextOne) {
+TEST_F(LogBuffers, OverrunDropsTheLineAndReportsTheCountWithTheNextOne)
+{
     ManualBuffers buffers;
     const std::string unread = std::string(9990, 'u');
     buffers.Put(unread);
@@ -163,7 +168,8 @@ TEST_F(LogBuffers, OverrunDropsTheLineAndReportsTheCountWithTheNextOne) {
     EXPECT_EQ(info.mDroppedTotal, 2u);
 }
 
-TEST_F(LogBuffers, LineThatFitsOnlyWithoutTheReportIsDroppedToo) {
+TEST_F(LogBuffers, LineThatFitsOnlyWithoutTheReportIsDroppedToo)
+{
     ManualBuffers buffers;
     buffers.Put(std::string(9999, 'a'));
     buffers.Put("xx"); // dropped
@@ -173,7 +179,8 @@ TEST_F(LogBuffers, LineThatFitsOnlyWithoutTheReportIsDroppedToo) {
     EXPECT_EQ(buffers.GetSlotInfo(0).mUnread, 0);
 }
 
-TEST_F(LogBuffers, WriteTakesAtMost9999Bytes) {
+TEST_F(LogBuffers, WriteTakesAtMost9999Bytes)
+{
     ManualBuffers buffers;
     const std::string big(12000, 'z');
     buffers.Write(big.c_str(), 12000);
@@ -182,7 +189,8 @@ TEST_F(LogBuffers, WriteTakesAtMost9999Bytes) {
     EXPECT_EQ(buffers.GetSlotInfo(0).mUnread, 9999);
 }
 
-TEST_F(LogBuffers, StopFlushesAndTheNextWriteStartsANewReader) {
+TEST_F(LogBuffers, StopFlushesAndTheNextWriteStartsANewReader)
+{
     const std::string module = GetModulePath();
     {
         ManualBuffers buffers(true);
@@ -214,7 +222,8 @@ TEST_F(LogBuffers, StopFlushesAndTheNextWriteStartsANewReader) {
     EXPECT_NE(rest.find("three\nLOG FLUSH DONE "), std::string::npos) << rest;
 }
 
-TEST_F(LogBuffers, RealtimeThreadsAreRegisteredById) {
+TEST_F(LogBuffers, RealtimeThreadsAreRegisteredById)
+{
     EXPECT_FALSE(CLogBuffers::IsRealtimeThread());
     EXPECT_TRUE(CLogBuffers::SetRealtimeThread(true));
     EXPECT_TRUE(CLogBuffers::IsRealtimeThread());

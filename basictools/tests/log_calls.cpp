@@ -14,12 +14,14 @@
 
 namespace Tessoly {
 struct Where {
-    static std::string Location() {
+    static std::string Location()
+    {
         std::ostringstream s;
         CLog::StreamArgs(s, ZEM_LOG_LOCATION);
         return s.str();
     }
-    std::string operator()(int) const {
+    std::string operator()(int) const
+    {
         std::ostringstream s;
         CLog::StreamArgs(s, ZEM_LOG_IN);
         return s.str();
@@ -31,11 +33,13 @@ namespace {
 
 class Collector : public CLog::Output {
 public:
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mText += line;
     }
-    std::string Take() {
+    std::string Take()
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         std::string text;
         text.swap(mText);
@@ -49,19 +53,22 @@ private:
 
 class LogCalls : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         logtest::WriteFile(mDir.File("log.conf"), "OutputFile " + mDir.File("out.log") +
                                                       "\nc_debug debug\nc_error error\nc_except except\n"
                                                       "c_assert assert\n");
         mLog = CLog::GetInstance();
         mLog->SetOutput(&mCollector);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         mLog->SetOutput(nullptr);
         CLog::DestroyInstance();
     }
     // The message text of the one line the listener got.
-    std::string Message() {
+    std::string Message()
+    {
         const std::string line = mCollector.Take();
         const size_t at = line.find(" | ", line.find(" | ", line.find(" | ", line.find(" | ") + 3) + 3) + 3);
         return at == std::string::npos ? "<no line>" : line.substr(at + 3);
@@ -73,7 +80,8 @@ protected:
     CLog* mLog = nullptr;
 };
 
-TEST_F(LogCalls, ValuesAreJoinedWithNothingBetweenThem) {
+TEST_F(LogCalls, ValuesAreJoinedWithNothingBetweenThem)
+{
     const int* pointer = reinterpret_cast<const int*>(0x1234);
     struct Case {
         std::string expected;
@@ -87,13 +95,15 @@ TEST_F(LogCalls, ValuesAreJoinedWithNothingBetweenThem) {
         {"-5 4294967295 18446744073709551615\n",
          [&] { mLog->Debug("c_debug", -5, ' ', 4294967295u, ' ', UINT64_C(18446744073709551615)); }},
         {"0x1234\n", [&] { mLog->Debug("c_debug", pointer); }},
-        {"\"a&&b\" \"x&\"y\"\n", [&] { mLog->Debug("c_debug", boost::filesystem::path("a&b"), ' ',
-                                                    boost::filesystem::path("x\"y")); }},
-        {"\n[LOG] ## count = 3\n", [&] {
+        {"\"a&&b\" \"x&\"y\"\n",
+         [&] { mLog->Debug("c_debug", boost::filesystem::path("a&b"), ' ', boost::filesystem::path("x\"y")); }},
+        {"\n[LOG] ## count = 3\n",
+         [&] {
              const int count = 3;
              mLog->Debug("c_debug", ZEM_LOG_VALUE(count));
          }},
-        {"abcdefghijklmnopqrstuvwx\n", [&] {
+        {"abcdefghijklmnopqrstuvwx\n",
+         [&] {
              mLog->Debug("c_debug", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q",
                          "r", "s", "t", "u", "v", "w", "x");
          }},
@@ -104,7 +114,8 @@ TEST_F(LogCalls, ValuesAreJoinedWithNothingBetweenThem) {
     }
 }
 
-TEST_F(LogCalls, NumbersIgnoreTheProcessLocale) {
+TEST_F(LogCalls, NumbersIgnoreTheProcessLocale)
+{
     std::locale previous;
     try {
         std::locale::global(std::locale("de_DE.UTF-8"));
@@ -118,7 +129,8 @@ TEST_F(LogCalls, NumbersIgnoreTheProcessLocale) {
     EXPECT_EQ(Message(), "1.5 1234567\n");
 }
 
-TEST_F(LogCalls, LevelCallsFixTheirLevel) {
+TEST_F(LogCalls, LevelCallsFixTheirLevel)
+{
     const char* names[] = {"debug ", "info  ", "notice", "warning", "error "};
     mLog->Debug("c_debug", "m");
     mLog->Info("c_debug", "m");
@@ -139,7 +151,8 @@ TEST_F(LogCalls, LevelCallsFixTheirLevel) {
     EXPECT_EQ(mCollector.Take(), "");
 }
 
-TEST_F(LogCalls, AssertionMessageText) {
+TEST_F(LogCalls, AssertionMessageText)
+{
     mLog->AssertLogOnly(false, "div!=0", 12, "f.cpp", "c_error", "math error");
     EXPECT_EQ(Message(), "assert fail  => div!=0\nat file : f.cpp +12\nmath error\n");
     mLog->AssertLogOnly(false, "ptr", 7, "g.cpp", "c_error");
@@ -151,14 +164,15 @@ TEST_F(LogCalls, AssertionMessageText) {
     EXPECT_NE(message.find("\n\n\n[LOG] ## value = 4\n"), std::string::npos) << message;
 }
 
-TEST_F(LogCalls, AssertionMatrix) {
+TEST_F(LogCalls, AssertionMatrix)
+{
     struct Row {
         const char* category;
         bool logged;
         bool throws;
     };
     const Row rows[] = {
-        {"c_debug", true, false}, {"c_error", true, false},       {"c_except", false, true},
+        {"c_debug", true, false},   {"c_error", true, false},         {"c_except", false, true},
         {"c_assert", false, false}, {"not_configured", false, false},
     };
     for (const auto& row : rows) {
@@ -191,13 +205,15 @@ TEST_F(LogCalls, AssertionMatrix) {
     }
 }
 
-TEST_F(LogCalls, FailedAssertionFlushesOtherThreadsLines) {
+TEST_F(LogCalls, FailedAssertionFlushesOtherThreadsLines)
+{
     std::thread([&] { mLog->Info("c_debug", "from another thread"); }).join();
     EXPECT_THROW(mLog->Assert(false, "x", 1, "f.cpp", "c_except"), std::logic_error);
     EXPECT_NE(logtest::ReadFile(mDir.File("out.log")).find("from another thread"), std::string::npos);
 }
 
-TEST_F(LogCalls, AssertOnARealtimeThreadDoesNotWaitForTheReader) {
+TEST_F(LogCalls, AssertOnARealtimeThreadDoesNotWaitForTheReader)
+{
     mLog->Info("c_debug", "reader on");
     bool threw = false;
     bool running = false;
@@ -215,7 +231,8 @@ TEST_F(LogCalls, AssertOnARealtimeThreadDoesNotWaitForTheReader) {
     EXPECT_TRUE(running);
 }
 
-TEST(LogLocation, FileAndFunctionNames) {
+TEST(LogLocation, FileAndFunctionNames)
+{
     struct Case {
         const char* in;
         const char* out;

@@ -10,7 +10,8 @@ namespace {
 
 class LogConf : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         testing::internal::CaptureStdout();
         mLog = CLog::GetInstance(); // no log.conf in the data folder yet
         testing::internal::GetCapturedStdout();
@@ -18,7 +19,8 @@ protected:
     void TearDown() override { CLog::DestroyInstance(); }
 
     // Loads `text` as the configuration and returns what the load printed.
-    std::string Load(const std::string& text) {
+    std::string Load(const std::string& text)
+    {
         logtest::WriteFile(mConf, text);
         testing::internal::CaptureStdout();
         mLog->LoadConf(mConf);
@@ -39,37 +41,73 @@ struct ConfCase {
     std::vector<std::string> notPrinted;
 };
 
-TEST_F(LogConf, EntriesCommentsAndMalformedLines) {
+TEST_F(LogConf, EntriesCommentsAndMalformedLines)
+{
     const int none = CLog::kNoThreshold;
     const std::string illFormed = "## WARNING : this line is ignored as not well-formed ";
     const std::vector<ConfCase> cases = {
-        {"two categories", "gui debug\npreset warning\n", {{"gui", 0}, {"preset", 3}, {"midi", none}},
-         {"## Category : gui          level : debug", "## Category : preset       level : warning"}, {}},
-        {"first entry wins, both reported", "dup error\ndup debug\n", {{"dup", 4}},
-         {"## Category : dup          level : error", "## Category : dup          level : debug"}, {}},
-        {"unknown level word", "gui Debug\n", {{"gui", 4}},
-         {"## Category : gui          level : Debug\nLog level Debug not existing."}, {}},
-        {"every level word", "a debug\nb info\nc notice\nd warning\ne error\nf except\ng assert\n",
-         {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4}, {"f", 5}, {"g", 6}}, {}, {"not existing"}},
-        {"comments and blank lines", "// gui debug\n\n \t \n//x\ngui info\n", {{"gui", 1}, {"//", none}}, {},
-         {"WARNING"}},
-        {"comment marker after blanks is a token", "  // info\n", {{"//", 1}}, {"## Category : //           level : info"},
+        {"two categories",
+         "gui debug\npreset warning\n",
+         {{"gui", 0}, {"preset", 3}, {"midi", none}},
+         {"## Category : gui          level : debug", "## Category : preset       level : warning"},
          {}},
-        {"comment behind an entry", "gui debug // all\nx\na b c\n", {{"gui", none}, {"x", none}, {"a", none}},
-         {illFormed + "gui debug // all", illFormed + "x", illFormed + "a b c"}, {}},
-        {"blanks around and between tokens", " \tmidi\t\t notice  \n", {{"midi", 2}}, {}, {}},
-        {"CRLF line ends and a last line without one", "gui debug\r\npreset info\r\nmidi notice",
-         {{"gui", 0}, {"preset", 1}, {"midi", 2}}, {}, {"WARNING"}},
-        {"case-sensitive names", "GUI debug\n", {{"GUI", 0}, {"gui", none}}, {}, {}},
-        {"DebugAllFlag", "a error\nDebugAllFlag 1\nb error\nc bogus\nDebugAllFlag 0\nd warning\n",
-         {{"a", 4}, {"b", 0}, {"c", 0}, {"d", 3}, {"DebugAllFlag", none}},
-         {"## DebugAllFlag : 1", "## DebugAllFlag : 0"}, {"Log level bogus"}},
-        {"DebugAllFlag without digits", "DebugAllFlag on\ne info\nDebugAllFlag -3\nf info\n",
-         {{"e", 1}, {"f", 1}}, {}, {}},
-        {"DebugAllFlag above one", "DebugAllFlag 7\ne error\n", {{"e", 0}}, {}, {}},
-        {"a 255-character line is read whole", std::string(249, 'k') + " debug\n", {{std::string(249, 'k'), 0}}, {},
+        {"first entry wins, both reported",
+         "dup error\ndup debug\n",
+         {{"dup", 4}},
+         {"## Category : dup          level : error", "## Category : dup          level : debug"},
+         {}},
+        {"unknown level word",
+         "gui Debug\n",
+         {{"gui", 4}},
+         {"## Category : gui          level : Debug\nLog level Debug not existing."},
+         {}},
+        {"every level word",
+         "a debug\nb info\nc notice\nd warning\ne error\nf except\ng assert\n",
+         {{"a", 0}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4}, {"f", 5}, {"g", 6}},
+         {},
+         {"not existing"}},
+        {"comments and blank lines",
+         "// gui debug\n\n \t \n//x\ngui info\n",
+         {{"gui", 1}, {"//", none}},
+         {},
          {"WARNING"}},
-        {"a longer line is read whole too", std::string(600, 'k') + " info\n", {{std::string(600, 'k'), 1}}, {},
+        {"comment marker after blanks is a token",
+         "  // info\n",
+         {{"//", 1}},
+         {"## Category : //           level : info"},
+         {}},
+        {"comment behind an entry",
+         "gui debug // all\nx\na b c\n",
+         {{"gui", none}, {"x", none}, {"a", none}},
+         {illFormed + "gui debug // all", illFormed + "x", illFormed + "a b c"},
+         {}},
+        {"blanks around and between tokens", " \tmidi\t\t notice  \n", {{"midi", 2}}, {}, {}},
+        {"CRLF line ends and a last line without one",
+         "gui debug\r\npreset info\r\nmidi notice",
+         {{"gui", 0}, {"preset", 1}, {"midi", 2}},
+         {},
+         {"WARNING"}},
+        {"case-sensitive names", "GUI debug\n", {{"GUI", 0}, {"gui", none}}, {}, {}},
+        {"DebugAllFlag",
+         "a error\nDebugAllFlag 1\nb error\nc bogus\nDebugAllFlag 0\nd warning\n",
+         {{"a", 4}, {"b", 0}, {"c", 0}, {"d", 3}, {"DebugAllFlag", none}},
+         {"## DebugAllFlag : 1", "## DebugAllFlag : 0"},
+         {"Log level bogus"}},
+        {"DebugAllFlag without digits",
+         "DebugAllFlag on\ne info\nDebugAllFlag -3\nf info\n",
+         {{"e", 1}, {"f", 1}},
+         {},
+         {}},
+        {"DebugAllFlag above one", "DebugAllFlag 7\ne error\n", {{"e", 0}}, {}, {}},
+        {"a 255-character line is read whole",
+         std::string(249, 'k') + " debug\n",
+         {{std::string(249, 'k'), 0}},
+         {},
+         {"WARNING"}},
+        {"a longer line is read whole too",
+         std::string(600, 'k') + " info\n",
+         {{std::string(600, 'k'), 1}},
+         {},
          {"WARNING"}},
     };
     for (const auto& c : cases) {
@@ -85,7 +123,8 @@ TEST_F(LogConf, EntriesCommentsAndMalformedLines) {
     }
 }
 
-TEST_F(LogConf, ThresholdMatrix) {
+TEST_F(LogConf, ThresholdMatrix)
+{
     Load("d debug\ni info\nn notice\nw warning\ne error\nx except\na assert\n");
     struct Row {
         const char* category;
@@ -104,7 +143,8 @@ TEST_F(LogConf, ThresholdMatrix) {
             EXPECT_EQ(mLog->IsEnabled(row.category, level), row.enabled[level]) << row.category << " at " << level;
 }
 
-TEST_F(LogConf, LoadReportsAndOutputFileEntries) {
+TEST_F(LogConf, LoadReportsAndOutputFileEntries)
+{
     const std::string out1 = mDir.File("one.log");
     const std::string out2 = mDir.File("two.log");
     const std::string printed = Load("OutputFile " + out1 + "\nOutputFile " + out2 + "\ngui info\n");
@@ -131,18 +171,16 @@ TEST_F(LogConf, LoadReportsAndOutputFileEntries) {
     EXPECT_NE(inFile.find("#### Log conf file empty.\n"), std::string::npos) << inFile;
 }
 
-TEST(Tokenize, SplitsAtAnyDelimiterWithoutEmptyTokens) {
+TEST(Tokenize, SplitsAtAnyDelimiterWithoutEmptyTokens)
+{
     struct Case {
         const char* text;
         const char* delimiters;
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
-        {"  a \t bb  c ", " \t", {"a", "bb", "c"}},
-        {"", " ", {}},
-        {" \t ", " \t", {}},
-        {"a,b;;c", ",;", {"a", "b", "c"}},
-        {"abc", "", {"abc"}},
+        {"  a \t bb  c ", " \t", {"a", "bb", "c"}}, {"", " ", {}},        {" \t ", " \t", {}},
+        {"a,b;;c", ",;", {"a", "b", "c"}},          {"abc", "", {"abc"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> tokens = {"kept"};
@@ -153,7 +191,8 @@ TEST(Tokenize, SplitsAtAnyDelimiterWithoutEmptyTokens) {
     }
 }
 
-TEST(FormatCTime, CtimeTextInLocalTime) {
+TEST(FormatCTime, CtimeTextInLocalTime)
+{
     logtest::ScopedEnv tz("TZ", "UTC");
     ::tzset();
     const int64_t t = 1388670310; // 2014-01-02 13:45:10 UTC, a Thursday

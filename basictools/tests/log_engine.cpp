@@ -15,11 +15,13 @@ namespace {
 
 class Collector : public CLog::Output {
 public:
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mLines.push_back(line);
     }
-    std::vector<std::string> Lines() {
+    std::vector<std::string> Lines()
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         return mLines;
     }
@@ -31,16 +33,19 @@ private:
 
 class LogEngine : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         if (CLog::HasInstance())
             CLog::GetInstance()->SetOutput(nullptr);
         CLog::DestroyInstance();
     }
     // Writes log.conf into the data folder with the output file and the given entries.
-    void Configure(const std::string& entries) {
+    void Configure(const std::string& entries)
+    {
         logtest::WriteFile(mDir.File("log.conf"), "OutputFile " + mOut + "\n" + entries);
     }
-    std::string Flushed() {
+    std::string Flushed()
+    {
         CLog::GetInstance()->StopThread();
         return logtest::ReadFile(mOut);
     }
@@ -52,16 +57,16 @@ protected:
     std::string mOut = mDir.File("out.log");
 };
 
-TEST_F(LogEngine, WithoutConfigurationEverythingIsSilent) {
+TEST_F(LogEngine, WithoutConfigurationEverythingIsSilent)
+{
     testing::internal::CaptureStdout();
     CLog* log = CLog::GetInstance();
     const std::string printed = testing::internal::GetCapturedStdout();
     const std::string conf = mDir.Path() + "/log.conf";
     EXPECT_EQ(printed, "#### Log engine initialization.\n"
-                       "LOG - START THREAD " + GetModulePath() + "\n" +
-                       "## Config File : " + conf + "\n" +
-                       "Conf file " + conf + " not found.\n" +
-                       "#### Output file not open ()\n");
+                       "LOG - START THREAD " +
+                           GetModulePath() + "\n" + "## Config File : " + conf + "\n" + "Conf file " + conf +
+                           " not found.\n" + "#### Output file not open ()\n");
     Collector collector;
     log->SetOutput(&collector);
     log->Error("gui", "nobody hears this");
@@ -69,7 +74,8 @@ TEST_F(LogEngine, WithoutConfigurationEverythingIsSilent) {
     EXPECT_TRUE(collector.Lines().empty());
 }
 
-TEST_F(LogEngine, OutputLineFormat) {
+TEST_F(LogEngine, OutputLineFormat)
+{
     Configure("init debug\npreset warning\n");
     CLog* log = CLog::GetInstance();
     Collector collector;
@@ -92,8 +98,7 @@ TEST_F(LogEngine, OutputLineFormat) {
     char tid[16];
     std::snprintf(tid, sizeof(tid), "%-5u", static_cast<unsigned>(CLogBuffers::CurrentThreadId()));
     EXPECT_EQ(line.substr(12), std::string(" | ") + tid + " | init            | info   | ready 3 voices\n");
-    EXPECT_EQ(lines[1].substr(12 + 3 + std::string(tid).size()),
-              " | preset          | error  | two\nlines\n");
+    EXPECT_EQ(lines[1].substr(12 + 3 + std::string(tid).size()), " | preset          | error  | two\nlines\n");
 
     // The file gets the same lines.
     const std::string file = Flushed();
@@ -102,7 +107,8 @@ TEST_F(LogEngine, OutputLineFormat) {
     EXPECT_EQ(file.find("filtered out"), std::string::npos);
 }
 
-TEST_F(LogEngine, LongCategoryAndElapsedBeyond32Bits) {
+TEST_F(LogEngine, LongCategoryAndElapsedBeyond32Bits)
+{
     Configure("a_category_longer_than_fifteen debug\n");
     CLog* log = CLog::GetInstance();
     // 2^31 + 5000 ms ago: the elapsed time prints as the signed 32-bit remainder.
@@ -116,7 +122,8 @@ TEST_F(LogEngine, LongCategoryAndElapsedBeyond32Bits) {
     EXPECT_NE(line.find(" | a_category_longer_than_fifteen | debug  | m\n"), std::string::npos) << line;
 }
 
-TEST_F(LogEngine, LinesAreCutTo9999BytesForTheFileButNotForTheListener) {
+TEST_F(LogEngine, LinesAreCutTo9999BytesForTheFileButNotForTheListener)
+{
     Configure("gui debug\n");
     CLog* log = CLog::GetInstance();
     Collector collector;
@@ -137,12 +144,14 @@ TEST_F(LogEngine, LinesAreCutTo9999BytesForTheFileButNotForTheListener) {
     EXPECT_NE(file.find("LOG FLUSH DONE ", start + 9999), std::string::npos);
 }
 
-TEST_F(LogEngine, ListenerRemovedIsNotCalledAndNestedLogsDoNotRecurse) {
+TEST_F(LogEngine, ListenerRemovedIsNotCalledAndNestedLogsDoNotRecurse)
+{
     Configure("gui debug\n");
     CLog* log = CLog::GetInstance();
     struct Echo : CLog::Output {
         int calls = 0;
-        void Append(const std::string&) override {
+        void Append(const std::string&) override
+        {
             ++calls;
             CLog::GetInstance()->Debug("gui", "from the listener"); // goes to the file only
         }
@@ -158,7 +167,8 @@ TEST_F(LogEngine, ListenerRemovedIsNotCalledAndNestedLogsDoNotRecurse) {
     // A listener may remove itself while being called.
     struct SelfRemoving : CLog::Output {
         int calls = 0;
-        void Append(const std::string&) override {
+        void Append(const std::string&) override
+        {
             ++calls;
             CLog::GetInstance()->SetOutput(nullptr);
         }
@@ -170,7 +180,8 @@ TEST_F(LogEngine, ListenerRemovedIsNotCalledAndNestedLogsDoNotRecurse) {
     EXPECT_EQ(log->GetOutput(), nullptr);
 }
 
-TEST_F(LogEngine, ReloadKeepsTheFileOpenAndRebuildsTheTable) {
+TEST_F(LogEngine, ReloadKeepsTheFileOpenAndRebuildsTheTable)
+{
     Configure("gui debug\n");
     CLog* log = CLog::GetInstance();
     log->Debug("gui", "before reload");
@@ -186,7 +197,8 @@ TEST_F(LogEngine, ReloadKeepsTheFileOpenAndRebuildsTheTable) {
     EXPECT_EQ(logtest::Count(file, "#### Stdout redirected to file " + mOut + "\n"), 2u);
 }
 
-TEST_F(LogEngine, DatedOutputNameOnTheDesktop) {
+TEST_F(LogEngine, DatedOutputNameOnTheDesktop)
+{
     logtest::ScopedEnv tz("TZ", "UTC");
     ::tzset();
     std::filesystem::create_directories(mDir.File("Desktop"));
@@ -206,7 +218,8 @@ TEST_F(LogEngine, DatedOutputNameOnTheDesktop) {
     EXPECT_EQ(log->GetOutputFile(), expected);
 }
 
-TEST_F(LogEngine, SixteenThreadsRacingTheFirstLogCallBuildOneEngine) {
+TEST_F(LogEngine, SixteenThreadsRacingTheFirstLogCallBuildOneEngine)
+{
     Configure("race debug\n");
     std::atomic<int> waiting{16};
     std::vector<std::thread> threads;
@@ -214,8 +227,7 @@ TEST_F(LogEngine, SixteenThreadsRacingTheFirstLogCallBuildOneEngine) {
     for (int i = 0; i < 16; ++i)
         threads.emplace_back([&, i] {
             --waiting;
-            while (waiting.load() > 0) {
-            }
+            while (waiting.load() > 0) {}
             CLog::GetInstance()->Info("race", "thread ", i);
         });
     for (auto& t : threads)
@@ -227,7 +239,8 @@ TEST_F(LogEngine, SixteenThreadsRacingTheFirstLogCallBuildOneEngine) {
         EXPECT_NE(file.find("| thread " + std::to_string(i) + "\n"), std::string::npos) << i;
 }
 
-TEST_F(LogEngine, LiveObjectCounterDestroysTheEngineAtZeroAndTheNextOneAppends) {
+TEST_F(LogEngine, LiveObjectCounterDestroysTheEngineAtZeroAndTheNextOneAppends)
+{
     Configure("init debug\n");
     CLog::GetInstance(); // the counter prints into the engine's file once it is open
     FirstCtor();

@@ -9,7 +9,8 @@
 
 namespace {
 
-long AllocationsDuring(const std::function<void()>& work) {
+long AllocationsDuring(const std::function<void()>& work)
+{
     const Tessoly::Testing::ThreadAllocationScope counted;
     work();
     return counted.Calls();
@@ -17,8 +18,10 @@ long AllocationsDuring(const std::function<void()>& work) {
 
 class LogRealtime : public ::testing::Test {
 protected:
-    void SetUp() override {
-        logtest::WriteFile(mDir.File("log.conf"), "OutputFile " + mDir.File("out.log") + "\nshown debug\nquiet error\n");
+    void SetUp() override
+    {
+        logtest::WriteFile(mDir.File("log.conf"),
+                           "OutputFile " + mDir.File("out.log") + "\nshown debug\nquiet error\n");
         mLog = CLog::GetInstance();
         mLog->Info("shown", "claims this thread's slot and starts the reader");
     }
@@ -29,7 +32,8 @@ protected:
     CLog* mLog = nullptr;
 };
 
-TEST_F(LogRealtime, RingWriteAllocatesNothing) {
+TEST_F(LogRealtime, RingWriteAllocatesNothing)
+{
     const std::string line = "[LOG] a line that is well past the small-string size\n";
     EXPECT_EQ(AllocationsDuring([&] {
                   for (int i = 0; i < 100; ++i)
@@ -44,7 +48,8 @@ TEST_F(LogRealtime, RingWriteAllocatesNothing) {
               0);
 }
 
-TEST_F(LogRealtime, SilentCallsAndPassingAssertionsAllocateNothing) {
+TEST_F(LogRealtime, SilentCallsAndPassingAssertionsAllocateNothing)
+{
     const std::string longText(100, 'x');
     const int value = 7;
     EXPECT_EQ(AllocationsDuring([&] {

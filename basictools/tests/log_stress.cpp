@@ -16,7 +16,8 @@ std::atomic<long> gListenerCalls{0};
 
 class ChurnListener final : public CLog::Output {
 public:
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         if (mRemoved.load())
             ++gCallsAfterRemoval;
         if (line.empty())
@@ -28,7 +29,8 @@ public:
 
 // Sixteen writers log while one thread reloads the configuration and another installs and
 // removes listeners. Every line is either in the file or counted as dropped.
-TEST(LogStress, WritersReloadAndListenerChurn) {
+TEST(LogStress, WritersReloadAndListenerChurn)
+{
     logtest::TempDir dir;
     logtest::ScopedEnv data("TESSOLY_DATA_DIR", dir.Path());
     const std::string out = dir.File("out.log");

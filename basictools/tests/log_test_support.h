@@ -11,12 +11,14 @@ namespace logtest {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "zemlogXXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         mPath = made != nullptr ? made : pattern;
     }
-    ~TempDir() {
+    ~TempDir()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(mPath, ignored);
     }
@@ -27,19 +29,22 @@ private:
     std::string mPath;
 };
 
-inline std::string ReadFile(const std::string& path) {
+inline std::string ReadFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline void WriteFile(const std::string& path, const std::string& text) {
+inline void WriteFile(const std::string& path, const std::string& text)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
-inline size_t Count(const std::string& text, const std::string& what) {
+inline size_t Count(const std::string& text, const std::string& what)
+{
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++n;
@@ -48,14 +53,16 @@ inline size_t Count(const std::string& text, const std::string& what) {
 
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name) {
+    ScopedEnv(const char* name, const std::string& value) : mName(name)
+    {
         const char* old = std::getenv(name);
         mHad = old != nullptr;
         if (mHad)
             mOld = old;
         ::setenv(name, value.c_str(), 1);
     }
-    ~ScopedEnv() {
+    ~ScopedEnv()
+    {
         if (mHad)
             ::setenv(mName.c_str(), mOld.c_str(), 1);
         else

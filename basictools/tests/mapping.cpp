@@ -31,13 +31,15 @@ namespace {
 
 // An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
 struct TempDataDir {
-    TempDataDir() {
+    TempDataDir()
+    {
         char pattern[] = "/tmp/zem-mapping-XXXXXX";
         const char* dir = mkdtemp(pattern);
         mPath = dir ? dir : "/tmp";
         setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
     }
-    ~TempDataDir() {
+    ~TempDataDir()
+    {
         if (mPath != "/tmp")
             std::filesystem::remove_all(mPath);
     }
@@ -46,7 +48,8 @@ struct TempDataDir {
 const TempDataDir kTempDataDir;
 const std::string& kDataDir = kTempDataDir.mPath;
 
-float Parse(const std::string& text) {
+float Parse(const std::string& text)
+{
     float value = std::numeric_limits<float>::quiet_NaN();
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
@@ -55,12 +58,14 @@ float Parse(const std::string& text) {
 // Switches the whole process (C and C++) to a comma-decimal locale for one scope.
 class CommaLocale {
 public:
-    CommaLocale() {
+    CommaLocale()
+    {
         mOk = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
         if (mOk)
             std::locale::global(std::locale("de_DE.UTF-8"));
     }
-    ~CommaLocale() {
+    ~CommaLocale()
+    {
         std::setlocale(LC_ALL, "C");
         std::locale::global(std::locale::classic());
     }
@@ -77,21 +82,23 @@ struct FormatCase {
 };
 
 const FormatCase kFormatCases[] = {
-    {-1, 0.0f, "0.00"},        {-1, 0.5f, "0.500"},     {-1, 5.0f, "5.00"},      {-1, 50.0f, "50.0"},
-    {-1, 500.0f, "500"},       {-1, -0.25f, "-0.250"},  {-1, 99.96f, "100.0"},   {-1, 9.996f, "10.00"},
-    {-1, 0.9996f, "1.000"},    {-1, 20.0f, "20.0"},     {-1, 12345.6f, "12346"}, {-1, NAN, "nan"},
-    {-1, INFINITY, "inf"},     {-1, -INFINITY, "-inf"}, {4, 1234.5f, "1234.5000"}, {0, 7.25f, "7"},
-    {2, -0.001f, "-0.00"},     {-3, 7.25f, "7.250000"}, {1, 0.25f, "0.2"},       {3, 1e-4f, "0.000"},
+    {-1, 0.0f, "0.00"},     {-1, 0.5f, "0.500"},     {-1, 5.0f, "5.00"},        {-1, 50.0f, "50.0"},
+    {-1, 500.0f, "500"},    {-1, -0.25f, "-0.250"},  {-1, 99.96f, "100.0"},     {-1, 9.996f, "10.00"},
+    {-1, 0.9996f, "1.000"}, {-1, 20.0f, "20.0"},     {-1, 12345.6f, "12346"},   {-1, NAN, "nan"},
+    {-1, INFINITY, "inf"},  {-1, -INFINITY, "-inf"}, {4, 1234.5f, "1234.5000"}, {0, 7.25f, "7"},
+    {2, -0.001f, "-0.00"},  {-3, 7.25f, "7.250000"}, {1, 0.25f, "0.2"},         {3, 1e-4f, "0.000"},
 };
 
-void ExpectFormatTable() {
+void ExpectFormatTable()
+{
     for (const FormatCase& c : kFormatCases) {
         const Mapping mapping(-1e6f, 1e6f, "linear", c.precision);
         EXPECT_EQ(mapping.FormatValue(c.plain), c.text) << "precision " << c.precision << " value " << c.plain;
     }
 }
 
-void ExpectConversionTable() {
+void ExpectConversionTable()
+{
     const Mapping unit;
     EXPECT_FLOAT_EQ(unit.NormalizedToPlain(0.12345f), 0.123f);
     EXPECT_FLOAT_EQ(unit.NormalizedToPlain(1.0f), 1.0f);
@@ -103,11 +110,13 @@ void ExpectConversionTable() {
 
 class LogCapture : public CLog::Output {
 public:
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mText += line;
     }
-    std::string Text() {
+    std::string Text()
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         return mText;
     }
@@ -117,7 +126,8 @@ private:
     std::string mText;
 };
 
-void LoadConf(const std::string& body) {
+void LoadConf(const std::string& body)
+{
     const std::string path = kDataDir + "/mapping.conf";
     std::ofstream(path) << body;
     CLog::GetInstance()->LoadConf(path);
@@ -125,7 +135,8 @@ void LoadConf(const std::string& body) {
 
 } // namespace
 
-TEST(MappingNormalize, ValuesAndInterpolation) {
+TEST(MappingNormalize, ValuesAndInterpolation)
+{
     EXPECT_FLOAT_EQ(Normalize(15.0f, 0.0f, 10.0f), 1.5f);
     EXPECT_FLOAT_EQ(Normalize(-5.0f, 0.0f, 10.0f), -0.5f);
     EXPECT_FLOAT_EQ(Normalize(3.0f, 4.0f, 2.0f), 0.5f);
@@ -133,7 +144,8 @@ TEST(MappingNormalize, ValuesAndInterpolation) {
     EXPECT_FLOAT_EQ(Interpolate(Normalize(17.0f, 10.0f, 20.0f), 10.0f, 20.0f), 17.0f);
 }
 
-TEST(MappingNormalize, EmptyRangeFailsTheDivisionGuard) {
+TEST(MappingNormalize, EmptyRangeFailsTheDivisionGuard)
+{
     LogCapture capture;
     CLog::GetInstance()->SetOutput(&capture);
     LoadConf("internal error\n");
@@ -149,7 +161,8 @@ TEST(MappingNormalize, EmptyRangeFailsTheDivisionGuard) {
     CLog::GetInstance()->SetOutput(nullptr);
 }
 
-TEST(MappingConversion, ClampsPlainValuesAndPositions) {
+TEST(MappingConversion, ClampsPlainValuesAndPositions)
+{
     const Mapping unit;
     EXPECT_EQ(unit.GetMin(), 0.0f);
     EXPECT_EQ(unit.GetMax(), 1.0f);
@@ -171,7 +184,8 @@ TEST(MappingConversion, ClampsPlainValuesAndPositions) {
     EXPECT_THROW(Mapping(0.0f, 1.0f, "Foo", -1), Tessoly::CException);
 }
 
-TEST(MappingConversion, PlainValuesAreWhatTheTextShows) {
+TEST(MappingConversion, PlainValuesAreWhatTheTextShows)
+{
     const Mapping mappings[] = {Mapping(20.0f, 20000.0f, "linear", -1), Mapping(20.0f, 20000.0f, "Exp(3)", -1),
                                 Mapping(-50.0f, 50.0f, "BipolarX(2)", -1), Mapping(0.0f, 1.0f, "InvX(3)", 2),
                                 Mapping(-1.0f, 1.0f, "BipolarExp(2)", 4)};
@@ -192,7 +206,8 @@ TEST(MappingConversion, PlainValuesAreWhatTheTextShows) {
     }
 }
 
-TEST(MappingConversion, ConversionsDoNotAllocate) {
+TEST(MappingConversion, ConversionsDoNotAllocate)
+{
     const Mapping mappings[] = {Mapping(20.0f, 20000.0f, "Exp(3)", -1), Mapping(-1.0f, 1.0f, "BipolarX(2)", 2),
                                 Mapping(0.0f, 1.0f, "linear", 300)};
     char text[Mapping::kMaxTextLength + 1];
@@ -211,7 +226,8 @@ TEST(MappingConversion, ConversionsDoNotAllocate) {
 
 TEST(MappingFormat, PrecisionAndAutomaticDecimals) { ExpectFormatTable(); }
 
-TEST(MappingFormat, SameTextsAndValuesUnderACommaDecimalLocale) {
+TEST(MappingFormat, SameTextsAndValuesUnderACommaDecimalLocale)
+{
     CommaLocale comma;
     ASSERT_TRUE(comma.Ok()) << "scripts/setup.sh generates de_DE.UTF-8";
     char probe[16];
@@ -221,7 +237,8 @@ TEST(MappingFormat, SameTextsAndValuesUnderACommaDecimalLocale) {
     ExpectConversionTable();
 }
 
-TEST(MappingFormat, AgreesWithTheCFixedConversion) {
+TEST(MappingFormat, AgreesWithTheCFixedConversion)
+{
     std::mt19937 random(11);
     std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
     std::uniform_int_distribution<int> exponent(-8, 12);
@@ -234,7 +251,8 @@ TEST(MappingFormat, AgreesWithTheCFixedConversion) {
     }
 }
 
-TEST(MappingFormat, HugePrecisionStaysWithinTheTextLimit) {
+TEST(MappingFormat, HugePrecisionStaysWithinTheTextLimit)
+{
     for (int precision : {200, 253, 254, 255, 1000, std::numeric_limits<int>::max()}) {
         for (float value : {1.5f, -1.5f, 0.0f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                             std::numeric_limits<float>::denorm_min()}) {

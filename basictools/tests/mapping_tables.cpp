@@ -12,14 +12,16 @@ using namespace Tessoly::MappingTools;
 
 namespace {
 
-float DecayEntry(int i) {
+float DecayEntry(int i)
+{
     const double floor = std::exp(-93.0 / 16.0);
     return static_cast<float>((std::exp(-3.0 * i / 16.0) - floor) / (1.0 - floor));
 }
 
 } // namespace
 
-TEST(ConversionDecayTable, EntriesInterpolationAndBounds) {
+TEST(ConversionDecayTable, EntriesInterpolationAndBounds)
+{
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(DecayTableValue(static_cast<float>(i)), DecayEntry(i)) << i;
     EXPECT_EQ(DecayTableValue(0.0f), 1.0f);
@@ -32,7 +34,8 @@ TEST(ConversionDecayTable, EntriesInterpolationAndBounds) {
     EXPECT_EQ(DecayTableValue(INFINITY), 0.0f);
 }
 
-TEST(ConversionBreakpointTable, ValueToPositionAndBack) {
+TEST(ConversionBreakpointTable, ValueToPositionAndBack)
+{
     // Exact-size heap copies, so that a read past either end shows under AddressSanitizer.
     const std::vector<float> table = {0.0f, 10.0f, 20.0f, 40.0f};
     const float* t = table.data();
@@ -58,7 +61,8 @@ TEST(ConversionBreakpointTable, ValueToPositionAndBack) {
     EXPECT_EQ(TableValueToNormalized(5.0f, broken.data(), 4), -1.0f);
 }
 
-TEST(ConversionBreakpointTable, TooSmallCountsNeverReadOutside) {
+TEST(ConversionBreakpointTable, TooSmallCountsNeverReadOutside)
+{
     const std::vector<float> one = {7.0f};
     EXPECT_EQ(TableValueToNormalized(3.0f, one.data(), 1), 0.0f);
     EXPECT_EQ(TableValueToNormalized(7.0f, one.data(), 1), 0.0f);
@@ -73,7 +77,8 @@ TEST(ConversionBreakpointTable, TooSmallCountsNeverReadOutside) {
     EXPECT_EQ(NormalizedToTableValue(0.5f, nullptr, 4), 0.0f);
 }
 
-TEST(ConversionSemitones, WideAndNarrowTables) {
+TEST(ConversionSemitones, WideAndNarrowTables)
+{
     struct Case {
         float semitones;
         float wide;
@@ -106,7 +111,8 @@ TEST(ConversionSemitones, WideAndNarrowTables) {
         EXPECT_NEAR(SemitonesToRatio(s), std::exp2(s / 12.0f), std::exp2(s / 12.0f) * 2e-3f) << s;
 }
 
-TEST(ConversionSteps, StepsRangesAndNoteMessages) {
+TEST(ConversionSteps, StepsRangesAndNoteMessages)
+{
     EXPECT_EQ(NormalizedToStep16(0.5f), 8);
     EXPECT_EQ(NormalizedToStep16(1.0f), 16);
     EXPECT_EQ(NormalizedToStep16(0.99f), 15);

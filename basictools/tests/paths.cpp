@@ -18,7 +18,8 @@ struct PathCase {
     const char* out;
 };
 
-TEST(PathTools, GetParentFolder) {
+TEST(PathTools, GetParentFolder)
+{
     const PathCase cases[] = {
         {"", ""},
         {"\\", ""},
@@ -40,17 +41,18 @@ TEST(PathTools, GetParentFolder) {
         EXPECT_EQ(GetParentFolder(c.in), c.out) << "path [" << c.in << "]";
 }
 
-TEST(PathTools, GetFileName) {
+TEST(PathTools, GetFileName)
+{
     const PathCase cases[] = {
-        {"C:\\a\\b.xml", "b.xml"}, {"b.xml", "b.xml"},      {"C:\\a\\", ""},
-        {"C:/a/b.xml", "b.xml"},   {"/a/b\\c.xml", "c.xml"}, {"/a/b/", ""},
-        {"", ""},
+        {"C:\\a\\b.xml", "b.xml"}, {"b.xml", "b.xml"}, {"C:\\a\\", ""}, {"C:/a/b.xml", "b.xml"},
+        {"/a/b\\c.xml", "c.xml"},  {"/a/b/", ""},      {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFileName(c.in), c.out) << "path [" << c.in << "]";
 }
 
-TEST(PathTools, RemoveExtension) {
+TEST(PathTools, RemoveExtension)
+{
     const PathCase cases[] = {
         {"C:\\a\\b.c.xml", "C:\\a\\b.c"},
         {"C:\\a.d\\b", "C:\\a.d\\b"},
@@ -68,7 +70,8 @@ TEST(PathTools, RemoveExtension) {
     EXPECT_EQ(RemoveExtension(GetFileName("/p/a.b.so")), "a.b");
 }
 
-TEST(PathTools, ReplaceAll) {
+TEST(PathTools, ReplaceAll)
+{
     struct Case {
         const char* text;
         const char* from;
@@ -76,18 +79,16 @@ TEST(PathTools, ReplaceAll) {
         const char* out;
     };
     const Case cases[] = {
-        {"a/b/c", "/", "\\", "a\\b\\c"},
-        {"aa", "a", "aa", "aaaa"}, // inserted text is not searched again
-        {"abc", "", "x", "abc"},
-        {"abcabc", "bc", "", "aa"},
-        {"", "a", "b", ""},
+        {"a/b/c", "/", "\\", "a\\b\\c"}, {"aa", "a", "aa", "aaaa"}, // inserted text is not searched again
+        {"abc", "", "x", "abc"},         {"abcabc", "bc", "", "aa"}, {"", "a", "b", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.out) << c.text << " " << c.from << " " << c.to;
     EXPECT_EQ(GetPathSeparator(), "/");
 }
 
-TEST(PathTools, RandomAlphanumericCharFollowsRand) {
+TEST(PathTools, RandomAlphanumericCharFollowsRand)
+{
     std::srand(7);
     std::string drawn;
     for (int i = 0; i < 200; ++i)
@@ -105,7 +106,8 @@ protected:
     logtest::ScopedEnv mConfigEnv{"XDG_CONFIG_HOME", mHome.File("config")};
 };
 
-TEST_F(KnownFolders, UserFoldersFollowXdgRulesWithFallbacks) {
+TEST_F(KnownFolders, UserFoldersFollowXdgRulesWithFallbacks)
+{
     ::unsetenv("XDG_DESKTOP_DIR");
     ::unsetenv("XDG_DOWNLOAD_DIR");
     std::string path;
@@ -117,17 +119,17 @@ TEST_F(KnownFolders, UserFoldersFollowXdgRulesWithFallbacks) {
     EXPECT_EQ(path, mHome.Path());
 
     std::filesystem::create_directories(mHome.File("config"));
-    logtest::WriteFile(mHome.File("config/user-dirs.dirs"),
-                       "# written by xdg-user-dirs-update\n"
-                       "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
-                       "XDG_DOWNLOAD_DIR=\"/srv/T\\\"l\"\n");
+    logtest::WriteFile(mHome.File("config/user-dirs.dirs"), "# written by xdg-user-dirs-update\n"
+                                                            "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                                                            "XDG_DOWNLOAD_DIR=\"/srv/T\\\"l\"\n");
     ASSERT_TRUE(GetSystemFolder(3, path));
     EXPECT_EQ(path, mHome.File("Bureau"));
     ASSERT_TRUE(GetSystemFolder(4, path));
     EXPECT_EQ(path, "/srv/T\"l");
 }
 
-TEST_F(KnownFolders, DataFoldersAndUnknownKinds) {
+TEST_F(KnownFolders, DataFoldersAndUnknownKinds)
+{
     std::string path = "unchanged";
     EXPECT_FALSE(GetSystemFolder(6, path));
     EXPECT_FALSE(GetSystemFolder(-1, path));
@@ -150,8 +152,10 @@ TEST_F(KnownFolders, DataFoldersAndUnknownKinds) {
     }
 }
 
-TEST_F(KnownFolders, FolderThatIsNotUtf8FailsAndReports) {
-    logtest::ScopedEnv badHome("HOME", "/tmp/bad\xff" "home");
+TEST_F(KnownFolders, FolderThatIsNotUtf8FailsAndReports)
+{
+    logtest::ScopedEnv badHome("HOME", "/tmp/bad\xff"
+                                       "home");
     std::string path = "unchanged";
     testing::internal::CaptureStdout();
     EXPECT_FALSE(GetKnownFolderPath(FOLDERID_Profile, path));
@@ -160,12 +164,14 @@ TEST_F(KnownFolders, FolderThatIsNotUtf8FailsAndReports) {
     EXPECT_NE(printed.find("GetLastError after WideCharToMultiByte returned "), std::string::npos) << printed;
 }
 
-std::string Canonical(const std::string& path) {
+std::string Canonical(const std::string& path)
+{
     char resolved[PATH_MAX];
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-TEST(GetModulePath, ProgramAndSharedLibraryEachGetTheirOwnFile) {
+TEST(GetModulePath, ProgramAndSharedLibraryEachGetTheirOwnFile)
+{
     EXPECT_EQ(Canonical(GetModulePath()), Canonical("/proc/self/exe"));
 
     void* library = ::dlopen(ZEM_MODULEPATH_LIB, RTLD_NOW | RTLD_LOCAL);

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Tessoly::Resources;
 using servicestest::LogCapture;
 using servicestest::TempTree;
+using Tessoly::Resources;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     {
         const std::string bundle = mTree.Path("vst3/Zem V.vst3/Contents/");
         return {bundle + "x86_64-linux/", bundle + "x86_64-linux/resources/", bundle + "resources/", "",
-                mData + "Zem V/", mData + "Zem V/resources/"};
+                mData + "Zem V/",         mData + "Zem V/resources/"};
     }
     std::string Put(size_t folder, const std::string& name, const std::string& text = "x") const
     {

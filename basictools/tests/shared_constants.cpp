@@ -8,12 +8,13 @@ namespace {
 
 using namespace Tessoly;
 
-TEST(SharedConstants, DataTypeAndUnitTables) {
+TEST(SharedConstants, DataTypeAndUnitTables)
+{
     const std::pair<const char*, int> types[] = {{"data", 0}, {"float", 1}, {"Float", 2}, {"", 2}, {"int", 2}};
     for (const auto& [name, number] : types)
         EXPECT_EQ(DataTypeFromName(name), number) << "[" << name << "]";
 
-    const std::pair<const char*, int> units[] = {{"Hz", 0},    {"%", 1},         {"ms", 2},     {"dB", 3},
+    const std::pair<const char*, int> units[] = {{"Hz", 0},        {"%", 1},     {"ms", 2},      {"dB", 3},
                                                  {"semitones", 4}, {"cents", 5}, {"octaves", 6}, {"noUnit", 7}};
     for (const auto& [name, number] : units) {
         int unit = -1;
@@ -26,7 +27,8 @@ TEST(SharedConstants, DataTypeAndUnitTables) {
     EXPECT_EQ(unit, 99);
 }
 
-TEST(SharedConstants, ParamAttributesAndClassIdentifiers) {
+TEST(SharedConstants, ParamAttributesAndClassIdentifiers)
+{
     EXPECT_EQ(kNbParamAttributes, 29);
     EXPECT_STREQ(kParamAttributeNames[0], "paramid");
     EXPECT_STREQ(kParamAttributeNames[16], "datatype");

@@ -14,7 +14,8 @@ std::atomic<int> gRacedConstructions{0};
 
 class Raced : public CSingleton<Raced> {
 public:
-    Raced() {
+    Raced()
+    {
         ++gRacedConstructions;
         // Keep the window open so racing callers pile up on the mutex.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -23,7 +24,8 @@ public:
     int mReady = 0;
 };
 
-TEST(CSingleton, SixteenRacingThreadsGetOneInstance) {
+TEST(CSingleton, SixteenRacingThreadsGetOneInstance)
+{
     constexpr int kThreads = 16;
     std::atomic<int> waiting{kThreads};
     std::vector<Raced*> seen(kThreads, nullptr);
@@ -32,8 +34,7 @@ TEST(CSingleton, SixteenRacingThreadsGetOneInstance) {
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             --waiting;
-            while (waiting.load() > 0) {
-            }
+            while (waiting.load() > 0) {}
             seen[i] = Raced::GetInstance();
             ready[i] = seen[i]->mReady;
         });
@@ -57,7 +58,8 @@ public:
     int mSerial;
 };
 
-TEST(CSingleton, DestroyThenGetCreatesAFreshInstance) {
+TEST(CSingleton, DestroyThenGetCreatesAFreshInstance)
+{
     Counted::DestroyInstance(); // without an instance: nothing happens
     EXPECT_FALSE(Counted::HasInstance());
     const int first = Counted::GetInstance()->mSerial;
@@ -75,13 +77,15 @@ std::atomic<bool> gFailNext{true};
 
 class Fragile : public CSingleton<Fragile> {
 public:
-    Fragile() {
+    Fragile()
+    {
         if (gFailNext.exchange(false))
             throw std::runtime_error("first construction fails");
     }
 };
 
-TEST(CSingleton, ThrowingConstructorLeavesNoInstanceAndReleasesTheMutex) {
+TEST(CSingleton, ThrowingConstructorLeavesNoInstanceAndReleasesTheMutex)
+{
     EXPECT_THROW(Fragile::GetInstance(), std::runtime_error);
     EXPECT_FALSE(Fragile::HasInstance());
     Fragile* instance = nullptr;
@@ -92,7 +96,8 @@ TEST(CSingleton, ThrowingConstructorLeavesNoInstanceAndReleasesTheMutex) {
 
 class OtherType : public CSingleton<OtherType> {};
 
-TEST(CSingleton, EachTypeHasItsOwnInstance) {
+TEST(CSingleton, EachTypeHasItsOwnInstance)
+{
     EXPECT_NE(static_cast<void*>(OtherType::GetInstance()), static_cast<void*>(Counted::GetInstance()));
     OtherType::DestroyInstance();
     Counted::DestroyInstance();

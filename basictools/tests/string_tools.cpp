@@ -77,10 +77,7 @@ void CheckTable()
 
 } // namespace
 
-TEST(StringTools, FormattingTable)
-{
-    CheckTable();
-}
+TEST(StringTools, FormattingTable) { CheckTable(); }
 
 TEST(StringTools, FormattingTableUnderACommaLocale)
 {

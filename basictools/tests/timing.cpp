@@ -8,8 +8,8 @@
 #include <cmath>
 #include <stdexcept>
 
-using Tessoly::CTiming;
 using servicestest::LogCapture;
+using Tessoly::CTiming;
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(CTiming, LogsNameCountAndUnit)
         bool milliseconds;
         int64_t startOffsetTicks; // before now
         const char* unit;
-        int64_t lowest, highest;  // the count logged; time passes while the case runs
+        int64_t lowest, highest; // the count logged; time passes while the case runs
     };
     const Case cases[] = {
         {true, 12 * kTicksPerMs + 5000, "ms", 12, 20},
@@ -89,12 +89,13 @@ TEST(CTiming, LogsWhenLeftByAnExceptionAndIsSilentWithoutItsCategory)
         try {
             CTiming timing("Build Array main - parent : root");
             throw std::runtime_error("layout broken");
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         EXPECT_EQ(1u, log.Count("Build Array main - parent : root : "));
     }
     LogCapture silent("description debug\n");
-    { CTiming timing("unseen"); }
+    {
+        CTiming timing("unseen");
+    }
     EXPECT_EQ(0u, silent.Count("unseen"));
 }
 

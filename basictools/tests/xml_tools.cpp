@@ -27,10 +27,7 @@ struct Parsed {
     XmlDocument doc;
 };
 
-std::string MessageOf(const std::exception& e)
-{
-    return e.what();
-}
+std::string MessageOf(const std::exception& e) { return e.what(); }
 
 template <class Call>
 std::string ThrownText(Call call)
@@ -74,7 +71,8 @@ TEST(XmlChecks, RequiredAttributeAndNodeNameTheCallersPosition)
     // The lookup is case-sensitive, so a differently cased name is missing.
     EXPECT_THROW(CheckRequiredNode(p.First()->first_node("Child"), "f", 1, "Child"), CException);
     // The macro passes this file and line.
-    const std::string text = ThrownText([&] { TESSOLY_CHECK_REQUIRED_ATTRIBUTE(p.First()->first_attribute("z"), "z"); });
+    const std::string text =
+        ThrownText([&] { TESSOLY_CHECK_REQUIRED_ATTRIBUTE(p.First()->first_attribute("z"), "z"); });
     EXPECT_NE(std::string::npos, text.find("xml_tools.cpp::Line ")) << text;
 }
 
@@ -84,7 +82,8 @@ TEST(XmlChecks, BoolAttributeTakesExactlyZeroOrOne)
         const char* value;
         int expected; // -1: throws
     };
-    const Case cases[] = {{"1", 1}, {"0", 0}, {"true", -1}, {"yes", -1}, {"01", -1}, {"2", -1}, {" 1", -1}, {"1 ", -1}, {"", -1}};
+    const Case cases[] = {{"1", 1},  {"0", 0},   {"true", -1}, {"yes", -1}, {"01", -1},
+                          {"2", -1}, {" 1", -1}, {"1 ", -1},   {"", -1}};
     for (const Case& c : cases) {
         Parsed p(std::string("<comp flag=\"") + c.value + "\"/>");
         const XmlAttribute* flag = p.First()->first_attribute("flag");
@@ -93,7 +92,8 @@ TEST(XmlChecks, BoolAttributeTakesExactlyZeroOrOne)
             continue;
         }
         const std::string text = ThrownText([&] { ReadBoolAttribute(flag, "comp"); });
-        EXPECT_EQ(0u, text.find("Invalid argument for attribute flag in node comp: required 0 or 1(")) << c.value << ": " << text;
+        EXPECT_EQ(0u, text.find("Invalid argument for attribute flag in node comp: required 0 or 1("))
+            << c.value << ": " << text;
     }
     const std::string text = ThrownText([] { ReadBoolAttribute(nullptr, "comp"); });
     EXPECT_EQ(0u, text.find("Attribute empty for node comp(")) << text;
@@ -166,7 +166,8 @@ TEST(XmlFiles, WrittenDocumentReadsBackWithItsLayout)
     XmlNode* readRoot = ReadXmlFileRoot(path, back, buffer);
     ASSERT_NE(nullptr, readRoot);
     EXPECT_EQ(Dump(root), Dump(readRoot));
-    EXPECT_EQ("param name=[Drive] value=[a&b <\"c\">] value=[]\n leaf value=[]\nsecond z=[1] a=[2] value=[]\n", Dump(readRoot));
+    EXPECT_EQ("param name=[Drive] value=[a&b <\"c\">] value=[]\n leaf value=[]\nsecond z=[1] a=[2] value=[]\n",
+              Dump(readRoot));
 }
 
 TEST(XmlFiles, ReaderJoinsLinesAndAcceptsLineEndsAndMarks)

@@ -13,10 +13,10 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <fstream>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,19 +40,23 @@ const std::string kDataFolder = [] {
 // The log lines that pass `conf` while it lives.
 class LogLines : public CLog::Output {
 public:
-    explicit LogLines(const std::string& conf) {
+    explicit LogLines(const std::string& conf)
+    {
         Configure(conf);
         CLog::GetInstance()->SetOutput(this);
     }
-    ~LogLines() {
+    ~LogLines()
+    {
         CLog::GetInstance()->SetOutput(nullptr);
         Configure("");
     }
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mLines.push_back(line);
     }
-    size_t Count(const std::string& text) const {
+    size_t Count(const std::string& text) const
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         size_t n = 0;
         for (const auto& line : mLines)
@@ -61,7 +65,8 @@ public:
     }
 
 private:
-    static void Configure(const std::string& conf) {
+    static void Configure(const std::string& conf)
+    {
         const std::string path = kDataFolder + "/test_log.conf";
         std::ofstream(path) << conf;
         CLog::GetInstance()->LoadConf(path);
@@ -74,17 +79,20 @@ constexpr VstInt32 kUniqueId = FourCharCode('T', 'e', 's', 't');
 bool gInitResult = true;
 int gInitCalls = 0;
 
-bool Init() {
+bool Init()
+{
     ++gInitCalls;
     return gInitResult;
 }
 
-Vst3ToVst2Adapter* Hook(audioMasterCallback host) {
+Vst3ToVst2Adapter* Hook(audioMasterCallback host)
+{
     return Vst3ToVst2Adapter::Create(TestPlugin::CreateFactory(), TestPlugin::ProcessorClassId(), kUniqueId, host);
 }
 
 template <class Predicate>
-bool WaitFor(Predicate done) {
+bool WaitFor(Predicate done)
+{
     for (int i = 0; i < 400 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return done();
@@ -97,37 +105,42 @@ protected:
     std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
     float* outputs[2] = {left.data(), right.data()};
 
-    void SetUp() override {
+    void SetUp() override
+    {
         TestPlugin::GetRecord().throwInDisplay = false;
         TestPlugin::GetRecord().failSetupProcessing = false;
         effect = RunVst2PluginMain(&RecordingHost::Callback, &Init, &Hook);
         ASSERT_NE(effect, nullptr);
         Dispatch(effOpen);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (effect)
             Dispatch(effClose);
         EXPECT_EQ(TestPlugin::GetRecord().processors.load(), 0) << "close releases the component";
         EXPECT_EQ(TestPlugin::GetRecord().controllers.load(), 0) << "close releases the controller";
     }
 
-    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.f) {
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.f)
+    {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
-    std::string Text(VstInt32 opcode, VstInt32 index = 0) {
+    std::string Text(VstInt32 opcode, VstInt32 index = 0)
+    {
         char text[256];
         std::memset(text, 'x', sizeof(text));
         Dispatch(opcode, index, 0, text);
         return text;
     }
-    void Resume(float rate = 44100.f, VstIntPtr block = 512) {
+    void Resume(float rate = 44100.f, VstIntPtr block = 512)
+    {
         Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
         Dispatch(effSetBlockSize, 0, block);
         Dispatch(effMainsChanged, 0, 1);
     }
     void Process(VstInt32 frames) { effect->processReplacing(effect, nullptr, outputs, frames); }
-    std::vector<std::uint8_t> Chunk() {
+    std::vector<std::uint8_t> Chunk()
+    {
         void* data = nullptr;
         const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &data);
         if (size <= 0 || !data)
@@ -138,7 +151,8 @@ protected:
 };
 } // namespace
 
-TEST(Vst2Entry, NoEffectWithoutHostVersionOrModuleInit) {
+TEST(Vst2Entry, NoEffectWithoutHostVersionOrModuleInit)
+{
     RecordingHost host;
     const struct {
         VstIntPtr version;
@@ -165,7 +179,8 @@ TEST(Vst2Entry, NoEffectWithoutHostVersionOrModuleInit) {
     EXPECT_EQ(TestPlugin::GetRecord().controllers.load(), 0);
 }
 
-TEST(Vst2Entry, UnknownClassGivesNoEffect) {
+TEST(Vst2Entry, UnknownClassGivesNoEffect)
+{
     RecordingHost host;
     const Steinberg::TUID unknown = INLINE_UID(1, 2, 3, 4);
     EXPECT_EQ(Vst3ToVst2Adapter::Create(TestPlugin::CreateFactory(), unknown, kUniqueId, &RecordingHost::Callback),
@@ -174,7 +189,8 @@ TEST(Vst2Entry, UnknownClassGivesNoEffect) {
     EXPECT_EQ(Vst3ToVst2Adapter::FromEffect(nullptr), nullptr);
 }
 
-TEST_F(Vst2AdapterTest, EffectDescribesTheWrappedClass) {
+TEST_F(Vst2AdapterTest, EffectDescribesTheWrappedClass)
+{
     EXPECT_EQ(effect->magic, kEffectMagic);
     EXPECT_EQ(effect->uniqueID, kUniqueId);
     EXPECT_EQ(effect->version, 0x020304);
@@ -199,9 +215,8 @@ TEST_F(Vst2AdapterTest, EffectDescribesTheWrappedClass) {
     const struct {
         const char* what;
         VstIntPtr answer;
-    } canDo[] = {{"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},
-                 {"bypass", 1},           {"midiProgramNames", -1},   {"sendVstMidiEvent", -1},
-                 {"somethingElse", 0}};
+    } canDo[] = {{"receiveVstEvents", 1},  {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1}, {"bypass", 1},
+                 {"midiProgramNames", -1}, {"sendVstMidiEvent", -1},   {"somethingElse", 0}};
     for (const auto& c : canDo)
         EXPECT_EQ(Dispatch(effCanDo, 0, 0, const_cast<char*>(c.what)), c.answer) << c.what;
     EXPECT_EQ(Dispatch(effCanDo), 0);
@@ -215,13 +230,14 @@ TEST_F(Vst2AdapterTest, EffectDescribesTheWrappedClass) {
     EXPECT_EQ(Dispatch(1234), 0) << "unknown opcodes answer 0";
 }
 
-TEST_F(Vst2AdapterTest, ParameterNamesLabelsValuesAndDisplays) {
+TEST_F(Vst2AdapterTest, ParameterNamesLabelsValuesAndDisplays)
+{
     const struct {
         const char* name;
         const char* label;
         bool automatable;
-    } expected[] = {{"Gain", "dB", true}, {"Mode", "", true}, {"Level", "", false}, {"Bypass", "", true},
-                    {"Factory", "", true}};
+    } expected[] = {
+        {"Gain", "dB", true}, {"Mode", "", true}, {"Level", "", false}, {"Bypass", "", true}, {"Factory", "", true}};
     for (VstInt32 i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Text(effGetParamName, i), expected[i].name);
@@ -256,7 +272,8 @@ TEST_F(Vst2AdapterTest, ParameterNamesLabelsValuesAndDisplays) {
     EXPECT_TRUE(host.Calls(audioMasterAutomate).empty()) << "host's own changes are not echoed";
 }
 
-TEST_F(Vst2AdapterTest, ChordRendersSampleAccuratelyWithoutAllocating) {
+TEST_F(Vst2AdapterTest, ChordRendersSampleAccuratelyWithoutAllocating)
+{
     Resume();
     TestPlugin::GetRecord().ResetBlocks();
     EventBlock<4> chord;
@@ -297,7 +314,8 @@ TEST_F(Vst2AdapterTest, ChordRendersSampleAccuratelyWithoutAllocating) {
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 2), 0.25f) << "the processor's output value";
 }
 
-TEST_F(Vst2AdapterTest, BlocksLongerThanAnnouncedAreSplit) {
+TEST_F(Vst2AdapterTest, BlocksLongerThanAnnouncedAreSplit)
+{
     Resume(44100.f, 64);
     EXPECT_EQ(TestPlugin::GetRecord().block.setupMaxBlock, 64);
     TestPlugin::GetRecord().ResetBlocks();
@@ -315,7 +333,8 @@ TEST_F(Vst2AdapterTest, BlocksLongerThanAnnouncedAreSplit) {
         ASSERT_FLOAT_EQ(left[i], (i >= 100 && i < 200) ? 0.5f : 0.f) << i;
 }
 
-TEST_F(Vst2AdapterTest, AccumulatingProcessAddsAndSuspendedEffectIsSilent) {
+TEST_F(Vst2AdapterTest, AccumulatingProcessAddsAndSuspendedEffectIsSilent)
+{
     std::fill(left.begin(), left.end(), 3.f);
     Process(32);
     EXPECT_FLOAT_EQ(left[0], 0.f) << "not resumed: silence";
@@ -340,22 +359,24 @@ TEST_F(Vst2AdapterTest, AccumulatingProcessAddsAndSuspendedEffectIsSilent) {
     EXPECT_DOUBLE_EQ(doubles[1][7], 0.0) << "64-bit processing is not offered: silence";
 }
 
-TEST_F(Vst2AdapterTest, SampleRateAndBlockSizeReachTheProcessorAlsoWhileResumed) {
+TEST_F(Vst2AdapterTest, SampleRateAndBlockSizeReachTheProcessorAlsoWhileResumed)
+{
     Resume(44100.f, 512);
     EXPECT_DOUBLE_EQ(TestPlugin::GetRecord().block.sampleRate, 44100.0);
     Dispatch(effSetSampleRate, 0, 0, nullptr, 96000.f);
     EXPECT_DOUBLE_EQ(TestPlugin::GetRecord().block.sampleRate, 96000.0);
     Dispatch(effSetBlockSize, 0, 128);
     EXPECT_EQ(TestPlugin::GetRecord().block.setupMaxBlock, 128);
-    Dispatch(effSetSampleRate, 0, 0, nullptr, 0.f);  // refused
-    Dispatch(effSetBlockSize, 0, -5);                // refused
+    Dispatch(effSetSampleRate, 0, 0, nullptr, 0.f); // refused
+    Dispatch(effSetBlockSize, 0, -5);               // refused
     EXPECT_DOUBLE_EQ(TestPlugin::GetRecord().block.sampleRate, 96000.0);
     TestPlugin::GetRecord().ResetBlocks();
     Process(100);
     EXPECT_EQ(TestPlugin::GetRecord().block.blocks, 1);
 }
 
-TEST_F(Vst2AdapterTest, RefusedProcessingSetupLeavesTheEffectSilent) {
+TEST_F(Vst2AdapterTest, RefusedProcessingSetupLeavesTheEffectSilent)
+{
     TestPlugin::GetRecord().failSetupProcessing = true;
     Resume();
     TestPlugin::GetRecord().ResetBlocks();
@@ -365,7 +386,8 @@ TEST_F(Vst2AdapterTest, RefusedProcessingSetupLeavesTheEffectSilent) {
     EXPECT_FLOAT_EQ(left[0], 0.f);
 }
 
-TEST_F(Vst2AdapterTest, TransportReachesTheProcessContext) {
+TEST_F(Vst2AdapterTest, TransportReachesTheProcessContext)
+{
     host.giveTime = true;
     host.time.sampleRate = 44100;
     host.time.tempo = 133;
@@ -388,14 +410,15 @@ TEST_F(Vst2AdapterTest, TransportReachesTheProcessContext) {
     EXPECT_GE(host.timeQueries.load(), 2);
 }
 
-TEST_F(Vst2AdapterTest, MappedControllerReachesProcessorAndTheAssignment) {
+TEST_F(Vst2AdapterTest, MappedControllerReachesProcessorAndTheAssignment)
+{
     Resume();
     TestPlugin::GetRecord().ResetBlocks();
     host.Clear();
     EventBlock<3> midi;
-    midi.Add(MidiEvent(0xB2, 7, 127, 12)); // controller 7, channel 3: helper 102
+    midi.Add(MidiEvent(0xB2, 7, 127, 12));  // controller 7, channel 3: helper 102
     midi.Add(MidiEvent(0xE0, 0, 0x40, 20)); // pitch bend centre: helper 200
-    midi.Add(MidiEvent(0xB2, 1, 50, 30));  // unmapped
+    midi.Add(MidiEvent(0xB2, 1, 50, 30));   // unmapped
     Dispatch(effProcessEvents, 0, 0, midi.Get());
     Process(64);
     const auto& block = TestPlugin::GetRecord().block;
@@ -423,7 +446,8 @@ TEST_F(Vst2AdapterTest, MappedControllerReachesProcessorAndTheAssignment) {
     EXPECT_EQ(TestPlugin::GetRecord().block.changes[0].id, TestPlugin::kGainId);
 }
 
-TEST_F(Vst2AdapterTest, ComponentMessagesReachTheControllerOffTheSenderThread) {
+TEST_F(Vst2AdapterTest, ComponentMessagesReachTheControllerOffTheSenderThread)
+{
     Resume();
     auto& record = TestPlugin::GetRecord();
     ASSERT_TRUE(WaitFor([&] { return record.messagesReceived.load() >= 1; }));
@@ -433,7 +457,8 @@ TEST_F(Vst2AdapterTest, ComponentMessagesReachTheControllerOffTheSenderThread) {
     EXPECT_EQ(record.messageIds.back(), "active");
 }
 
-TEST_F(Vst2AdapterTest, ProgramsComeFromTheProgramList) {
+TEST_F(Vst2AdapterTest, ProgramsComeFromTheProgramList)
+{
     EXPECT_EQ(Text(effGetProgramName), "Init");
     const char* names[] = {"Init", "Bright", "Dark"};
     for (VstInt32 i = 0; i < 3; ++i) {
@@ -459,7 +484,8 @@ TEST_F(Vst2AdapterTest, ProgramsComeFromTheProgramList) {
     EXPECT_DOUBLE_EQ(block.changes[0].value, 1.0);
 }
 
-TEST_F(Vst2AdapterTest, BypassGoesToTheBypassParameter) {
+TEST_F(Vst2AdapterTest, BypassGoesToTheBypassParameter)
+{
     Resume();
     EventBlock<1> note;
     note.Add(MidiEvent(0x90, 60, 100));
@@ -472,7 +498,8 @@ TEST_F(Vst2AdapterTest, BypassGoesToTheBypassParameter) {
     EXPECT_FLOAT_EQ(left[0], 0.5f);
 }
 
-TEST_F(Vst2AdapterTest, ChunkRoundTripsByteForByte) {
+TEST_F(Vst2AdapterTest, ChunkRoundTripsByteForByte)
+{
     effect->setParameter(effect, 0, 0.75f);
     effect->setParameter(effect, 1, 0.5f);
     Resume();
@@ -484,14 +511,16 @@ TEST_F(Vst2AdapterTest, ChunkRoundTripsByteForByte) {
     effect->setParameter(effect, 0, 0.1f);
     Process(16);
     host.Clear();
-    ASSERT_EQ(Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<std::uint8_t*>(chunk.data())), 1);
+    ASSERT_EQ(Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<std::uint8_t*>(chunk.data())),
+              1);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.75f);
     EXPECT_EQ(Text(effGetParamDisplay, 1), "Hard");
     EXPECT_EQ(Chunk(), chunk);
     EXPECT_TRUE(host.Calls(audioMasterAutomate).empty()) << "a restored chunk is no automation";
 }
 
-TEST_F(Vst2AdapterTest, MalformedChunksAreRefusedAndChangeNothing) {
+TEST_F(Vst2AdapterTest, MalformedChunksAreRefusedAndChangeNothing)
+{
     effect->setParameter(effect, 0, 0.75f);
     Resume();
     Process(16);
@@ -527,7 +556,8 @@ TEST_F(Vst2AdapterTest, MalformedChunksAreRefusedAndChangeNothing) {
     EXPECT_EQ(Dispatch(effGetChunk, 0, 0, nullptr), 0);
 }
 
-TEST_F(Vst2AdapterTest, ExceptionsOfThePlugInStayInside) {
+TEST_F(Vst2AdapterTest, ExceptionsOfThePlugInStayInside)
+{
     TestPlugin::GetRecord().throwInDisplay = true;
     char text[64] = "unchanged";
     EXPECT_EQ(Dispatch(effGetParamDisplay, 0, 0, text), 0);
@@ -536,7 +566,8 @@ TEST_F(Vst2AdapterTest, ExceptionsOfThePlugInStayInside) {
     EXPECT_STREQ(text, "0.5000");
 }
 
-TEST_F(Vst2AdapterTest, ParametersSetFromManyThreadsWhileProcessing) {
+TEST_F(Vst2AdapterTest, ParametersSetFromManyThreadsWhileProcessing)
+{
     Resume(44100.f, 128);
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;

@@ -19,7 +19,8 @@ using Tessoly::Vst3::Host::ParameterChanges;
 namespace {
 struct Sink {
     std::vector<std::pair<ParamID, double>> changes;
-    static void Push(void* context, ParamID id, double value) {
+    static void Push(void* context, ParamID id, double value)
+    {
         static_cast<Sink*>(context)->changes.emplace_back(id, value);
     }
 };
@@ -32,13 +33,15 @@ protected:
     Sink sink;
 
     template <int N>
-    Vst2MidiInput::Result Convert(EventBlock<N>& block) {
+    Vst2MidiInput::Result Convert(EventBlock<N>& block)
+    {
         return input.Convert(*block.Get(), events, changes, &Sink::Push, &sink);
     }
 };
 } // namespace
 
-TEST_F(Vst2MidiInputTest, NotesAndPolyPressureBecomeEvents) {
+TEST_F(Vst2MidiInputTest, NotesAndPolyPressureBecomeEvents)
+{
     EventBlock<6> block;
     block.Add(MidiEvent(0x93, 60, 127, 5)); // note on, channel 4
     block.Add(MidiEvent(0x90, 64, 0, 6));   // velocity 0: a note-off
@@ -79,7 +82,8 @@ TEST_F(Vst2MidiInputTest, NotesAndPolyPressureBecomeEvents) {
     EXPECT_EQ(changes.getParameterCount(), 0);
 }
 
-TEST_F(Vst2MidiInputTest, MappedControllersBecomeChangesAndReachTheSink) {
+TEST_F(Vst2MidiInputTest, MappedControllersBecomeChangesAndReachTheSink)
+{
     input.SetAssignment(2, 7, 1007);
     input.SetAssignment(0, Vst2MidiInput::kPitchBend, 2000);
     input.SetAssignment(0, Vst2MidiInput::kChannelPressure, 3000);
@@ -88,10 +92,8 @@ TEST_F(Vst2MidiInputTest, MappedControllersBecomeChangesAndReachTheSink) {
         ParamID id;
         double value;
     } cases[] = {
-        {0xB2, 7, 127, 1007, 1.0},
-        {0xB2, 7, 0, 1007, 0.0},
-        {0xE0, 0x7F, 0x7F, 2000, 1.0},
-        {0xE0, 0x00, 0x40, 2000, 8192.0 / 16383.0},
+        {0xB2, 7, 127, 1007, 1.0},         {0xB2, 7, 0, 1007, 0.0},
+        {0xE0, 0x7F, 0x7F, 2000, 1.0},     {0xE0, 0x00, 0x40, 2000, 8192.0 / 16383.0},
         {0xD0, 64, 0, 3000, 64.0 / 127.0},
     };
     for (const auto& c : cases) {
@@ -117,14 +119,15 @@ TEST_F(Vst2MidiInputTest, MappedControllersBecomeChangesAndReachTheSink) {
     EXPECT_EQ(events.getEventCount(), 0);
 }
 
-TEST_F(Vst2MidiInputTest, UnmappedAndIgnoredMessagesChangeNothing) {
+TEST_F(Vst2MidiInputTest, UnmappedAndIgnoredMessagesChangeNothing)
+{
     input.SetAssignment(2, 7, 1007);
     EventBlock<7> block;
-    block.Add(MidiEvent(0xB3, 7, 100));  // controller 7, but on channel 4
-    block.Add(MidiEvent(0xB2, 1, 100));  // unmapped controller
-    block.Add(MidiEvent(0xE1, 0, 64));   // unmapped pitch bend
-    block.Add(MidiEvent(0xC2, 5, 0));    // program change
-    block.Add(MidiEvent(0xF8, 0, 0));    // clock
+    block.Add(MidiEvent(0xB3, 7, 100)); // controller 7, but on channel 4
+    block.Add(MidiEvent(0xB2, 1, 100)); // unmapped controller
+    block.Add(MidiEvent(0xE1, 0, 64));  // unmapped pitch bend
+    block.Add(MidiEvent(0xC2, 5, 0));   // program change
+    block.Add(MidiEvent(0xF8, 0, 0));   // clock
     block.Add(MidiEvent(0xB2, 7, 1));
     block.storage[5].type = Tessoly::Vst2::kVstSysExType; // not a MIDI event after all
     block.events[6] = nullptr;
@@ -142,7 +145,8 @@ TEST_F(Vst2MidiInputTest, UnmappedAndIgnoredMessagesChangeNothing) {
     EXPECT_EQ(input.GetAssignment(16, 7), kNoParamId);
 }
 
-TEST_F(Vst2MidiInputTest, FullListsCountWhatIsDropped) {
+TEST_F(Vst2MidiInputTest, FullListsCountWhatIsDropped)
+{
     EventBlock<10> block;
     for (int i = 0; i < 10; ++i)
         block.Add(MidiEvent(0x90, 60 + i, 100, i));

@@ -9,19 +9,23 @@
 using Tessoly::Vst2::Vst2StateContainer;
 
 namespace {
-std::vector<std::uint8_t> Packed(const std::string& component, const std::string& controller) {
+std::vector<std::uint8_t> Packed(const std::string& component, const std::string& controller)
+{
     std::vector<std::uint8_t> out;
-    EXPECT_TRUE(Vst2StateContainer::Pack(component.data(), component.size(), controller.data(), controller.size(), out));
+    EXPECT_TRUE(
+        Vst2StateContainer::Pack(component.data(), component.size(), controller.data(), controller.size(), out));
     return out;
 }
 
-void PutU32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t v) {
+void PutU32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         bytes.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
 }
 } // namespace
 
-TEST(Vst2StateContainer, PacksBothStatesBehindALittleEndianHeader) {
+TEST(Vst2StateContainer, PacksBothStatesBehindALittleEndianHeader)
+{
     const auto chunk = Packed("abc", "wxyz12");
     ASSERT_EQ(chunk.size(), Vst2StateContainer::kHeaderSize + 9);
     const std::uint8_t header[16] = {'T', 's', 'V', '2', 1, 0, 0, 0, 3, 0, 0, 0, 6, 0, 0, 0};
@@ -35,7 +39,8 @@ TEST(Vst2StateContainer, PacksBothStatesBehindALittleEndianHeader) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(parts.controller), parts.controllerSize), "wxyz12");
 }
 
-TEST(Vst2StateContainer, EmptyStatesAreAValidChunk) {
+TEST(Vst2StateContainer, EmptyStatesAreAValidChunk)
+{
     const auto chunk = Packed("", "");
     Vst2StateContainer::Parts parts;
     std::string error;
@@ -44,7 +49,8 @@ TEST(Vst2StateContainer, EmptyStatesAreAValidChunk) {
     EXPECT_EQ(parts.controllerSize, 0u);
 }
 
-TEST(Vst2StateContainer, RefusesShortForeignAndInconsistentChunks) {
+TEST(Vst2StateContainer, RefusesShortForeignAndInconsistentChunks)
+{
     const auto good = Packed("component", "controller");
     struct Case {
         const char* what;

@@ -29,28 +29,26 @@ public:
     std::atomic<int> timeQueries{0};
 
     static VstIntPtr Callback(AEffect* /*effect*/, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                              float opt) {
+                              float opt)
+    {
         RecordingHost* host = sCurrent;
         if (!host)
             return 0;
         switch (opcode) {
-        case audioMasterVersion:
-            return host->version;
+        case audioMasterVersion: return host->version;
         case audioMasterGetTime:
             ++host->timeQueries;
             return host->giveTime ? reinterpret_cast<VstIntPtr>(&host->time) : 0;
-        case audioMasterGetProductString:
-            std::strcpy(static_cast<char*>(ptr), "Recording Host");
-            return 1;
-        default:
-            break;
+        case audioMasterGetProductString: std::strcpy(static_cast<char*>(ptr), "Recording Host"); return 1;
+        default: break;
         }
         std::lock_guard<std::mutex> lock(host->mMutex);
         host->mCalls.push_back({opcode, index, value, opt});
         return opcode == audioMasterAutomate ? 0 : 1;
     }
 
-    std::vector<HostCall> Calls(VstInt32 opcode) const {
+    std::vector<HostCall> Calls(VstInt32 opcode) const
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         std::vector<HostCall> result;
         for (const HostCall& call : mCalls)
@@ -58,7 +56,8 @@ public:
                 result.push_back(call);
         return result;
     }
-    void Clear() {
+    void Clear()
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mCalls.clear();
     }
@@ -70,7 +69,8 @@ private:
 };
 
 // A MIDI event record of three bytes at a sample offset.
-inline VstMidiEvent MidiEvent(int status, int d1, int d2, VstInt32 deltaFrames = 0) {
+inline VstMidiEvent MidiEvent(int status, int d1, int d2, VstInt32 deltaFrames = 0)
+{
     VstMidiEvent e{};
     e.type = kVstMidiType;
     e.byteSize = sizeof(VstMidiEvent);
@@ -89,7 +89,8 @@ struct EventBlock {
     VstEvent* events[Capacity] = {};
     VstMidiEvent storage[Capacity] = {};
 
-    void Add(const VstMidiEvent& e) {
+    void Add(const VstMidiEvent& e)
+    {
         storage[numEvents] = e;
         events[numEvents] = reinterpret_cast<VstEvent*>(&storage[numEvents]);
         ++numEvents;

@@ -13,7 +13,8 @@ using namespace Steinberg::Vst;
 using Tessoly::Vst3::Host::EventList;
 using Tessoly::Vst3::Host::ParameterChanges;
 
-TEST(ParameterChanges, PointsStaySortedAndSameOffsetReplaces) {
+TEST(ParameterChanges, PointsStaySortedAndSameOffsetReplaces)
+{
     ParameterChanges changes(4, 3);
     ASSERT_TRUE(changes.AddChange(7, 100, 0.5));
     ASSERT_TRUE(changes.AddChange(7, 10, 0.1));
@@ -38,7 +39,8 @@ TEST(ParameterChanges, PointsStaySortedAndSameOffsetReplaces) {
     EXPECT_NE(q->getPoint(-1, off, v), kResultOk);
 }
 
-TEST(ParameterChanges, CapacityOfQueuesAndClearReuses) {
+TEST(ParameterChanges, CapacityOfQueuesAndClearReuses)
+{
     ParameterChanges changes(2, 2);
     EXPECT_TRUE(changes.AddChange(1, 0, 0.0));
     EXPECT_TRUE(changes.AddChange(2, 0, 0.0));
@@ -51,7 +53,8 @@ TEST(ParameterChanges, CapacityOfQueuesAndClearReuses) {
     EXPECT_EQ(changes.getParameterData(1), nullptr);
 }
 
-TEST(EventList, HoldsUpToCapacity) {
+TEST(EventList, HoldsUpToCapacity)
+{
     EventList events(2);
     EXPECT_TRUE(events.AddNoteOn(3, 0, 60, 0.8f));
     EXPECT_TRUE(events.AddNoteOff(9, 0, 60));
@@ -73,8 +76,10 @@ public:
 };
 } // namespace
 
-TEST(PluginFactory, ListsAndCreatesRegisteredClasses) {
-    auto* factory = new Tessoly::Vst3::PluginFactory(PFactoryInfo("Vendor", "https://example.invalid", "mailto:a@b", 16));
+TEST(PluginFactory, ListsAndCreatesRegisteredClasses)
+{
+    auto* factory =
+        new Tessoly::Vst3::PluginFactory(PFactoryInfo("Vendor", "https://example.invalid", "mailto:a@b", 16));
     const TUID cid = INLINE_UID(1, 2, 3, 4);
     PClassInfo2 info(cid, PClassInfo::kManyInstances, "Audio Module Class", "Name", 1, "Instrument|Synth", "", "1.0.0",
                      "VST 3.5.2");

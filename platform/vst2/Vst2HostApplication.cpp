@@ -4,7 +4,8 @@
 
 namespace Tessoly::Vst2 {
 
-Steinberg::tresult PLUGIN_API Vst2HostApplication::getName(Steinberg::Vst::String128 name) {
+Steinberg::tresult PLUGIN_API Vst2HostApplication::getName(Steinberg::Vst::String128 name)
+{
     if (!name)
         return Steinberg::kInvalidArgument;
     Utf8ToUtf16(mName, name, 128);

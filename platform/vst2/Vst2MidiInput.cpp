@@ -14,19 +14,22 @@ static_assert(std::atomic<ParamID>::is_always_lock_free, "the audio thread reads
 
 Vst2MidiInput::Vst2MidiInput() { ClearAssignments(); }
 
-void Vst2MidiInput::SetAssignment(int channel, int controller, ParamID id) {
+void Vst2MidiInput::SetAssignment(int channel, int controller, ParamID id)
+{
     if (channel < 0 || channel >= kChannels || controller < 0 || controller >= kControllers)
         return;
     mTable[channel][controller].store(id, std::memory_order_relaxed);
 }
 
-ParamID Vst2MidiInput::GetAssignment(int channel, int controller) const {
+ParamID Vst2MidiInput::GetAssignment(int channel, int controller) const
+{
     if (channel < 0 || channel >= kChannels || controller < 0 || controller >= kControllers)
         return kNoParamId;
     return mTable[channel][controller].load(std::memory_order_relaxed);
 }
 
-void Vst2MidiInput::ClearAssignments() {
+void Vst2MidiInput::ClearAssignments()
+{
     for (auto& channel : mTable)
         for (auto& entry : channel)
             entry.store(kNoParamId, std::memory_order_relaxed);
@@ -34,7 +37,8 @@ void Vst2MidiInput::ClearAssignments() {
 
 Vst2MidiInput::Result Vst2MidiInput::Convert(const VstEvents& events, IEventList& out,
                                              Tessoly::Vst3::Host::ParameterChanges& changes, MappedChangeSink sink,
-                                             void* context) const {
+                                             void* context) const
+{
     Result result;
     for (VstInt32 i = 0; i < events.numEvents; ++i) {
         const VstEvent* raw = events.events[i];
@@ -99,8 +103,7 @@ Vst2MidiInput::Result Vst2MidiInput::Convert(const VstEvents& events, IEventList
             controller = kPitchBend;
             value = ((d2 << 7) | d1) / 16383.0;
             break;
-        default:
-            continue; // program change, system messages
+        default: continue; // program change, system messages
         }
 
         if (controller < 0) {

@@ -27,9 +27,9 @@ public:
     using MappedChangeSink = void (*)(void* context, Steinberg::Vst::ParamID id, double value);
 
     struct Result {
-        int events = 0;   // notes and pressures added
-        int changes = 0;  // mapped parameter changes added
-        int dropped = 0;  // lost because a list was full
+        int events = 0;  // notes and pressures added
+        int changes = 0; // mapped parameter changes added
+        int dropped = 0; // lost because a list was full
     };
 
     Vst2MidiInput();

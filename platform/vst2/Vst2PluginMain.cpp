@@ -4,7 +4,8 @@
 
 namespace Tessoly::Vst2 {
 
-AEffect* RunVst2PluginMain(audioMasterCallback host, ModuleInitFunction init, InstanceHook hook) {
+AEffect* RunVst2PluginMain(audioMasterCallback host, ModuleInitFunction init, InstanceHook hook)
+{
     if (!host || !hook)
         return nullptr;
     try {

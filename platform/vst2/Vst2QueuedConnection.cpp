@@ -9,7 +9,8 @@ Vst2QueuedConnection::~Vst2QueuedConnection() { Discard(); }
 
 // The kept reference makes both conventions safe: a sender that releases after notify, and one
 // that leaves the release to the receiver (who then releases once more on delivery).
-tresult PLUGIN_API Vst2QueuedConnection::notify(IMessage* message) {
+tresult PLUGIN_API Vst2QueuedConnection::notify(IMessage* message)
+{
     if (!message)
         return kInvalidArgument;
     message->addRef();
@@ -23,7 +24,8 @@ tresult PLUGIN_API Vst2QueuedConnection::notify(IMessage* message) {
     return kResultOk;
 }
 
-void Vst2QueuedConnection::Deliver(IConnectionPoint* target) {
+void Vst2QueuedConnection::Deliver(IConnectionPoint* target)
+{
     std::vector<IMessage*> batch;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -36,7 +38,8 @@ void Vst2QueuedConnection::Deliver(IConnectionPoint* target) {
     }
 }
 
-void Vst2QueuedConnection::Discard() {
+void Vst2QueuedConnection::Discard()
+{
     std::vector<IMessage*> batch;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -46,18 +49,21 @@ void Vst2QueuedConnection::Discard() {
         message->release();
 }
 
-size_t Vst2QueuedConnection::Pending() const {
+size_t Vst2QueuedConnection::Pending() const
+{
     std::lock_guard<std::mutex> lock(mMutex);
     return mMessages.size();
 }
 
-tresult PLUGIN_API Vst2QueuedConnection::connect(IConnectionPoint* other) {
+tresult PLUGIN_API Vst2QueuedConnection::connect(IConnectionPoint* other)
+{
     return other ? kResultOk : kInvalidArgument;
 }
 
 tresult PLUGIN_API Vst2QueuedConnection::disconnect(IConnectionPoint* /*other*/) { return kResultOk; }
 
-tresult PLUGIN_API Vst2QueuedConnection::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API Vst2QueuedConnection::queryInterface(const TUID iid, void** obj)
+{
     QUERY_INTERFACE(iid, obj, FUnknown::iid, IConnectionPoint)
     QUERY_INTERFACE(iid, obj, IConnectionPoint::iid, IConnectionPoint)
     *obj = nullptr;
@@ -66,7 +72,8 @@ tresult PLUGIN_API Vst2QueuedConnection::queryInterface(const TUID iid, void** o
 
 uint32 PLUGIN_API Vst2QueuedConnection::addRef() { return ++mRefCount; }
 
-uint32 PLUGIN_API Vst2QueuedConnection::release() {
+uint32 PLUGIN_API Vst2QueuedConnection::release()
+{
     const uint32 left = --mRefCount;
     if (left == 0)
         delete this;

@@ -8,12 +8,14 @@ namespace Tessoly::Vst2 {
 namespace {
 constexpr std::uint8_t kMagic[4] = {'T', 's', 'V', '2'};
 
-void PutU32(std::uint8_t* at, std::uint32_t v) {
+void PutU32(std::uint8_t* at, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint32_t GetU32(const std::uint8_t* at) {
+std::uint32_t GetU32(const std::uint8_t* at)
+{
     std::uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
@@ -22,7 +24,8 @@ std::uint32_t GetU32(const std::uint8_t* at) {
 } // namespace
 
 bool Vst2StateContainer::Pack(const void* component, std::size_t componentSize, const void* controller,
-                              std::size_t controllerSize, std::vector<std::uint8_t>& out) {
+                              std::size_t controllerSize, std::vector<std::uint8_t>& out)
+{
     constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
     // The whole chunk's size travels as a 32-bit count through some hosts as well.
     if (componentSize > kMax || controllerSize > kMax - componentSize ||
@@ -40,7 +43,8 @@ bool Vst2StateContainer::Pack(const void* component, std::size_t componentSize, 
     return true;
 }
 
-bool Vst2StateContainer::Parse(const void* data, std::size_t size, Parts& parts, std::string& error) {
+bool Vst2StateContainer::Parse(const void* data, std::size_t size, Parts& parts, std::string& error)
+{
     if (!data || size < kHeaderSize) {
         error = "chunk of " + std::to_string(size) + " bytes is shorter than its header";
         return false;

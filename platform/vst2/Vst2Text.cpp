@@ -6,7 +6,8 @@
 namespace Tessoly::Vst2 {
 
 namespace {
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8(std::string& out, char32_t cp)
+{
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -25,7 +26,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 } // namespace
 
-std::string Utf16ToUtf8(const Steinberg::char16* text, std::size_t maxUnits) {
+std::string Utf16ToUtf8(const Steinberg::char16* text, std::size_t maxUnits)
+{
     std::string out;
     if (!text)
         return out;
@@ -44,7 +46,8 @@ std::string Utf16ToUtf8(const Steinberg::char16* text, std::size_t maxUnits) {
     return out;
 }
 
-void CopyToHostBuffer(char* destination, std::size_t capacity, const std::string& text) {
+void CopyToHostBuffer(char* destination, std::size_t capacity, const std::string& text)
+{
     if (!destination || capacity == 0)
         return;
     std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
@@ -56,7 +59,8 @@ void CopyToHostBuffer(char* destination, std::size_t capacity, const std::string
     destination[n] = '\0';
 }
 
-void Utf8ToUtf16(const std::string& text, Steinberg::char16* destination, std::size_t capacity) {
+void Utf8ToUtf16(const std::string& text, Steinberg::char16* destination, std::size_t capacity)
+{
     if (!destination || capacity == 0)
         return;
     std::size_t out = 0;
@@ -73,8 +77,7 @@ void Utf8ToUtf16(const std::string& text, Steinberg::char16* destination, std::s
             cp = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
             len = 3;
         } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size()) {
-            cp = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) |
-                 (text[i + 3] & 0x3F);
+            cp = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
             len = 4;
         }
         i += len;
@@ -91,7 +94,8 @@ void Utf8ToUtf16(const std::string& text, Steinberg::char16* destination, std::s
     destination[out] = 0;
 }
 
-std::int32_t PackVersion(const std::string& text) {
+std::int32_t PackVersion(const std::string& text)
+{
     std::vector<std::uint32_t> parts;
     std::uint32_t current = 0;
     bool digits = false;

@@ -19,10 +19,11 @@ namespace Tessoly::Vst2 {
 
 namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
-constexpr VstIntPtr kMaxHostBlockSize = 1 << 20;   // larger block sizes are refused as nonsense
+constexpr VstIntPtr kMaxHostBlockSize = 1 << 20; // larger block sizes are refused as nonsense
 
 template <class Interface>
-Interface* Query(FUnknown* object) {
+Interface* Query(FUnknown* object)
+{
     void* result = nullptr;
     if (object && object->queryInterface(Interface::iid, &result) == kResultOk)
         return static_cast<Interface*>(result);
@@ -30,21 +31,21 @@ Interface* Query(FUnknown* object) {
 }
 
 template <class Interface>
-void Release(Interface*& object) {
+void Release(Interface*& object)
+{
     if (object)
         object->release();
     object = nullptr;
 }
 
-std::string ClassText(const char* text, std::size_t capacity) {
-    return std::string(text, strnlen(text, capacity));
-}
+std::string ClassText(const char* text, std::size_t capacity) { return std::string(text, strnlen(text, capacity)); }
 } // namespace
 
 // ---- creation ---------------------------------------------------------------------------------
 
 Vst3ToVst2Adapter* Vst3ToVst2Adapter::Create(IPluginFactory* factory, const TUID classId, VstInt32 uniqueId,
-                                             audioMasterCallback host) {
+                                             audioMasterCallback host)
+{
     if (!factory)
         return nullptr;
     Vst3ToVst2Adapter* adapter = nullptr;
@@ -71,7 +72,8 @@ Vst3ToVst2Adapter* Vst3ToVst2Adapter::Create(IPluginFactory* factory, const TUID
 
 Vst3ToVst2Adapter::Vst3ToVst2Adapter(IPluginFactory* factory, const TUID classId, VstInt32 uniqueId,
                                      audioMasterCallback host)
-    : mHost(host), mFactory(factory) {
+    : mHost(host), mFactory(factory)
+{
     std::memcpy(mClassId, classId, sizeof(TUID));
     mEffect.magic = kEffectMagic;
     mEffect.object = this;
@@ -85,22 +87,24 @@ Vst3ToVst2Adapter::Vst3ToVst2Adapter(IPluginFactory* factory, const TUID classId
     mEffect.getParameter = &GetParameterProc;
 }
 
-Vst3ToVst2Adapter::~Vst3ToVst2Adapter() {
+Vst3ToVst2Adapter::~Vst3ToVst2Adapter()
+{
     try {
         Teardown();
-    } catch (...) {
-    }
+    } catch (...) {}
     mEffect.magic = 0;
     mEffect.object = nullptr;
 }
 
-Vst3ToVst2Adapter* Vst3ToVst2Adapter::FromEffect(AEffect* effect) {
+Vst3ToVst2Adapter* Vst3ToVst2Adapter::FromEffect(AEffect* effect)
+{
     if (!effect || effect->magic != kEffectMagic || effect->dispatcher != &DispatcherProc)
         return nullptr;
     return static_cast<Vst3ToVst2Adapter*>(effect->object);
 }
 
-bool Vst3ToVst2Adapter::Build() {
+bool Vst3ToVst2Adapter::Build()
+{
     ReadClassInfo();
 
     // Some hosts name themselves only through their vendor string.
@@ -126,7 +130,8 @@ bool Vst3ToVst2Adapter::Build() {
     return true;
 }
 
-void Vst3ToVst2Adapter::ReadClassInfo() {
+void Vst3ToVst2Adapter::ReadClassInfo()
+{
     PFactoryInfo factoryInfo;
     if (mFactory->getFactoryInfo(&factoryInfo) == kResultOk)
         mVendor = ClassText(factoryInfo.vendor, PFactoryInfo::kNameSize);
@@ -143,8 +148,8 @@ void Vst3ToVst2Adapter::ReadClassInfo() {
             if (!vendor.empty())
                 mVendor = vendor;
             mVersion = ClassText(info.version, PClassInfo2::kVersionSize);
-            mIsInstrument = ClassText(info.subCategories, PClassInfo2::kSubCategoriesSize).find("Instrument") !=
-                            std::string::npos;
+            mIsInstrument =
+                ClassText(info.subCategories, PClassInfo2::kSubCategoriesSize).find("Instrument") != std::string::npos;
             break;
         }
         factory2->release();
@@ -160,7 +165,8 @@ void Vst3ToVst2Adapter::ReadClassInfo() {
     }
 }
 
-bool Vst3ToVst2Adapter::CreateComponentAndController() {
+bool Vst3ToVst2Adapter::CreateComponentAndController()
+{
     void* object = nullptr;
     if (mFactory->createInstance(mClassId, IComponent::iid, &object) != kResultOk || !object) {
         CLog::GetInstance()->Error("init", ZEM_LOG_LOCATION, "VST2 effect: the factory could not create the class ",
@@ -207,7 +213,8 @@ bool Vst3ToVst2Adapter::CreateComponentAndController() {
 
 // The controller follows the component's state before the two are connected, so that what the
 // connection sets up (a default preset, say) is not undone by the older component state.
-void Vst3ToVst2Adapter::ConnectAndSync() {
+void Vst3ToVst2Adapter::ConnectAndSync()
+{
     if (!mController || mControllerIsComponent)
         return;
     MemoryStream state;
@@ -225,7 +232,8 @@ void Vst3ToVst2Adapter::ConnectAndSync() {
     mConnected = true;
 }
 
-void Vst3ToVst2Adapter::SetUpBuses() {
+void Vst3ToVst2Adapter::SetUpBuses()
+{
     for (BusDirection dir : {kInput, kOutput}) {
         auto& channels = dir == kInput ? mInputBusChannels : mOutputBusChannels;
         const int32 count = mComponent->getBusCount(kAudio, dir);
@@ -250,7 +258,8 @@ void Vst3ToVst2Adapter::SetUpBuses() {
     mOutputPointers.resize(static_cast<size_t>(mNumOutputs));
 }
 
-void Vst3ToVst2Adapter::ReadParameters() {
+void Vst3ToVst2Adapter::ReadParameters()
+{
     const int32 count = mController ? mController->getParameterCount() : 0;
     for (int32 i = 0; i < count; ++i) {
         ParameterInfo info{};
@@ -276,7 +285,8 @@ void Vst3ToVst2Adapter::ReadParameters() {
     mOutputChanges = std::make_unique<Tessoly::Vst3::Host::ParameterChanges>(256, 16);
 }
 
-void Vst3ToVst2Adapter::ReadPrograms() {
+void Vst3ToVst2Adapter::ReadPrograms()
+{
     if (!mUnitInfo)
         return;
     for (int32 i = 0, n = mUnitInfo->getUnitCount(); i < n; ++i) {
@@ -297,7 +307,8 @@ void Vst3ToVst2Adapter::ReadPrograms() {
     }
 }
 
-void Vst3ToVst2Adapter::RebuildMidiTable() {
+void Vst3ToVst2Adapter::RebuildMidiTable()
+{
     for (int channel = 0; channel < Vst2MidiInput::kChannels; ++channel)
         for (int controller = 0; controller < Vst2MidiInput::kControllers; ++controller) {
             ParamID id = kNoParamId;
@@ -309,7 +320,8 @@ void Vst3ToVst2Adapter::RebuildMidiTable() {
         }
 }
 
-void Vst3ToVst2Adapter::FillEffect() {
+void Vst3ToVst2Adapter::FillEffect()
+{
     mEffect.numPrograms = std::max<VstInt32>(mProgramCount, 1);
     mEffect.numParams = static_cast<VstInt32>(mParameters.size());
     mEffect.numInputs = mNumInputs;
@@ -323,13 +335,13 @@ void Vst3ToVst2Adapter::FillEffect() {
 
 // ---- teardown ---------------------------------------------------------------------------------
 
-void Vst3ToVst2Adapter::Teardown() {
+void Vst3ToVst2Adapter::Teardown()
+{
     // Each step on its own: a wrapped object that throws must not keep the others alive.
     const auto guarded = [](auto&& step) {
         try {
             step();
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     if (mResumed)
         guarded([&] { Suspend(); });
@@ -376,12 +388,14 @@ void Vst3ToVst2Adapter::Teardown() {
 
 // ---- pump -------------------------------------------------------------------------------------
 
-void Vst3ToVst2Adapter::StartPump() {
+void Vst3ToVst2Adapter::StartPump()
+{
     mPumpStop = false;
     mPump = std::thread([this] { PumpLoop(); });
 }
 
-void Vst3ToVst2Adapter::StopPump() {
+void Vst3ToVst2Adapter::StopPump()
+{
     if (!mPump.joinable())
         return;
     {
@@ -392,7 +406,8 @@ void Vst3ToVst2Adapter::StopPump() {
     mPump.join();
 }
 
-void Vst3ToVst2Adapter::PumpLoop() {
+void Vst3ToVst2Adapter::PumpLoop()
+{
     std::unique_lock<std::mutex> lock(mPumpMutex);
     while (!mPumpStop) {
         mPumpWake.wait_for(lock, kPumpInterval, [this] { return mPumpStop; });
@@ -416,7 +431,8 @@ void Vst3ToVst2Adapter::PumpLoop() {
 // ---- entry points -----------------------------------------------------------------------------
 
 VstIntPtr Vst3ToVst2Adapter::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                            void* ptr, float opt) {
+                                            void* ptr, float opt)
+{
     Vst3ToVst2Adapter* adapter = FromEffect(effect);
     if (!adapter)
         return 0;
@@ -434,25 +450,26 @@ VstIntPtr Vst3ToVst2Adapter::DispatcherProc(AEffect* effect, VstInt32 opcode, Vs
     return 0;
 }
 
-void Vst3ToVst2Adapter::ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+void Vst3ToVst2Adapter::ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
     try {
         if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
             adapter->Render(inputs, outputs, frames, false);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void Vst3ToVst2Adapter::ProcessAccumulatingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames) {
+void Vst3ToVst2Adapter::ProcessAccumulatingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
     try {
         if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
             adapter->Render(inputs, outputs, frames, true);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // 64-bit processing is not offered (no effFlagsCanDoubleReplacing); a host that calls it anyway
 // gets silence.
-void Vst3ToVst2Adapter::ProcessDoubleProc(AEffect* effect, double** /*inputs*/, double** outputs, VstInt32 frames) {
+void Vst3ToVst2Adapter::ProcessDoubleProc(AEffect* effect, double** /*inputs*/, double** outputs, VstInt32 frames)
+{
     if (!outputs || frames <= 0 || !effect)
         return;
     for (VstInt32 c = 0; c < effect->numOutputs; ++c)
@@ -460,24 +477,28 @@ void Vst3ToVst2Adapter::ProcessDoubleProc(AEffect* effect, double** /*inputs*/, 
             std::fill(outputs[c], outputs[c] + frames, 0.0);
 }
 
-void Vst3ToVst2Adapter::SetParameterProc(AEffect* effect, VstInt32 index, float value) {
+void Vst3ToVst2Adapter::SetParameterProc(AEffect* effect, VstInt32 index, float value)
+{
     if (Vst3ToVst2Adapter* adapter = FromEffect(effect))
         adapter->SetParameter(index, value);
 }
 
-float Vst3ToVst2Adapter::GetParameterProc(AEffect* effect, VstInt32 index) {
+float Vst3ToVst2Adapter::GetParameterProc(AEffect* effect, VstInt32 index)
+{
     Vst3ToVst2Adapter* adapter = FromEffect(effect);
     return adapter ? adapter->GetParameter(index) : 0.f;
 }
 
-VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr Vst3ToVst2Adapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
     if (const std::optional<VstIntPtr> result = DispatchOutsideController(opcode, value, ptr, opt))
         return *result;
     return DispatchUnderController(opcode, index, value, ptr);
 }
 
 // Edits made while the effect was built are no news to the host; from now on they are.
-void Vst3ToVst2Adapter::Open() {
+void Vst3ToVst2Adapter::Open()
+{
     {
         std::lock_guard<std::mutex> lock(mHostCallMutex);
         mHostCalls.clear();
@@ -487,14 +508,11 @@ void Vst3ToVst2Adapter::Open() {
 
 // The opcodes that need neither the controller nor its lock; nothing for any other.
 std::optional<VstIntPtr> Vst3ToVst2Adapter::DispatchOutsideController(VstInt32 opcode, VstIntPtr value, void* ptr,
-                                                                      float opt) {
+                                                                      float opt)
+{
     switch (opcode) {
-    case effProcessEvents:
-        ProcessEvents(static_cast<const VstEvents*>(ptr));
-        return 1;
-    case effOpen:
-        Open();
-        return 0;
+    case effProcessEvents: ProcessEvents(static_cast<const VstEvents*>(ptr)); return 1;
+    case effOpen: Open(); return 0;
     case effMainsChanged:
         if (value)
             Resume();
@@ -509,64 +527,48 @@ std::optional<VstIntPtr> Vst3ToVst2Adapter::DispatchOutsideController(VstInt32 o
         if (value > 0 && value <= kMaxHostBlockSize)
             ChangeSuspended([&] { mMaxBlockSize = static_cast<VstInt32>(value); });
         return 0;
-    case effGetEffectName:
-        CopyToHostBuffer(static_cast<char*>(ptr), kVstMaxEffectNameLen, mName);
-        return ptr ? 1 : 0;
+    case effGetEffectName: CopyToHostBuffer(static_cast<char*>(ptr), kVstMaxEffectNameLen, mName); return ptr ? 1 : 0;
     case effGetProductString:
         CopyToHostBuffer(static_cast<char*>(ptr), kVstMaxProductStrLen, mName);
         return ptr ? 1 : 0;
     case effGetVendorString:
         CopyToHostBuffer(static_cast<char*>(ptr), kVstMaxVendorStrLen, mVendor);
         return ptr ? 1 : 0;
-    case effGetVendorVersion:
-        return mEffect.version;
-    case effGetVstVersion:
-        return kVstVersion;
-    case effGetPlugCategory:
-        return (mEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
-    case effCanDo:
-        return CanDo(static_cast<const char*>(ptr));
-    case effIdentify:
-        return FourCharCode('N', 'v', 'E', 'f');
-    case effGetNumMidiInputChannels:
-        return mHasEventInput ? 16 : 0;
-    case effGetNumMidiOutputChannels:
-        return 0;
-    case effSetProcessPrecision:
-        return value == kVstProcessPrecision32 ? 1 : 0;
-    case effGetTailSize:
-        return 0;
+    case effGetVendorVersion: return mEffect.version;
+    case effGetVstVersion: return kVstVersion;
+    case effGetPlugCategory: return (mEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategEffect;
+    case effCanDo: return CanDo(static_cast<const char*>(ptr));
+    case effIdentify: return FourCharCode('N', 'v', 'E', 'f');
+    case effGetNumMidiInputChannels: return mHasEventInput ? 16 : 0;
+    case effGetNumMidiOutputChannels: return 0;
+    case effSetProcessPrecision: return value == kVstProcessPrecision32 ? 1 : 0;
+    case effGetTailSize: return 0;
     // No editor: the rectangle is null and opening fails.
     case effEditGetRect:
         if (ptr)
             *static_cast<ERect**>(ptr) = nullptr;
         return 0;
     case effEditOpen:
-    case effEditClose:
-        return 0;
-    default:
-        return std::nullopt;
+    case effEditClose: return 0;
+    default: return std::nullopt;
     }
 }
 
 // Everything else may touch the controller: under its lock, after what waits for it.
-VstIntPtr Vst3ToVst2Adapter::DispatchUnderController(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
+VstIntPtr Vst3ToVst2Adapter::DispatchUnderController(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr)
+{
     ControllerScope scope(*this);
     PumpControllerLocked(true);
     switch (opcode) {
     case effEditIdle:
-    case effIdle:
-        return 0;
-    case effSetProgram:
-        SetProgram(static_cast<VstInt32>(value));
-        return 0;
-    case effGetProgram:
-        return mCurrentProgram;
+    case effIdle: return 0;
+    case effSetProgram: SetProgram(static_cast<VstInt32>(value)); return 0;
+    case effGetProgram: return mCurrentProgram;
     case effSetProgramName:
         if (ptr && mProgramCount == 0) {
             char name[kVstMaxProgNameLen];
-            CopyToHostBuffer(name, sizeof(name), std::string(static_cast<const char*>(ptr),
-                                                             strnlen(static_cast<const char*>(ptr), 256)));
+            CopyToHostBuffer(name, sizeof(name),
+                             std::string(static_cast<const char*>(ptr), strnlen(static_cast<const char*>(ptr), 256)));
             mOwnProgramName = name;
         }
         return 0;
@@ -580,19 +582,15 @@ VstIntPtr Vst3ToVst2Adapter::DispatchUnderController(VstInt32 opcode, VstInt32 i
         return 1;
     case effGetParamName:
     case effGetParamLabel:
-    case effGetParamDisplay:
-        return GetParamText(opcode, index, static_cast<char*>(ptr));
-    case effString2Parameter:
-        return StringToParameter(index, static_cast<const char*>(ptr));
+    case effGetParamDisplay: return GetParamText(opcode, index, static_cast<char*>(ptr));
+    case effString2Parameter: return StringToParameter(index, static_cast<const char*>(ptr));
     case effCanBeAutomated:
         return (index >= 0 && index < mEffect.numParams &&
                 (mParameters[static_cast<size_t>(index)].flags & ParameterInfo::kCanAutomate))
                    ? 1
                    : 0;
-    case effGetChunk:
-        return GetChunk(static_cast<void**>(ptr));
-    case effSetChunk:
-        return SetChunk(ptr, value);
+    case effGetChunk: return GetChunk(static_cast<void**>(ptr));
+    case effSetChunk: return SetChunk(ptr, value);
     case effSetBypass:
         if (mBypassId == kNoParamId)
             return 0;
@@ -600,12 +598,12 @@ VstIntPtr Vst3ToVst2Adapter::DispatchUnderController(VstInt32 opcode, VstInt32 i
         if (mController)
             mController->setParamNormalized(mBypassId, value ? 1.0 : 0.0);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
-VstIntPtr Vst3ToVst2Adapter::CanDo(const char* text) const {
+VstIntPtr Vst3ToVst2Adapter::CanDo(const char* text) const
+{
     if (!text)
         return 0;
     const std::string what(text, strnlen(text, 64));
@@ -615,8 +613,8 @@ VstIntPtr Vst3ToVst2Adapter::CanDo(const char* text) const {
         return 1;
     if (what == "bypass")
         return mBypassId != kNoParamId ? 1 : -1;
-    if (what == "midiProgramNames" || what == "sendVstEvents" || what == "sendVstMidiEvent" ||
-        what == "offline" || what == "noRealTime")
+    if (what == "midiProgramNames" || what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "offline" ||
+        what == "noRealTime")
         return -1;
     return 0;
 }

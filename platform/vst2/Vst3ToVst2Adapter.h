@@ -146,7 +146,8 @@ private:
     void Suspend();
     // Runs `change` (a rate or block size) with processing suspended around it when it runs.
     template <class F>
-    void ChangeSuspended(F&& change) {
+    void ChangeSuspended(F&& change)
+    {
         const bool resumed = mResumed;
         if (resumed)
             Suspend();

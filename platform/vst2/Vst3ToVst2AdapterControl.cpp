@@ -20,7 +20,8 @@ namespace Tessoly::Vst2 {
 
 namespace {
 // A stream over a copy of `size` bytes, at position 0.
-void FillStream(MemoryStream& stream, const std::uint8_t* data, std::size_t size) {
+void FillStream(MemoryStream& stream, const std::uint8_t* data, std::size_t size)
+{
     if (size > 0) {
         int32 written = 0;
         stream.write(const_cast<std::uint8_t*>(data), static_cast<int32>(size), &written);
@@ -40,13 +41,15 @@ private:
 
 // ---- the controller lock ----------------------------------------------------------------------
 
-Vst3ToVst2Adapter::ControllerScope::ControllerScope(Vst3ToVst2Adapter& adapter) : mAdapter(adapter) {
+Vst3ToVst2Adapter::ControllerScope::ControllerScope(Vst3ToVst2Adapter& adapter) : mAdapter(adapter)
+{
     mAdapter.mControllerMutex.lock();
     if (mAdapter.mControllerDepth++ == 0)
         mAdapter.mControllerOwner = std::this_thread::get_id();
 }
 
-Vst3ToVst2Adapter::ControllerScope::~ControllerScope() {
+Vst3ToVst2Adapter::ControllerScope::~ControllerScope()
+{
     const bool outermost = --mAdapter.mControllerDepth == 0;
     if (outermost)
         mAdapter.mControllerOwner = std::thread::id();
@@ -58,7 +61,8 @@ Vst3ToVst2Adapter::ControllerScope::~ControllerScope() {
 // Under the lock: what the component sent, then the values that came from the audio side. A
 // controller may keep what reaches it on another thread for its own (the host's UI) thread; a
 // read on the host's thread lets it catch up.
-void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread) {
+void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread)
+{
     if (mToController && mConnected)
         mToController->Deliver(mControllerConnection);
     QueuedChange change;
@@ -77,29 +81,34 @@ void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread) {
 
 // ---- parameters -------------------------------------------------------------------------------
 
-VstInt32 Vst3ToVst2Adapter::IndexOf(ParamID id) const {
+VstInt32 Vst3ToVst2Adapter::IndexOf(ParamID id) const
+{
     const auto it = mIndexOfId.find(id);
     return it == mIndexOfId.end() ? -1 : it->second;
 }
 
-void Vst3ToVst2Adapter::QueueForProcessor(ParamID id, double value) {
+void Vst3ToVst2Adapter::QueueForProcessor(ParamID id, double value)
+{
     if (!mToProcessor.bounded_push({id, value}))
         mDroppedChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Vst3ToVst2Adapter::QueueForController(ParamID id, double value) {
+void Vst3ToVst2Adapter::QueueForController(ParamID id, double value)
+{
     if (!mController)
         return;
     if (!mToControllerChanges.bounded_push({id, value}))
         mDroppedChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Vst3ToVst2Adapter::MappedChangeToController(void* context, ParamID id, double value) {
+void Vst3ToVst2Adapter::MappedChangeToController(void* context, ParamID id, double value)
+{
     static_cast<Vst3ToVst2Adapter*>(context)->QueueForController(id, value);
 }
 
 // Any thread, the audio thread included: nothing but atomics and the two lock-free queues.
-void Vst3ToVst2Adapter::SetParameter(VstInt32 index, float value) {
+void Vst3ToVst2Adapter::SetParameter(VstInt32 index, float value)
+{
     if (index < 0 || index >= mEffect.numParams || std::isnan(value))
         return;
     const Parameter& parameter = mParameters[static_cast<size_t>(index)];
@@ -111,19 +120,22 @@ void Vst3ToVst2Adapter::SetParameter(VstInt32 index, float value) {
     QueueForController(parameter.id, value);
 }
 
-float Vst3ToVst2Adapter::GetParameter(VstInt32 index) const {
+float Vst3ToVst2Adapter::GetParameter(VstInt32 index) const
+{
     if (index < 0 || index >= mEffect.numParams)
         return 0.f;
     return mValues[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }
 
-void Vst3ToVst2Adapter::RefreshValues() {
+void Vst3ToVst2Adapter::RefreshValues()
+{
     for (size_t i = 0; i < mParameters.size(); ++i)
         mValues[i].store(mController ? static_cast<float>(mController->getParamNormalized(mParameters[i].id)) : 0.f,
                          std::memory_order_relaxed);
 }
 
-VstIntPtr Vst3ToVst2Adapter::GetParamText(VstInt32 opcode, VstInt32 index, char* text) {
+VstIntPtr Vst3ToVst2Adapter::GetParamText(VstInt32 opcode, VstInt32 index, char* text)
+{
     if (!text || index < 0 || index >= mEffect.numParams)
         return 0;
     const Parameter& parameter = mParameters[static_cast<size_t>(index)];
@@ -135,16 +147,16 @@ VstIntPtr Vst3ToVst2Adapter::GetParamText(VstInt32 opcode, VstInt32 index, char*
     } else {
         // The value the host set last, even if the controller has not been told yet.
         String128 display{};
-        if (mController &&
-            mController->getParamStringByValue(parameter.id, mValues[static_cast<size_t>(index)].load(), display) ==
-                kResultOk)
+        if (mController && mController->getParamStringByValue(parameter.id, mValues[static_cast<size_t>(index)].load(),
+                                                              display) == kResultOk)
             result = Utf16ToUtf8(display, 128);
     }
     CopyToHostBuffer(text, kVstExtMaxParamStrLen, result);
     return 1;
 }
 
-VstIntPtr Vst3ToVst2Adapter::StringToParameter(VstInt32 index, const char* text) {
+VstIntPtr Vst3ToVst2Adapter::StringToParameter(VstInt32 index, const char* text)
+{
     if (!text || !mController || index < 0 || index >= mEffect.numParams)
         return 0;
     String128 wide{};
@@ -158,7 +170,8 @@ VstIntPtr Vst3ToVst2Adapter::StringToParameter(VstInt32 index, const char* text)
 
 // ---- programs ---------------------------------------------------------------------------------
 
-void Vst3ToVst2Adapter::SetProgram(VstInt32 program) {
+void Vst3ToVst2Adapter::SetProgram(VstInt32 program)
+{
     if (program < 0 || program >= mEffect.numPrograms)
         return;
     mCurrentProgram = program;
@@ -172,7 +185,8 @@ void Vst3ToVst2Adapter::SetProgram(VstInt32 program) {
         mValues[static_cast<size_t>(index)].store(static_cast<float>(value));
 }
 
-std::string Vst3ToVst2Adapter::GetProgramName(VstInt32 program) {
+std::string Vst3ToVst2Adapter::GetProgramName(VstInt32 program)
+{
     if (mProgramCount == 0)
         return mOwnProgramName;
     String128 name{};
@@ -183,7 +197,8 @@ std::string Vst3ToVst2Adapter::GetProgramName(VstInt32 program) {
 
 // ---- chunks -----------------------------------------------------------------------------------
 
-VstIntPtr Vst3ToVst2Adapter::GetChunk(void** data) {
+VstIntPtr Vst3ToVst2Adapter::GetChunk(void** data)
+{
     if (!data)
         return 0;
     *data = nullptr;
@@ -198,8 +213,7 @@ VstIntPtr Vst3ToVst2Adapter::GetChunk(void** data) {
         controllerState.setSize(0);
     }
     if (!Vst2StateContainer::Pack(componentState.getData(), static_cast<size_t>(componentState.getSize()),
-                                  controllerState.getData(), static_cast<size_t>(controllerState.getSize()),
-                                  mChunk)) {
+                                  controllerState.getData(), static_cast<size_t>(controllerState.getSize()), mChunk)) {
         CLog::GetInstance()->Error("state", ZEM_LOG_LOCATION, "VST2 chunk: the states are too large");
         return 0;
     }
@@ -207,7 +221,8 @@ VstIntPtr Vst3ToVst2Adapter::GetChunk(void** data) {
     return static_cast<VstIntPtr>(mChunk.size());
 }
 
-VstIntPtr Vst3ToVst2Adapter::SetChunk(const void* data, VstIntPtr size) {
+VstIntPtr Vst3ToVst2Adapter::SetChunk(const void* data, VstIntPtr size)
+{
     Vst2StateContainer::Parts parts;
     std::string error;
     if (size < 0 || !Vst2StateContainer::Parse(data, static_cast<size_t>(std::max<VstIntPtr>(size, 0)), parts, error)) {
@@ -235,8 +250,7 @@ VstIntPtr Vst3ToVst2Adapter::SetChunk(const void* data, VstIntPtr size) {
             MemoryStream controllerState;
             FillStream(controllerState, parts.controller, parts.controllerSize);
             if (mController->setState(&controllerState) != kResultOk)
-                CLog::GetInstance()->Warning("state", ZEM_LOG_LOCATION,
-                                             "VST2 chunk: the controller refused its state");
+                CLog::GetInstance()->Warning("state", ZEM_LOG_LOCATION, "VST2 chunk: the controller refused its state");
         }
     }
     RefreshValues();
@@ -247,7 +261,8 @@ VstIntPtr Vst3ToVst2Adapter::SetChunk(const void* data, VstIntPtr size) {
 
 // Called with the controller lock held, the call waits until the lock is given up: the host may
 // take its own locks or call the dispatcher back from inside.
-void Vst3ToVst2Adapter::SendToHost(VstInt32 opcode, VstInt32 index, float value) {
+void Vst3ToVst2Adapter::SendToHost(VstInt32 opcode, VstInt32 index, float value)
+{
     if (!mHost || !mHostNotifications || mRestoring)
         return;
     if (mControllerOwner.load() == std::this_thread::get_id()) {
@@ -258,7 +273,8 @@ void Vst3ToVst2Adapter::SendToHost(VstInt32 opcode, VstInt32 index, float value)
     mHost(&mEffect, opcode, index, 0, nullptr, value);
 }
 
-void Vst3ToVst2Adapter::FlushHostCalls() {
+void Vst3ToVst2Adapter::FlushHostCalls()
+{
     std::vector<HostCall> calls;
     {
         std::lock_guard<std::mutex> lock(mHostCallMutex);
@@ -270,13 +286,15 @@ void Vst3ToVst2Adapter::FlushHostCalls() {
         mHost(&mEffect, call.opcode, call.index, 0, nullptr, call.value);
 }
 
-void Vst3ToVst2Adapter::OnBeginEdit(ParamID id) {
+void Vst3ToVst2Adapter::OnBeginEdit(ParamID id)
+{
     const VstInt32 index = IndexOf(id);
     if (index >= 0)
         SendToHost(audioMasterBeginEdit, index, 0.f);
 }
 
-void Vst3ToVst2Adapter::OnPerformEdit(ParamID id, ParamValue value) {
+void Vst3ToVst2Adapter::OnPerformEdit(ParamID id, ParamValue value)
+{
     if (std::isnan(value))
         return;
     value = std::clamp(value, 0.0, 1.0);
@@ -288,13 +306,15 @@ void Vst3ToVst2Adapter::OnPerformEdit(ParamID id, ParamValue value) {
     SendToHost(audioMasterAutomate, index, static_cast<float>(value));
 }
 
-void Vst3ToVst2Adapter::OnEndEdit(ParamID id) {
+void Vst3ToVst2Adapter::OnEndEdit(ParamID id)
+{
     const VstInt32 index = IndexOf(id);
     if (index >= 0)
         SendToHost(audioMasterEndEdit, index, 0.f);
 }
 
-void Vst3ToVst2Adapter::OnRestart(int32 flags) {
+void Vst3ToVst2Adapter::OnRestart(int32 flags)
+{
     if (flags & kMidiCCAssignmentChanged)
         RebuildMidiTable();
     if (flags & kParamValuesChanged)

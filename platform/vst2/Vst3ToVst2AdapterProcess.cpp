@@ -34,7 +34,8 @@ private:
     std::atomic<int>& mCount;
 };
 
-void Zero(float** channels, VstInt32 count, VstInt32 start, VstInt32 frames) {
+void Zero(float** channels, VstInt32 count, VstInt32 start, VstInt32 frames)
+{
     if (!channels)
         return;
     for (VstInt32 c = 0; c < count; ++c)
@@ -48,7 +49,8 @@ constexpr VstInt32 kWantedTimeInfo = kVstNanosValid | kVstPpqPosValid | kVstTemp
 
 // ---- suspend and resume -----------------------------------------------------------------------
 
-bool Vst3ToVst2Adapter::Resume() {
+bool Vst3ToVst2Adapter::Resume()
+{
     if (mResumed)
         return true;
     ProcessSetup setup{kRealtime, kSample32, mMaxBlockSize, mSampleRate};
@@ -68,7 +70,8 @@ bool Vst3ToVst2Adapter::Resume() {
     return true;
 }
 
-void Vst3ToVst2Adapter::Suspend() {
+void Vst3ToVst2Adapter::Suspend()
+{
     if (!mResumed)
         return;
     // A block that is running finishes before the processor is stopped under it.
@@ -82,7 +85,8 @@ void Vst3ToVst2Adapter::Suspend() {
 
 // ---- MIDI -------------------------------------------------------------------------------------
 
-void Vst3ToVst2Adapter::ProcessEvents(const VstEvents* events) {
+void Vst3ToVst2Adapter::ProcessEvents(const VstEvents* events)
+{
     if (!events || !mHasEventInput || events->numEvents <= 0)
         return;
     const Vst2MidiInput::Result result =
@@ -93,7 +97,8 @@ void Vst3ToVst2Adapter::ProcessEvents(const VstEvents* events) {
 
 // ---- processing -------------------------------------------------------------------------------
 
-void Vst3ToVst2Adapter::Render(float** inputs, float** outputs, VstInt32 frames, bool accumulate) {
+void Vst3ToVst2Adapter::Render(float** inputs, float** outputs, VstInt32 frames, bool accumulate)
+{
     InProcessCount counting(mInProcess);
     // Events and mapped changes belong to this call, whether it renders or not.
     if (frames <= 0 || (!outputs && mNumOutputs > 0) || !mActive.load()) {
@@ -151,8 +156,7 @@ void Vst3ToVst2Adapter::Render(float** inputs, float** outputs, VstInt32 frames,
         tresult result = kInternalError;
         try {
             result = mProcessor->process(data);
-        } catch (...) {
-        }
+        } catch (...) {}
         channel = 0;
         for (const AudioBusBuffers& bus : mOutputBuses)
             for (int32 c = 0; c < bus.numChannels; ++c, ++channel) {
@@ -176,13 +180,14 @@ void Vst3ToVst2Adapter::Render(float** inputs, float** outputs, VstInt32 frames,
 }
 
 // The host's transport, or a running sample count when it gives none.
-void Vst3ToVst2Adapter::UpdateProcessContext() {
+void Vst3ToVst2Adapter::UpdateProcessContext()
+{
     mContext = ProcessContext{};
     mContext.sampleRate = mSampleRate;
     mContext.projectTimeSamples = mSamplePosition;
-    const VstTimeInfo* time =
-        mHost ? reinterpret_cast<const VstTimeInfo*>(mHost(&mEffect, audioMasterGetTime, 0, kWantedTimeInfo, nullptr, 0.f))
-              : nullptr;
+    const VstTimeInfo* time = mHost ? reinterpret_cast<const VstTimeInfo*>(
+                                          mHost(&mEffect, audioMasterGetTime, 0, kWantedTimeInfo, nullptr, 0.f))
+                                    : nullptr;
     if (!time)
         return;
     const VstInt32 flags = time->flags;
@@ -226,7 +231,8 @@ void Vst3ToVst2Adapter::UpdateProcessContext() {
 }
 
 // Values set from other threads enter the block at its start; what does not fit waits.
-void Vst3ToVst2Adapter::DrainProcessorQueue() {
+void Vst3ToVst2Adapter::DrainProcessorQueue()
+{
     if (mHasHeldChange) {
         if (!mInputChanges->AddChange(mHeldChange.id, 0, mHeldChange.value))
             return;
@@ -244,7 +250,8 @@ void Vst3ToVst2Adapter::DrainProcessorQueue() {
 
 // The events and changes of [start, start + length); the last slice also takes what lies beyond
 // the block, at its last sample.
-void Vst3ToVst2Adapter::FillSlice(VstInt32 start, VstInt32 length, bool last) {
+void Vst3ToVst2Adapter::FillSlice(VstInt32 start, VstInt32 length, bool last)
+{
     const VstInt32 end = start + length;
     const auto inSlice = [&](int32 offset) { return offset >= start && (offset < end || last); };
     const auto local = [&](int32 offset) { return std::min(offset - start, length - 1); };
@@ -272,7 +279,8 @@ void Vst3ToVst2Adapter::FillSlice(VstInt32 start, VstInt32 length, bool last) {
 }
 
 // What the processor reports goes to the controller (through the pump) and to getParameter.
-void Vst3ToVst2Adapter::ForwardOutputChanges() {
+void Vst3ToVst2Adapter::ForwardOutputChanges()
+{
     for (int32 q = 0, n = mOutputChanges->getParameterCount(); q < n; ++q) {
         IParamValueQueue* queue = mOutputChanges->getParameterData(q);
         const int32 points = queue ? queue->getPointCount() : 0;

@@ -10,10 +10,7 @@ namespace {
 constexpr double kRiseTarget = 1.0067836549063043;
 constexpr double kFallTarget = -0.006783654906304231;
 
-inline double Fraction(double x)
-{
-    return x - static_cast<double>(static_cast<int64_t>(x));
-}
+inline double Fraction(double x) { return x - static_cast<double>(static_cast<int64_t>(x)); }
 
 inline double NotePhase(int entry, const PitchOscillators& oscillators, int key)
 {
@@ -21,21 +18,19 @@ inline double NotePhase(int entry, const PitchOscillators& oscillators, int key)
                     oscillators.Value(key % kPitchClassCount));
 }
 
-}  // namespace
+} // namespace
 
 void BassVoice::Start(int key, const PitchOscillators& oscillators)
 {
-    if (mState != kIdle && mState != kRequested) return;
+    if (mState != kIdle && mState != kRequested)
+        return;
     mState = kWaiting;
     mKey = key;
     mWraps = 0;
     mLastFraction = NotePhase(36 + key, oscillators, key);
 }
 
-void BassVoice::ClearFilters()
-{
-    mFlute1 = mFlute2 = mHigh = mReedState = mOut = mVoiceModel = 0.0;
-}
+void BassVoice::ClearFilters() { mFlute1 = mFlute2 = mHigh = mReedState = mOut = mVoiceModel = 0.0; }
 
 double BassVoice::Envelope(const OrganSettings& settings)
 {
@@ -48,15 +43,14 @@ double BassVoice::Envelope(const OrganSettings& settings)
             return 1.0;
         }
         return (mLevel - 0.25) * 4.0 / 3.0;
-    case kSustained:
-        return 1.0;
+    case kSustained: return 1.0;
     case kRelease:
         mLevel = mLevel + (kFallTarget - mLevel) * settings.mBassDecay;
-        if (mLevel > 0.25) return (mLevel - 0.25) * 4.0 / 3.0;
+        if (mLevel > 0.25)
+            return (mLevel - 0.25) * 4.0 / 3.0;
         mState = kIdle;
         return 0.0;
-    default:
-        return 0.0;
+    default: return 0.0;
     }
 }
 
@@ -88,10 +82,13 @@ double BassVoice::Render(double leak, const WavetableSet& tables, const PitchOsc
         next -= next >= 1.0 ? 1.0 : 0.0;
         next = next >= 0.0 && next < 1.0 ? next : phase;
         mLastPhase = phase;
-        __builtin_prefetch(&main.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * main.mLength + 0.5)) * main.mStride]);
+        __builtin_prefetch(
+            &main.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * main.mLength + 0.5)) * main.mStride]);
         if (settings.mExtMode) {
             const Wavetable& second = tables.Second(settings.mBassFootage ? mKey : mKey + 12);
-            __builtin_prefetch(&second.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * second.mLength + 0.5)) * second.mStride]);
+            __builtin_prefetch(
+                &second.mSamples[static_cast<std::size_t>(static_cast<uint32_t>(next * second.mLength + 0.5)) *
+                                 second.mStride]);
             const double s = second.At(phase);
             c = (1.0 - settings.mVoice[kBass][kReed]) * 1.27 + mPolarity * s * 1.19;
         }
@@ -109,9 +106,10 @@ double BassVoice::Render(double leak, const WavetableSet& tables, const PitchOsc
     const double l = OnePole(mReedState, x, mK.mReed);
     x = x + 3.353 * l;
     const double o2 = OnePole(mOut, x, mK.mOutput);
-    if (settings.mVoiceModel) return OnePole(mVoiceModel, (f2 - m) + 0.24 * (x - o2), mK.mReed);
+    if (settings.mVoiceModel)
+        return OnePole(mVoiceModel, (f2 - m) + 0.24 * (x - o2), mK.mReed);
     return (f2 - m) + 0.17 * (x - o2);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

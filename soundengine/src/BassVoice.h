@@ -46,11 +46,11 @@ private:
     int mKey = 0;
     int mWraps = 0;
     double mLastFraction = 0.0;
-    double mLastPhase = 0.0;   // for the read ahead only
+    double mLastPhase = 0.0; // for the read ahead only
     double mLevel = 0.0;
     double mPolarity = 1.0;
     double mFlute1 = 0.0, mFlute2 = 0.0, mHigh = 0.0, mReedState = 0.0, mOut = 0.0, mVoiceModel = 0.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

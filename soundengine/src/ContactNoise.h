@@ -25,5 +25,5 @@ private:
     uint32_t mLength = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

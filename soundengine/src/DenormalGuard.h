@@ -26,5 +26,5 @@ private:
     DenormalGuard& operator=(const DenormalGuard&) = delete;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

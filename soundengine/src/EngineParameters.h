@@ -31,11 +31,11 @@ enum ParameterIndex : uint32_t {
     kParamBassFlute = 11,
     kParamBassReed = 12,
     kParamBassSaw = 13,
-    kParamLowerFt1 = 14,    // .. 21 LowerFt8
+    kParamLowerFt1 = 14, // .. 21 LowerFt8
     kParamLowerFlute = 22,
     kParamLowerReed = 23,
     kParamLowerSaw = 24,
-    kParamUpperFt1 = 25,    // .. 32 UpperFt8
+    kParamUpperFt1 = 25, // .. 32 UpperFt8
     kParamUpperFlute = 33,
     kParamUpperReed = 34,
     kParamUpperSaw = 35,
@@ -51,13 +51,13 @@ enum ParameterIndex : uint32_t {
     kParamTremolo = 45,
     kParamTremRate = 46,
     kParamTremDepth = 47,
-    kParamPercFt1 = 48,     // .. 51 PercFt4
+    kParamPercFt1 = 48, // .. 51 PercFt4
     kParamPercLong = 52,
     kParamExtMode = 53,
     kParamVoiceModel = 54,
     kParamNoiseFloor = 55,
     kParamContactAge = 56,
-    kParamTuningC = 57,     // .. 68 TuningB
+    kParamTuningC = 57, // .. 68 TuningB
     kParamSwell = 69,
     kParamFxType = 70,
     kParamFlanger = 71,
@@ -111,16 +111,16 @@ enum ParameterIndex : uint32_t {
     kParamAllNotesOff = 119,
     kParamPrevPreset = 120,
     kParamNextPreset = 121,
-    kParamUpperKey1 = 122,  // .. 170 UpperKey49
-    kParamLowerKey1 = 171,  // .. 219 LowerKey49
-    kParamBassKey1 = 220,   // .. 232 BassKey13
+    kParamUpperKey1 = 122, // .. 170 UpperKey49
+    kParamLowerKey1 = 171, // .. 219 LowerKey49
+    kParamBassKey1 = 220,  // .. 232 BassKey13
 };
 
 struct ParameterSpec {
-    const char* mName;    // null for the key parameters, whose names are numbered
-    int32_t mValues;      // discrete value count reported to the plug-in; 0: continuous
-    float mReset;         // value applied by Initialize
-    double mGlideTime;    // seconds a timed change glides over; 0: no glide
+    const char* mName; // null for the key parameters, whose names are numbered
+    int32_t mValues;   // discrete value count reported to the plug-in; 0: continuous
+    float mReset;      // value applied by Initialize
+    double mGlideTime; // seconds a timed change glides over; 0: no glide
 };
 
 namespace EngineParameters {
@@ -137,13 +137,14 @@ inline bool IsEffect(uint32_t index)
 }
 
 // The glide times of the parameter table, in seconds.
-constexpr double kShortGlide = 0.0033;   // drawbars, reverb mix, swell
-constexpr double kLongGlide = 0.039;     // effect switches and mixes
+constexpr double kShortGlide = 0.0033; // drawbars, reverb mix, swell
+constexpr double kLongGlide = 0.039;   // effect switches and mixes
 
 // NaN and values below 0 give 0, values above 1 give 1.
 inline float Clamp(float value)
 {
-    if (!(value > 0.0f)) return 0.0f;
+    if (!(value > 0.0f))
+        return 0.0f;
     return value < 1.0f ? value : 1.0f;
 }
 
@@ -164,6 +165,6 @@ inline double Curve3(double x) { return ExpCurve(x, 3.0); }
 // 10^(dB / 20).
 inline double DecibelGain(double decibels) { return std::pow(10.0, decibels / 20.0); }
 
-}  // namespace EngineParameters
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace EngineParameters
+} // namespace Processor
+} // namespace Tessoly

@@ -6,20 +6,22 @@ namespace Tessoly {
 namespace Processor {
 namespace {
 
-constexpr double kStretch = 1.0067836549063043;   // 1 / (1 - e^-5)
+constexpr double kStretch = 1.0067836549063043; // 1 / (1 - e^-5)
 
-}  // namespace
+} // namespace
 
 bool GlideList::Running(uint32_t index) const
 {
     for (int i = 0; i < mCount; ++i)
-        if (mList[i] == index) return true;
+        if (mList[i] == index)
+            return true;
     return false;
 }
 
 void GlideList::Start(uint32_t index, float* quantity, float start, float end, double coefficient)
 {
-    if (index >= kParameterCount || !quantity) return;
+    if (index >= kParameterCount || !quantity)
+        return;
     Glide& g = mGlides[index];
     if (!Running(index)) {
         g.mCoefficient = coefficient;
@@ -47,5 +49,5 @@ void GlideList::Advance()
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -38,5 +38,5 @@ private:
     int mCount = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

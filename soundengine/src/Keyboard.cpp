@@ -55,7 +55,8 @@ void Keyboard::ChooseContacts(KeyRecord& record, int section, int key)
     int row = 0;
     const int aged = std::min(std::max(mSettings.mAgedKeys, 0), kContactRowCount - 1);
     const int position = mAgedPosition[section][key];
-    if (aged > 0 && position < aged) row = aged - position;
+    if (aged > 0 && position < aged)
+        row = aged - position;
     const ContactTableId table = mSettings.mExtMode ? (section == kUpper ? kUpperExtContacts : kLowerExtContacts)
                                                     : (section == kUpper ? kUpperNormalContacts : kLowerNormalContacts);
     const ContactRow& r = ContactTables::Row(table, row);
@@ -71,7 +72,8 @@ void Keyboard::Press(int section, int key, int velocity)
     velocity = std::min(std::max(velocity, 1), 127);
     const int code = Code(section, key);
     KeyRecord& r = mRecords[code];
-    if (std::find(mList, mList + mListLength, code) == mList + mListLength) mList[mListLength++] = static_cast<uint8_t>(code);
+    if (std::find(mList, mList + mListLength, code) == mList + mListLength)
+        mList[mListLength++] = static_cast<uint8_t>(code);
     mListsValid = false;
     mRunCount = 0;
 
@@ -82,9 +84,8 @@ void Keyboard::Press(int section, int key, int velocity)
         ChooseContacts(r, section, key);
         break;
     case kPressing:
-    case kHeld:
-        return;   // a repeated press changes nothing
-    default: {    // releasing: resume from the contacts still made
+    case kHeld: return; // a repeated press changes nothing
+    default: {          // releasing: resume from the contacts still made
         std::memset(r.mBouncing, 0, sizeof(r.mBouncing));
         int highest = -1;
         bool all = true;
@@ -126,25 +127,22 @@ void Keyboard::Release(int section, int key, int velocity)
         return;
     velocity = std::min(std::max(velocity, 0), 127);
     const int code = Code(section, key);
-    if (std::find(mList, mList + mListLength, code) == mList + mListLength) return;
+    if (std::find(mList, mList + mListLength, code) == mList + mListLength)
+        return;
     KeyRecord& r = mRecords[code];
     mListsValid = false;
     mRunCount = 0;
 
     int p;
     switch (r.mState) {
-    case kFree:
-        Remove(code);
-        return;
-    case kReleasing:
-        return;
-    case kHeld:
-        p = r.mCount - 1;
-        break;
-    default: {    // pressing: open from the highest contact made so far
+    case kFree: Remove(code); return;
+    case kReleasing: return;
+    case kHeld: p = r.mCount - 1; break;
+    default: { // pressing: open from the highest contact made so far
         p = -1;
         for (int i = 0; i < r.mCount; ++i)
-            if (r.mMade[r.mOrder[i]]) p = i;
+            if (r.mMade[r.mOrder[i]])
+                p = i;
         if (p < 0) {
             std::memset(&r, 0, sizeof(r));
             Remove(code);
@@ -175,7 +173,8 @@ void Keyboard::Remove(int code)
 {
     uint8_t* end = mList + mListLength;
     uint8_t* at = std::find(mList, end, code);
-    if (at == end) return;
+    if (at == end)
+        return;
     std::memmove(at, at + 1, static_cast<std::size_t>(end - at - 1));
     --mListLength;
 }
@@ -185,15 +184,18 @@ int Keyboard::CollectPressed(uint8_t* codes) const
     int count = 0;
     for (int i = 0; i < mListLength; ++i) {
         const uint8_t state = mRecords[mList[i]].mState;
-        if (state == kPressing || state == kHeld) codes[count++] = mList[i];
+        if (state == kPressing || state == kHeld)
+            codes[count++] = mList[i];
     }
     return count;
 }
 
 bool Keyboard::IsBassContact(const KeyRecord& record, int contact) const
 {
-    if (contact != 0) return false;
-    if (mSettings.mBassSwitch) return record.mSection == kBass;
+    if (contact != 0)
+        return false;
+    if (mSettings.mBassSwitch)
+        return record.mSection == kBass;
     return record.mSection == kLower && record.mKey < kBassKeyCount;
 }
 
@@ -208,7 +210,8 @@ void Keyboard::Close(KeyRecord& record, int contact)
         uint8_t* load = mLoad[record.mSection];
         for (int i = 0; i < wheels.mCount; ++i) {
             const int w = wheels.mWheels[i];
-            if (load[w] < 255) ++load[w];
+            if (load[w] < 255)
+                ++load[w];
             mReader.LoadChanged(w);
         }
     }
@@ -225,7 +228,8 @@ void Keyboard::Open(KeyRecord& record, int contact)
         uint8_t* load = mLoad[record.mSection];
         for (int i = 0; i < wheels.mCount; ++i) {
             const int w = wheels.mWheels[i];
-            if (load[w] > 0) --load[w];
+            if (load[w] > 0)
+                --load[w];
             mReader.LoadChanged(w);
         }
     }
@@ -249,9 +253,11 @@ bool Keyboard::Update(KeyRecord& r)
             }
             if (r.mBouncing[c] && r.mCounter >= r.mBounceTime[i]) {
                 r.mBouncing[c] = 0;
-                if (IsBassContact(r, c)) mListener.OnBassBounceEnd(r.mKey);
+                if (IsBassContact(r, c))
+                    mListener.OnBassBounceEnd(r.mKey);
             }
-            if (!r.mMade[c] || r.mBouncing[c]) settled = false;
+            if (!r.mMade[c] || r.mBouncing[c])
+                settled = false;
         }
         if (settled)
             r.mState = kHeld;
@@ -263,13 +269,15 @@ bool Keyboard::Update(KeyRecord& r)
         bool open = true;
         for (int i = n - 1; i >= 0; --i) {
             const int c = r.mOrder[i];
-            if (r.mMade[c] && !r.mBouncing[c] && r.mCounter >= r.mBounceTime[i]) r.mBouncing[c] = 1;
+            if (r.mMade[c] && !r.mBouncing[c] && r.mCounter >= r.mBounceTime[i])
+                r.mBouncing[c] = 1;
             if (r.mMade[c] && r.mCounter >= r.mCloseTime[i]) {
                 r.mMade[c] = 0;
                 r.mBouncing[c] = 0;
                 Open(r, c);
             }
-            if (r.mMade[c]) open = false;
+            if (r.mMade[c])
+                open = false;
         }
         if (open) {
             std::memset(&r, 0, sizeof(r));
@@ -283,18 +291,21 @@ bool Keyboard::Update(KeyRecord& r)
 
 void Keyboard::RenderVoice(const KeyRecord& r)
 {
-    if (r.mSection == kBass || !r.mWheels) return;   // the bass voice is monophonic, rendered apart
+    if (r.mSection == kBass || !r.mWheels)
+        return; // the bass voice is monophonic, rendered apart
     double* first = mAccumulators[r.mSection][0];
     double* second = mAccumulators[r.mSection][1];
     const uint32_t noiseLength = mNoise ? mNoise->Length() : 0;
     const int last = r.mExtMode ? 8 : (r.mSection == kUpper ? 5 : 4);
     for (int c = 1; c <= last; ++c) {
-        if (!r.mMade[c]) continue;
+        if (!r.mMade[c])
+            continue;
         const ContactWheels& wheels = r.mWheels[c];
         for (int i = 0; i < wheels.mCount; ++i) {
             const int w = wheels.mWheels[i];
             first[c] += mReader.Main(w);
-            if (r.mExtMode) second[c] += mReader.Second(w);
+            if (r.mExtMode)
+                second[c] += mReader.Second(w);
         }
         if (r.mBouncing[c] && noiseLength) {
             const uint64_t at = static_cast<uint64_t>(r.mBounceTime[r.mOrder[c]]) + r.mNoiseOffset + r.mCounter;
@@ -306,7 +317,8 @@ void Keyboard::RenderVoice(const KeyRecord& r)
 bool Keyboard::Steady() const
 {
     for (int i = 0; i < mListLength; ++i)
-        if (mRecords[mList[i]].mState != kHeld) return false;
+        if (mRecords[mList[i]].mState != kHeld)
+            return false;
     return true;
 }
 
@@ -317,16 +329,19 @@ void Keyboard::BuildFootageLists()
     uint16_t counts[kSumSlots] = {};
     for (int i = 0; i < mListLength; ++i) {
         const KeyRecord& r = mRecords[mList[i]];
-        if (r.mSection == kBass || !r.mWheels) continue;
+        if (r.mSection == kBass || !r.mWheels)
+            continue;
         const int last = r.mExtMode ? 8 : (r.mSection == kUpper ? 5 : 4);
         for (int c = 1; c <= last; ++c) {
-            if (!r.mMade[c]) continue;
+            if (!r.mMade[c])
+                continue;
             const ContactWheels& contact = r.mWheels[c];
             const int main = (r.mSection * 2) * kMaxContacts + c;
             const int second = (r.mSection * 2 + 1) * kMaxContacts + c;
             for (int k = 0; k < contact.mCount; ++k) {
                 wheels[main][counts[main]++] = contact.mWheels[k];
-                if (r.mExtMode) wheels[second][counts[second]++] = contact.mWheels[k];
+                if (r.mExtMode)
+                    wheels[second][counts[second]++] = contact.mWheels[k];
             }
         }
     }
@@ -336,11 +351,12 @@ void Keyboard::BuildFootageLists()
     for (int manual = 0; manual < 2; ++manual) {
         for (int c = 0; c < kMaxContacts; ++c) {
             const int main = (manual * 2) * kMaxContacts + c, second = main + kMaxContacts;
-            const bool same = counts[main] == counts[second] &&
-                              std::memcmp(wheels[main], wheels[second], counts[main]) == 0;
+            const bool same =
+                counts[main] == counts[second] && std::memcmp(wheels[main], wheels[second], counts[main]) == 0;
             for (int set = 0; set < 2; ++set) {
                 const int slot = set ? second : main;
-                if (!counts[slot] || (set && same)) continue;
+                if (!counts[slot] || (set && same))
+                    continue;
                 SteadySum& sum = mSteadySums[mSteadySumCount++];
                 sum.mTarget[0] = set ? nullptr : &mAccumulators[manual][0][c];
                 sum.mTarget[1] = set || same ? &mAccumulators[manual][1][c] : nullptr;
@@ -372,14 +388,16 @@ void Keyboard::RenderSteady()
             __m128d sum = _mm_setzero_pd();
             for (; wheel + 2 <= end; wheel += 2)
                 sum = _mm_add_pd(_mm_add_pd(sum, _mm_load_pd(levels + wheel[0])), _mm_load_pd(levels + wheel[1]));
-            if (wheel < end) sum = _mm_add_pd(sum, _mm_load_pd(levels + *wheel));
+            if (wheel < end)
+                sum = _mm_add_pd(sum, _mm_load_pd(levels + *wheel));
             _mm_storel_pd(s.mTarget[0], sum);
             _mm_storeh_pd(s.mTarget[1], sum);
         } else {
             double sum = 0.0;
             for (; wheel + 4 <= end; wheel += 4)
                 sum = (((sum + levels[wheel[0]]) + levels[wheel[1]]) + levels[wheel[2]]) + levels[wheel[3]];
-            for (; wheel < end; ++wheel) sum += levels[*wheel];
+            for (; wheel < end; ++wheel)
+                sum += levels[*wheel];
             *(s.mTarget[0] ? s.mTarget[0] : s.mTarget[1]) = sum;
         }
     }
@@ -421,7 +439,7 @@ __attribute__((target("avx2"))) void Sum16(const double* const* lanes, int entri
     _mm256_storeu_pd(sums + 12, d);
 }
 
-}  // namespace
+} // namespace
 
 // Each sum of a run adds its wheels in the order of RenderSteady, several samples at a time.
 // A sum's entries name the lane of the target they serve (2 w, or 2 w + 1 for a second lane
@@ -432,7 +450,8 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
     static_assert(WheelReader::kRunLength % 16 == 0 && kRunRow >= WheelReader::kRunLength, "whole blocks");
     mRunCount = 0;
     mRunPosition = 0;
-    if (count <= 0 || count > WheelReader::kRunLength || !SteadySounding()) return;
+    if (count <= 0 || count > WheelReader::kRunLength || !SteadySounding())
+        return;
     if (!mListsValid) {
         BuildFootageLists();
         std::memset(mAccumulators, 0, sizeof(mAccumulators));
@@ -447,13 +466,17 @@ void Keyboard::PlanRun(const WheelReader& reader, int count)
         const SteadySum& s = mSteadySums[i];
         const int entries = s.mEnd - s.mBegin;
         for (int t = 0; t < 2; ++t) {
-            if (!s.mTarget[t]) continue;
+            if (!s.mTarget[t])
+                continue;
             double* out = mRunImages[s.mTarget[t] - &mAccumulators[0][0][0]];
-            for (int e = 0; e < entries; ++e) lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);
+            for (int e = 0; e < entries; ++e)
+                lanes[e] = reader.RunLane(mSteadyWheels[s.mBegin + e] >> 1, t);
             if (wide)
-                for (int n = 0; n < count; n += 16) Sum16(lanes, entries, n, out + n);
+                for (int n = 0; n < count; n += 16)
+                    Sum16(lanes, entries, n, out + n);
             else
-                for (int n = 0; n < count; n += 8) Sum8(lanes, entries, n, out + n);
+                for (int n = 0; n < count; n += 8)
+                    Sum8(lanes, entries, n, out + n);
         }
     }
     mRunCount = count;
@@ -486,5 +509,5 @@ void Keyboard::Render()
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

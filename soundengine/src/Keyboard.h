@@ -45,8 +45,8 @@ public:
         uint8_t mOrder[kMaxContacts];
         uint8_t mMade[kMaxContacts];
         uint8_t mBouncing[kMaxContacts];
-        bool mExtMode;                     // contact set chosen at the first press
-        const ContactWheels* mWheels;      // per contact id; null for bass keys
+        bool mExtMode;                // contact set chosen at the first press
+        const ContactWheels* mWheels; // per contact id; null for bass keys
     };
 
     // The reader hears of every load change; it must outlive the keyboard.
@@ -144,5 +144,5 @@ private:
     uint8_t mAgedPosition[2][kManualKeyCount];
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -8,21 +8,24 @@ namespace Processor {
 
 void NoteRouter::Reset()
 {
-    for (int& c : mChannel) c = kAnyChannel;
+    for (int& c : mChannel)
+        c = kAnyChannel;
     mSplit[0] = mSplit[1] = kNoSplit;
     mTranspose[0] = mTranspose[1] = mTranspose[2] = 0;
 }
 
 bool NoteRouter::SetMode(int mode)
 {
-    if (mode == mMode) return false;
+    if (mode == mMode)
+        return false;
     mMode = mode;
     return true;
 }
 
 bool NoteRouter::SetChannel(int selector, int channel)
 {
-    if (mChannel[selector] == channel) return false;
+    if (mChannel[selector] == channel)
+        return false;
     mChannel[selector] = channel;
     return true;
 }
@@ -37,7 +40,8 @@ bool NoteRouter::SetSplit(int which, int note)
         upper = kAboveAll;
     else if (upper >= kAboveAll && lower == kNoSplit)
         upper = kNoSplit;
-    if (upper == mSplit[0] && lower == mSplit[1]) return false;
+    if (upper == mSplit[0] && lower == mSplit[1])
+        return false;
     mSplit[0] = upper;
     mSplit[1] = lower;
     return true;
@@ -45,7 +49,8 @@ bool NoteRouter::SetSplit(int which, int note)
 
 bool NoteRouter::SetTranspose(int section, int semitones)
 {
-    if (mTranspose[section] == semitones) return false;
+    if (mTranspose[section] == semitones)
+        return false;
     mTranspose[section] = semitones;
     return true;
 }
@@ -61,7 +66,8 @@ bool NoteRouter::Route(int channel, int note, int& section, int& key) const
                 break;
             }
         }
-        if (section < 0) return false;
+        if (section < 0)
+            return false;
         break;
     }
     case kBySplit:
@@ -81,5 +87,5 @@ bool NoteRouter::Route(int channel, int note, int& section, int& key) const
     return key >= 0 && key < keys;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -19,8 +19,8 @@ public:
 
     // Setters return true when the decoded quantity changed (the caller then releases all keys).
     bool SetMode(int mode);
-    bool SetChannel(int selector, int channel);   // selector 0 global, 1 upper, 2 lower, 3 bass
-    bool SetSplit(int which, int note);           // which 0 upper, 1 lower
+    bool SetChannel(int selector, int channel); // selector 0 global, 1 upper, 2 lower, 3 bass
+    bool SetSplit(int which, int note);         // which 0 upper, 1 lower
     bool SetTranspose(int section, int semitones);
 
     int ModeValue() const { return mMode; }
@@ -41,5 +41,5 @@ private:
     int mTranspose[3] = {0, 0, 0};
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -6,10 +6,7 @@ namespace Tessoly {
 namespace Processor {
 
 // Coefficient of a one-pole with time constant `seconds` at `rate`.
-inline double OnePoleCoefficient(double rate, double seconds)
-{
-    return 1.0 / (rate * seconds + 1.0);
-}
+inline double OnePoleCoefficient(double rate, double seconds) { return 1.0 / (rate * seconds + 1.0); }
 
 inline double OnePole(double& state, double input, double k)
 {
@@ -17,5 +14,5 @@ inline double OnePole(double& state, double input, double k)
     return state;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -15,22 +15,22 @@ namespace {
 
 // Time constants of the one-pole sections, in seconds; a low or high pass at f Hz has
 // 1 / (2 pi f).
-constexpr double kVoiceLowPass1 = 0.0003183;        // 500 Hz
-constexpr double kVoiceLowPass2 = 0.0008842;        // 180 Hz
-constexpr double kVoiceModelLowPass2 = 0.0004421;   // 360 Hz, while the voice model is on
+constexpr double kVoiceLowPass1 = 0.0003183;      // 500 Hz
+constexpr double kVoiceLowPass2 = 0.0008842;      // 180 Hz
+constexpr double kVoiceModelLowPass2 = 0.0004421; // 360 Hz, while the voice model is on
 constexpr double kTremoloSmoothing = 0.022;
-constexpr double kOutputHighPass = 0.0019894;       // 80 Hz
-constexpr double kVoiceModelSlow = 0.0007074;       // 225 Hz
-constexpr double kVoiceModelFast = 0.0000398;       // 4 kHz
+constexpr double kOutputHighPass = 0.0019894; // 80 Hz
+constexpr double kVoiceModelSlow = 0.0007074; // 225 Hz
+constexpr double kVoiceModelFast = 0.0000398; // 4 kHz
 constexpr double kNoiseSmoothing = 0.0082;
-constexpr double kBassLowPass1 = 0.0010268;         // 155 Hz
-constexpr double kBassLowPass2 = 0.0002894;         // 550 Hz
-constexpr double kBassHighPass = 0.0063662;         // 25 Hz
-constexpr double kBassReed = 0.0001061;             // 1.5 kHz
-constexpr double kBassOutput = 0.0039789;           // 40 Hz
-constexpr double kPercussionLowPass1 = 0.0002653;   // 600 Hz
-constexpr double kPercussionLowPass2 = 0.0005305;   // 300 Hz
-constexpr double kHumHz = 50.0;                     // the mains hum under the tone
+constexpr double kBassLowPass1 = 0.0010268;       // 155 Hz
+constexpr double kBassLowPass2 = 0.0002894;       // 550 Hz
+constexpr double kBassHighPass = 0.0063662;       // 25 Hz
+constexpr double kBassReed = 0.0001061;           // 1.5 kHz
+constexpr double kBassOutput = 0.0039789;         // 40 Hz
+constexpr double kPercussionLowPass1 = 0.0002653; // 600 Hz
+constexpr double kPercussionLowPass2 = 0.0005305; // 300 Hz
+constexpr double kHumHz = 50.0;                   // the mains hum under the tone
 
 // Vibrato defaults until the parameters are applied: rate in Hz and depth.
 constexpr double kResetVibratoHz = 8.7;
@@ -42,7 +42,7 @@ constexpr double kPercussionShort = 0.04;
 
 double VoiceLowPass2(bool voiceModel) { return voiceModel ? kVoiceModelLowPass2 : kVoiceLowPass2; }
 
-}  // namespace
+} // namespace
 
 Organ::Organ(RandomGenerator& random) : mRandom(random), mKeyboard(mSettings, random, *this, mReader)
 {
@@ -88,7 +88,8 @@ void Organ::SetSampleRate(double rate)
     bass.mReed = OnePoleCoefficient(rate, kBassReed);
     bass.mOutput = OnePoleCoefficient(rate, kBassOutput);
     mBass.SetCoefficients(bass);
-    mPercussion.SetCoefficients(OnePoleCoefficient(rate, kPercussionLowPass1), OnePoleCoefficient(rate, kPercussionLowPass2));
+    mPercussion.SetCoefficients(OnePoleCoefficient(rate, kPercussionLowPass1),
+                                OnePoleCoefficient(rate, kPercussionLowPass2));
     mOscillators.SetHumIncrement(kHumHz / rate);
 }
 
@@ -111,7 +112,8 @@ void Organ::ReleaseAll(bool resetPercussion)
     mKeyboard.Clear();
     mPercussion.ClearHeld();
     mBass.Stop();
-    if (resetPercussion) mPercussion.Reset();
+    if (resetPercussion)
+        mPercussion.Reset();
 }
 
 bool Organ::KeyDown(int section, int key) const
@@ -134,8 +136,10 @@ void Organ::UpdateFlutePair(int section)
 void Organ::UpdateActivePercussion()
 {
     int count = 0;
-    for (int i = 0; i < 3; ++i) count += mSettings.mPercussionFootage[i] ? 1 : 0;
-    if (mSettings.mExtMode && mSettings.mPercussionFootage[3]) ++count;
+    for (int i = 0; i < 3; ++i)
+        count += mSettings.mPercussionFootage[i] ? 1 : 0;
+    if (mSettings.mExtMode && mSettings.mPercussionFootage[3])
+        ++count;
     mSettings.mActivePercussion = count;
 }
 
@@ -153,9 +157,11 @@ void Organ::SetBassForced(bool forced)
 bool Organ::Apply(uint32_t index, float v, double rate)
 {
     EndRun();
-    if (ApplyVoice(index, v) || ApplyBass(index, v, rate) || ApplyModulation(index, v, rate)) return false;
+    if (ApplyVoice(index, v) || ApplyBass(index, v, rate) || ApplyModulation(index, v, rate))
+        return false;
     bool replay = false;
-    if (ApplyCharacter(index, v, rate, replay)) return replay;
+    if (ApplyCharacter(index, v, rate, replay))
+        return replay;
     if (index >= kParamPercFt1 && index < kParamPercFt1 + 4) {
         const bool on = Switch(v);
         bool& current = mSettings.mPercussionFootage[index - kParamPercFt1];
@@ -165,7 +171,8 @@ bool Organ::Apply(uint32_t index, float v, double rate)
             mPercussion.FootagesChanged(mSettings.mActivePercussion);
         }
     } else if (index >= kParamTuningC && index < kParamTuningC + kPitchClassCount) {
-        mOscillators.SetTuning(static_cast<int>(index - kParamTuningC), std::pow(2.0, (100.0 * v - 50.0) / 1200.0), rate);
+        mOscillators.SetTuning(static_cast<int>(index - kParamTuningC), std::pow(2.0, (100.0 * v - 50.0) / 1200.0),
+                               rate);
     }
     return false;
 }
@@ -179,27 +186,20 @@ bool Organ::ApplyVoice(uint32_t index, float v)
         mRawFluteReed[kBass][index - kParamBassFlute] = v;
         UpdateFlutePair(kBass);
         return true;
-    case kParamBassSaw:
-        mSettings.mVoice[kBass][kSaw] = v;
-        return true;
+    case kParamBassSaw: mSettings.mVoice[kBass][kSaw] = v; return true;
     case kParamLowerFlute:
     case kParamLowerReed:
         mRawFluteReed[kLower][index - kParamLowerFlute] = v;
         UpdateFlutePair(kLower);
         return true;
-    case kParamLowerSaw:
-        mSettings.mVoice[kLower][kSaw] = v;
-        return true;
+    case kParamLowerSaw: mSettings.mVoice[kLower][kSaw] = v; return true;
     case kParamUpperFlute:
     case kParamUpperReed:
         mRawFluteReed[kUpper][index - kParamUpperFlute] = v;
         UpdateFlutePair(kUpper);
         return true;
-    case kParamUpperSaw:
-        mSettings.mVoice[kUpper][kSaw] = v;
-        return true;
-    default:
-        break;
+    case kParamUpperSaw: mSettings.mVoice[kUpper][kSaw] = v; return true;
+    default: break;
     }
     if (index >= kParamLowerFt1 && index < kParamLowerFt1 + 8) {
         mSettings.mFootage[kLower][index - kParamLowerFt1 + 1] = v;
@@ -219,15 +219,12 @@ bool Organ::ApplyBass(uint32_t index, float v, double rate)
         mBassValue = Switch(v);
         SetBassForced(mBassForced);
         return true;
-    case kParamBassFt:
-        mSettings.mBassFootage = Switch(v);
-        return true;
+    case kParamBassFt: mSettings.mBassFootage = Switch(v); return true;
     case kParamBassDecay:
         mSettings.mBassAttack = 1.0 / ((0.0031 + 0.00015 * v) * 3.66 * rate + 1.0);
         mSettings.mBassDecay = 1.0 / ((0.02 + 0.21165 * v) * 3.66 * rate + 1.0);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -235,26 +232,13 @@ bool Organ::ApplyBass(uint32_t index, float v, double rate)
 bool Organ::ApplyModulation(uint32_t index, float v, double rate)
 {
     switch (index) {
-    case kParamVibrato:
-        mOscillators.SetVibratoOn(Switch(v));
-        return true;
-    case kParamVibRate:
-        mOscillators.SetVibratoRate(0.01 + 12.99 * Curve3(v), rate);
-        return true;
-    case kParamVibDepth:
-        mOscillators.SetVibratoDepth(1.0 + 34.0 * v);
-        return true;
-    case kParamTremolo:
-        mSettings.mTremoloOn = Switch(v);
-        return true;
-    case kParamTremRate:
-        mOscillators.SetTremoloIncrement((1.0 + 19.0 * Curve1(v)) / rate);
-        return true;
-    case kParamTremDepth:
-        mSettings.mTremoloLowGain = 0.989 - 0.9574 * v;
-        return true;
-    default:
-        return false;
+    case kParamVibrato: mOscillators.SetVibratoOn(Switch(v)); return true;
+    case kParamVibRate: mOscillators.SetVibratoRate(0.01 + 12.99 * Curve3(v), rate); return true;
+    case kParamVibDepth: mOscillators.SetVibratoDepth(1.0 + 34.0 * v); return true;
+    case kParamTremolo: mSettings.mTremoloOn = Switch(v); return true;
+    case kParamTremRate: mOscillators.SetTremoloIncrement((1.0 + 19.0 * Curve1(v)) / rate); return true;
+    case kParamTremDepth: mSettings.mTremoloLowGain = 0.989 - 0.9574 * v; return true;
+    default: return false;
     }
 }
 
@@ -268,7 +252,8 @@ bool Organ::ApplyCharacter(uint32_t index, float v, double rate, bool& replay)
         return true;
     case kParamExtMode: {
         const bool on = Switch(v);
-        if (on == mSettings.mExtMode) return true;
+        if (on == mSettings.mExtMode)
+            return true;
         mSettings.mExtMode = on;
         mReader.SetSecondLevels(on);
         UpdateActivePercussion();
@@ -277,21 +262,17 @@ bool Organ::ApplyCharacter(uint32_t index, float v, double rate, bool& replay)
     }
     case kParamVoiceModel: {
         const bool on = Switch(v);
-        if (on == mSettings.mVoiceModel) return true;
+        if (on == mSettings.mVoiceModel)
+            return true;
         mSettings.mVoiceModel = on;
         mToneMix.SetVoiceLowPass2(OnePoleCoefficient(rate, VoiceLowPass2(on)));
         mToneMix.ClearVoiceModel();
         mReader.SetVoiceModel(on);
         return true;
     }
-    case kParamNoiseFloor:
-        mSettings.mNoiseFloorGain = DecibelGain(59.9 * (1.0 - Curve1(1.0 - v)) - 45.7);
-        return true;
-    case kParamContactAge:
-        ApplyContactAge(v);
-        return true;
-    default:
-        return false;
+    case kParamNoiseFloor: mSettings.mNoiseFloorGain = DecibelGain(59.9 * (1.0 - Curve1(1.0 - v)) - 45.7); return true;
+    case kParamContactAge: ApplyContactAge(v); return true;
+    default: return false;
     }
 }
 
@@ -319,8 +300,10 @@ float* Organ::GlideQuantity(uint32_t index)
     case kParamUpperSaw: return &mSettings.mVoice[kUpper][kSaw];
     default: break;
     }
-    if (index >= kParamLowerFt1 && index < kParamLowerFt1 + 8) return &mSettings.mFootage[kLower][index - kParamLowerFt1 + 1];
-    if (index >= kParamUpperFt1 && index < kParamUpperFt1 + 8) return &mSettings.mFootage[kUpper][index - kParamUpperFt1 + 1];
+    if (index >= kParamLowerFt1 && index < kParamLowerFt1 + 8)
+        return &mSettings.mFootage[kLower][index - kParamLowerFt1 + 1];
+    if (index >= kParamUpperFt1 && index < kParamUpperFt1 + 8)
+        return &mSettings.mFootage[kUpper][index - kParamUpperFt1 + 1];
     return nullptr;
 }
 
@@ -353,7 +336,8 @@ void Organ::OnBassContact(int bassKey, bool closed)
     const BassVoice::State state = mBass.CurrentState();
     const bool free = state == BassVoice::kIdle || state == BassVoice::kRelease;
     if (!closed) {
-        if (!free && bassKey == mBass.Key()) ChooseBass();
+        if (!free && bassKey == mBass.Key())
+            ChooseBass();
         return;
     }
     if (free)
@@ -368,7 +352,8 @@ void Organ::OnBassContact(int bassKey, bool closed)
 // end first cannot take the bass from a lower one.
 void Organ::OnBassBounceEnd(int bassKey)
 {
-    if (bassKey == mBass.Key()) mBass.Start(bassKey, mOscillators);
+    if (bassKey == mBass.Key())
+        mBass.Start(bassKey, mOscillators);
 }
 
 void Organ::ChooseBass()
@@ -376,10 +361,12 @@ void Organ::ChooseBass()
     int lowest = -1;
     for (int i = 0; i < mKeyboard.ActiveCount() && lowest != 0; ++i) {
         const Keyboard::KeyRecord& r = mKeyboard.Record(mKeyboard.ActiveCode(i));
-        const bool bassKind = mSettings.mBassSwitch ? r.mSection == kBass
-                                                    : (r.mSection == kLower && r.mKey < kBassKeyCount);
-        if (!bassKind || !r.mMade[0]) continue;
-        if (lowest < 0 || r.mKey < lowest) lowest = r.mKey;
+        const bool bassKind =
+            mSettings.mBassSwitch ? r.mSection == kBass : (r.mSection == kLower && r.mKey < kBassKeyCount);
+        if (!bassKind || !r.mMade[0])
+            continue;
+        if (lowest < 0 || r.mKey < lowest)
+            lowest = r.mKey;
     }
     if (lowest >= 0) {
         mBass.Request(lowest);
@@ -398,7 +385,8 @@ void Organ::EndRun()
 
 int Organ::BeginRun(int count)
 {
-    if (count <= 0) return 0;
+    if (count <= 0)
+        return 0;
     count = std::min(count, PitchOscillators::kPlanLength);
     if (mTables && count > 1 && mKeyboard.SteadySounding()) {
         mOscillators.Plan(count);
@@ -415,10 +403,11 @@ float Organ::RenderSample()
     const ToneMix::Sources sources{mKeyboard, mReader, *mTables, mOscillators, mSettings, mPercussion, mBass, mRandom};
     const float sample = mToneMix.Mix(sources);
     const bool quiet = mKeyboard.ActiveCount() == 0 && mBass.CurrentState() < BassVoice::kAttack;
-    if (quiet) EndRun();
+    if (quiet)
+        EndRun();
     mOscillators.Advance(quiet);
     return sample;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

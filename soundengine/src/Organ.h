@@ -103,10 +103,10 @@ private:
     ContactNoise mNoise;
     std::shared_ptr<const WavetableSet> mTables;
     double mRate = 44100.0;
-    float mRawFluteReed[3][2] = {};   // the normalised flute and reed values of each section
-    bool mBassValue = false;          // the "Bass" switch as set
-    bool mBassForced = false;         // MIDI mode 2
+    float mRawFluteReed[3][2] = {}; // the normalised flute and reed values of each section
+    bool mBassValue = false;        // the "Bass" switch as set
+    bool mBassForced = false;       // MIDI mode 2
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -26,16 +26,18 @@ const char* const kReverbUnavailable = "## Zem V Processor - Reverb may not be a
 // the block's end at its last sample (a 0-sample block applies everything at 0).
 inline uint32_t EffectiveOffset(int32_t offset, uint32_t samples)
 {
-    if (offset <= 0) return 0;
+    if (offset <= 0)
+        return 0;
     const uint32_t last = samples > 0 ? samples - 1 : 0;
     return std::min(static_cast<uint32_t>(offset), last);
 }
 
-}  // namespace
+} // namespace
 
 OrganProcessor::OrganProcessor() : mInfo{kParameterCount, 2, 0}, mOrgan(mRandom)
 {
-    for (ParameterPacket& p : mOutput) p = {kNoParameter, 0, 0.0f};
+    for (ParameterPacket& p : mOutput)
+        p = {kNoParameter, 0, 0.0f};
     mEffects.reset(new EffectChain);
 }
 
@@ -59,7 +61,8 @@ bool OrganProcessor::Initialize(IProcessorHandler* handler)
         mOrgan.Reset();
         mRouter.Reset();
         mEffects->Initialize();
-        for (uint32_t i = 0; i < kParameterCount; ++i) ApplyParameter(i, Spec(i).mReset);
+        for (uint32_t i = 0; i < kParameterCount; ++i)
+            ApplyParameter(i, Spec(i).mReset);
         mGlides.Clear();
         return true;
     } catch (...) {
@@ -70,21 +73,24 @@ bool OrganProcessor::Initialize(IProcessorHandler* handler)
 bool OrganProcessor::SetUpProcessing(const float* sampleRate)
 {
     const float rate = sampleRate ? *sampleRate : 0.0f;
-    if (!(rate > 0.0f) || !(rate <= kMaxSampleRate)) {   // also NaN and infinities
+    if (!(rate > 0.0f) || !(rate <= kMaxSampleRate)) { // also NaN and infinities
         SendMessage(kInvalidSampleRate, kLogError);
         return false;
     }
-    if (rate == mRate && mOrgan.HasTables()) return true;
+    if (rate == mRate && mOrgan.HasTables())
+        return true;
     try {
         mRate = rate;
         ReleaseAllKeys(true);
         mOrgan.SetTables(WavetableCache::Acquire(rate));
         mOrgan.BuildContactNoise(rate);
         mOrgan.SetSampleRate(rate);
-        if (!mEffects->SetUpProcessing(rate)) SendMessage(kReverbUnavailable, kLogWarning);
+        if (!mEffects->SetUpProcessing(rate))
+            SendMessage(kReverbUnavailable, kLogWarning);
         // The effect section re-applies its own values; the organ's follow the new rate here.
         for (uint32_t i = 0; i < kParameterCount; ++i)
-            if (!IsEffect(i)) ApplyParameter(i, mValues[i]);
+            if (!IsEffect(i))
+                ApplyParameter(i, mValues[i]);
         mGlides.Clear();
         return true;
     } catch (...) {
@@ -92,29 +98,31 @@ bool OrganProcessor::SetUpProcessing(const float* sampleRate)
     }
 }
 
-bool OrganProcessor::SetState(const void*, uint64_t)
-{
-    return true;
-}
+bool OrganProcessor::SetState(const void*, uint64_t) { return true; }
 
 bool OrganProcessor::GetState(void** data, uint64_t* size)
 {
-    if (data) *data = nullptr;
-    if (size) *size = 0;
+    if (data)
+        *data = nullptr;
+    if (size)
+        *size = 0;
     return true;
 }
 
 bool OrganProcessor::GetParameter(uint32_t index, float* value)
 {
-    if (index >= kParameterCount) return false;
-    if (value) *value = mValues[index];
+    if (index >= kParameterCount)
+        return false;
+    if (value)
+        *value = mValues[index];
     return true;
 }
 
 // Key parameters play only through timed changes inside Process.
 bool OrganProcessor::SetParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount) return false;
+    if (index >= kParameterCount)
+        return false;
     try {
         if (IsKey(index)) {
             mValues[index] = 0.0f;
@@ -128,9 +136,11 @@ bool OrganProcessor::SetParameter(uint32_t index, float value)
 
 bool OrganProcessor::GetParameterInfo(uint32_t index, ProcessorParamInfo* info)
 {
-    if (index >= kParameterCount || !info) return false;
+    if (index >= kParameterCount || !info)
+        return false;
     FormatName(index, info->mName, sizeof(info->mName));
-    if (Spec(index).mValues > 0) info->mValuesNb = Spec(index).mValues;
+    if (Spec(index).mValues > 0)
+        info->mValuesNb = Spec(index).mValues;
     return true;
 }
 
@@ -138,9 +148,11 @@ void OrganProcessor::ReportKey(int section, int key, float value)
 {
     const uint32_t index = kParamUpperKey1 + kManualKeyCount * section + key;
     uint32_t slot = 0;
-    while (slot < mOutputCount && mOutput[slot].mIndex != index) ++slot;
+    while (slot < mOutputCount && mOutput[slot].mIndex != index)
+        ++slot;
     if (slot == mOutputCount) {
-        if (mOutputCount == kOutputCapacity) return;
+        if (mOutputCount == kOutputCapacity)
+            return;
         ++mOutputCount;
     }
     mOutput[slot] = {index, 0, value};
@@ -151,7 +163,8 @@ void OrganProcessor::ReleaseAllKeys(bool resetPercussion)
 {
     mOrgan.ReleaseAll(resetPercussion);
     for (uint32_t index = kParamUpperKey1; index < kParameterCount; ++index) {
-        if (mValues[index] == 0.0f) continue;
+        if (mValues[index] == 0.0f)
+            continue;
         const uint32_t k = index - kParamUpperKey1;
         ReportKey(static_cast<int>(k / kManualKeyCount), static_cast<int>(k % kManualKeyCount), 0.0f);
     }
@@ -186,20 +199,23 @@ void OrganProcessor::ApplyKeyParameter(uint32_t index, float value)
 
 bool OrganProcessor::ApplyParameter(uint32_t index, float value)
 {
-    if (index >= kParameterCount) return false;
+    if (index >= kParameterCount)
+        return false;
     const float v = Clamp(value);
     switch (index) {
     case kParamMidiMode: {
         const int mode = Discrete(v, 5);
         mOrgan.SetBassForced(mode == NoteRouter::kAllBass);
-        if (mRouter.SetMode(mode)) ReleaseAllKeys(true);
+        if (mRouter.SetMode(mode))
+            ReleaseAllKeys(true);
         break;
     }
     case kParamMidiCh:
     case kParamUpperCh:
     case kParamLowerCh:
     case kParamBassCh:
-        if (mRouter.SetChannel(static_cast<int>(index - kParamMidiCh), Discrete(v, 17) - 1)) ReleaseAllKeys(true);
+        if (mRouter.SetChannel(static_cast<int>(index - kParamMidiCh), Discrete(v, 17) - 1))
+            ReleaseAllKeys(true);
         break;
     case kParamUpperSplit:
     case kParamLowerSplit:
@@ -213,15 +229,13 @@ bool OrganProcessor::ApplyParameter(uint32_t index, float value)
             ReleaseAllKeys(true);
         break;
     case kParamPanic:
-        if (Switch(v)) ReleaseAllKeys(true);
+        if (Switch(v))
+            ReleaseAllKeys(true);
         break;
-    case kParamAllNotesOff:
-        ReleaseAllKeys(true);
-        break;
+    case kParamAllNotesOff: ReleaseAllKeys(true); break;
     case kParamReserved:
     case kParamPrevPreset:
-    case kParamNextPreset:
-        break;
+    case kParamNextPreset: break;
     default:
         if (IsKey(index)) {
             ApplyKeyParameter(index, v);
@@ -242,9 +256,11 @@ bool OrganProcessor::ApplyParameter(uint32_t index, float value)
 // the glide moves it across.
 void OrganProcessor::ApplyTimed(uint32_t index, float value)
 {
-    if (index == kNoParameter) return;
+    if (index == kNoParameter)
+        return;
     if (index >= kParameterCount) {
-        if (!mInvalidReported) SendMessage(kInvalidParameter, kLogError);
+        if (!mInvalidReported)
+            SendMessage(kInvalidParameter, kLogError);
         mInvalidReported = true;
         return;
     }
@@ -279,13 +295,16 @@ void OrganProcessor::ApplyMidi(const TessolyMIDIPacket& packet)
     if (packet.mLength != kMidiActLength || packet.mStatus < 0x80 || packet.mData1 > 127 || packet.mData2 > 127)
         return;
     const int channel = packet.mStatus & 0x0F;
-    if (!mRouter.Accepts(channel)) return;
+    if (!mRouter.Accepts(channel))
+        return;
     const int kind = packet.mStatus & 0xF0;
     const bool on = kind == 0x90 && packet.mData2 > 0;
     const bool off = kind == 0x80 || (kind == 0x90 && packet.mData2 == 0);
-    if (!on && !off) return;
+    if (!on && !off)
+        return;
     int section = 0, key = 0;
-    if (!mRouter.Route(channel, packet.mData1, section, key)) return;
+    if (!mRouter.Route(channel, packet.mData1, section, key))
+        return;
     if (on) {
         mOrgan.PressKey(section, key, packet.mData2);
         ReportKey(section, key, packet.mData2 / 127.0f);
@@ -298,7 +317,8 @@ void OrganProcessor::ApplyMidi(const TessolyMIDIPacket& packet)
 void OrganProcessor::RenderStretch(float* left, float* right, uint32_t count)
 {
     for (uint32_t i = 0; i < count;) {
-        const uint32_t end = i + static_cast<uint32_t>(mOrgan.BeginRun(static_cast<int>(std::min<uint32_t>(count - i, 4096))));
+        const uint32_t end =
+            i + static_cast<uint32_t>(mOrgan.BeginRun(static_cast<int>(std::min<uint32_t>(count - i, 4096))));
         for (; i < end; ++i) {
             mGlides.Advance();
             left[i] = mOrgan.RenderSample();
@@ -309,7 +329,8 @@ void OrganProcessor::RenderStretch(float* left, float* right, uint32_t count)
 
 bool OrganProcessor::Process(TessolyProcessData* data)
 {
-    if (!data) return true;
+    if (!data)
+        return true;
     DenormalGuard denormals;
     mInvalidReported = false;
 
@@ -318,8 +339,10 @@ bool OrganProcessor::Process(TessolyProcessData* data)
     float* right = data->mOutputs ? data->mOutputs[1] : nullptr;
     const bool render = left && right && mOrgan.HasTables();
     if (!render) {
-        if (left) std::fill(left, left + samples, 0.0f);
-        if (right) std::fill(right, right + samples, 0.0f);
+        if (left)
+            std::fill(left, left + samples, 0.0f);
+        if (right)
+            std::fill(right, right + samples, 0.0f);
     }
 
     const ParameterPacket* params = data->mParamIn;
@@ -339,10 +362,14 @@ bool OrganProcessor::Process(TessolyProcessData* data)
             ++mc;
         }
         uint32_t next = samples;
-        if (pc < paramCount) next = std::min(next, EffectiveOffset(params[pc].mSampleOffset, samples));
-        if (mc < midiCount) next = std::min(next, EffectiveOffset(midi[mc].mSampleOffset, samples));
-        if (render && next > position) RenderStretch(left + position, right + position, next - position);
-        if (next >= samples) break;
+        if (pc < paramCount)
+            next = std::min(next, EffectiveOffset(params[pc].mSampleOffset, samples));
+        if (mc < midiCount)
+            next = std::min(next, EffectiveOffset(midi[mc].mSampleOffset, samples));
+        if (render && next > position)
+            RenderStretch(left + position, right + position, next - position);
+        if (next >= samples)
+            break;
         position = next;
     }
 
@@ -354,5 +381,5 @@ bool OrganProcessor::Process(TessolyProcessData* data)
     return true;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

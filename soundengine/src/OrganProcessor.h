@@ -81,5 +81,5 @@ private:
     std::unique_ptr<EffectChain> mEffects;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

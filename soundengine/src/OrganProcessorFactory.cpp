@@ -25,5 +25,5 @@ IProcessor* OrganProcessorFactory::CreateProcessor()
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -12,5 +12,5 @@ public:
     IProcessor* CreateProcessor() override;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

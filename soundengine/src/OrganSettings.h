@@ -9,10 +9,10 @@ enum Section { kUpper = 0, kLower = 1, kBass = 2 };
 enum Voice { kFlute = 0, kReed = 1, kSaw = 2 };
 
 struct OrganSettings {
-    float mFootage[2][9] = {};       // [upper/lower][footage 1..8]; entry 0 unused
-    float mVoice[3][3] = {};         // [upper/lower/bass][flute/reed/saw]
-    bool mBassSwitch = false;        // the "Bass" switch, forced on in MIDI mode 2
-    bool mBassFootage = false;       // "BassFt": the bass sounds from its own tables
+    float mFootage[2][9] = {}; // [upper/lower][footage 1..8]; entry 0 unused
+    float mVoice[3][3] = {};   // [upper/lower/bass][flute/reed/saw]
+    bool mBassSwitch = false;  // the "Bass" switch, forced on in MIDI mode 2
+    bool mBassFootage = false; // "BassFt": the bass sounds from its own tables
     double mBassAttack = 0.0;
     double mBassDecay = 0.0;
     bool mTremoloOn = false;
@@ -23,12 +23,12 @@ struct OrganSettings {
     bool mExtMode = false;
     bool mVoiceModel = false;
     double mNoiseFloorGain = 0.0;
-    double mBaseSpread = 0.0;        // seconds
-    double mVelocitySpread = 0.0;    // seconds
-    double mContactJitter = 0.0;     // seconds
+    double mBaseSpread = 0.0;     // seconds
+    double mVelocitySpread = 0.0; // seconds
+    double mContactJitter = 0.0;  // seconds
     float mContactNoiseGain = 0.0f;
     int mAgedKeys = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

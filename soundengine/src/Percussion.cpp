@@ -11,7 +11,7 @@ namespace {
 constexpr double kRiseTarget = 1.0067836549063043;
 constexpr double kFallTarget = -0.006783654906304231;
 
-}  // namespace
+} // namespace
 
 void Percussion::Reset()
 {
@@ -28,23 +28,28 @@ void Percussion::Trigger()
 
 void Percussion::KeyDown(bool fromKey, int activeFootages)
 {
-    if (fromKey) ++mHeldUpper;
-    if (activeFootages == 0) return;
+    if (fromKey)
+        ++mHeldUpper;
+    if (activeFootages == 0)
+        return;
     if (mPhase == kIdle)
         Trigger();
     else if (mPhase == kRecovering && mHeldUpper > 0)
-        mPhase = kDecaying;   // the decay goes on from the level reached
+        mPhase = kDecaying; // the decay goes on from the level reached
 }
 
 void Percussion::KeyUp(int activeFootages)
 {
-    if (mHeldUpper > 0) --mHeldUpper;
-    if (mHeldUpper == 0 && activeFootages > 0) mPhase = kRecovering;
+    if (mHeldUpper > 0)
+        --mHeldUpper;
+    if (mHeldUpper == 0 && activeFootages > 0)
+        mPhase = kRecovering;
 }
 
 void Percussion::FootagesChanged(int activeFootages)
 {
-    if (mHeldUpper == 0) return;
+    if (mHeldUpper == 0)
+        return;
     if (activeFootages > 0)
         KeyDown(false, activeFootages);
     else
@@ -64,9 +69,7 @@ void Percussion::Process(double decay, double& q1, double& q2)
     const Phase phase = mPhase;
     double envelope = 0.0;
     switch (phase) {
-    case kIdle:
-        q1 = q2 = 0.0;
-        return;
+    case kIdle: q1 = q2 = 0.0; return;
     case kDecaying:
         mLevel = mLevel + (kFallTarget - mLevel) * decay;
         if (mLevel > 0.0) {
@@ -77,9 +80,7 @@ void Percussion::Process(double decay, double& q1, double& q2)
             envelope = 0.02;
         }
         break;
-    case kSustained:
-        envelope = 0.02;
-        break;
+    case kSustained: envelope = 0.02; break;
     case kRecovering:
         mLevel = mLevel + (kRiseTarget - mLevel) * decay;
         if (mLevel >= 1.0) {
@@ -95,5 +96,5 @@ void Percussion::Process(double decay, double& q1, double& q2)
     q2 = phase == kRecovering ? 0.0 : f2;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -46,5 +46,5 @@ private:
     double mState[2][2] = {};
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -13,10 +13,11 @@ namespace {
 
 inline void Wrap(double& phase)
 {
-    if (phase >= 1.0) phase -= std::floor(phase);
+    if (phase >= 1.0)
+        phase -= std::floor(phase);
 }
 
-}  // namespace
+} // namespace
 
 PitchOscillators::PitchOscillators()
 {
@@ -32,14 +33,16 @@ PitchOscillators::PitchOscillators()
 void PitchOscillators::Reset()
 {
     DropPlan();
-    for (int p = 0; p < kPitchClassCount; ++p) mState.mValue[p] = ToneWheelTables::kOscillatorStartPhases[p];
+    for (int p = 0; p < kPitchClassCount; ++p)
+        mState.mValue[p] = ToneWheelTables::kOscillatorStartPhases[p];
     mState.mVibrato = mState.mTremolo = mState.mHum = 0.0;
 }
 
 // The sample being read becomes the state to step on from.
 void PitchOscillators::DropPlan()
 {
-    if (mCurrent != &mState) mState = *mCurrent;
+    if (mCurrent != &mState)
+        mState = *mCurrent;
     mCurrent = &mState;
     mPlanCount = 0;
 }
@@ -77,7 +80,8 @@ void PitchOscillators::SetVibratoDepth(double depthCents)
 void PitchOscillators::UpdateEffectiveDepth()
 {
     mEffectiveDepth = mVibratoDepth / 1200.0;
-    if (mVibratoRate > 5.15) mEffectiveDepth = mEffectiveDepth * 5.15 / std::min(mVibratoRate, 8.7);
+    if (mVibratoRate > 5.15)
+        mEffectiveDepth = mEffectiveDepth * 5.15 / std::min(mVibratoRate, 8.7);
 }
 
 // The planned samples are computed by the same steps as unplanned ones, so stepping
@@ -86,10 +90,12 @@ void PitchOscillators::Plan(int count)
 {
     DropPlan();
     count = std::min(std::max(count, 0), kPlanLength);
-    if (count == 0) return;
+    if (count == 0)
+        return;
     for (int n = 0; n < count; ++n) {
         mPlan[n] = mState;
-        for (int p = 0; p < kPitchClassCount; ++p) mPlanValues[p][n] = mState.mValue[p];
+        for (int p = 0; p < kPitchClassCount; ++p)
+            mPlanValues[p][n] = mState.mValue[p];
         Step(false);
     }
     mPlanPosition = 0;
@@ -128,7 +134,8 @@ void PitchOscillators::Step(bool quiet)
     }
     if (quiet) {
         for (double& value : mState.mValue)
-            if (value >= kTwoPi) value -= std::floor(value);
+            if (value >= kTwoPi)
+                value -= std::floor(value);
     }
     mState.mVibrato += mVibratoIncrement;
     Wrap(mState.mVibrato);
@@ -138,5 +145,5 @@ void PitchOscillators::Step(bool quiet)
     Wrap(mState.mHum);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

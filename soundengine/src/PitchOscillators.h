@@ -14,7 +14,7 @@ public:
     static constexpr int kPlanLength = 64;
 
     PitchOscillators();
-    PitchOscillators(const PitchOscillators&) = delete;   // it points into itself
+    PitchOscillators(const PitchOscillators&) = delete; // it points into itself
     PitchOscillators& operator=(const PitchOscillators&) = delete;
 
     // Start phases; vibrato, tremolo and hum phases at 0.
@@ -97,8 +97,8 @@ private:
     int mPlanCount = 0;
     int mPlanPosition = 0;
     alignas(16) State mPlan[kPlanLength];
-    alignas(16) double mPlanValues[kPitchClassCount][kPlanLength + 2];   // rows stay 16-byte aligned
+    alignas(16) double mPlanValues[kPitchClassCount][kPlanLength + 2]; // rows stay 16-byte aligned
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -28,5 +28,5 @@ private:
     uint32_t mState = 1;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

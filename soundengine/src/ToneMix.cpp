@@ -13,12 +13,13 @@ namespace {
 constexpr int kPercussionFootageNormal[3] = {2, 3, 4};
 constexpr int kPercussionFootageExt[4] = {2, 4, 5, 8};
 
-}  // namespace
+} // namespace
 
 void ToneMix::Clear()
 {
     for (auto& manual : mVoiceState)
-        for (double& s : manual) s = 0.0;
+        for (double& s : manual)
+            s = 0.0;
     ClearVoiceModel();
     mOutputState[0] = mOutputState[1] = 0.0;
     mTremoloGain = 1.0;
@@ -27,7 +28,8 @@ void ToneMix::Clear()
 void ToneMix::ClearVoiceModel()
 {
     for (auto& manual : mVoiceModelState)
-        for (double& s : manual) s = 0.0;
+        for (double& s : manual)
+            s = 0.0;
 }
 
 double ToneMix::Voice(int manual, double x1, double x2, double leak, const OrganSettings& settings)
@@ -75,7 +77,8 @@ float ToneMix::Mix(const Sources& s)
     double upper1 = 0.0, upper2 = 0.0, q1 = 0.0, q2 = 0.0;
     if (settings.mExtMode) {
         bool toPercussion[9] = {};
-        for (int i = 0; i < 4; ++i) toPercussion[kPercussionFootageExt[i]] = settings.mPercussionFootage[i];
+        for (int i = 0; i < 4; ++i)
+            toPercussion[kPercussionFootageExt[i]] = settings.mPercussionFootage[i];
         for (int j = 1; j <= 8; ++j) {
             if (toPercussion[j]) {
                 q1 += keys.Accumulator(kUpper, 0, j);
@@ -87,7 +90,8 @@ float ToneMix::Mix(const Sources& s)
         }
     } else {
         bool toPercussion[9] = {};
-        for (int i = 0; i < 3; ++i) toPercussion[kPercussionFootageNormal[i]] = settings.mPercussionFootage[i];
+        for (int i = 0; i < 3; ++i)
+            toPercussion[kPercussionFootageNormal[i]] = settings.mPercussionFootage[i];
         for (int j = 1; j <= 5; ++j) {
             if (toPercussion[j])
                 q1 += keys.Accumulator(kUpper, 0, j);
@@ -100,7 +104,8 @@ float ToneMix::Mix(const Sources& s)
     const int lowerFootages = settings.mExtMode ? 8 : 4;
     for (int j = 1; j <= lowerFootages; ++j) {
         lower1 += settings.mFootage[kLower][j] * keys.Accumulator(kLower, 0, j);
-        if (settings.mExtMode) lower2 += settings.mFootage[kLower][j] * keys.Accumulator(kLower, 1, j);
+        if (settings.mExtMode)
+            lower2 += settings.mFootage[kLower][j] * keys.Accumulator(kLower, 1, j);
     }
 
     s.mPercussion.Process(settings.mPercussionDecay, q1, q2);
@@ -131,5 +136,5 @@ float ToneMix::Mix(const Sources& s)
     return static_cast<float>(sample);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -20,7 +20,7 @@ class ToneMix {
 public:
     struct Coefficients {
         double mVoiceLowPass1 = 0.0;
-        double mVoiceLowPass2 = 0.0;   // follows VoiceModel
+        double mVoiceLowPass2 = 0.0; // follows VoiceModel
         double mTremolo = 0.0;
         double mOutputHighPass = 0.0;
         double mVoiceModelSlow = 0.0;
@@ -58,5 +58,5 @@ private:
     double mTremoloGain = 1.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

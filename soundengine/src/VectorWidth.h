@@ -9,6 +9,6 @@ namespace VectorWidth {
 bool Wide();
 void AllowWide(bool allowed);
 
-}  // namespace VectorWidth
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace VectorWidth
+} // namespace Processor
+} // namespace Tessoly

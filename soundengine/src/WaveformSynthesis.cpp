@@ -18,15 +18,16 @@ uint64_t HarmonicsM(double rate, double limit) { return static_cast<uint64_t>(st
 inline void Step(uint64_t& m, uint64_t step, uint64_t period)
 {
     m += step;
-    if (m >= period) m -= period;
+    if (m >= period)
+        m -= period;
 }
 
-}  // namespace
+} // namespace
 
 // Only a quarter of the period is evaluated; the rest follows by symmetry, so the zeros of
 // sin at 0 and pi are exact and the table costs L / 2 calls of the library's sine.
-SineTable::SineTable(uint32_t length) : mLength(length), mSin(2 * static_cast<std::size_t>(length)),
-                                        mCos(2 * static_cast<std::size_t>(length))
+SineTable::SineTable(uint32_t length)
+    : mLength(length), mSin(2 * static_cast<std::size_t>(length)), mCos(2 * static_cast<std::size_t>(length))
 {
     const uint64_t L = length;
     for (uint64_t m = 0; 2 * m <= L; ++m) {
@@ -129,8 +130,7 @@ void QuarterPulse(const SineTable& sines, double rate, double limit, float* out,
 // writes. A pass is affine in the two filter states, so the warm-up is done on the states
 // alone: one pass from rest gives the offset, two input-free passes give the matrix, and
 // applying the map P times lands exactly where P real passes would.
-void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass,
-                 double virtualRate)
+void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass, double virtualRate)
 {
     const double a = 1.0 / (lowPass * virtualRate + 1.0);
     const double b = 1.0 / (highPass * virtualRate + 1.0);
@@ -164,6 +164,6 @@ void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPas
     samples[length * stride] = samples[0];
 }
 
-}  // namespace WaveformSynthesis
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WaveformSynthesis
+} // namespace Processor
+} // namespace Tessoly

@@ -36,9 +36,8 @@ void QuarterPulse(const SineTable& sines, double rate, double limit, float* out,
 
 // Replaces a periodic table with the steady-state response of a low-pass (time constant
 // lowPass) followed by the negated high-pass (highPass), at the table's virtual rate.
-void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass,
-                 double virtualRate);
+void WheelFilter(float* samples, uint32_t length, uint32_t stride, double lowPass, double highPass, double virtualRate);
 
-}  // namespace WaveformSynthesis
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WaveformSynthesis
+} // namespace Processor
+} // namespace Tessoly

@@ -26,5 +26,5 @@ struct Wavetable {
 // The silent table every empty slot points at.
 const Wavetable& SilentWavetable();
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -22,7 +22,7 @@ Cache& Instance()
     return cache;
 }
 
-}  // namespace
+} // namespace
 
 // The build runs under the lock: a second instance asking for the same rate waits for the
 // first build instead of building its own copy.
@@ -38,7 +38,8 @@ std::shared_ptr<const WavetableSet> Acquire(float rate)
     }
     auto found = cache.mSets.find(rate);
     if (found != cache.mSets.end()) {
-        if (auto set = found->second.lock()) return set;
+        if (auto set = found->second.lock())
+            return set;
     }
     std::shared_ptr<const WavetableSet> set;
     try {
@@ -50,6 +51,6 @@ std::shared_ptr<const WavetableSet> Acquire(float rate)
     return set;
 }
 
-}  // namespace WavetableCache
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WavetableCache
+} // namespace Processor
+} // namespace Tessoly

@@ -15,6 +15,6 @@ namespace WavetableCache {
 // Null only when the set itself could not be allocated.
 std::shared_ptr<const WavetableSet> Acquire(float rate);
 
-}  // namespace WavetableCache
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WavetableCache
+} // namespace Processor
+} // namespace Tessoly

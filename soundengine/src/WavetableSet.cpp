@@ -20,20 +20,20 @@ using namespace ToneWheelTables;
 const double kBandLimitRaise = std::pow(2.0, 0.07083333);
 
 // Samples per period scale: 48 / rate x 96000, in single precision.
-float TableScale(float rate)
-{
-    return (48.0f / rate) * 96000.0f;
-}
+float TableScale(float rate) { return (48.0f / rate) * 96000.0f; }
 
 uint32_t TableLength(float rate, int multiplier, float frequency, double limit)
 {
-    if (limit >= rate / 2.0) return 1;
-    const double length = static_cast<double>(rate) * multiplier * static_cast<double>(TableScale(rate)) / frequency + 0.5;
-    if (!(length >= 1.0) || length > 4.0e8) return 1;   // also catches a scale that overflowed
+    if (limit >= rate / 2.0)
+        return 1;
+    const double length =
+        static_cast<double>(rate) * multiplier * static_cast<double>(TableScale(rate)) / frequency + 0.5;
+    if (!(length >= 1.0) || length > 4.0e8)
+        return 1; // also catches a scale that overflowed
     return static_cast<uint32_t>(length);
 }
 
-}  // namespace
+} // namespace
 
 const Wavetable& SilentWavetable()
 {
@@ -55,7 +55,7 @@ uint32_t WavetableSet::WheelLength(float rate, int wheel)
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(1) << 21;
-constexpr std::size_t kTableAlignment = 16;   // floats: each table starts on a cache line
+constexpr std::size_t kTableAlignment = 16; // floats: each table starts on a cache line
 
 std::size_t Rounded(uint32_t length)
 {
@@ -67,7 +67,7 @@ std::size_t PairRounded(uint32_t length)
     return (2 * (static_cast<std::size_t>(length) + 1) + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
 }
 
-}  // namespace
+} // namespace
 
 // Sizes every table will have, summed, so that they can share one block.
 void WavetableSet::Reserve(float rate)
@@ -75,29 +75,31 @@ void WavetableSet::Reserve(float rate)
     std::size_t total = 0;
     for (int w = 0; w < kWheelCount; ++w) {
         const uint32_t L = WheelLength(rate, w);
-        if (L > 1) total += PairRounded(L) + Rounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
+        if (L > 1)
+            total += PairRounded(L) + Rounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
     }
     for (int k = 0; k < kBassNoteCount; ++k) {
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
-        if (L > 1) total += Rounded(L) * (k < 12 ? 2 : 1);
+        if (L > 1)
+            total += Rounded(L) * (k < 12 ? 2 : 1);
     }
-    if (total == 0) return;
+    if (total == 0)
+        return;
     const std::size_t bytes = (total * sizeof(float) + kHugePage - 1) / kHugePage * kHugePage;
     void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, bytes) != 0) return;
+    if (posix_memalign(&block, kHugePage, bytes) != 0)
+        return;
     madvise(block, bytes, MADV_HUGEPAGE);
     mBlock = static_cast<float*>(block);
     mBlockSize = bytes / sizeof(float);
 }
 
-WavetableSet::~WavetableSet()
-{
-    std::free(mBlock);
-}
+WavetableSet::~WavetableSet() { std::free(mBlock); }
 
 float* WavetableSet::Carve(std::size_t floats)
 {
-    if (!mBlock || mBlockUsed + floats > mBlockSize) return nullptr;
+    if (!mBlock || mBlockUsed + floats > mBlockSize)
+        return nullptr;
     float* at = mBlock + mBlockUsed;
     mBlockUsed += floats;
     std::fill(at, at + floats, 0.0f);
@@ -108,7 +110,8 @@ float* WavetableSet::Carve(std::size_t floats)
 void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
 {
     table = SilentWavetable();
-    if (length <= 1) return;
+    if (length <= 1)
+        return;
     if (float* carved = Carve(Rounded(length))) {
         table.mSamples = carved;
         table.mLength = length;
@@ -129,7 +132,8 @@ void WavetableSet::SizePair(Wavetable& first, Wavetable& second, Storage& storag
 {
     first = SilentWavetable();
     second = SilentWavetable();
-    if (length <= 1) return;
+    if (length <= 1)
+        return;
     float* samples = Carve(PairRounded(length));
     if (!samples) {
         try {
@@ -146,32 +150,40 @@ void WavetableSet::SizePair(Wavetable& first, Wavetable& second, Storage& storag
 void WavetableSet::Copy(Wavetable& to, Storage& toStorage, const Wavetable& from)
 {
     Size(to, toStorage, from.mLength);
-    if (to.IsSilent()) return;
+    if (to.IsSilent())
+        return;
     float* out = const_cast<float*>(to.mSamples);
-    for (uint32_t i = 0; i <= from.mLength; ++i) out[i] = from.Sample(i);
+    for (uint32_t i = 0; i <= from.mLength; ++i)
+        out[i] = from.Sample(i);
 }
 
 // Adds gain x source at (i + offset) mod L to every sample, plus a constant. Silent tables are
 // left alone: the shared silent table must stay zero.
 void WavetableSet::Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant)
 {
-    if (target.IsSilent() || source.mLength != target.mLength) return;
+    if (target.IsSilent() || source.mLength != target.mLength)
+        return;
     float* out = const_cast<float*>(target.mSamples);
     const uint32_t L = target.mLength, stride = target.mStride;
     uint32_t j = offset % L;
     for (uint32_t i = 0; i < L; ++i) {
         out[i * stride] = static_cast<float>(out[i * stride] + gain * source.Sample(j) + constant);
-        if (++j == L) j = 0;
+        if (++j == L)
+            j = 0;
     }
     out[L * stride] = out[0];
 }
 
 WavetableSet::WavetableSet(float rate) : mRate(rate)
 {
-    for (Wavetable& t : mMain) t = SilentWavetable();
-    for (Wavetable& t : mSecond) t = SilentWavetable();
-    for (Wavetable& t : mOctaveSum) t = SilentWavetable();
-    for (Wavetable& t : mMainAlone) t = SilentWavetable();
+    for (Wavetable& t : mMain)
+        t = SilentWavetable();
+    for (Wavetable& t : mSecond)
+        t = SilentWavetable();
+    for (Wavetable& t : mOctaveSum)
+        t = SilentWavetable();
+    for (Wavetable& t : mMainAlone)
+        t = SilentWavetable();
     Reserve(rate);
 
     // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
@@ -180,7 +192,8 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         Wavetable& a = mMain[w + kMainWheelBase];
         Wavetable& b = mSecond[w + kSecondWheelBase];
         SizePair(a, b, mMainStorage[w + kMainWheelBase], L);
-        if (a.IsSilent()) continue;
+        if (a.IsSilent())
+            continue;
         try {
             const SineTable sines(L);
             const double limit = BandLimit(12 + w);
@@ -205,15 +218,20 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         Wavetable& a = mMain[k];
         Size(a, mMainStorage[k], L);
         Wavetable* b = k < 12 ? &mSecond[k] : nullptr;
-        if (b) Size(*b, mSecondStorage[k], L);
-        if (a.IsSilent() && (!b || b->IsSilent())) continue;
+        if (b)
+            Size(*b, mSecondStorage[k], L);
+        if (a.IsSilent() && (!b || b->IsSilent()))
+            continue;
         try {
             const SineTable sines(L);
-            if (!a.IsSilent()) WaveformSynthesis::QuarterPulse(sines, rate, limit, const_cast<float*>(a.mSamples), 1);
-            if (b && !b->IsSilent()) WaveformSynthesis::Sawtooth(sines, rate, limit, const_cast<float*>(b->mSamples), 1);
+            if (!a.IsSilent())
+                WaveformSynthesis::QuarterPulse(sines, rate, limit, const_cast<float*>(a.mSamples), 1);
+            if (b && !b->IsSilent())
+                WaveformSynthesis::Sawtooth(sines, rate, limit, const_cast<float*>(b->mSamples), 1);
         } catch (const std::bad_alloc&) {
             a = SilentWavetable();
-            if (b) *b = SilentWavetable();
+            if (b)
+                *b = SilentWavetable();
         }
     }
 
@@ -236,14 +254,16 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     for (int w = 0; w < kWheelCount; ++w) {
         const double virtualRate = ResolutionMultiplier(w) * scale * rate;
         for (Wavetable* t : {&mMain[w + kMainWheelBase], &mSecond[w + kSecondWheelBase]}) {
-            if (t->IsSilent()) continue;
-            WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, t->mStride, kWheelLowPassTime[w],
-                                           kWheelHighPassTime[w], virtualRate);
+            if (t->IsSilent())
+                continue;
+            WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, t->mStride,
+                                           kWheelLowPassTime[w], kWheelHighPassTime[w], virtualRate);
         }
     }
 
     BuildOctaveSums();
-    for (int w = 0; w < kWheelCount; ++w) Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
+    for (int w = 0; w < kWheelCount; ++w)
+        Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
 }
 
 // Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,
@@ -254,7 +274,8 @@ void WavetableSet::BuildOctaveSums()
     for (int p = 0; p < kOctaveSumCount; ++p) {
         const Wavetable& base = mMain[p + kMainWheelBase];
         Size(mOctaveSum[p], mOctaveSumStorage[p], base.mLength);
-        if (mOctaveSum[p].IsSilent()) continue;
+        if (mOctaveSum[p].IsSilent())
+            continue;
 
         struct Term {
             const Wavetable* mTable;
@@ -266,7 +287,8 @@ void WavetableSet::BuildOctaveSums()
         for (int j = p, n = 0;; j += 12, ++n) {
             const double taper = j <= 61 ? std::pow(2.0, -0.07083333 * (61 - j)) : 1.0;
             terms[count++] = {&mMain[j + kMainWheelBase], (kWheelClass[j] + 1) * taper, std::ldexp(1.0, n)};
-            if (j >= 72) break;
+            if (j >= 72)
+                break;
         }
 
         float* out = const_cast<float*>(mOctaveSum[p].mSamples);
@@ -275,7 +297,8 @@ void WavetableSet::BuildOctaveSums()
             const double t = static_cast<double>(i) / L;
             double sum = 0.0;
             for (int k = 0; k < count; ++k) {
-                if (terms[k].mTable->IsSilent()) continue;
+                if (terms[k].mTable->IsSilent())
+                    continue;
                 double phase = terms[k].mOctave * t;
                 phase -= std::floor(phase);
                 sum += terms[k].mWeight * terms[k].mTable->At(phase);
@@ -286,5 +309,5 @@ void WavetableSet::BuildOctaveSums()
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

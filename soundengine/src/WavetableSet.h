@@ -15,8 +15,8 @@ namespace Processor {
 
 class WavetableSet {
 public:
-    static constexpr int kMainCount = 110;      // A0..A12 bass, A13..A25 copies, A26..A109 wheels
-    static constexpr int kSecondCount = 109;    // B0..B11 bass, B12..B24 copies, B25..B108 wheels
+    static constexpr int kMainCount = 110;   // A0..A12 bass, A13..A25 copies, A26..A109 wheels
+    static constexpr int kSecondCount = 109; // B0..B11 bass, B12..B24 copies, B25..B108 wheels
     static constexpr int kOctaveSumCount = 12;
     static constexpr int kMainWheelBase = 26;
     static constexpr int kSecondWheelBase = 25;
@@ -71,5 +71,5 @@ private:
     Storage mOctaveSumStorage[kOctaveSumCount];
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -18,11 +18,11 @@ constexpr double kSmallOscillator = 250000.0;
 inline int32_t Position(double frequency, double value, double length)
 {
     const double x = frequency * value;
-    const double fraction = x - static_cast<double>(static_cast<int64_t>(x));   // never negative
+    const double fraction = x - static_cast<double>(static_cast<int64_t>(x)); // never negative
     return static_cast<int32_t>(fraction * length + 0.5);
 }
 
-}  // namespace
+} // namespace
 
 WheelReader::WheelReader() : mLoadGains(WheelLevelTables::LoadGains())
 {
@@ -52,7 +52,8 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         mSecondStride[w] = secondUsable ? second.mStride : 0;
         mPaired[w] = secondUsable && main.mStride == 2 && second.mStride == 2 && second.mSamples == main.mSamples + 1;
         const Wavetable& alone = tables ? tables->WheelMainAlone(w) : SilentWavetable();
-        mAloneTable[w] = alone.mLength == main.mLength && alone.mStride == 1 && !main.IsSilent() ? alone.mSamples : nullptr;
+        mAloneTable[w] =
+            alone.mLength == main.mLength && alone.mStride == 1 && !main.IsSilent() ? alone.mSamples : nullptr;
         mPrevious[w] = 0;
     }
     mListDirty = true;
@@ -85,10 +86,7 @@ void WheelReader::UpdateGain(int wheel)
     mGain[wheel] = mLoadGains[WheelLevelTables::LoadGainIndex(ToneWheelTables::kWheelClass[wheel], upper, lower)];
 }
 
-inline void WheelReader::Read(int wheel)
-{
-    ReadAt(wheel, mIndex[wheel], mIndex[wheel]);
-}
+inline void WheelReader::Read(int wheel) { ReadAt(wheel, mIndex[wheel], mIndex[wheel]); }
 
 // Reads the raw samples and works out the levels. The two tables of a wheel are interleaved,
 // so one 8-byte load reads both samples and one multiplication makes both levels (each lane
@@ -132,7 +130,7 @@ inline void WheelReader::Evaluate(int wheel)
 inline int32_t WheelReader::Locate(int wheel, int32_t& ahead)
 {
     const int32_t index = Position(mFrequency[wheel], mOscillators->Value(mPitchClass[wheel]), mLengthValue[wheel]);
-    ahead = 3 * index - 2 * mPrevious[wheel];   // index + 2 x stride, modulo 2^32
+    ahead = 3 * index - 2 * mPrevious[wheel]; // index + 2 x stride, modulo 2^32
     ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[wheel]) ? index : ahead;
     mPrevious[wheel] = index;
     mIndex[wheel] = index;
@@ -145,7 +143,8 @@ void WheelReader::RebuildList()
     for (int word = 0; word < 2; ++word) {
         for (uint64_t bits = mLoaded[word]; bits; bits &= bits - 1) {
             const int w = word * 64 + __builtin_ctzll(bits);
-            if (w < kPitchClassCount) continue;
+            if (w < kPitchClassCount)
+                continue;
             mList[mListCount] = static_cast<uint8_t>(w);
             mListFrequency[mListCount] = mFrequency[w];
             mListLength[mListCount] = mLengthValue[w];
@@ -213,7 +212,8 @@ void WheelReader::PrepareNow()
     mRunSample = -1;
     mRead[0] = mLoaded[0];
     mRead[1] = mLoaded[1];
-    if (mListDirty) RebuildList();
+    if (mListDirty)
+        RebuildList();
     double oscillator[kPitchClassCount];
     bool small = true;
     for (int p = 0; p < kPitchClassCount; ++p) {
@@ -223,8 +223,10 @@ void WheelReader::PrepareNow()
     for (int p = 0; p < kPitchClassCount; ++p) {
         int32_t ahead;
         const int32_t index = Locate(p, ahead);
-        if (mSumTable[p]) __builtin_prefetch(mSumTable[p] + ahead);
-        if (IsSet(mLoaded, p)) ReadLevels(p, index, ahead);
+        if (mSumTable[p])
+            __builtin_prefetch(mSumTable[p] + ahead);
+        if (IsSet(mLoaded, p))
+            ReadLevels(p, index, ahead);
     }
     const int count = mListCount;
     if (small) {
@@ -233,7 +235,8 @@ void WheelReader::PrepareNow()
             const __m128d x = _mm_mul_pd(_mm_load_pd(mListFrequency + i),
                                          _mm_set_pd(oscillator[mListClass[i + 1]], oscillator[mListClass[i]]));
             const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(_mm_cvttpd_epi32(x)));
-            const __m128i index = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_load_pd(mListLength + i)), half));
+            const __m128i index =
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, _mm_load_pd(mListLength + i)), half));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(mListIndex + i), index);
         }
     } else {
@@ -246,7 +249,7 @@ void WheelReader::PrepareNow()
     for (int i = 0; i < count; ++i) {
         const int w = mList[i];
         const int32_t index = mListIndex[i];
-        int32_t ahead = 3 * index - 2 * mPrevious[w];   // index + 2 x stride, modulo 2^32
+        int32_t ahead = 3 * index - 2 * mPrevious[w]; // index + 2 x stride, modulo 2^32
         ahead = static_cast<uint32_t>(ahead) > static_cast<uint32_t>(mLength[w]) ? index : ahead;
         mPrevious[w] = index;
         mIndex[w] = index;
@@ -256,10 +259,12 @@ void WheelReader::PrepareNow()
 
 double WheelReader::Leakage() const
 {
-    if (mRunSample >= 0) return mRunLeakage[mRunSample];
+    if (mRunSample >= 0)
+        return mRunLeakage[mRunSample];
     double sum = 0.0;
     for (int p = 0; p < kPitchClassCount; ++p)
-        if (mSumTable[p]) sum += mSumTable[p][static_cast<uint32_t>(mIndex[p])];
+        if (mSumTable[p])
+            sum += mSumTable[p][static_cast<uint32_t>(mIndex[p])];
     return sum;
 }
 
@@ -297,7 +302,9 @@ __attribute__((target("avx2"))) int PairLevels4(const float* pairs, const int32_
 {
     const __m256 g = _mm256_set1_ps(gain), l = _mm256_set1_ps(level);
     const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    const auto pair = [&](int n) { return reinterpret_cast<const double*>(pairs + 2 * static_cast<std::size_t>(static_cast<uint32_t>(index[n]))); };
+    const auto pair = [&](int n) {
+        return reinterpret_cast<const double*>(pairs + 2 * static_cast<std::size_t>(static_cast<uint32_t>(index[n])));
+    };
     int n = 0;
     for (; n + 4 <= count; n += 4) {
         const __m128d a = _mm_loadh_pd(_mm_load_sd(pair(n)), pair(n + 1));
@@ -323,7 +330,7 @@ __attribute__((target("avx2"))) int AloneLevels4(const float* alone, const int32
     return n;
 }
 
-}  // namespace
+} // namespace
 
 // Positions over a run by the formula of Locate, several at a time while 32 bits hold the
 // integer part (see Prepare).
@@ -331,7 +338,8 @@ void WheelReader::RunPositions(int w, const double* values, int count, bool smal
 {
     int n = 0;
     if (small) {
-        if (VectorWidth::Wide()) n = Positions4(mFrequency[w], mLengthValue[w], values, count, index);
+        if (VectorWidth::Wide())
+            n = Positions4(mFrequency[w], mLengthValue[w], values, count, index);
         const __m128d frequency = _mm_set1_pd(mFrequency[w]), length = _mm_set1_pd(mLengthValue[w]);
         const __m128d half = _mm_set1_pd(0.5);
         for (; n + 2 <= count; n += 2) {
@@ -341,7 +349,8 @@ void WheelReader::RunPositions(int w, const double* values, int count, bool smal
                              _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(fraction, length), half)));
         }
     }
-    for (; n < count; ++n) index[n] = Position(mFrequency[w], values[n], mLengthValue[w]);
+    for (; n < count; ++n)
+        index[n] = Position(mFrequency[w], values[n], mLengthValue[w]);
 }
 
 // The levels of one wheel over a run, by the float operations of ReadLevels, two samples at
@@ -354,7 +363,7 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
     double* outMain = mRunLevels[w][0];
     double* outSecond = mRunLevels[w][1];
     const int pairs = count & ~1;
-    int first = 0;   // samples already done four at a time
+    int first = 0; // samples already done four at a time
     if (VectorWidth::Wide()) {
         if (mSecondLevels && mPaired[w])
             first = PairLevels4(main, index, count, mGain[w], mLevel[w], outMain, outSecond);
@@ -364,9 +373,10 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
     if (mSecondLevels) {
         const float* second = mSecondTable[w];
         const uint32_t secondStride = mSecondStride[w];
-        const auto raw = [&](int n) {   // (main, second, 0, 0)
+        const auto raw = [&](int n) { // (main, second, 0, 0)
             const uint32_t at = static_cast<uint32_t>(index[n]);
-            if (mPaired[w]) return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(main + 2 * at)));
+            if (mPaired[w])
+                return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(main + 2 * at)));
             return _mm_setr_ps(main[at * stride], second[at * secondStride], 0.0f, 0.0f);
         };
         for (int n = first; n < pairs; n += 2) {
@@ -385,14 +395,16 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
             const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
             _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
         }
-        if (pairs < count) _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
+        if (pairs < count)
+            _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
     } else {
         const auto raw = [&](int n) { return _mm_load_ss(main + static_cast<uint32_t>(index[n]) * stride); };
         for (int n = 0; n < pairs; n += 2) {
             const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
             _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
         }
-        if (pairs < count) _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
+        if (pairs < count)
+            _mm_storel_pd(outMain + pairs, _mm_cvtps_pd(_mm_mul_ps(_mm_mul_ps(raw(pairs), gain), level)));
     }
 }
 
@@ -402,12 +414,14 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
 {
     mRunCount = 0;
     mRunPosition = 0;
-    if (count <= 0 || count > kRunLength || oscillators.PlannedCount() < count) return;
-    if (mListDirty) RebuildList();
+    if (count <= 0 || count > kRunLength || oscillators.PlannedCount() < count)
+        return;
+    if (mListDirty)
+        RebuildList();
 
     bool small = true;
     for (int p = 0; p < kPitchClassCount; ++p)
-        small = small && oscillators.PlannedValues(p)[count - 1] < kSmallOscillator;   // they only grow in a run
+        small = small && oscillators.PlannedValues(p)[count - 1] < kSmallOscillator; // they only grow in a run
 
     // The reads of a run go table by table, and the positions of the next table are asked
     // for, into the second-level cache, while this one is read: that cache keeps more misses
@@ -415,7 +429,8 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
     alignas(16) int32_t index[kRunLength + 2];
     alignas(16) int32_t next[kRunLength + 2];
     const auto ask = [count](const float* table, uint32_t stride, const int32_t* at) {
-        for (int n = 0; n < count; ++n) __builtin_prefetch(table + static_cast<uint32_t>(at[n]) * stride, 0, 1);
+        for (int n = 0; n < count; ++n)
+            __builtin_prefetch(table + static_cast<uint32_t>(at[n]) * stride, 0, 1);
     };
     const auto askWheel = [&](int w, const int32_t* at) {
         if (!mSecondLevels && mAloneTable[w])
@@ -425,8 +440,10 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
     };
     const auto askClass = [&](int p) {
         RunPositions(p, oscillators.PlannedValues(p), count, small, next);
-        if (mSumTable[p]) ask(mSumTable[p], 1, next);
-        if (IsSet(mLoaded, p)) askWheel(p, next);
+        if (mSumTable[p])
+            ask(mSumTable[p], 1, next);
+        if (IsSet(mLoaded, p))
+            askWheel(p, next);
     };
     const auto askListed = [&](int i) {
         const int w = mList[i];
@@ -434,8 +451,9 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
         askWheel(w, next);
     };
 
-    const int even = (count + 1) & ~1;   // sums run over whole pairs; the extra lane is never read
-    for (int n = 0; n < even; ++n) mRunLeakage[n] = 0.0;
+    const int even = (count + 1) & ~1; // sums run over whole pairs; the extra lane is never read
+    for (int n = 0; n < even; ++n)
+        mRunLeakage[n] = 0.0;
     askClass(0);
     for (int p = 0; p < kPitchClassCount; ++p) {
         std::copy(next, next + count, index);
@@ -445,16 +463,21 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
             askListed(0);
         if (const float* table = mSumTable[p]) {
             float* sums = mRunSums[p];
-            for (int n = 0; n < count; ++n) sums[n] = table[static_cast<uint32_t>(index[n])];
+            for (int n = 0; n < count; ++n)
+                sums[n] = table[static_cast<uint32_t>(index[n])];
             for (int n = 0; n < even; n += 2)
-                _mm_store_pd(mRunLeakage + n, _mm_add_pd(_mm_load_pd(mRunLeakage + n),
-                                                         _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(sums + n))))));
+                _mm_store_pd(
+                    mRunLeakage + n,
+                    _mm_add_pd(_mm_load_pd(mRunLeakage + n),
+                               _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(sums + n))))));
         }
-        if (IsSet(mLoaded, p)) FillRun(p, index, count);
+        if (IsSet(mLoaded, p))
+            FillRun(p, index, count);
     }
     for (int i = 0; i < mListCount; ++i) {
         std::copy(next, next + count, index);
-        if (i + 1 < mListCount) askListed(i + 1);
+        if (i + 1 < mListCount)
+            askListed(i + 1);
         FillRun(mList[i], index, count);
     }
     mRunCount = count;
@@ -464,7 +487,7 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
 // later reader in the sample sees.
 void WheelReader::LoadChanged(int wheel)
 {
-    if (mRunSample >= 0) {   // in a run: this sample is worked out again, the run ends
+    if (mRunSample >= 0) { // in a run: this sample is worked out again, the run ends
         mRunCount = 0;
         PrepareNow();
     }
@@ -479,12 +502,13 @@ void WheelReader::LoadChanged(int wheel)
     if (!IsSet(mRead, wheel)) {
         SetBit(mRead, wheel);
         int32_t ahead = mIndex[wheel];
-        if (wheel >= kPitchClassCount) Locate(wheel, ahead);   // not located yet in this sample
+        if (wheel >= kPitchClassCount)
+            Locate(wheel, ahead); // not located yet in this sample
         Read(wheel);
         return;
     }
     Evaluate(wheel);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

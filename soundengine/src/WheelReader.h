@@ -82,15 +82,15 @@ private:
     // The tables, copied out of the set so that a read is one indirection.
     const float* mMainTable[kWheelCount] = {};
     const float* mSecondTable[kWheelCount] = {};
-    const float* mAloneTable[kWheelCount] = {};   // the main samples alone, for reads without second levels
+    const float* mAloneTable[kWheelCount] = {}; // the main samples alone, for reads without second levels
     const float* mSumTable[kPitchClassCount] = {};
     uint32_t mMainStride[kWheelCount] = {};
     uint32_t mSecondStride[kWheelCount] = {};
     double mFrequency[kWheelCount] = {};
     uint8_t mPitchClass[kWheelCount] = {};
 
-    uint64_t mLoaded[2] = {};     // wheels with a load on either manual
-    uint64_t mRead[2] = {};       // wheels read in this sample
+    uint64_t mLoaded[2] = {}; // wheels with a load on either manual
+    uint64_t mRead[2] = {};   // wheels read in this sample
 
     // The loaded wheels from 12 up, with what locating them needs side by side, so that their
     // positions are worked out two at a time. Rebuilt when the loaded set changes.
@@ -108,9 +108,9 @@ private:
     int32_t mPrevious[kWheelCount] = {};
     float mGain[kWheelCount] = {};
     float mLevel[kWheelCount] = {};
-    alignas(8) float mRaw[kWheelCount][2] = {};        // main and second sample
-    alignas(16) double mLevels[kWheelCount][2] = {};   // summed two at a time
-    bool mPaired[kWheelCount] = {};                    // both tables interleaved: one load reads both
+    alignas(8) float mRaw[kWheelCount][2] = {};      // main and second sample
+    alignas(16) double mLevels[kWheelCount][2] = {}; // summed two at a time
+    bool mPaired[kWheelCount] = {};                  // both tables interleaved: one load reads both
 
     // The runs: what the planned samples read, laid out per wheel and lane so that each is
     // written and summed in sample order. The sample being rendered from one, or -1.
@@ -122,5 +122,5 @@ private:
     alignas(16) double mRunLeakage[kRunLength + 2] = {};
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -30,7 +30,7 @@ public:
 struct Event {
     enum Kind { kParameter, kMidi } mKind;
     int32_t mOffset;
-    uint32_t mIndex;   // parameter index
+    uint32_t mIndex; // parameter index
     float mValue;
     uint8_t mStatus, mData1, mData2;
     uint64_t mLength;
@@ -42,8 +42,14 @@ inline Event Param(uint32_t index, float value, int32_t offset = 0)
 }
 inline Event NoteOn(int note, int velocity = 127, int32_t offset = 0, int channel = 0)
 {
-    return {Event::kMidi, offset, 0, 0.0f, static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note),
-            static_cast<uint8_t>(velocity), 3};
+    return {Event::kMidi,
+            offset,
+            0,
+            0.0f,
+            static_cast<uint8_t>(0x90 | channel),
+            static_cast<uint8_t>(note),
+            static_cast<uint8_t>(velocity),
+            3};
 }
 inline Event NoteOff(int note, int32_t offset = 0, int channel = 0)
 {
@@ -56,7 +62,8 @@ public:
     explicit Engine(float rate = 48000.0f, bool setUp = true)
     {
         mProcessor.Initialize(&mHandler);
-        if (setUp) mProcessor.SetUpProcessing(&rate);
+        if (setUp)
+            mProcessor.SetUpProcessing(&rate);
         Defaults();
     }
 
@@ -72,7 +79,8 @@ public:
     // so that the organ is heard at its own level.
     void Defaults()
     {
-        for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i) mProcessor.SetParameter(i, 0.5f);
+        for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
+            mProcessor.SetParameter(i, 0.5f);
         mProcessor.SetParameter(kParamSwell, 1.0f);
     }
 
@@ -134,13 +142,15 @@ inline std::vector<double> Spectrum(const std::vector<float>& signal, size_t siz
 {
     std::vector<kiss_fft_scalar> in(size, 0.0f);
     const size_t n = std::min(signal.size(), size);
-    for (size_t i = 0; i < n; ++i) in[i] = signal[i] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+    for (size_t i = 0; i < n; ++i)
+        in[i] = signal[i] * static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
     std::vector<kiss_fft_cpx> out(size / 2 + 1);
     kiss_fftr_cfg cfg = kiss_fftr_alloc(static_cast<int>(size), 0, nullptr, nullptr);
     kiss_fftr(cfg, in.data(), out.data());
     kiss_fftr_free(cfg);
     std::vector<double> magnitude(out.size());
-    for (size_t i = 0; i < out.size(); ++i) magnitude[i] = std::hypot(out[i].r, out[i].i);
+    for (size_t i = 0; i < out.size(); ++i)
+        magnitude[i] = std::hypot(out[i].r, out[i].i);
     return magnitude;
 }
 
@@ -152,7 +162,8 @@ inline double PeakFrequency(const std::vector<float>& signal, double rate, doubl
     const double binHz = rate / size;
     size_t best = static_cast<size_t>(lo / binHz);
     for (size_t i = best; i < m.size() - 1 && i * binHz <= hi; ++i)
-        if (m[i] > m[best]) best = i;
+        if (m[i] > m[best])
+            best = i;
     const double a = std::log(m[best - 1] + 1e-30), b = std::log(m[best] + 1e-30), c = std::log(m[best + 1] + 1e-30);
     const double shift = 0.5 * (a - c) / (a - 2 * b + c);
     return (best + shift) * binHz;
@@ -161,12 +172,14 @@ inline double PeakFrequency(const std::vector<float>& signal, double rate, doubl
 // Level in dB of the spectrum near a frequency relative to the strongest component.
 inline double Rms(const std::vector<float>& signal, size_t from = 0, size_t to = 0)
 {
-    if (to == 0 || to > signal.size()) to = signal.size();
+    if (to == 0 || to > signal.size())
+        to = signal.size();
     double sum = 0.0;
-    for (size_t i = from; i < to; ++i) sum += static_cast<double>(signal[i]) * signal[i];
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(signal[i]) * signal[i];
     return to > from ? std::sqrt(sum / (to - from)) : 0.0;
 }
 
-}  // namespace Testing
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Testing
+} // namespace Processor
+} // namespace Tessoly

@@ -17,8 +17,7 @@ using Setting = Tessoly::Processor::Amplifier::Setting;
 
 TEST(AmpAllocation, ProcessAllocatesNothingAcrossSettingsResetsAndCallSizes)
 {
-    for (float rate : {48000.0f, 96000.0f, 384000.0f})
-    {
+    for (float rate : {48000.0f, 96000.0f, 384000.0f}) {
         SCOPED_TRACE(rate);
         Amplifier amp(44100.0f);
         amp.SetCabinetEnabled(true);
@@ -30,10 +29,8 @@ TEST(AmpAllocation, ProcessAllocatesNothingAcrossSettingsResetsAndCallSizes)
         std::uniform_int_distribution<int> size(1, 512), slot(0, 15);
 
         const AllocationScope allocations;
-        for (int call = 0; call < 600; ++call)
-        {
-            if (call % 7 == 0)
-            {
+        for (int call = 0; call < 600; ++call) {
+            if (call % 7 == 0) {
                 amp.SetAmplifierSetting(static_cast<Setting>(call % 6), setting(rng));
                 amp.SetAmplifierSetting(Setting::Cabinet, Amplifier::CabinetSetting(slot(rng)));
             }

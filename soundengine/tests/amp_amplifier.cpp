@@ -13,12 +13,10 @@ using Tessoly::Processor::Amplifier;
 using Tessoly::Processor::AmplifierReverb;
 using Setting = Tessoly::Processor::Amplifier::Setting;
 
-namespace
-{
+namespace {
 
 // An amplifier as the engine's Initialize leaves it: cabinet on, one convolver per channel.
-struct Rig
-{
+struct Rig {
     explicit Rig(float rate = 44100.0f) : amp(rate)
     {
         amp.SetCabinetEnabled(true);
@@ -31,13 +29,11 @@ struct Rig
     {
         left.resize(static_cast<size_t>(block));
         right.resize(static_cast<size_t>(block));
-        for (int c = 0; c < calls; ++c)
-        {
+        for (int c = 0; c < calls; ++c) {
             for (int i = 0; i < block; ++i)
                 source(left[static_cast<size_t>(i)], right[static_cast<size_t>(i)]);
             amp.ProcessAmplifier(left.data(), right.data(), block);
-            for (int i = 0; i < block; ++i)
-            {
+            for (int i = 0; i < block; ++i) {
                 peakLeft = std::max(peakLeft, std::fabs(left[static_cast<size_t>(i)]));
                 peakRight = std::max(peakRight, std::fabs(right[static_cast<size_t>(i)]));
                 energyLeft += left[static_cast<size_t>(i)] * left[static_cast<size_t>(i)];
@@ -73,8 +69,7 @@ auto Silence()
 TEST(AmpAmplifier, SettledSettingsReachTheirStages)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case
-    {
+    struct Case {
         Setting setting;
         float value;
         const char* what;
@@ -100,8 +95,7 @@ TEST(AmpAmplifier, SettledSettingsReachTheirStages)
         {Setting::Reverb, 1.0f, "reverb wet", [](const Amplifier& a) { return double(a.Reverb().Wet()); },
          std::sqrt(0.35)},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.what << " from " << c.value);
         Rig rig;
         rig.amp.SetAmplifierSetting(c.setting, c.value);
@@ -165,13 +159,11 @@ TEST(AmpAmplifier, MonoCabinetGivesBothChannelsTheLeftResult)
 
 TEST(AmpAmplifier, LimiterHoldsASteadyLoudSignalAtFullScale)
 {
-    struct Case
-    {
+    struct Case {
         float level;
         bool limits;
     };
-    for (const Case& c : {Case{20.0f, true}, Case{0.1f, false}})
-    {
+    for (const Case& c : {Case{20.0f, true}, Case{0.1f, false}}) {
         SCOPED_TRACE(c.level);
         Rig rig;
         rig.amp.SetAmplifierSetting(Setting::Drive, 0.3f);
@@ -186,14 +178,11 @@ TEST(AmpAmplifier, LimiterHoldsASteadyLoudSignalAtFullScale)
         rig.Run(1000, 64, sine);
         rig.ResetMeters();
         rig.Run(300, 64, sine);
-        if (c.limits)
-        {
+        if (c.limits) {
             EXPECT_GE(rig.amp.LimiterEnvelope(), 0.9999);
             EXPECT_LE(rig.peakLeft, 1.03f); // only the 0.1 ms attack lets a rise through
             EXPECT_GE(rig.peakLeft, 0.97f);
-        }
-        else
-        {
+        } else {
             EXPECT_LT(rig.amp.LimiterEnvelope(), 0.9999);
             EXPECT_GT(rig.peakLeft, 0.01f);
         }
@@ -203,21 +192,19 @@ TEST(AmpAmplifier, LimiterHoldsASteadyLoudSignalAtFullScale)
 TEST(AmpAmplifier, CabinetParametersPickTheirSlot)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case
-    {
+    struct Case {
         float cab, mic;
         int slot;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0},   {1.0f, 1.0f, 15},  {0.25f, 0.0f, 4},   {0.5f, 0.75f, 11},
-        {0.99f, 0.24f, 12}, {-2.0f, 5.0f, 3}, {nan, nan, 0},      {0.74f, 0.5f, 10},
+        {0.0f, 0.0f, 0},    {1.0f, 1.0f, 15}, {0.25f, 0.0f, 4}, {0.5f, 0.75f, 11},
+        {0.99f, 0.24f, 12}, {-2.0f, 5.0f, 3}, {nan, nan, 0},    {0.74f, 0.5f, 10},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Amplifier::CabinetSlot(c.cab, c.mic), c.slot) << c.cab << " " << c.mic;
 
     Rig rig;
-    for (int slot = 0; slot < 16; ++slot)
-    {
+    for (int slot = 0; slot < 16; ++slot) {
         const float s = Amplifier::CabinetSetting(slot);
         EXPECT_EQ(static_cast<int>(15.0f * s), slot);
         rig.amp.SetAmplifierSetting(Setting::Cabinet, s);
@@ -235,8 +222,7 @@ TEST(AmpAmplifier, CabinetParametersPickTheirSlot)
 
 TEST(AmpAmplifierReverb, CombsEchoAfterTheirLengthAndPassTheDrySignalAtZeroMix)
 {
-    struct Case
-    {
+    struct Case {
         float rate;
         int lengths[2][4];
     };
@@ -246,23 +232,19 @@ TEST(AmpAmplifierReverb, CombsEchoAfterTheirLengthAndPassTheDrySignalAtZeroMix)
         {96000.0f, {{2428, 2649, 3244, 3523}, {2476, 2832, 3292, 3571}}},
         {384000.0f, {{9715, 10598, 12979, 14092}, {9907, 11328, 13171, 14284}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         AmplifierReverb reverb(c.rate);
         reverb.SetMix(1.0f);
-        for (int ch = 0; ch < 2; ++ch)
-        {
+        for (int ch = 0; ch < 2; ++ch) {
             std::vector<float> y(16000);
             for (size_t i = 0; i < y.size(); ++i)
                 y[i] = reverb.ProcessSample(ch, i == 0 ? 1.0f : 0.0f);
-            for (int k = 0; k < 4; ++k)
-            {
+            for (int k = 0; k < 4; ++k) {
                 const int length = c.lengths[ch][k];
                 EXPECT_EQ(reverb.CombLength(ch, k), length);
                 EXPECT_GE(reverb.CombCapacity(ch, k), static_cast<size_t>(length) + 1);
-                if (length + 1 < static_cast<int>(y.size()))
-                {
+                if (length + 1 < static_cast<int>(y.size())) {
                     EXPECT_NEAR(y[static_cast<size_t>(length) + 1], 0.25f, 1e-6f) << "comb " << k;
                 }
             }
@@ -280,8 +262,7 @@ TEST(AmpAmplifier, ResetClearsTheCombTailAndHighRatesStayInsideTheCombs)
 {
     // Two amplifiers with one history; only one is reset.
     Rig kept(192000.0f), reset(192000.0f);
-    for (Rig* rig : {&kept, &reset})
-    {
+    for (Rig* rig : {&kept, &reset}) {
         rig->amp.SetAmplifierSetting(Setting::Drive, 0.6f);
         rig->amp.SetAmplifierSetting(Setting::Volume, 0.5f);
         rig->amp.SetAmplifierSetting(Setting::Reverb, 1.0f);
@@ -293,8 +274,7 @@ TEST(AmpAmplifier, ResetClearsTheCombTailAndHighRatesStayInsideTheCombs)
         rig->Run(400, 128, Noise(8, 0.5f));
     }
     reset.amp.ResetAmplifier();
-    for (Rig* rig : {&kept, &reset})
-    {
+    for (Rig* rig : {&kept, &reset}) {
         rig->Run(32, 128, Silence()); // past the cabinet's tail
         rig->ResetMeters();
         rig->Run(64, 128, Silence());

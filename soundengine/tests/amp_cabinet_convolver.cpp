@@ -11,14 +11,12 @@
 using Tessoly::Processor::CabinetConvolver;
 using Tessoly::Processor::CabinetResponses;
 
-namespace
-{
+namespace {
 
 // The convolver written out sample by sample: input halved, each 32-sample block convolved in the
 // time domain with the slot that was current when the block completed, the sum delayed by one block
 // and scaled by the gain of the slot current at output time, then the treble lift.
-class NaiveCabinet
-{
+class NaiveCabinet {
 public:
     NaiveCabinet(float rate, float wet, float dry) : mRate(rate), mWet(2.0 * wet), mDry(2.0 * dry) {}
 
@@ -26,8 +24,7 @@ public:
     {
         const size_t n = x.size();
         std::vector<double> wet(n + 2048, 0.0);
-        for (size_t block = 0; (block + 1) * 32 <= n; ++block)
-        {
+        for (size_t block = 0; (block + 1) * 32 <= n; ++block) {
             const int slot = slotAt[block * 32 + 31];
             const bool longSet = mRate >= 76000.0f;
             const CabinetResponses& r = CabinetResponses::Get();
@@ -40,8 +37,7 @@ public:
         std::vector<double> y(n);
         double lp = 0;
         const double u = 1.0 - std::exp(-10000.0 / 44100.0);
-        for (size_t i = 0; i < n; ++i)
-        {
+        for (size_t i = 0; i < n; ++i) {
             double level = CabinetConvolver::SlotLevel(slotAt[i]);
             if (mRate > 76000.0f)
                 level *= 0.5;
@@ -57,8 +53,7 @@ private:
     double mWet, mDry;
 };
 
-struct ReferenceCase
-{
+struct ReferenceCase {
     float rate;
     float wet, dry;
     bool changeSlots;
@@ -74,8 +69,7 @@ TEST(AmpCabinetConvolver, EqualsTimeDomainConvolutionWithOneBlockLatency)
         {76000.0f, 0.8f, 0.0f, false},
         {96000.0f, 0.5f, 0.1f, true},
     };
-    for (const ReferenceCase& c : cases)
-    {
+    for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, slot changes " << c.changeSlots);
         std::mt19937 rng(1234u + static_cast<unsigned>(c.rate));
         std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
@@ -91,8 +85,7 @@ TEST(AmpCabinetConvolver, EqualsTimeDomainConvolutionWithOneBlockLatency)
         conv.SelectCabinetSlot(7);
         std::vector<float> y = x;
         std::vector<int> slotAt(total);
-        for (size_t at = 0; at < total;)
-        {
+        for (size_t at = 0; at < total;) {
             const size_t n = std::min<size_t>(static_cast<size_t>(callSize(rng)), total - at);
             if (c.changeSlots && at > 0)
                 conv.SelectCabinetSlot(slotDraw(rng));
@@ -103,8 +96,7 @@ TEST(AmpCabinetConvolver, EqualsTimeDomainConvolutionWithOneBlockLatency)
 
         const std::vector<double> ref = NaiveCabinet(c.rate, c.wet, c.dry).Run(x, slotAt);
         double peak = 0, worst = 0;
-        for (size_t i = 0; i < total; ++i)
-        {
+        for (size_t i = 0; i < total; ++i) {
             peak = std::max(peak, std::fabs(ref[i]));
             worst = std::max(worst, std::fabs(ref[i] - y[i]));
         }
@@ -125,8 +117,7 @@ TEST(AmpCabinetConvolver, ImpulseComesOutOneBlockLateAsTheScaledResponse)
     const double u = 1.0 - std::exp(-10000.0 / 44100.0);
     double lp = 0;
     std::vector<double> bare(y.size());
-    for (size_t i = 0; i < y.size(); ++i)
-    {
+    for (size_t i = 0; i < y.size(); ++i) {
         // y = (v * 2.89 - 1.89 * lp_new) * 1.45 with lp_new = lp + (v - lp) * u
         const double v = (y[i] / 1.45 + 1.89 * lp * (1 - u)) / (2.89 - 1.89 * u);
         lp += (v - lp) * u;
@@ -142,8 +133,7 @@ TEST(AmpCabinetConvolver, ImpulseComesOutOneBlockLateAsTheScaledResponse)
 
 TEST(AmpCabinetConvolver, SlotsAndRatesSetSizeAndGain)
 {
-    struct Case
-    {
+    struct Case {
         float rate;
         int slot;
         int expectSlot;
@@ -151,14 +141,13 @@ TEST(AmpCabinetConvolver, SlotsAndRatesSetSizeAndGain)
         float level;
     };
     const Case cases[] = {
-        {44100.0f, 0, 0, 512, 0.08f},   {44100.0f, 15, 15, 512, 0.12f}, {44100.0f, 5, 5, 512, 0.08f},
-        {44100.0f, 9, 9, 512, 0.08f},   {44100.0f, 13, 13, 512, 0.12f}, {48000.0f, 1, 1, 512, 0.1f},
-        {44100.0f, -4, 0, 512, 0.08f},  {44100.0f, 99, 15, 512, 0.12f},
-        {75999.0f, 2, 2, 512, 0.1f},    {76000.0f, 2, 2, 1024, 0.1f},   {76001.0f, 2, 2, 1024, 0.05f},
-        {192000.0f, 14, 14, 1024, 0.06f}, {0.0f, 1, 1, 512, 0.1f},      {-5.0f, 1, 1, 512, 0.1f},
+        {44100.0f, 0, 0, 512, 0.08f},  {44100.0f, 15, 15, 512, 0.12f}, {44100.0f, 5, 5, 512, 0.08f},
+        {44100.0f, 9, 9, 512, 0.08f},  {44100.0f, 13, 13, 512, 0.12f}, {48000.0f, 1, 1, 512, 0.1f},
+        {44100.0f, -4, 0, 512, 0.08f}, {44100.0f, 99, 15, 512, 0.12f}, {75999.0f, 2, 2, 512, 0.1f},
+        {76000.0f, 2, 2, 1024, 0.1f},  {76001.0f, 2, 2, 1024, 0.05f},  {192000.0f, 14, 14, 1024, 0.06f},
+        {0.0f, 1, 1, 512, 0.1f},       {-5.0f, 1, 1, 512, 0.1f},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz slot " << c.slot);
         CabinetConvolver conv(c.rate);
         conv.SelectCabinetSlot(c.slot);
@@ -208,8 +197,7 @@ TEST(AmpCabinetConvolver, ShortCallsCompleteNoBlockAndClearDropsTheTail)
 TEST(AmpCabinetConvolver, InstancesShareTheResponseSpectra)
 {
     CabinetConvolver a(48000.0f), b(44100.0f), c(96000.0f), d(88200.0f);
-    for (int slot = 0; slot < 16; ++slot)
-    {
+    for (int slot = 0; slot < 16; ++slot) {
         EXPECT_EQ(a.SlotSpectrum(slot), b.SlotSpectrum(slot));
         EXPECT_EQ(c.SlotSpectrum(slot), d.SlotSpectrum(slot));
     }

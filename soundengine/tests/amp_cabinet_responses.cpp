@@ -9,11 +9,9 @@
 
 using Tessoly::Processor::CabinetResponses;
 
-namespace
-{
+namespace {
 
-struct Set
-{
+struct Set {
     const char* name;
     bool longSet;
     int peakFirst, peakLast;
@@ -50,8 +48,7 @@ double BandEnergy(const float* h, int length, double rate, double f)
 {
     double sum = 0;
     int n = 0;
-    for (double g = f / 1.122; g < f * 1.122; g *= 1.02, ++n)
-    {
+    for (double g = f / 1.122; g < f * 1.122; g *= 1.02, ++n) {
         std::complex<double> s = 0;
         for (int i = 0; i < length; ++i)
             s += static_cast<double>(h[i]) * std::polar(1.0, -2 * M_PI * g * i / rate);
@@ -65,8 +62,7 @@ double BandEnergy(const float* h, int length, double rate, double f)
 TEST(AmpCabinetResponses, EveryResponseHasItsPeakLengthAndDecay)
 {
     for (const Set& set : kSets)
-        for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot)
-        {
+        for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot) {
             SCOPED_TRACE(testing::Message() << set.name << " slot " << slot);
             const float* h = Response(set, slot);
             const int length = Length(set, slot);
@@ -76,8 +72,7 @@ TEST(AmpCabinetResponses, EveryResponseHasItsPeakLengthAndDecay)
             EXPECT_LE(peak, set.peakLast);
 
             double total = 0, lastQuarter = 0;
-            for (int i = 0; i < length; ++i)
-            {
+            for (int i = 0; i < length; ++i) {
                 total += h[i] * h[i];
                 if (i >= length - length / 4)
                     lastQuarter += h[i] * h[i];
@@ -90,8 +85,7 @@ TEST(AmpCabinetResponses, EveryResponseHasItsPeakLengthAndDecay)
 TEST(AmpCabinetResponses, LongSetIsTheSameRecordingAtTwiceTheRate)
 {
     const CabinetResponses& r = CabinetResponses::Get();
-    for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot)
-    {
+    for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot) {
         SCOPED_TRACE(slot);
         const int shortPeak = PeakIndex(r.ShortResponse(slot), CabinetResponses::ShortLength(slot));
         const int longPeak = PeakIndex(r.LongResponse(slot), CabinetResponses::kLongLength);
@@ -99,8 +93,7 @@ TEST(AmpCabinetResponses, LongSetIsTheSameRecordingAtTwiceTheRate)
         // Same tone in the band both carry: within 1.5 dB relative to 1 kHz up to 6 kHz.
         const double refShort = BandEnergy(r.ShortResponse(slot), 370, 44100, 1000);
         const double refLong = BandEnergy(r.LongResponse(slot), 741, 88200, 1000);
-        for (double f : {100.0, 400.0, 2500.0, 6000.0})
-        {
+        for (double f : {100.0, 400.0, 2500.0, 6000.0}) {
             const double s = 10 * std::log10(BandEnergy(r.ShortResponse(slot), 370, 44100, f) / refShort);
             const double l = 10 * std::log10(BandEnergy(r.LongResponse(slot), 741, 88200, f) / refLong);
             EXPECT_NEAR(s, l, 1.5) << f << " Hz";
@@ -112,8 +105,7 @@ TEST(AmpCabinetResponses, SoundLikeALoudspeakerInABox)
 {
     // A guitar speaker: little deep bass, a present midrange, a steep fall above about 5 kHz.
     for (const Set& set : kSets)
-        for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot)
-        {
+        for (int slot = 0; slot < CabinetResponses::kSlotCount; ++slot) {
             SCOPED_TRACE(testing::Message() << set.name << " slot " << slot);
             const float* h = Response(set, slot);
             const int length = Length(set, slot);
@@ -131,8 +123,7 @@ TEST(AmpCabinetResponses, RecordsFollowTheStoredLayout)
 {
     const CabinetResponses& r = CabinetResponses::Get();
     const int order[] = {8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15};
-    for (int record = 0; record < CabinetResponses::kSlotCount; ++record)
-    {
+    for (int record = 0; record < CabinetResponses::kSlotCount; ++record) {
         const int slot = order[record];
         SCOPED_TRACE(slot);
         EXPECT_EQ(CabinetResponses::RecordOfSlot(slot), record);

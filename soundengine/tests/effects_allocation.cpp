@@ -26,11 +26,13 @@ TEST(EffectsAllocation, NothingIsAllocatedAfterSetUp)
             chain->ApplyParameter(Fx::kParamAmpType, Item((round / 7) % 3, 3));
             chain->ApplyParameter(Fx::kParamVerbModel, Item(round % 11, 11));
             chain->ApplyParameter(Fx::kParamReverb, (round % 5) ? 1.0f : 0.0f);
-            for (uint32_t index : {Fx::kParamSwell, Fx::kParamFlanger, Fx::kParamChorus, Fx::kParamChorusMix, Fx::kParamDelay,
-                                   Fx::kParamDelayMix, Fx::kParamPhaser, Fx::kParamVerbMix, Fx::kParamAmpCab, Fx::kParamLesSpeed})
+            for (uint32_t index :
+                 {Fx::kParamSwell, Fx::kParamFlanger, Fx::kParamChorus, Fx::kParamChorusMix, Fx::kParamDelay,
+                  Fx::kParamDelayMix, Fx::kParamPhaser, Fx::kParamVerbMix, Fx::kParamAmpCab, Fx::kParamLesSpeed})
                 chain->GlideParameter(index, static_cast<float>(rng() % 100) / 99.0f);
             const int n = static_cast<int>(rng() % 4096) + 1;
-            for (int i = 0; i < n; ++i) left[i] = static_cast<float>(rng() % 200) / 100.0f - 1.0f;
+            for (int i = 0; i < n; ++i)
+                left[i] = static_cast<float>(rng() % 200) / 100.0f - 1.0f;
             chain->Process(left.data(), right.data(), n);
         }
         EXPECT_EQ(allocations.Calls(), 0);

@@ -30,9 +30,13 @@ TEST(EffectsChain, EverythingOffGivesEqualChannelsScaledExactlyByTheSwell)
 TEST(EffectsChain, SelectorsDecodeTheirItems)
 {
     auto chain = MakeChain(44100.0f);
-    const struct { float value; int effect; int speaker; } cases[] = {
-        {0.0f, 0, 0}, {0.142f, 0, 0}, {0.143f, 1, 0}, {0.34f, 2, 1}, {0.5f, 3, 1},
-        {0.6f, 4, 1}, {0.8f, 5, 2}, {0.99f, 6, 2}, {1.0f, 6, 2}, {7.0f, 6, 2}, {NAN, 0, 0},
+    const struct {
+        float value;
+        int effect;
+        int speaker;
+    } cases[] = {
+        {0.0f, 0, 0}, {0.142f, 0, 0}, {0.143f, 1, 0}, {0.34f, 2, 1}, {0.5f, 3, 1}, {0.6f, 4, 1},
+        {0.8f, 5, 2}, {0.99f, 6, 2},  {1.0f, 6, 2},   {7.0f, 6, 2},  {NAN, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -57,7 +61,8 @@ TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
     const Stereo out = RunChain(*chain, ones, 4096);
     const float from = Swell::GainFor(0.0f), to = Swell::GainFor(1.0f);
     float largestStep = 0.0f;
-    for (size_t i = 1; i < ones.size(); ++i) largestStep = std::max(largestStep, std::fabs(out.left[i] - out.left[i - 1]));
+    for (size_t i = 1; i < ones.size(); ++i)
+        largestStep = std::max(largestStep, std::fabs(out.left[i] - out.left[i - 1]));
     EXPECT_LT(largestStep, std::fabs(to - from) / 1000.0f);
     EXPECT_EQ(out.left.back(), to);
 
@@ -69,9 +74,10 @@ TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
     std::vector<float> block(static_cast<size_t>(threeT), 1.0f), right(block.size());
     stepped->Process(block.data(), right.data(), threeT);
     EXPECT_NEAR((block.back() - from) / (to - from), 1.0067836549 * (1.0 - std::exp(-3.0)), 0.003);
-    EXPECT_GT(stepped->SwellGain(), to);  // still gliding, the gain is negative
+    EXPECT_GT(stepped->SwellGain(), to); // still gliding, the gain is negative
     // The discrete approach takes two or three samples beyond 5 T.
-    std::vector<float> rest(static_cast<size_t>(5 * 0.0033 * rate) + 3 - static_cast<size_t>(threeT), 1.0f), restRight(rest.size());
+    std::vector<float> rest(static_cast<size_t>(5 * 0.0033 * rate) + 3 - static_cast<size_t>(threeT), 1.0f),
+        restRight(rest.size());
     stepped->Process(rest.data(), restRight.data(), static_cast<int>(rest.size()));
     EXPECT_EQ(stepped->SwellGain(), to);
 }
@@ -79,14 +85,17 @@ TEST(EffectsChain, TimedSwellChangeGlidesWithoutSteps)
 TEST(EffectsChain, ChoosingTheSameEffectAgainKeepsItsState)
 {
     const std::vector<float> input = Noise(6000);
-    const auto settings = {std::pair<uint32_t, float>{Fx::kParamFxType, Item(4, 7)}, {Fx::kParamDelay, 1.0f},
-                           {Fx::kParamDelayMix, 0.5f}, {Fx::kParamDelayTime, 0.05f}, {Fx::kParamDelayFeedback, 0.6f}};
+    const auto settings = {std::pair<uint32_t, float>{Fx::kParamFxType, Item(4, 7)},
+                           {Fx::kParamDelay, 1.0f},
+                           {Fx::kParamDelayMix, 0.5f},
+                           {Fx::kParamDelayTime, 0.05f},
+                           {Fx::kParamDelayFeedback, 0.6f}};
     auto plain = MakeChain(48000.0f, settings);
     auto touched = MakeChain(48000.0f, settings);
     const Stereo a = RunChain(*plain, input);
     std::vector<float> first(input.begin(), input.begin() + 3000), second(input.begin() + 3000, input.end());
     Stereo b1 = RunChain(*touched, first);
-    touched->ApplyParameter(Fx::kParamFxType, Item(4, 7) + 0.01f);  // decodes to the delay again
+    touched->ApplyParameter(Fx::kParamFxType, Item(4, 7) + 0.01f); // decodes to the delay again
     Stereo b2 = RunChain(*touched, second);
     b1.left.insert(b1.left.end(), b2.left.begin(), b2.left.end());
     EXPECT_EQ(a.left, b1.left);
@@ -101,11 +110,18 @@ TEST(EffectsChain, ChoosingAnEffectAgainForgetsWhatItsLinesHeld)
     for (int effect : {delayEffect, chorusEffect, flangerEffect}) {
         SCOPED_TRACE(effect);
         auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(effect, 7)},
-                                      {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 1.0f}, {Fx::kParamDelayTime, 0.3f},
+                                      {Fx::kParamDelay, 1.0f},
+                                      {Fx::kParamDelayMix, 1.0f},
+                                      {Fx::kParamDelayTime, 0.3f},
                                       {Fx::kParamDelayFeedback, 0.9f},
-                                      {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 1.0f}, {Fx::kParamChorusDelay, 1.0f},
-                                      {Fx::kParamChorusStereoWidth, 1.0f}, {Fx::kParamChorusAmount, 1.0f},
-                                      {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangDepth, 1.0f}, {Fx::kParamFlangRes, 1.0f}});
+                                      {Fx::kParamChorus, 1.0f},
+                                      {Fx::kParamChorusMix, 1.0f},
+                                      {Fx::kParamChorusDelay, 1.0f},
+                                      {Fx::kParamChorusStereoWidth, 1.0f},
+                                      {Fx::kParamChorusAmount, 1.0f},
+                                      {Fx::kParamFlanger, 1.0f},
+                                      {Fx::kParamFlangDepth, 1.0f},
+                                      {Fx::kParamFlangRes, 1.0f}});
         RunChain(*chain, Noise(static_cast<size_t>(2 * rate)));
         chain->ApplyParameter(Fx::kParamFxType, 0.0f);
         chain->ApplyParameter(Fx::kParamFxType, Item(effect, 7));
@@ -119,17 +135,19 @@ TEST(EffectsChain, ReverbStaysOffWithoutAUsableModelAndAddsToTheDrySignal)
     auto unset = std::make_unique<EffectChain>();
     unset->Initialize();
     unset->ApplyParameter(Fx::kParamReverb, 1.0f);
-    EXPECT_FALSE(unset->ReverbOn());  // no slots before a rate is set
+    EXPECT_FALSE(unset->ReverbOn()); // no slots before a rate is set
 
     const float rate = 48000.0f;
     for (int model : {0, 5, 7, 10}) {
         SCOPED_TRACE(model);
-        auto chain = MakeChain(rate, {{Fx::kParamVerbModel, Item(model, 11)}, {Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 1.0f}});
+        auto chain = MakeChain(
+            rate, {{Fx::kParamVerbModel, Item(model, 11)}, {Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 1.0f}});
         ASSERT_TRUE(chain->ReverbOn());
         EXPECT_EQ(chain->ReverbModel(), model);
         const Stereo out = RunChain(*chain, Impulse(8192));
         bool differ = false;
-        for (size_t i = 0; i < out.left.size(); ++i) differ |= out.left[i] != out.right[i];
+        for (size_t i = 0; i < out.left.size(); ++i)
+            differ |= out.left[i] != out.right[i];
         EXPECT_EQ(differ, model > 6) << "two-channel models are stereo already in the pre-stage";
         EXPECT_GT(Energy(out.left, 1), 0.0);
     }

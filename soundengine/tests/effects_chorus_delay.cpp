@@ -14,8 +14,8 @@ namespace {
 constexpr int kChorus = 3, kDelay = 4;
 
 struct Pulse {
-    double sum = 0.0;       // of the samples
-    double centre = 0.0;    // where their weight sits, from the impulse
+    double sum = 0.0;    // of the samples
+    double centre = 0.0; // where their weight sits, from the impulse
     size_t first = 0, last = 0;
 };
 
@@ -25,19 +25,22 @@ Pulse Measure(const std::vector<float>& v, size_t from, size_t to, size_t impuls
     double weight = 0.0;
     bool any = false;
     for (size_t i = from; i < std::min(to, v.size()); ++i) {
-        if (v[i] == 0.0f) continue;
-        if (!any) p.first = i;
+        if (v[i] == 0.0f)
+            continue;
+        if (!any)
+            p.first = i;
         any = true;
         p.last = i;
         p.sum += v[i];
         weight += std::fabs(v[i]);
         p.centre += std::fabs(v[i]) * static_cast<double>(i - impulseAt);
     }
-    if (weight > 0.0) p.centre /= weight;
+    if (weight > 0.0)
+        p.centre /= weight;
     return p;
 }
 
-}  // namespace
+} // namespace
 
 // With no amount and no width every voice reads at the set delay: the wet signal is the input
 // delayed (by the delay plus the half sample of the interpolation kernel), negated once per voice.
@@ -48,10 +51,15 @@ TEST(EffectsChorus, WithoutAmountAndWidthIsAPureDelay)
     for (int voices = 1; voices <= 3; ++voices) {
         for (float delay : {0.0f, 0.4f, 1.0f}) {
             SCOPED_TRACE(testing::Message() << voices << " voices, delay " << delay);
-            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kChorus, 7)}, {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 1.0f},
-                                          {Fx::kParamChorusType, Item(voices - 1, 3)}, {Fx::kParamChorusAmount, 0.0f},
-                                          {Fx::kParamChorusStereoWidth, 0.0f}, {Fx::kParamChorusRate, 1.0f},
-                                          {Fx::kParamChorusStereoRate, 1.0f}, {Fx::kParamChorusDelay, delay}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kChorus, 7)},
+                                          {Fx::kParamChorus, 1.0f},
+                                          {Fx::kParamChorusMix, 1.0f},
+                                          {Fx::kParamChorusType, Item(voices - 1, 3)},
+                                          {Fx::kParamChorusAmount, 0.0f},
+                                          {Fx::kParamChorusStereoWidth, 0.0f},
+                                          {Fx::kParamChorusRate, 1.0f},
+                                          {Fx::kParamChorusStereoRate, 1.0f},
+                                          {Fx::kParamChorusDelay, delay}});
             EXPECT_EQ(chain->GetChorus().Voices(), voices);
             // Two impulses after the smoothed values have settled, one 4321 samples after the other.
             std::vector<float> input(20000, 0.0f);
@@ -74,13 +82,17 @@ TEST(EffectsChorus, WithoutAmountAndWidthIsAPureDelay)
 
 TEST(EffectsChorus, SwitchAndMixDecideTheBlend)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kChorus, 7)}, {Fx::kParamChorus, 0.0f}, {Fx::kParamChorusMix, 0.8f},
-                                      {Fx::kParamChorusAmount, 1.0f}, {Fx::kParamChorusStereoWidth, 1.0f},
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kChorus, 7)},
+                                      {Fx::kParamChorus, 0.0f},
+                                      {Fx::kParamChorusMix, 0.8f},
+                                      {Fx::kParamChorusAmount, 1.0f},
+                                      {Fx::kParamChorusStereoWidth, 1.0f},
                                       {Fx::kParamChorusStereoRate, 0.5f}});
     EXPECT_EQ(chain->GetChorus().Mix(), 0.0f) << "the mix waits for the switch";
     const std::vector<float> input = Noise(6000);
     const Stereo off = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
     chain->ApplyParameter(Fx::kParamChorus, 1.0f);
     EXPECT_EQ(chain->GetChorus().Mix(), 0.8f);
     const Stereo on = RunChain(*chain, input);
@@ -94,9 +106,14 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
     for (float time : {0.1f, 0.3f, 0.7f}) {
         for (float feedback : {0.0f, 0.5f, 0.8f}) {
             SCOPED_TRACE(testing::Message() << "time " << time << ", feedback " << feedback);
-            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 1.0f},
-                                          {Fx::kParamDelayTime, time}, {Fx::kParamDelayFeedback, feedback},
-                                          {Fx::kParamDelayTone, 0.5f}, {Fx::kParamDelayDepth, 0.0f}, {Fx::kParamDelayRate, 0.5f}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kDelay, 7)},
+                                          {Fx::kParamDelay, 1.0f},
+                                          {Fx::kParamDelayMix, 1.0f},
+                                          {Fx::kParamDelayTime, time},
+                                          {Fx::kParamDelayFeedback, feedback},
+                                          {Fx::kParamDelayTone, 0.5f},
+                                          {Fx::kParamDelayDepth, 0.0f},
+                                          {Fx::kParamDelayRate, 0.5f}});
             const double seconds = 0.988 * time * time + 0.012;
             const size_t l = static_cast<size_t>(std::lround(seconds * rate));
             // After a reset the delay glides up from 0; let it arrive first.
@@ -114,8 +131,10 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
                     continue;
                 }
                 EXPECT_NEAR(p.centre, static_cast<double>(echo * l), echo * 1.0);
-                if (echo == 1) EXPECT_NEAR(p.sum, g, 1e-6);
-                else EXPECT_NEAR(p.sum / previous, feedback, 1e-4);
+                if (echo == 1)
+                    EXPECT_NEAR(p.sum, g, 1e-6);
+                else
+                    EXPECT_NEAR(p.sum / previous, feedback, 1e-4);
                 previous = p.sum;
             }
             EXPECT_EQ(out.left, out.right);
@@ -125,11 +144,15 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
 
 TEST(EffectsDelay, SwitchedOffPassesTheInputWhileTheLineRecords)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 0.0f}, {Fx::kParamDelayMix, 1.0f},
-                                      {Fx::kParamDelayTime, 0.0f}, {Fx::kParamDelayFeedback, 0.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)},
+                                      {Fx::kParamDelay, 0.0f},
+                                      {Fx::kParamDelayMix, 1.0f},
+                                      {Fx::kParamDelayTime, 0.0f},
+                                      {Fx::kParamDelayFeedback, 0.0f}});
     const std::vector<float> input = Noise(30000);
     const Stereo off = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
     chain->ApplyParameter(Fx::kParamDelay, 1.0f);
     const Stereo on = RunChain(*chain, std::vector<float>(2000, 0.0f));
     EXPECT_GT(Energy(on.left), 0.0) << "the echo of what was recorded while off";
@@ -152,7 +175,7 @@ TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)
     delay.Process(left.data(), right.data(), 20000);
     EXPECT_EQ(Energy(left) + Energy(right), 0.0);
 
-    const float rate = 1000000.0f;  // one second is more than the ring's 768,000 samples
+    const float rate = 1000000.0f; // one second is more than the ring's 768,000 samples
     Fx::Delay far;
     ASSERT_TRUE(far.Allocate());
     far.SetSampleRate(rate);
@@ -182,10 +205,16 @@ TEST(EffectsDelay, BlockSplitsDoNotChangeTheModulation)
     const std::vector<float> input = Noise(96000);
     std::vector<std::vector<float>> outputs;
     for (int block : {1, 37, 100, 1000}) {
-        auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 0.5f},
-                                          {Fx::kParamDelayTime, 0.1f}, {Fx::kParamDelayFeedback, 0.7f}, {Fx::kParamDelayTone, 0.2f},
-                                          {Fx::kParamDelayDepth, 1.0f}, {Fx::kParamDelayRate, 0.8f}});
+        auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)},
+                                          {Fx::kParamDelay, 1.0f},
+                                          {Fx::kParamDelayMix, 0.5f},
+                                          {Fx::kParamDelayTime, 0.1f},
+                                          {Fx::kParamDelayFeedback, 0.7f},
+                                          {Fx::kParamDelayTone, 0.2f},
+                                          {Fx::kParamDelayDepth, 1.0f},
+                                          {Fx::kParamDelayRate, 0.8f}});
         outputs.push_back(RunChain(*chain, input, block).left);
     }
-    for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;
+    for (size_t i = 1; i < outputs.size(); ++i)
+        EXPECT_EQ(outputs[i], outputs[0]) << i;
 }

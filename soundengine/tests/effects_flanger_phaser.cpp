@@ -17,17 +17,24 @@ constexpr int kFlanger = 1, kPhaser = 2;
 std::unique_ptr<EffectChain> FlangerChain(float rate, float depth, float resonance)
 {
     // "FlangRate" 0 is 0.0025 Hz, below the 0.005 Hz threshold: the sweep stands still.
-    return MakeChain(rate, {{Fx::kParamFxType, Item(kFlanger, 7)}, {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangRate, 0.0f},
-                            {Fx::kParamFlangDepth, depth}, {Fx::kParamFlangRes, resonance}, {Fx::kParamFlangDelay, 0.0f}});
+    return MakeChain(rate, {{Fx::kParamFxType, Item(kFlanger, 7)},
+                            {Fx::kParamFlanger, 1.0f},
+                            {Fx::kParamFlangRate, 0.0f},
+                            {Fx::kParamFlangDepth, depth},
+                            {Fx::kParamFlangRes, resonance},
+                            {Fx::kParamFlangDelay, 0.0f}});
 }
 
-}  // namespace
+} // namespace
 
 TEST(EffectsFlanger, StoppedSweepWithoutFeedbackHasExactlyTwoTaps)
 {
-    const float in = Swell::GainFor(1.0f);  // the impulse after the open swell
+    const float in = Swell::GainFor(1.0f); // the impulse after the open swell
     const float dry = 1.0f - 0.6f * 0.6f, wet = 2.0f * 0.6f - 0.6f * 0.6f;
-    const struct { float depth; size_t delay; } cases[] = {{0.25f, 125}, {0.5f, 500}, {0.75f, 1125}, {1.0f, 2000}};
+    const struct {
+        float depth;
+        size_t delay;
+    } cases[] = {{0.25f, 125}, {0.5f, 500}, {0.75f, 1125}, {1.0f, 2000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
         auto chain = FlangerChain(48000.0f, c.depth, 0.5f);
@@ -64,11 +71,16 @@ TEST(EffectsFlanger, ResonanceRepeatsTheTapWithItsFeedback)
 
 TEST(EffectsFlanger, SwitchedOffPassesTheInputWhileSweeping)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kFlanger, 7)}, {Fx::kParamFlanger, 0.0f}, {Fx::kParamFlangRate, 1.0f},
-                                      {Fx::kParamFlangDepth, 1.0f}, {Fx::kParamFlangRes, 1.0f}, {Fx::kParamFlangDelay, 1.0f}});
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kFlanger, 7)},
+                                      {Fx::kParamFlanger, 0.0f},
+                                      {Fx::kParamFlangRate, 1.0f},
+                                      {Fx::kParamFlangDepth, 1.0f},
+                                      {Fx::kParamFlangRes, 1.0f},
+                                      {Fx::kParamFlangDelay, 1.0f}});
     const std::vector<float> input = Noise(8000);
     const Stereo out = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
     EXPECT_EQ(out.left, out.right);
 }
 
@@ -76,8 +88,12 @@ TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
 {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
-        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 0.0f},
-                                      {Fx::kParamPhaserFeedback, 0.0f}, {Fx::kParamPhaserRate, 0.7f}, {Fx::kParamPhaserStereo, 0.3f}});
+        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)},
+                                      {Fx::kParamPhaser, 1.0f},
+                                      {Fx::kParamPhaserDepth, 0.0f},
+                                      {Fx::kParamPhaserFeedback, 0.0f},
+                                      {Fx::kParamPhaserRate, 0.7f},
+                                      {Fx::kParamPhaserStereo, 0.3f}});
         const std::vector<float> input = Noise(static_cast<size_t>(rate));
         const Stereo out = RunChain(*chain, input, 100);
         const double g = Swell::GainFor(1.0f);
@@ -91,11 +107,15 @@ TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
 
 TEST(EffectsPhaser, SwitchedOffPassesTheInput)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 0.0f}, {Fx::kParamPhaserDepth, 1.0f},
-                                      {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserRate, 1.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)},
+                                      {Fx::kParamPhaser, 0.0f},
+                                      {Fx::kParamPhaserDepth, 1.0f},
+                                      {Fx::kParamPhaserFeedback, 1.0f},
+                                      {Fx::kParamPhaserRate, 1.0f}});
     const std::vector<float> input = Noise(5000);
     const Stereo out = RunChain(*chain, input, 77);
-    for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
 }
 
 // Full depth sweeps the centre over +-100 semitones into both limits; the upper limit stays
@@ -105,17 +125,22 @@ TEST(EffectsPhaser, SweepHitsItsLimitsAndStaysStableAtLowRates)
 {
     for (float rate : {22050.0f, 32000.0f, 44100.0f, 192000.0f}) {
         SCOPED_TRACE(rate);
-        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 1.0f},
-                                      {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserRate, 0.6f}});
+        auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kPhaser, 7)},
+                                      {Fx::kParamPhaser, 1.0f},
+                                      {Fx::kParamPhaserDepth, 1.0f},
+                                      {Fx::kParamPhaserFeedback, 1.0f},
+                                      {Fx::kParamPhaserRate, 0.6f}});
         const std::vector<float> input = Noise(static_cast<size_t>(rate / 32) * 32 * 2, 1.0f);
         float low = 1e9f, high = 0.0f, peak = 0.0f;
         std::vector<float> left(32), right(32);
         for (size_t done = 0; done < input.size(); done += 32) {
-            std::copy(input.begin() + static_cast<long>(done), input.begin() + static_cast<long>(done) + 32, left.begin());
+            std::copy(input.begin() + static_cast<long>(done), input.begin() + static_cast<long>(done) + 32,
+                      left.begin());
             chain->Process(left.data(), right.data(), 32);
             low = std::min(low, chain->GetPhaser().CentreLeft());
             high = std::max(high, chain->GetPhaser().CentreLeft());
-            for (int i = 0; i < 32; ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+            for (int i = 0; i < 32; ++i)
+                peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
         }
         EXPECT_EQ(low, 10.0f);
         EXPECT_EQ(high, Phaser::MaxCentre(rate));
@@ -127,8 +152,11 @@ TEST(EffectsPhaser, SweepHitsItsLimitsAndStaysStableAtLowRates)
 
 TEST(EffectsPhaser, StereoPutsTheRightOscillatorHalfACycleAhead)
 {
-    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserDepth, 0.1f},
-                                      {Fx::kParamPhaserRate, 0.8f}, {Fx::kParamPhaserStereo, 1.0f}});
+    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)},
+                                      {Fx::kParamPhaser, 1.0f},
+                                      {Fx::kParamPhaserDepth, 0.1f},
+                                      {Fx::kParamPhaserRate, 0.8f},
+                                      {Fx::kParamPhaserStereo, 1.0f}});
     std::vector<float> left(32), right(32);
     float spread = 0.0f;
     for (int chunk = 0; chunk < 3000; ++chunk) {
@@ -143,9 +171,20 @@ TEST(EffectsPhaser, StereoPutsTheRightOscillatorHalfACycleAhead)
 
 TEST(EffectsPhaser, SemitonesToRatioInterpolatesItsTable)
 {
-    const struct { float semitones; float ratio; } cases[] = {
-        {-120.0f, 0.000976563f}, {0.0f, 1.0f}, {1.0f, 1.059463f}, {12.0f, 2.0f}, {192.0f, 65536.0f},
-        {250.0f, 65536.0f}, {-200.0f, 0.000976563f}, {-0.5f, (1.0f + 0.9438743f) / 2.0f}, {NAN, 1.0f},
+    const struct {
+        float semitones;
+        float ratio;
+    } cases[] = {
+        {-120.0f, 0.000976563f},
+        {0.0f, 1.0f},
+        {1.0f, 1.059463f},
+        {12.0f, 2.0f},
+        {192.0f, 65536.0f},
+        {250.0f, 65536.0f},
+        {-200.0f, 0.000976563f},
+        {-0.5f, (1.0f + 0.9438743f) / 2.0f},
+        {NAN, 1.0f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(Phaser::SemitonesToRatio(c.semitones) / c.ratio, 1.0f, 5e-4f) << c.semitones;
+    for (const auto& c : cases)
+        EXPECT_NEAR(Phaser::SemitonesToRatio(c.semitones) / c.ratio, 1.0f, 5e-4f) << c.semitones;
 }

@@ -14,13 +14,13 @@ constexpr int kOverdrive = 5, kWah = 6;
 
 double Decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
-}  // namespace
+} // namespace
 
 // The level match keeps the loudness while the shaping adds harmonics as the drive rises.
 TEST(EffectsOverdrive, KeepsTheLevelWhileDistortionRisesWithDrive)
 {
     const float rate = 48000.0f;
-    const size_t second = static_cast<size_t>(rate), from = second / 2;  // 100 whole periods of 200 Hz
+    const size_t second = static_cast<size_t>(rate), from = second / 2; // 100 whole periods of 200 Hz
     for (float level : {1.0f, 0.2f}) {
         SCOPED_TRACE(level);
         const std::vector<float> input = Sine(200.0, rate, second, level);
@@ -28,12 +28,16 @@ TEST(EffectsOverdrive, KeepsTheLevelWhileDistortionRisesWithDrive)
         double previous = -1.0;
         for (float drive : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
             SCOPED_TRACE(drive);
-            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kOverdrive, 7)}, {Fx::kParamOverdrive, 1.0f}, {Fx::kParamOverdriveGain, 0.0f},
-                                          {Fx::kParamOverdriveTone, 0.5f}, {Fx::kParamOverdriveDrive, drive}});
+            auto chain = MakeChain(rate, {{Fx::kParamFxType, Item(kOverdrive, 7)},
+                                          {Fx::kParamOverdrive, 1.0f},
+                                          {Fx::kParamOverdriveGain, 0.0f},
+                                          {Fx::kParamOverdriveTone, 0.5f},
+                                          {Fx::kParamOverdriveDrive, drive}});
             const Stereo out = RunChain(*chain, input);
             const double rms = Rms(out.left, from);
             EXPECT_NEAR(Decibels(rms / inRms), 0.0, 1.0);
-            const double fundamental = 2.0 * Magnitude(out.left, 200.0, rate, from) / static_cast<double>(second - from);
+            const double fundamental =
+                2.0 * Magnitude(out.left, 200.0, rate, from) / static_cast<double>(second - from);
             const double harmonics = std::sqrt(std::max(0.0, rms * rms - fundamental * fundamental / 2.0));
             const double distortion = harmonics / (fundamental / std::sqrt(2.0));
             if (drive == 0.0f) {
@@ -50,8 +54,10 @@ TEST(EffectsOverdrive, KeepsTheLevelWhileDistortionRisesWithDrive)
 // through denormal numbers; the input then passes unchanged.
 TEST(EffectsOverdrive, FadesOutToExactlyTheDrySignal)
 {
-    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kOverdrive, 7)}, {Fx::kParamOverdrive, 1.0f},
-                                      {Fx::kParamOverdriveGain, 1.0f}, {Fx::kParamOverdriveDrive, 1.0f}});
+    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kOverdrive, 7)},
+                                      {Fx::kParamOverdrive, 1.0f},
+                                      {Fx::kParamOverdriveGain, 1.0f},
+                                      {Fx::kParamOverdriveDrive, 1.0f}});
     RunChain(*chain, Noise(4096), 64);
     EXPECT_EQ(chain->GetOverdrive().WetGain(), chain->GetOverdrive().TargetGain());
     EXPECT_NEAR(chain->GetOverdrive().WetGain(), std::sqrt(10.0f), 1e-5f);
@@ -66,13 +72,17 @@ TEST(EffectsOverdrive, FadesOutToExactlyTheDrySignal)
     EXPECT_LT(calls, 100);
     const std::vector<float> input = Noise(1000, 0.5f, 7);
     const Stereo out = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i) ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
 }
 
 TEST(EffectsWahPedal, ResonanceFollowsThePedal)
 {
     for (float rate : {44100.0f, 96000.0f}) {
-        const struct { float pedal; double hz; } cases[] = {{0.0f, 440.0}, {0.5f, 987.8}, {1.0f, 2217.0}};
+        const struct {
+            float pedal;
+            double hz;
+        } cases[] = {{0.0f, 440.0}, {0.5f, 987.8}, {1.0f, 2217.0}};
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << rate << " Hz, pedal " << c.pedal);
             EXPECT_NEAR(Fx::WahPedal::CentreHz(c.pedal), c.hz, 1.0);

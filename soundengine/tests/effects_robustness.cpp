@@ -17,7 +17,8 @@ std::vector<uint32_t> Settings()
 {
     std::vector<uint32_t> v;
     for (uint32_t i = Fx::kParamReverb; i <= Fx::kParamAmpMic; ++i)
-        if (Fx::EngineParameters::IsEffect(i) && i != Fx::kParamFxType && i != Fx::kParamAmpType) v.push_back(i);
+        if (Fx::EngineParameters::IsEffect(i) && i != Fx::kParamFxType && i != Fx::kParamAmpType)
+            v.push_back(i);
     return v;
 }
 
@@ -36,7 +37,7 @@ float RandomValue(std::mt19937& rng)
 
 class EffectsAtRate : public testing::TestWithParam<float> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(EffectsAtRate, RandomAutomationGivesFiniteOutput)
 {
@@ -60,7 +61,8 @@ TEST_P(EffectsAtRate, RandomAutomationGivesFiniteOutput)
                         chain->ApplyParameter(index, RandomValue(rng));
                 }
                 const float level = (rng() % 8 == 0) ? 8.0f : 0.5f;
-                for (int i = 0; i < n; ++i) left[i] = level * (static_cast<float>(rng() % 2001) / 1000.0f - 1.0f);
+                for (int i = 0; i < n; ++i)
+                    left[i] = level * (static_cast<float>(rng() % 2001) / 1000.0f - 1.0f);
                 chain->Process(left.data(), right.data(), n);
                 for (int i = 0; i < n; ++i)
                     ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "sample " << done + i;
@@ -82,18 +84,52 @@ struct RingOut {
 class EffectsRingOut : public testing::TestWithParam<int> {};
 
 const RingOut kRingOuts[] = {
-    {"flanger", {{Fx::kParamFxType, Item(1, 7)}, {Fx::kParamFlanger, 1.0f}, {Fx::kParamFlangRes, 1.0f}, {Fx::kParamFlangDepth, 0.05f}, {Fx::kParamFlangRate, 0.5f}}},
-    {"phaser", {{Fx::kParamFxType, Item(2, 7)}, {Fx::kParamPhaser, 1.0f}, {Fx::kParamPhaserFeedback, 1.0f}, {Fx::kParamPhaserDepth, 0.6f}, {Fx::kParamPhaserRate, 0.5f}}},
-    {"chorus", {{Fx::kParamFxType, Item(3, 7)}, {Fx::kParamChorus, 1.0f}, {Fx::kParamChorusMix, 0.5f}, {Fx::kParamChorusAmount, 1.0f}, {Fx::kParamChorusType, 1.0f}}},
-    {"delay", {{Fx::kParamFxType, Item(4, 7)}, {Fx::kParamDelay, 1.0f}, {Fx::kParamDelayMix, 0.5f}, {Fx::kParamDelayFeedback, 0.2f}, {Fx::kParamDelayTime, 0.0f}, {Fx::kParamDelayTone, 0.0f}}},
-    {"overdrive", {{Fx::kParamFxType, Item(5, 7)}, {Fx::kParamOverdrive, 1.0f}, {Fx::kParamOverdriveDrive, 0.7f}, {Fx::kParamOverdriveTone, 0.0f}}},
+    {"flanger",
+     {{Fx::kParamFxType, Item(1, 7)},
+      {Fx::kParamFlanger, 1.0f},
+      {Fx::kParamFlangRes, 1.0f},
+      {Fx::kParamFlangDepth, 0.05f},
+      {Fx::kParamFlangRate, 0.5f}}},
+    {"phaser",
+     {{Fx::kParamFxType, Item(2, 7)},
+      {Fx::kParamPhaser, 1.0f},
+      {Fx::kParamPhaserFeedback, 1.0f},
+      {Fx::kParamPhaserDepth, 0.6f},
+      {Fx::kParamPhaserRate, 0.5f}}},
+    {"chorus",
+     {{Fx::kParamFxType, Item(3, 7)},
+      {Fx::kParamChorus, 1.0f},
+      {Fx::kParamChorusMix, 0.5f},
+      {Fx::kParamChorusAmount, 1.0f},
+      {Fx::kParamChorusType, 1.0f}}},
+    {"delay",
+     {{Fx::kParamFxType, Item(4, 7)},
+      {Fx::kParamDelay, 1.0f},
+      {Fx::kParamDelayMix, 0.5f},
+      {Fx::kParamDelayFeedback, 0.2f},
+      {Fx::kParamDelayTime, 0.0f},
+      {Fx::kParamDelayTone, 0.0f}}},
+    {"overdrive",
+     {{Fx::kParamFxType, Item(5, 7)},
+      {Fx::kParamOverdrive, 1.0f},
+      {Fx::kParamOverdriveDrive, 0.7f},
+      {Fx::kParamOverdriveTone, 0.0f}}},
     {"wah", {{Fx::kParamFxType, Item(6, 7)}, {Fx::kParamWahPedal, 0.0f}}},
-    {"rotary", {{Fx::kParamAmpType, Item(1, 3)}, {Fx::kParamLesSpeed, 1.0f}, {Fx::kParamLesRate, 0.5f}, {Fx::kParamLesHighDepth, 1.0f}, {Fx::kParamLesLowWidth, 1.0f}}},
-    {"amplifier", {{Fx::kParamAmpType, Item(2, 3)}, {Fx::kParamAmpDrive, 0.8f}, {Fx::kParamAmpVol, 0.5f}, {Fx::kParamAmpReverb, 0.5f}}},
+    {"rotary",
+     {{Fx::kParamAmpType, Item(1, 3)},
+      {Fx::kParamLesSpeed, 1.0f},
+      {Fx::kParamLesRate, 0.5f},
+      {Fx::kParamLesHighDepth, 1.0f},
+      {Fx::kParamLesLowWidth, 1.0f}}},
+    {"amplifier",
+     {{Fx::kParamAmpType, Item(2, 3)},
+      {Fx::kParamAmpDrive, 0.8f},
+      {Fx::kParamAmpVol, 0.5f},
+      {Fx::kParamAmpReverb, 0.5f}}},
     {"reverb", {{Fx::kParamVerbModel, Item(8, 11)}, {Fx::kParamReverb, 1.0f}, {Fx::kParamVerbMix, 1.0f}}},
 };
 
-}  // namespace
+} // namespace
 
 // Without flush-to-zero, a loud second and then a minute of silence: a recursive state that
 // crawled through denormal numbers would show them in the output (and cost many times the
@@ -117,4 +153,6 @@ TEST_P(EffectsRingOut, SilenceAfterALoudPassageHasNoDenormals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, EffectsRingOut, testing::Range(0, static_cast<int>(std::size(kRingOuts))),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(kRingOuts[info.param].name); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(kRingOuts[info.param].name);
+                         });

@@ -16,13 +16,14 @@ constexpr int kRotary = 1;
 enum Mode { kStop = 0, kSlow = 1, kFast = 2 };
 
 struct Rotors {
-    std::vector<float> drum, horn;  // one value per pair of samples
+    std::vector<float> drum, horn; // one value per pair of samples
 };
 
 Rotors Demodulate(EffectChain& chain, size_t pairs)
 {
     std::vector<float> input(2 * pairs);
-    for (size_t i = 0; i < input.size(); ++i) input[i] = 0.5f + ((i & 1) ? -0.5f : 0.5f);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.5f + ((i & 1) ? -0.5f : 0.5f);
     const Stereo out = RunChain(chain, input, 512);
     Rotors r{std::vector<float>(pairs), std::vector<float>(pairs)};
     for (size_t p = 0; p < pairs; ++p) {
@@ -38,7 +39,8 @@ std::vector<double> Crossings(const std::vector<float>& v, double pairRate)
 {
     std::vector<double> t;
     for (size_t i = 1; i < v.size(); ++i)
-        if ((v[i - 1] < 0.0f) != (v[i] < 0.0f)) t.push_back(static_cast<double>(i) / pairRate);
+        if ((v[i - 1] < 0.0f) != (v[i] < 0.0f))
+            t.push_back(static_cast<double>(i) / pairRate);
     return t;
 }
 
@@ -46,8 +48,10 @@ std::vector<double> Crossings(const std::vector<float>& v, double pairRate)
 double Rate(const std::vector<double>& crossings, double from)
 {
     size_t first = 0;
-    while (first < crossings.size() && crossings[first] < from) ++first;
-    if (crossings.size() < first + 3) return 0.0;
+    while (first < crossings.size() && crossings[first] < from)
+        ++first;
+    if (crossings.size() < first + 3)
+        return 0.0;
     return (crossings.size() - 1 - first) / (2.0 * (crossings.back() - crossings[first]));
 }
 
@@ -55,22 +59,34 @@ double Rate(const std::vector<double>& crossings, double from)
 double TimeToNinetyPercent(const std::vector<double>& crossings, double target)
 {
     for (size_t i = 1; i < crossings.size(); ++i)
-        if (1.0 / (2.0 * (crossings[i] - crossings[i - 1])) >= 0.9 * target) return 0.5 * (crossings[i] + crossings[i - 1]);
+        if (1.0 / (2.0 * (crossings[i] - crossings[i - 1])) >= 0.9 * target)
+            return 0.5 * (crossings[i] + crossings[i - 1]);
     return -1.0;
 }
 
 std::unique_ptr<EffectChain> RotaryChain(float rate, int mode, float lesRate = 0.5f)
 {
-    return MakeChain(rate, {{Fx::kParamAmpType, Item(kRotary, 3)}, {Fx::kParamLesSpeed, Item(mode, 3)}, {Fx::kParamLesRate, lesRate},
-                            {Fx::kParamLesLowWidth, 1.0f}, {Fx::kParamLesHighWidth, 1.0f}, {Fx::kParamLesLowShape, 0.0f},
-                            {Fx::kParamLesHighShape, 0.0f}, {Fx::kParamLesHighDepth, 0.0f}, {Fx::kParamLesOutput, 0.5f}});
+    return MakeChain(rate, {{Fx::kParamAmpType, Item(kRotary, 3)},
+                            {Fx::kParamLesSpeed, Item(mode, 3)},
+                            {Fx::kParamLesRate, lesRate},
+                            {Fx::kParamLesLowWidth, 1.0f},
+                            {Fx::kParamLesHighWidth, 1.0f},
+                            {Fx::kParamLesLowShape, 0.0f},
+                            {Fx::kParamLesHighShape, 0.0f},
+                            {Fx::kParamLesHighDepth, 0.0f},
+                            {Fx::kParamLesOutput, 0.5f}});
 }
 
-}  // namespace
+} // namespace
 
 TEST(EffectsRotary, HornAndDrumTurnAtTheirRatesAfterSpinUp)
 {
-    const struct { float rate; int mode; float lesRate; double drumHz, hornHz, settle, window; } cases[] = {
+    const struct {
+        float rate;
+        int mode;
+        float lesRate;
+        double drumHz, hornHz, settle, window;
+    } cases[] = {
         {48000.0f, kFast, 0.5f, 5.31, 6.4, 12.0, 6.0},
         {192000.0f, kFast, 0.5f, 5.31, 6.4, 12.0, 4.0},
         {44100.0f, kFast, 1.0f, 10.62, 12.8, 12.0, 4.0},
@@ -125,7 +141,8 @@ TEST(EffectsRotary, BlockSplitsDoNotChangeTheOutput)
         chain->ApplyParameter(Fx::kParamLesLowShape, 0.7f);
         outputs.push_back(RunChain(*chain, input, block).left);
     }
-    for (size_t i = 1; i < outputs.size(); ++i) EXPECT_EQ(outputs[i], outputs[0]) << i;
+    for (size_t i = 1; i < outputs.size(); ++i)
+        EXPECT_EQ(outputs[i], outputs[0]) << i;
 }
 
 TEST(EffectsRotary, NoPanWidthKeepsTheChannelsEqual)

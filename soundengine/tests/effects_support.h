@@ -30,12 +30,14 @@ inline float Item(int item, int count) { return (item + 0.5f) / static_cast<floa
 inline std::unique_ptr<EffectChain> MakeChain(float rate, std::initializer_list<std::pair<uint32_t, float>> values = {})
 {
     static std::map<float, std::shared_ptr<const Fx::ReverbSlots>> held;
-    if (held.find(rate) == held.end()) held[rate] = Fx::ReverbSlots::ForRate(rate);
+    if (held.find(rate) == held.end())
+        held[rate] = Fx::ReverbSlots::ForRate(rate);
     auto chain = std::make_unique<EffectChain>();
     chain->Initialize();
     chain->SetUpProcessing(rate);
     chain->ApplyParameter(Fx::kParamSwell, 1.0f);
-    for (const auto& v : values) chain->ApplyParameter(v.first, v.second);
+    for (const auto& v : values)
+        chain->ApplyParameter(v.first, v.second);
     return chain;
 }
 
@@ -59,7 +61,8 @@ inline Stereo RunChain(EffectChain& chain, const std::vector<float>& mono, int b
 inline std::vector<float> Sine(double hz, double rate, size_t count, float level = 0.5f)
 {
     std::vector<float> v(count);
-    for (size_t i = 0; i < count; ++i) v[i] = level * static_cast<float>(std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
+    for (size_t i = 0; i < count; ++i)
+        v[i] = level * static_cast<float>(std::sin(2.0 * kPi * hz * static_cast<double>(i) / rate));
     return v;
 }
 
@@ -84,7 +87,8 @@ inline std::vector<float> Noise(size_t count, float level = 0.5f, uint32_t seed 
 inline double Energy(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
 {
     double e = 0.0;
-    for (size_t i = from; i < std::min(to, v.size()); ++i) e += static_cast<double>(v[i]) * v[i];
+    for (size_t i = from; i < std::min(to, v.size()); ++i)
+        e += static_cast<double>(v[i]) * v[i];
     return e;
 }
 
@@ -125,8 +129,9 @@ inline double PeakFrequency(const std::vector<float>& v, double rate, double lo,
 inline bool AllFinite(const std::vector<float>& v)
 {
     for (float x : v)
-        if (!std::isfinite(x)) return false;
+        if (!std::isfinite(x))
+            return false;
     return true;
 }
 
-}  // namespace EffectsTest
+} // namespace EffectsTest

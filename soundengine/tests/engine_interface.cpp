@@ -22,6 +22,7 @@ struct Expected {
     const char* mName;
     int mValues;
 };
+// clang-format off
 const Expected kParameters[122] = {
     {"Reserved", 0}, {"MidiMode", 5}, {"MidiCh", 17}, {"UpperCh", 17}, {"LowerCh", 17}, {"BassCh", 17},
     {"UpperSplit", 130}, {"LowerSplit", 130}, {"UpperTranspose", 9}, {"LowerTranspose", 9}, {"BassTranspose", 9},
@@ -46,12 +47,16 @@ const Expected kParameters[122] = {
     {"AmpHigh", 0}, {"AmpCab", 4}, {"AmpMic", 4}, {"Panic", 2}, {"AllNotesOff", 0}, {"PrevPreset", 0},
     {"NextPreset", 0},
 };
+// clang-format on
 
 std::string ExpectedName(uint32_t index)
 {
-    if (index < 122) return kParameters[index].mName;
-    if (index < 171) return "UpperKey" + std::to_string(index - 121);
-    if (index < 220) return "LowerKey" + std::to_string(index - 170);
+    if (index < 122)
+        return kParameters[index].mName;
+    if (index < 171)
+        return "UpperKey" + std::to_string(index - 121);
+    if (index < 220)
+        return "LowerKey" + std::to_string(index - 170);
     return "BassKey" + std::to_string(index - 219);
 }
 
@@ -78,7 +83,8 @@ public:
     Library() : mHandle(dlopen(ZEM_PROCESSOR_PATH, RTLD_NOW | RTLD_LOCAL)) {}
     ~Library()
     {
-        if (mHandle) dlclose(mHandle);
+        if (mHandle)
+            dlclose(mHandle);
     }
     void* Handle() const { return mHandle; }
     GetProcessorFactoryFunc Factory() const
@@ -181,7 +187,8 @@ TEST(EngineInterface, WholeCallingOrderOfThePlugIn)
     EXPECT_EQ(beyond.mName[0], 0);
 
     // Initial values, as a plug-in would bind them: no transposition, swell open, a footage.
-    for (uint32_t i : {8u, 9u, 10u}) EXPECT_TRUE(processor->SetParameter(i, 0.5f));
+    for (uint32_t i : {8u, 9u, 10u})
+        EXPECT_TRUE(processor->SetParameter(i, 0.5f));
     EXPECT_TRUE(processor->SetParameter(69, 1.0f));
     EXPECT_TRUE(processor->SetParameter(25, 1.0f));
     EXPECT_TRUE(processor->SetParameter(33, 1.0f));
@@ -209,7 +216,8 @@ TEST(EngineInterface, WholeCallingOrderOfThePlugIn)
     for (int i = 0; i < 20; ++i) {
         Block b(512, {}, {});
         processor->Process(&b.mData);
-        for (float s : b.mLeft) energy += s * s;
+        for (float s : b.mLeft)
+            energy += s * s;
     }
     EXPECT_GT(energy, 1e-3);
 
@@ -285,4 +293,4 @@ TEST(EngineInterface, InvalidRatesAreRefusedWithTheMessage)
     delete processor;
 }
 
-}  // namespace
+} // namespace

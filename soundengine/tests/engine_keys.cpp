@@ -25,14 +25,16 @@ protected:
     static int MadeCount(const Keyboard::KeyRecord& r)
     {
         int made = 0;
-        for (int i = 0; i < r.mCount; ++i) made += r.mMade[r.mOrder[i]];
+        for (int i = 0; i < r.mCount; ++i)
+            made += r.mMade[r.mOrder[i]];
         return made;
     }
     bool NothingLeft()
     {
         for (int manual = 0; manual < 2; ++manual)
             for (int w = 0; w < kWheelCount; ++w)
-                if (Board().Load(manual)[w] != 0) return false;
+                if (Board().Load(manual)[w] != 0)
+                    return false;
         return Board().ActiveCount() == 0 && mEngine.GetOrgan().PercussionState().HeldUpper() == 0;
     }
 };
@@ -51,10 +53,12 @@ TEST_F(Keys, VelocitySetsTheContactSpread)
     EXPECT_LE(fastSpan, s / 4 + 0.1 * 0.75 * s);
     EXPECT_GE(slowSpan, s * (0.9 * 0.75 + 0.25) - 0.0002);
     EXPECT_LE(slowSpan, s);
-    for (int i = 1; i < 6; ++i) EXPECT_GE(fast.mCloseTime[i], fast.mCloseTime[i - 1]);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_GE(fast.mCloseTime[i], fast.mCloseTime[i - 1]);
 
     // Row 0 closes in falling id order: the percussion contact 0 closes last.
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(fast.mOrder[i], 5 - i);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(fast.mOrder[i], 5 - i);
     mEngine.Render(1000);
     EXPECT_EQ(Record(kUpper, 24).mState, Keyboard::kHeld);
     EXPECT_EQ(Record(kUpper, 26).mState, Keyboard::kHeld);
@@ -89,19 +93,23 @@ TEST_F(Keys, APressDuringReleaseResumesFromTheContactsStillMade)
     auto madeBouncing = [this] {
         const Keyboard::KeyRecord& r = Record(kUpper, 24);
         for (int c = 0; c < 9; ++c)
-            if (r.mMade[c] && r.mBouncing[c]) return true;
+            if (r.mMade[c] && r.mBouncing[c])
+                return true;
         return false;
     };
-    for (int n = 0; n < 2000 && !(MadeCount(Record(kUpper, 24)) < 6 && madeBouncing()); ++n) mEngine.Block(1);
+    for (int n = 0; n < 2000 && !(MadeCount(Record(kUpper, 24)) < 6 && madeBouncing()); ++n)
+        mEngine.Block(1);
     ASSERT_EQ(Record(kUpper, 24).mState, Keyboard::kReleasing);
     const Keyboard::KeyRecord before = Record(kUpper, 24);
     bool bouncing = false;
-    for (int c = 0; c < 9; ++c) bouncing = bouncing || before.mBouncing[c];
+    for (int c = 0; c < 9; ++c)
+        bouncing = bouncing || before.mBouncing[c];
     EXPECT_TRUE(bouncing);
-    mEngine.Block(0, {NoteOn(60)});   // a block of no samples still plays its notes
+    mEngine.Block(0, {NoteOn(60)}); // a block of no samples still plays its notes
     const Keyboard::KeyRecord& r = Record(kUpper, 24);
     EXPECT_EQ(r.mState, Keyboard::kPressing);
-    for (int c = 0; c < 9; ++c) EXPECT_EQ(r.mBouncing[c], 0) << c;   // a re-press ends the bounces
+    for (int c = 0; c < 9; ++c)
+        EXPECT_EQ(r.mBouncing[c], 0) << c; // a re-press ends the bounces
     for (int i = 0; i < r.mCount; ++i) {
         if (before.mMade[before.mOrder[i]]) {
             EXPECT_TRUE(r.mMade[r.mOrder[i]]) << i;
@@ -139,11 +147,11 @@ TEST(KeyWheels, FootagesOfTheTopKeys)
         const ContactWheels& w = Wheels(ext, manual, key, contact);
         return std::vector<int>(w.mWheels, w.mWheels + w.mCount);
     };
-    EXPECT_EQ(wheels(false, kUpper, 48, 5), (std::vector<int>{79, 72}));        // +36 folds to 72, no +48
-    EXPECT_EQ(wheels(false, kUpper, 37, 5), (std::vector<int>{68, 73}));        // no +48
-    EXPECT_EQ(wheels(false, kUpper, 36, 5), (std::vector<int>{67, 72, 72}));    // +48 folds to 72
+    EXPECT_EQ(wheels(false, kUpper, 48, 5), (std::vector<int>{79, 72}));     // +36 folds to 72, no +48
+    EXPECT_EQ(wheels(false, kUpper, 37, 5), (std::vector<int>{68, 73}));     // no +48
+    EXPECT_EQ(wheels(false, kUpper, 36, 5), (std::vector<int>{67, 72, 72})); // +48 folds to 72
     EXPECT_EQ(wheels(false, kUpper, 43, 4), (std::vector<int>{62, 83}));
-    EXPECT_EQ(wheels(false, kUpper, 44, 4), (std::vector<int>{63}));            // +40 only to key 43
+    EXPECT_EQ(wheels(false, kUpper, 44, 4), (std::vector<int>{63})); // +40 only to key 43
     EXPECT_EQ(wheels(false, kLower, 0, 4), (std::vector<int>{31, 36, 40, 48}));
     EXPECT_EQ(wheels(true, kLower, 10, 3), (std::vector<int>{29}));
     EXPECT_EQ(wheels(true, kUpper, 48, 8), (std::vector<int>{}));
@@ -171,12 +179,13 @@ TEST_F(Keys, AnExtModeChangePlaysTheHeldKeysAgain)
     mEngine.Block(1, {Param(kParamExtMode, 1.0f)});
     const std::vector<ParameterPacket> reported = mEngine.Reported();
     ASSERT_EQ(reported.size(), 2u);
-    for (const ParameterPacket& p : reported) EXPECT_EQ(p.mValue, 0.0f);
+    for (const ParameterPacket& p : reported)
+        EXPECT_EQ(p.mValue, 0.0f);
     ASSERT_EQ(Board().ActiveCount(), 2);
     const Keyboard::KeyRecord& r = Record(kUpper, 24);
     EXPECT_EQ(r.mCount, 9);
     EXPECT_TRUE(r.mExtMode);
-    EXPECT_LE(r.mCloseTime[8] / kRate, 0.011 * 0.325 + 0.0001);   // played at velocity 127
+    EXPECT_LE(r.mCloseTime[8] / kRate, 0.011 * 0.325 + 0.0001); // played at velocity 127
     float stored = 1.0f;
     mEngine.Processor().GetParameter(kParamUpperKey1 + 24, &stored);
     EXPECT_EQ(stored, 0.0f);
@@ -200,7 +209,7 @@ TEST_F(Keys, KeyParametersPlayWithTheirVelocity)
 {
     mEngine.Block(16, {Param(kParamUpperKey1 + 24, 0.5f, 3)});
     ASSERT_EQ(Record(kUpper, 24).mState, Keyboard::kPressing);
-    EXPECT_TRUE(mEngine.Reported().empty());   // played from the parameter: nothing reported
+    EXPECT_TRUE(mEngine.Reported().empty()); // played from the parameter: nothing reported
     // Velocity 64 spreads the contacts over (0.1 r + 0.9 x 63 / 126) x 3S/4 + S/4.
     const double span = Record(kUpper, 24).mCloseTime[5] / kRate;
     EXPECT_GE(span, (0.45 * 0.75 + 0.25) * 0.011 - 0.0002);
@@ -242,8 +251,10 @@ TEST_F(Keys, NoKeyOrLoadIsLeftBehind)
     }
     // Let everything go: note-offs for held notes, 0 for every key parameter.
     std::vector<Event> off;
-    for (int n = 30; n <= 90; ++n) off.push_back(NoteOff(n));
-    for (uint32_t i = kParamUpperKey1; i < kParameterCount; ++i) off.push_back(Param(i, 0.0f));
+    for (int n = 30; n <= 90; ++n)
+        off.push_back(NoteOff(n));
+    for (uint32_t i = kParamUpperKey1; i < kParameterCount; ++i)
+        off.push_back(Param(i, 0.0f));
     mEngine.Block(64, off);
     mEngine.Render(9600);
     EXPECT_TRUE(NothingLeft());
@@ -259,7 +270,7 @@ TEST_F(Keys, AKeyKeepsItsContactSetUntilFree)
     mEngine.Block(1, {Event{Event::kMidi, 0, 0, 0.0f, 0x80, 36 + 29, 127, 3}});
     mEngine.Render(20);
     ASSERT_EQ(Record(kUpper, 29).mState, Keyboard::kReleasing);
-    mEngine.Processor().SetParameter(kParamContactAge, 1.0f);   // key 29 would now have 4 contacts
+    mEngine.Processor().SetParameter(kParamContactAge, 1.0f); // key 29 would now have 4 contacts
     mEngine.Block(1, {NoteOn(36 + 29)});
     EXPECT_EQ(Record(kUpper, 29).mCount, 6);
     mEngine.Render(2000);
@@ -282,14 +293,16 @@ TEST_F(Keys, KeysSettleAndFreeOnlyWhenEveryContactHas)
         off.push_back(Event{Event::kMidi, 0, 0, 0.0f, 0x80, static_cast<uint8_t>(36 + k), 127, 3});
     }
     for (int round = 0; round < 8; ++round) {
-        p.SetParameter(kParamContactAge, round % 2 ? 0.45f : 0.0f);   // narrow spread, wide jitter
+        p.SetParameter(kParamContactAge, round % 2 ? 0.45f : 0.0f); // narrow spread, wide jitter
         mEngine.Block(1, on);
         for (int n = 0; n < 1200; ++n) {
             mEngine.Block(1);
             for (int k = 0; k < 49; ++k) {
                 const Keyboard::KeyRecord& r = Record(kUpper, k);
-                if (r.mState != Keyboard::kHeld) continue;
-                for (int c = 0; c < 9; ++c) ASSERT_FALSE(r.mBouncing[c]) << "key " << k << " sample " << n;
+                if (r.mState != Keyboard::kHeld)
+                    continue;
+                for (int c = 0; c < 9; ++c)
+                    ASSERT_FALSE(r.mBouncing[c]) << "key " << k << " sample " << n;
                 ASSERT_EQ(MadeCount(r), r.mCount);
             }
         }
@@ -304,8 +317,10 @@ TEST(LoadGains, GivenValuesStayAndEveryReachableCountHasAFallingGain)
     const float* g = WheelLevelTables::LoadGains();
     using WheelLevelTables::LoadGainIndex;
     const int classes[13] = {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const float lowerOne[13] = {1.0f, 0.83f, 0.765f, 0.709f, 0.66f, 0.618f, 0.58f, 0.547f, 0.518f, 0.491f, 0.467f, 0.445f, 0.425f};
-    const float upperOne[13] = {0.887f, 0.737f, 0.679f, 0.629f, 0.586f, 0.548f, 0.515f, 0.486f, 0.46f, 0.436f, 0.415f, 0.395f, 0.377f};
+    const float lowerOne[13] = {1.0f,   0.83f,  0.765f, 0.709f, 0.66f,  0.618f, 0.58f,
+                                0.547f, 0.518f, 0.491f, 0.467f, 0.445f, 0.425f};
+    const float upperOne[13] = {0.887f, 0.737f, 0.679f, 0.629f, 0.586f, 0.548f, 0.515f,
+                                0.486f, 0.46f,  0.436f, 0.415f, 0.395f, 0.377f};
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(g[LoadGainIndex(classes[i], 0, 1)], lowerOne[i]);
         EXPECT_EQ(g[LoadGainIndex(classes[i], 1, 0)], upperOne[i]);
@@ -318,13 +333,15 @@ TEST(LoadGains, GivenValuesStayAndEveryReachableCountHasAFallingGain)
     EXPECT_EQ(g[LoadGainIndex(15, 1, 1)], 0.402f);
     EXPECT_EQ(g[LoadGainIndex(15, 8, 0)], 0.358f);
     for (int c : {0, 1, 3})
-        for (int i = 0; i < 81; ++i) EXPECT_EQ(g[c * 81 + i], 0.0f);
+        for (int i = 0; i < 81; ++i)
+            EXPECT_EQ(g[c * 81 + i], 0.0f);
 
     for (int w = 0; w < kWheelCount; ++w) {
         const int c = ToneWheelTables::kWheelClass[w];
         for (int u = 0; u <= 8; ++u) {
             for (int l = 0; l <= 8; ++l) {
-                if (u == 0 && l == 0) continue;
+                if (u == 0 && l == 0)
+                    continue;
                 ASSERT_GT(g[LoadGainIndex(c, u, l)], 0.0f) << c << " " << u << " " << l;
                 // More contacts on one manual alone lower the level.
                 if (l == 0 && u > 1) {
@@ -347,4 +364,4 @@ TEST(LoadGains, GivenValuesStayAndEveryReachableCountHasAFallingGain)
     }
 }
 
-}  // namespace
+} // namespace

@@ -28,11 +28,19 @@ TEST_F(Parameters, DiscreteRoutingValues)
         int mExpected;
     };
     const Case cases[] = {
-        {kParamMidiMode, 1.0f, 4},        {kParamMidiMode, 0.79f, 3},       {kParamMidiMode, 0.0f, 0},
-        {kParamUpperCh, 0.0f, -1},        {kParamUpperCh, 0.0589f, 0},      {kParamUpperCh, 1.0f, 15},
+        {kParamMidiMode, 1.0f, 4},
+        {kParamMidiMode, 0.79f, 3},
+        {kParamMidiMode, 0.0f, 0},
+        {kParamUpperCh, 0.0f, -1},
+        {kParamUpperCh, 0.0589f, 0},
+        {kParamUpperCh, 1.0f, 15},
         {kParamMidiCh, 2.0f / 17 + 0.01f, 1},
-        {kParamUpperSplit, 0.0f, -1},     {kParamUpperSplit, 1.0f, 127},    {kParamUpperSplit, 61.0f / 130, 60},
-        {kParamUpperTranspose, 0.5f, 0},  {kParamUpperTranspose, 0.0f, -48}, {kParamUpperTranspose, 1.0f, 48},
+        {kParamUpperSplit, 0.0f, -1},
+        {kParamUpperSplit, 1.0f, 127},
+        {kParamUpperSplit, 61.0f / 130, 60},
+        {kParamUpperTranspose, 0.5f, 0},
+        {kParamUpperTranspose, 0.0f, -48},
+        {kParamUpperTranspose, 1.0f, 48},
         {kParamBassTranspose, 0.6f, 12},
     };
     for (const Case& c : cases) {
@@ -53,13 +61,13 @@ TEST_F(Parameters, DiscreteRoutingValues)
 
 TEST_F(Parameters, OnlyARealRoutingChangeReleasesKeys)
 {
-    P().SetParameter(kParamMidiMode, 0.5f);   // mode 2
+    P().SetParameter(kParamMidiMode, 0.5f); // mode 2
     mEngine.Block(64, {NoteOn(40)});
     ASSERT_EQ(ActiveKeys(), 1);
-    P().SetParameter(kParamMidiMode, 0.45f);  // still mode 2
+    P().SetParameter(kParamMidiMode, 0.45f); // still mode 2
     EXPECT_EQ(ActiveKeys(), 1);
-    P().SetParameter(kParamUpperCh, 0.01f);   // still any channel
-    P().SetParameter(kParamUpperTranspose, 0.52f);   // still 0
+    P().SetParameter(kParamUpperCh, 0.01f);        // still any channel
+    P().SetParameter(kParamUpperTranspose, 0.52f); // still 0
     EXPECT_EQ(ActiveKeys(), 1);
     mEngine.Block(64);
     EXPECT_TRUE(mEngine.Reported().empty());
@@ -67,7 +75,7 @@ TEST_F(Parameters, OnlyARealRoutingChangeReleasesKeys)
     P().SetParameter(kParamMidiMode, 0.0f);
     EXPECT_EQ(ActiveKeys(), 0);
     mEngine.Block(64);
-    ASSERT_EQ(mEngine.Reported().size(), 1u);   // the bass key goes back to 0
+    ASSERT_EQ(mEngine.Reported().size(), 1u); // the bass key goes back to 0
     EXPECT_EQ(mEngine.Reported()[0].mIndex, kParamBassKey1 + 4);
     EXPECT_EQ(mEngine.Reported()[0].mValue, 0.0f);
 }
@@ -172,9 +180,10 @@ TEST_F(Parameters, OutOfRangeValuesAreClamped)
     EXPECT_GE(Router().ModeValue(), 0);
     EXPECT_LE(Router().ModeValue(), 4);
     EXPECT_LE(Settings().mAgedKeys, 49);
-    const std::vector<float> out = mEngine.Block(512, {NoteOn(60), Param(kParamUpperFt1, NAN, 10),
-                                                        Param(kParamMidiMode, -INFINITY, 20)});
-    for (float s : out) ASSERT_TRUE(std::isfinite(s));
+    const std::vector<float> out =
+        mEngine.Block(512, {NoteOn(60), Param(kParamUpperFt1, NAN, 10), Param(kParamMidiMode, -INFINITY, 20)});
+    for (float s : out)
+        ASSERT_TRUE(std::isfinite(s));
 }
 
 TEST_F(Parameters, TimedValuesAreClampedAndUnknownIndexesReportedOncePerBlock)
@@ -240,4 +249,4 @@ TEST_F(Parameters, ImmediateChangesDoNotGlide)
     EXPECT_EQ(P().Glides().Count(), 0);
 }
 
-}  // namespace
+} // namespace

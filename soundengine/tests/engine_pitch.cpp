@@ -19,7 +19,8 @@ std::vector<float> Hold(int note, uint32_t footage, const std::vector<std::pair<
     Engine engine(kRate);
     engine.Processor().SetParameter(footage, 1.0f);
     engine.Processor().SetParameter(kParamUpperFlute, 1.0f);
-    for (const auto& e : extra) engine.Processor().SetParameter(e.first, e.second);
+    for (const auto& e : extra)
+        engine.Processor().SetParameter(e.first, e.second);
     engine.Block(512, {NoteOn(note)});
     engine.Render(4800);
     return engine.Render(48000);
@@ -32,12 +33,12 @@ TEST(Pitch, HeldNotesSoundAtTheirWheels)
         uint32_t mFootage;
         double mExpected;
     } cases[] = {
-        {36, kParamUpperFt1, 65.406395},             // key 0, wheel 0
-        {69, kParamUpperFt1, 440.0},                 // the A above middle C
-        {69, kParamUpperFt1 + 1, 880.0},             // +12
-        {69, kParamUpperFt1 + 2, 1760.0},            // +24
-        {48, kParamUpperFt1 + 3, 130.812790 * 2.9966141},   // +19 (and +40, weaker)
-        {84, kParamUpperFt1, 1046.5023},             // key 48, the top key
+        {36, kParamUpperFt1, 65.406395},                  // key 0, wheel 0
+        {69, kParamUpperFt1, 440.0},                      // the A above middle C
+        {69, kParamUpperFt1 + 1, 880.0},                  // +12
+        {69, kParamUpperFt1 + 2, 1760.0},                 // +24
+        {48, kParamUpperFt1 + 3, 130.812790 * 2.9966141}, // +19 (and +40, weaker)
+        {84, kParamUpperFt1, 1046.5023},                  // key 48, the top key
     };
     for (const auto& c : cases) {
         const std::vector<float> out = Hold(c.mNote, c.mFootage);
@@ -59,7 +60,8 @@ TEST(Pitch, OctaveFootagesOfTheTopKeysFoldBack)
     const double bin = kRate / size;
     auto peakNear = [&](double f) {
         double peak = 0.0;
-        for (size_t i = static_cast<size_t>(f * 0.99 / bin); i < f * 1.01 / bin; ++i) peak = std::max(peak, m[i]);
+        for (size_t i = static_cast<size_t>(f * 0.99 / bin); i < f * 1.01 / bin; ++i)
+            peak = std::max(peak, m[i]);
         return peak;
     };
     EXPECT_LT(peakNear(8372.0126), peakNear(folded) * 0.01);
@@ -89,7 +91,7 @@ VibratoTrace Trace(float rateValue, float depthValue, int pitchClass)
     p.SetParameter(kParamVibrato, 1.0f);
     p.SetParameter(kParamVibRate, rateValue);
     p.SetParameter(kParamVibDepth, depthValue);
-    engine.Block(64, {NoteOn(60)});   // keeps the oscillators from being reduced
+    engine.Block(64, {NoteOn(60)}); // keeps the oscillators from being reduced
     const PitchOscillators& osc = engine.GetOrgan().Oscillators();
     std::vector<double> cents(96000);
     double previous = osc.Value(pitchClass);
@@ -109,12 +111,14 @@ VibratoTrace Trace(float rateValue, float depthValue, int pitchClass)
     int crossings = 0, first = -1, last = -1;
     for (size_t n = 1; n < cents.size(); ++n) {
         if (cents[n - 1] < middle && cents[n] >= middle) {
-            if (first < 0) first = static_cast<int>(n);
+            if (first < 0)
+                first = static_cast<int>(n);
             last = static_cast<int>(n);
             ++crossings;
         }
     }
-    if (crossings > 1) t.mRate = (crossings - 1) * kRate / (last - first);
+    if (crossings > 1)
+        t.mRate = (crossings - 1) * kRate / (last - first);
     return t;
 }
 
@@ -132,10 +136,10 @@ TEST(Pitch, VibratoDepthAndRate)
         float mDepth;
         double mExpectedCents;
     } cases[] = {
-        {2.0, 1.0f, 35.0},                   // slow: the whole depth
+        {2.0, 1.0f, 35.0}, // slow: the whole depth
         {5.0, 0.5f, 18.0},
-        {7.0, 1.0f, 35.0 * 5.15 / 7.0},      // above 5.15 Hz depth x rate stays constant
-        {13.0, 1.0f, 35.0 * 5.15 / 8.7},     // and beyond 8.7 Hz the depth stays put
+        {7.0, 1.0f, 35.0 * 5.15 / 7.0},  // above 5.15 Hz depth x rate stays constant
+        {13.0, 1.0f, 35.0 * 5.15 / 8.7}, // and beyond 8.7 Hz the depth stays put
     };
     for (const auto& c : cases) {
         // Pitch class A, whose detune factor shifts the whole trace by a constant.
@@ -165,13 +169,15 @@ TEST(Pitch, OscillatorsAreReducedOnlyWhileQuiet)
     Engine engine(kRate);
     engine.Block(512, {NoteOn(60)});
     const PitchOscillators& osc = engine.GetOrgan().Oscillators();
-    engine.Render(48000 * 7);   // 7 s: every class passes 2 pi
-    for (int p = 0; p < 12; ++p) EXPECT_GT(osc.Value(p), 6.9) << p;
+    engine.Render(48000 * 7); // 7 s: every class passes 2 pi
+    for (int p = 0; p < 12; ++p)
+        EXPECT_GT(osc.Value(p), 6.9) << p;
     engine.Block(512, {NoteOff(60)});
-    engine.Render(4800);        // the contacts open, the key frees
+    engine.Render(4800); // the contacts open, the key frees
     ASSERT_EQ(engine.GetOrgan().Keys().ActiveCount(), 0);
     engine.Block(1);
-    for (int p = 0; p < 12; ++p) EXPECT_LT(osc.Value(p), 2.0 * M_PI) << p;
+    for (int p = 0; p < 12; ++p)
+        EXPECT_LT(osc.Value(p), 2.0 * M_PI) << p;
 }
 
-}  // namespace
+} // namespace

@@ -3,16 +3,16 @@
 // not on another instance, not on the fast paths, and never allocates.
 #include "EngineTestSupport.h"
 
-#include "soundengine/src/VectorWidth.h"
 #include "basictools/tests/support/AllocationCounter.h"
+#include "soundengine/src/VectorWidth.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 using namespace Tessoly::Processor;
@@ -25,15 +25,17 @@ int RoutedKey(const std::vector<std::pair<uint32_t, float>>& settings, int note,
 {
     static Engine engine;
     engine.Reinitialize();
-    for (const auto& s : settings) engine.Processor().SetParameter(s.first, s.second);
+    for (const auto& s : settings)
+        engine.Processor().SetParameter(s.first, s.second);
     engine.Block(16, {NoteOn(note, 100, 0, channel)});
-    if (engine.Reported().empty()) return -1;
+    if (engine.Reported().empty())
+        return -1;
     EXPECT_EQ(engine.Reported().size(), 1u);
     EXPECT_EQ(engine.Reported()[0].mValue, 100.0f / 127.0f);
     return static_cast<int>(engine.Reported()[0].mIndex);
 }
 
-float Channel(int channel) { return (channel + 1.5f) / 17.0f; }   // selector value of MIDI channel (0-based)
+float Channel(int channel) { return (channel + 1.5f) / 17.0f; } // selector value of MIDI channel (0-based)
 float Split(int note) { return (note + 1.5f) / 130.0f; }
 
 TEST(Routing, FiveModes)
@@ -49,8 +51,13 @@ TEST(Routing, FiveModes)
         {{{kParamMidiMode, byChannel}, {kParamLowerCh, Channel(5)}, {kParamBassCh, Channel(5)}}, 60, 5, upper + 24},
         {{{kParamMidiMode, byChannel}, {kParamUpperCh, Channel(0)}, {kParamLowerCh, Channel(1)}}, 60, 1, lower + 24},
         {{{kParamMidiMode, byChannel}, {kParamUpperCh, Channel(0)}, {kParamLowerCh, Channel(1)}}, 40, 2, bass + 4},
-        {{{kParamMidiMode, byChannel}, {kParamUpperCh, Channel(0)}, {kParamLowerCh, Channel(1)},
-          {kParamBassCh, Channel(3)}}, 40, 2, -1},
+        {{{kParamMidiMode, byChannel},
+          {kParamUpperCh, Channel(0)},
+          {kParamLowerCh, Channel(1)},
+          {kParamBassCh, Channel(3)}},
+         40,
+         2,
+         -1},
         // By split points, compared before transposition.
         {{{kParamMidiMode, bySplit}, {kParamUpperSplit, Split(60)}, {kParamLowerSplit, Split(48)}}, 60, 0, upper + 24},
         {{{kParamMidiMode, bySplit}, {kParamUpperSplit, Split(60)}, {kParamLowerSplit, Split(48)}}, 59, 0, lower + 23},
@@ -63,13 +70,14 @@ TEST(Routing, FiveModes)
         {{{kParamMidiMode, allUpper}}, 84, 0, upper + 48},
         {{{kParamMidiMode, allUpper}}, 85, 0, -1},
         {{{kParamMidiMode, allUpper}}, 35, 0, -1},
-        {{{kParamMidiMode, allUpper}, {kParamUpperTranspose, 0.0f}}, 84, 0, upper},     // -48
+        {{{kParamMidiMode, allUpper}, {kParamUpperTranspose, 0.0f}}, 84, 0, upper}, // -48
         // The global channel filter.
         {{{kParamMidiCh, Channel(1)}}, 60, 0, -1},
         {{{kParamMidiCh, Channel(1)}}, 60, 1, upper + 24},
     };
     int i = 0;
-    for (const auto& c : cases) EXPECT_EQ(RoutedKey(c.mSettings, c.mNote, c.mChannel), c.mExpected) << "case " << i++;
+    for (const auto& c : cases)
+        EXPECT_EQ(RoutedKey(c.mSettings, c.mNote, c.mChannel), c.mExpected) << "case " << i++;
 }
 
 TEST(Reports, NotesAreReportedOncePerKeyWithTheLastValue)
@@ -80,7 +88,8 @@ TEST(Reports, NotesAreReportedOncePerKeyWithTheLastValue)
     EXPECT_EQ(engine.Reported()[0].mIndex, kParamUpperKey1 + 24);
     EXPECT_EQ(engine.Reported()[0].mValue, 90.0f / 127.0f);
     EXPECT_EQ(engine.Reported()[1].mValue, 1.0f);
-    for (const ParameterPacket& p : engine.Reported()) EXPECT_EQ(p.mSampleOffset, 0);
+    for (const ParameterPacket& p : engine.Reported())
+        EXPECT_EQ(p.mSampleOffset, 0);
     float stored = 0.0f;
     engine.Processor().GetParameter(kParamUpperKey1 + 24, &stored);
     EXPECT_EQ(stored, 90.0f / 127.0f);
@@ -99,12 +108,12 @@ TEST(Midi, MalformedPacketsChangeNothing)
 {
     Engine engine;
     std::vector<Event> bad = {NoteOn(60), NoteOn(61), NoteOn(62), NoteOn(63), NoteOn(64)};
-    bad[0].mLength = 0;                        // an unsupported host event
+    bad[0].mLength = 0; // an unsupported host event
     bad[1].mLength = 2;
-    bad[2].mStatus = 0x10;                     // no status bit
-    bad[3].mData1 = 200;                       // data bytes above 127
+    bad[2].mStatus = 0x10; // no status bit
+    bad[3].mData1 = 200;   // data bytes above 127
     bad[4].mData2 = 128;
-    bad.push_back({Event::kMidi, 0, 0, 0.0f, 0xB0, 64, 127, 3});   // a controller: ignored here
+    bad.push_back({Event::kMidi, 0, 0, 0.0f, 0xB0, 64, 127, 3}); // a controller: ignored here
     engine.Block(64, bad);
     EXPECT_TRUE(engine.Reported().empty());
     EXPECT_EQ(engine.GetOrgan().Keys().ActiveCount(), 0);
@@ -113,7 +122,7 @@ TEST(Midi, MalformedPacketsChangeNothing)
 // The same events at the same offsets, rendered twice: once as one block, once in pieces.
 struct Script {
     uint32_t mSamples;
-    std::vector<Event> mEvents;   // offsets are absolute
+    std::vector<Event> mEvents; // offsets are absolute
 };
 
 Script PlayingScript(uint32_t samples, unsigned seed)
@@ -132,7 +141,8 @@ Script PlayingScript(uint32_t samples, unsigned seed)
         default: s.mEvents.push_back(Param(kParamVibrato, (random() % 2) * 1.0f, at)); break;
         }
     }
-    std::stable_sort(s.mEvents.begin(), s.mEvents.end(), [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
+    std::stable_sort(s.mEvents.begin(), s.mEvents.end(),
+                     [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
     return s;
 }
 
@@ -263,9 +273,11 @@ TEST(Timing, EventsApplyAtTheirOffsets)
     Engine quiet, note;
     const std::vector<float> silent = quiet.Block(512);
     const std::vector<float> played = note.Block(512, {NoteOn(60, 127, 100), Param(kParamUpperFt1, 1.0f, 300)});
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(played[i], silent[i]) << i;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(played[i], silent[i]) << i;
     bool differs = false;
-    for (int i = 100; i < 512; ++i) differs = differs || played[i] != silent[i];
+    for (int i = 100; i < 512; ++i)
+        differs = differs || played[i] != silent[i];
     EXPECT_TRUE(differs);
 
     // An offset behind the position is applied at once: 0 after 100 means 100.
@@ -295,7 +307,8 @@ TEST(Timing, WithoutOutputsOrTablesEventsStillApply)
     Engine unset(48000.0f, false);
     unset.Block(128, {NoteOn(60)});
     EXPECT_EQ(unset.Reported().size(), 1u);
-    for (float s : unset.Block(128)) ASSERT_EQ(s, 0.0f);
+    for (float s : unset.Block(128))
+        ASSERT_EQ(s, 0.0f);
 
     Engine engine;
     OrganProcessor& p = engine.Processor();
@@ -310,13 +323,14 @@ TEST(Timing, WithoutOutputsOrTablesEventsStillApply)
     data.mMidiInCount = 1;
     EXPECT_TRUE(p.Process(&data));
     EXPECT_EQ(data.mParamOutCount, 1u);
-    for (float s : left) EXPECT_EQ(s, 0.0f);   // a lone channel is cleared, the missing one left alone
+    for (float s : left)
+        EXPECT_EQ(s, 0.0f); // a lone channel is cleared, the missing one left alone
     data.mOutputs = nullptr;
     data.mParamOutCount = 0;
     data.mMidiIn = midi;
     EXPECT_TRUE(p.Process(&data));
     EXPECT_TRUE(p.Process(nullptr));
-    data.mMidiIn = nullptr;   // a count without an array is no array
+    data.mMidiIn = nullptr; // a count without an array is no array
     data.mMidiInCount = 40;
     EXPECT_TRUE(p.Process(&data));
 }
@@ -325,8 +339,10 @@ TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
 {
     {
         volatile std::size_t size = 16;
-        const Tessoly::Testing::AllocationScope probe;   // the counter itself works
-        { std::vector<char> bytes(size); }
+        const Tessoly::Testing::AllocationScope probe; // the counter itself works
+        {
+            std::vector<char> bytes(size);
+        }
         ASSERT_EQ(probe.Calls(), 1);
     }
 
@@ -334,9 +350,10 @@ TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
     Prepare(engine);
     const Script script = PlayingScript(480000, 9);
     std::mt19937 random(4);
-    const uint32_t automated[] = {kParamUpperFt1, kParamVibRate, kParamSwell, kParamFxType, kParamAmpType,
-                                  kParamVerbModel, kParamReverb, kParamExtMode, kParamVoiceModel, kParamTremolo,
-                                  kParamLowerSplit, kParamPercFt1 + 2, kParamContactAge, kParamChorus};
+    const uint32_t automated[] = {kParamUpperFt1,   kParamVibRate,   kParamSwell,      kParamFxType,
+                                  kParamAmpType,    kParamVerbModel, kParamReverb,     kParamExtMode,
+                                  kParamVoiceModel, kParamTremolo,   kParamLowerSplit, kParamPercFt1 + 2,
+                                  kParamContactAge, kParamChorus};
     uint32_t position = 0;
     size_t next = 0;
     long allocations = 0;
@@ -347,8 +364,10 @@ TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
             e.mOffset -= static_cast<int32_t>(position);
             events.push_back(e);
         }
-        events.push_back(Param(automated[random() % 14], (random() % 101) / 100.0f, static_cast<int32_t>(random() % 512)));
-        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
+        events.push_back(
+            Param(automated[random() % 14], (random() % 101) / 100.0f, static_cast<int32_t>(random() % 512)));
+        std::stable_sort(events.begin(), events.end(),
+                         [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
         // Everything the block needs is made before counting starts.
         std::vector<ParameterPacket> params;
         std::vector<TessolyMIDIPacket> midi;
@@ -387,19 +406,22 @@ TEST(Rendering, RandomInputStaysFinite)
     };
     uint64_t rendered = 0;
     while (rendered < 400000) {
-        const uint32_t samples = random() % 8 == 0 ? static_cast<uint32_t>(random() % 8193) : static_cast<uint32_t>(random() % 700);
+        const uint32_t samples =
+            random() % 8 == 0 ? static_cast<uint32_t>(random() % 8193) : static_cast<uint32_t>(random() % 700);
         std::vector<Event> events;
         const int count = static_cast<int>(random() % 12);
         for (int i = 0; i < count; ++i) {
             const int32_t at = static_cast<int32_t>(random() % (samples + 20)) - 5;
             if (random() % 2) {
-                events.push_back({Event::kMidi, at, 0, 0.0f, static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                                  static_cast<uint8_t>(random()), random() % 4 ? 3u : static_cast<uint64_t>(random() % 5)});
+                events.push_back({Event::kMidi, at, 0, 0.0f, static_cast<uint8_t>(random()),
+                                  static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                  random() % 4 ? 3u : static_cast<uint64_t>(random() % 5)});
             } else {
                 events.push_back(Param(static_cast<uint32_t>(random() % 240), value(), at));
             }
         }
-        if (random() % 16 == 0) p.SetParameter(static_cast<uint32_t>(random() % 240), value());
+        if (random() % 16 == 0)
+            p.SetParameter(static_cast<uint32_t>(random() % 240), value());
         const std::vector<float> out = engine.Block(samples, events);
         for (uint32_t i = 0; i < samples; ++i) {
             ASSERT_TRUE(std::isfinite(out[i])) << rendered + i;
@@ -409,4 +431,4 @@ TEST(Rendering, RandomInputStaysFinite)
     }
 }
 
-}  // namespace
+} // namespace

@@ -53,7 +53,8 @@ struct Scenario {
 void Prepare(Engine& engine, const Scenario& s, std::mt19937& random)
 {
     OrganProcessor& p = engine.Processor();
-    for (uint32_t i = kParamLowerFt1; i <= kParamUpperSaw; ++i) p.SetParameter(i, Unit(random));
+    for (uint32_t i = kParamLowerFt1; i <= kParamUpperSaw; ++i)
+        p.SetParameter(i, Unit(random));
     p.SetParameter(kParamBass, 1.0f);
     p.SetParameter(kParamBassFlute, 0.8f);
     p.SetParameter(kParamPercFt1 + 1, 1.0f);
@@ -61,12 +62,14 @@ void Prepare(Engine& engine, const Scenario& s, std::mt19937& random)
     p.SetParameter(kParamVibrato, s.mVibrato ? 1.0f : 0.0f);
     p.SetParameter(kParamVibRate, 0.6f);
     p.SetParameter(kParamVibDepth, 0.7f);
-    p.SetParameter(kParamMidiMode, 0.3f);   // by split
+    p.SetParameter(kParamMidiMode, 0.3f); // by split
     p.SetParameter(kParamUpperSplit, (60 + 1.5f) / 130.0f);
     p.SetParameter(kParamLowerSplit, (48 + 1.5f) / 130.0f);
-    if (!s.mRandomEffects) return;
+    if (!s.mRandomEffects)
+        return;
     for (uint32_t i = 0; i < kParamUpperKey1; ++i)
-        if (EngineParameters::IsEffect(i)) p.SetParameter(i, Unit(random));
+        if (EngineParameters::IsEffect(i))
+            p.SetParameter(i, Unit(random));
     p.SetParameter(kParamSwell, 1.0f);
 }
 
@@ -84,13 +87,17 @@ uint64_t Render(float rate, const Scenario& s)
         const uint32_t n = std::min(total - done, 1 + Below(random, kLargestBlock));
         std::vector<Event> events;
         if (block == 0)
-            for (int note : chord) events.push_back(NoteOn(note, 100, static_cast<int32_t>(Below(random, n))));
+            for (int note : chord)
+                events.push_back(NoteOn(note, 100, static_cast<int32_t>(Below(random, n))));
         if (block % 7 == 3) {
-            events.push_back(Param(kParamUpperFt1 + Below(random, 8), Unit(random), static_cast<int32_t>(Below(random, n))));
+            events.push_back(
+                Param(kParamUpperFt1 + Below(random, 8), Unit(random), static_cast<int32_t>(Below(random, n))));
             events.push_back(Param(kParamSwell, 0.5f + 0.5f * Unit(random), static_cast<int32_t>(Below(random, n))));
         }
-        if (block % 11 == 5) events.push_back(NoteOff(chord[Below(random, 9)], static_cast<int32_t>(Below(random, n))));
-        if (block % 13 == 6) events.push_back(NoteOn(chord[Below(random, 9)], 90, static_cast<int32_t>(Below(random, n))));
+        if (block % 11 == 5)
+            events.push_back(NoteOff(chord[Below(random, 9)], static_cast<int32_t>(Below(random, n))));
+        if (block % 13 == 6)
+            events.push_back(NoteOn(chord[Below(random, 9)], 90, static_cast<int32_t>(Below(random, n))));
         std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
         const std::vector<float> left = engine.Block(n, events);
         hash.Add(left.data(), left.size());
@@ -102,11 +109,8 @@ uint64_t Render(float rate, const Scenario& s)
 }
 
 const Scenario kScenarios[] = {
-    {"plain", false, false, false},
-    {"extmode", true, false, false},
-    {"vibrato", false, true, false},
-    {"effects", false, false, true},
-    {"everything", true, true, true},
+    {"plain", false, false, false},  {"extmode", true, false, false},  {"vibrato", false, true, false},
+    {"effects", false, false, true}, {"everything", true, true, true},
 };
 const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
 
@@ -123,13 +127,16 @@ TEST(ReferenceRender, EveryScenarioRendersTheReferenceSamples)
 {
     const bool print = std::getenv("ZEM_PRINT_RENDER_HASHES") != nullptr;
     for (size_t s = 0; s < std::size(kScenarios); ++s) {
-        if (print) std::printf("    {");
+        if (print)
+            std::printf("    {");
         for (size_t r = 0; r < std::size(kRates); ++r) {
             const uint64_t h = Render(kRates[r], kScenarios[s]);
-            if (print) std::printf("0x%016" PRIx64 "ull%s", h, r + 1 < std::size(kRates) ? ", " : "},\n");
-            else EXPECT_EQ(h, kReference[s][r]) << kScenarios[s].mName << " at " << kRates[r] << " Hz";
+            if (print)
+                std::printf("0x%016" PRIx64 "ull%s", h, r + 1 < std::size(kRates) ? ", " : "},\n");
+            else
+                EXPECT_EQ(h, kReference[s][r]) << kScenarios[s].mName << " at " << kRates[r] << " Hz";
         }
     }
 }
 
-}  // namespace
+} // namespace

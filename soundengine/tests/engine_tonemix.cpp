@@ -30,7 +30,8 @@ int PercussionDecay(bool longDecay, std::vector<double>* levels = nullptr)
     }
     int samples = 0;
     while (perc.CurrentPhase() == Percussion::kDecaying && samples < 96000) {
-        if (levels) levels->push_back(perc.Level());
+        if (levels)
+            levels->push_back(perc.Level());
         engine.Block(1);
         ++samples;
     }
@@ -46,7 +47,7 @@ TEST(Percussion, DecaysInFiveTimeConstants)
         EXPECT_NEAR(samples, 5 * t * kRate, 3) << longDecay;
         // An exponential approach stretched to reach 0 exactly: level + (-s + 1 - level) k.
         const double k = 1.0 / (kRate * t + 1.0);
-        double level = 1.0 + (-0.006783654906304231 - 1.0) * k;   // the trigger's own sample decays once
+        double level = 1.0 + (-0.006783654906304231 - 1.0) * k; // the trigger's own sample decays once
         ASSERT_DOUBLE_EQ(levels[0], level);
         for (size_t i = 1; i < levels.size(); ++i) {
             level = level + (-0.006783654906304231 - level) * k;
@@ -79,7 +80,8 @@ TEST(Percussion, SingleTriggerAndRecovery)
     // A key during recovery continues the decay from the level reached.
     const double reached = perc.Level();
     engine.Block(1, {NoteOn(67)});
-    while (perc.CurrentPhase() == Percussion::kRecovering) engine.Block(1);
+    while (perc.CurrentPhase() == Percussion::kRecovering)
+        engine.Block(1);
     EXPECT_EQ(perc.CurrentPhase(), Percussion::kDecaying);
     EXPECT_LT(perc.Level(), 1.0);
     EXPECT_GT(perc.Level(), reached * 0.5);
@@ -109,7 +111,7 @@ TEST(Bass, WaitsForItsPhaseThenRises)
 {
     Engine engine;
     OrganProcessor& p = engine.Processor();
-    p.SetParameter(kParamMidiMode, 0.5f);   // every note to the bass
+    p.SetParameter(kParamMidiMode, 0.5f); // every note to the bass
     p.SetParameter(kParamBassFlute, 1.0f);
     const BassVoice& bass = engine.GetOrgan().Bass();
     engine.Block(1, {NoteOn(36)});
@@ -142,7 +144,7 @@ TEST(Bass, ALowerKeyTakesOver)
     engine.Render(4800);
     EXPECT_EQ(bass.Key(), 4);
     EXPECT_EQ(bass.CurrentState(), BassVoice::kSustained);
-    engine.Block(512, {NoteOn(44)});   // higher: nothing changes
+    engine.Block(512, {NoteOn(44)}); // higher: nothing changes
     engine.Render(4800);
     EXPECT_EQ(bass.Key(), 4);
     engine.Block(512, {NoteOn(38)});
@@ -161,13 +163,13 @@ TEST(Bass, ALowerKeyTakesOver)
 TEST(Bass, LowerKeysPlayTheBassWhileTheSwitchIsOff)
 {
     Engine engine;
-    engine.Processor().SetParameter(kParamMidiMode, 0.7f);   // every note to the lower manual
+    engine.Processor().SetParameter(kParamMidiMode, 0.7f); // every note to the lower manual
     const BassVoice& bass = engine.GetOrgan().Bass();
-    engine.Block(512, {NoteOn(47), NoteOn(50)});   // lower keys 11 and 14
+    engine.Block(512, {NoteOn(47), NoteOn(50)}); // lower keys 11 and 14
     engine.Render(4800);
     EXPECT_EQ(bass.Key(), 11);
     EXPECT_EQ(bass.CurrentState(), BassVoice::kSustained);
-    engine.Processor().SetParameter(kParamBass, 1.0f);   // now only bass keys count
+    engine.Processor().SetParameter(kParamBass, 1.0f); // now only bass keys count
     engine.Render(48000);
     EXPECT_EQ(bass.CurrentState(), BassVoice::kIdle);
 }
@@ -176,7 +178,8 @@ TEST(Bass, LowerKeysPlayTheBassWhileTheSwitchIsOff)
 std::vector<float> Play(int note, const std::vector<std::pair<uint32_t, float>>& settings, int channel = 0)
 {
     Engine engine;
-    for (const auto& s : settings) engine.Processor().SetParameter(s.first, s.second);
+    for (const auto& s : settings)
+        engine.Processor().SetParameter(s.first, s.second);
     engine.Block(512, {NoteOn(note, 127, 0, channel)});
     return engine.Render(24000);
 }
@@ -210,10 +213,11 @@ TEST(ToneMix, TremoloActsOnTheUpperManualOnly)
     // its high half leaves the level alone.
     EXPECT_NEAR(Rms(trembling, 2400, 12000), Rms(plain, 2400, 12000), Rms(plain, 2400, 12000) * 0.01);
     Engine engine;
-    for (const auto& s : tremolo(upper, true)) engine.Processor().SetParameter(s.first, s.second);
+    for (const auto& s : tremolo(upper, true))
+        engine.Processor().SetParameter(s.first, s.second);
     engine.Block(512, {NoteOn(69)});
     const std::vector<float> second = engine.Render(48000);
-    EXPECT_LT(Rms(second, 38400, 43200), Rms(second, 9600, 14400) * 0.1);   // low gain 0.0316
+    EXPECT_LT(Rms(second, 38400, 43200), Rms(second, 9600, 14400) * 0.1); // low gain 0.0316
 }
 
 TEST(ToneMix, VoiceModelInvertsTheOutput)
@@ -250,4 +254,4 @@ TEST(ToneMix, TheNoiseFloorScalesLeakageNoiseAndHum)
     EXPECT_NEAR(PeakFrequency(loud, kRate, 40, 60), 50.0, 0.05);
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,8 @@ TEST(Wavetables, NoteFrequenciesAreExactOctavesOfTheFirstTwelve)
     EXPECT_EQ(f[12], 65.406395f);
     EXPECT_EQ(f[45], 440.0f);
     EXPECT_EQ(f[95], 7902.1328f);
-    for (int n = 12; n < kNoteCount; ++n) EXPECT_EQ(f[n], 2.0f * f[n - 12]);
+    for (int n = 12; n < kNoteCount; ++n)
+        EXPECT_EQ(f[n], 2.0f * f[n - 12]);
 }
 
 TEST(Wavetables, WheelLengthsDoNotDependOnTheRate)
@@ -45,7 +46,8 @@ TEST(Wavetables, WheelLengthsDoNotDependOnTheRate)
             EXPECT_EQ(set->WheelSecond(c.mWheel).mLength, c.mLength);
         }
         uint32_t shortest = UINT32_MAX;
-        for (int w = 0; w < kWheelCount; ++w) shortest = std::min(shortest, set->WheelMain(w).mLength);
+        for (int w = 0; w < kWheelCount; ++w)
+            shortest = std::min(shortest, set->WheelMain(w).mLength);
         EXPECT_EQ(shortest, 2333u);
     }
 }
@@ -57,14 +59,16 @@ double AliasedShare(const Wavetable& table, double frequency, double rate)
     const int n = static_cast<int>(table.mLength);
     kiss_fft_cfg cfg = kiss_fft_alloc(n, 0, nullptr, nullptr);
     std::vector<kiss_fft_cpx> in(n), out(n);
-    for (int i = 0; i < n; ++i) in[i] = {table.Sample(i), 0.0f};
+    for (int i = 0; i < n; ++i)
+        in[i] = {table.Sample(i), 0.0f};
     kiss_fft(cfg, in.data(), out.data());
     kiss_fft_free(cfg);
     double total = 0.0, above = 0.0;
     for (int h = 1; h <= n / 2; ++h) {
         const double e = static_cast<double>(out[h].r) * out[h].r + static_cast<double>(out[h].i) * out[h].i;
         total += e;
-        if (h * frequency >= rate / 2) above += e;
+        if (h * frequency >= rate / 2)
+            above += e;
     }
     return above / total;
 }
@@ -96,7 +100,8 @@ TEST(Wavetables, TheBandStopsJustBelowHalfTheRate)
     const int n = static_cast<int>(saw.mLength);
     kiss_fft_cfg cfg = kiss_fft_alloc(n, 0, nullptr, nullptr);
     std::vector<kiss_fft_cpx> in(n), out(n);
-    for (int i = 0; i < n; ++i) in[i] = {saw.Sample(i), 0.0f};
+    for (int i = 0; i < n; ++i)
+        in[i] = {saw.Sample(i), 0.0f};
     kiss_fft(cfg, in.data(), out.data());
     kiss_fft_free(cfg);
     auto level = [&](int h) { return std::hypot(out[h].r, out[h].i) / std::hypot(out[1].r, out[1].i); };
@@ -123,7 +128,8 @@ TEST(Wavetables, OctaveSumsFollowTheirWheels)
                 phase -= std::floor(phase);
                 expected += (ToneWheelTables::kWheelClass[j] + 1) * taper * set->WheelMain(j).At(phase);
                 ++wheels;
-                if (j >= 72) break;
+                if (j >= 72)
+                    break;
             }
             EXPECT_NEAR(sum.Sample(i), expected, 1e-5) << p << " " << i;
         }
@@ -138,12 +144,14 @@ TEST(Wavetables, ContactNoiseLength)
         float mRate;
         uint32_t mLength;
     } cases[] = {{44100.0f, 441}, {48000.0f, 480}, {96000.0f, 960}, {192000.0f, 960}, {8000.0f, 80}};
-    for (const auto& c : cases) EXPECT_EQ(ContactNoise::LengthFor(c.mRate), c.mLength) << c.mRate;
+    for (const auto& c : cases)
+        EXPECT_EQ(ContactNoise::LengthFor(c.mRate), c.mLength) << c.mRate;
     Engine engine(44100.0f);
     const ContactNoise& noise = engine.GetOrgan().Noise();
     ASSERT_EQ(noise.Length(), 441u);
     float peak = 0.0f;
-    for (uint32_t i = 0; i < noise.Length(); ++i) peak = std::max(peak, std::fabs(noise.Samples()[i]));
+    for (uint32_t i = 0; i < noise.Length(); ++i)
+        peak = std::max(peak, std::fabs(noise.Samples()[i]));
     EXPECT_GT(peak, 0.5f);
     EXPECT_LE(peak, 1.0f);
     EXPECT_EQ(noise.Samples()[noise.Length()], noise.Samples()[0]);
@@ -154,17 +162,20 @@ TEST(Wavetables, ContactNoiseLength)
 TEST(Wavetables, SilentTablesStaySilent)
 {
     const auto set = WavetableCache::Acquire(8000.0f);
-    for (int w = 0; w < kWheelCount; ++w) EXPECT_EQ(set->WheelMain(w).IsSilent(), w >= 71) << w;
+    for (int w = 0; w < kWheelCount; ++w)
+        EXPECT_EQ(set->WheelMain(w).IsSilent(), w >= 71) << w;
     EXPECT_EQ(SilentWavetable().mSamples[0], 0.0f);
     EXPECT_EQ(SilentWavetable().mSamples[1], 0.0f);
     EXPECT_TRUE(set->WheelSecond(80).IsSilent());
-    for (int p = 0; p < 12; ++p) EXPECT_FALSE(set->OctaveSum(p).IsSilent());
+    for (int p = 0; p < 12; ++p)
+        EXPECT_FALSE(set->OctaveSum(p).IsSilent());
 
     // Every table has a mean close to zero; none carries the silent table's constant.
     for (int w = 0; w < 71; ++w) {
         const Wavetable& t = set->WheelMain(w);
         double mean = 0.0;
-        for (uint32_t i = 0; i < t.mLength; ++i) mean += t.Sample(i);
+        for (uint32_t i = 0; i < t.mLength; ++i)
+            mean += t.Sample(i);
         EXPECT_LT(std::fabs(mean / t.mLength), 0.05) << w;
     }
 }
@@ -223,13 +234,15 @@ TEST(Wavetables, InstancesAtOneRateShareOneSet)
 
 TEST(Wavetables, ConcurrentInstancesBuildOneSet)
 {
-    const float rate = 32000.0f;   // a rate no other test holds
+    const float rate = 32000.0f; // a rate no other test holds
     std::vector<std::shared_ptr<const WavetableSet>> sets(6);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < sets.size(); ++i)
         threads.emplace_back([&sets, i, rate] { sets[i] = WavetableCache::Acquire(rate); });
-    for (std::thread& t : threads) t.join();
-    for (const auto& s : sets) EXPECT_EQ(s.get(), sets[0].get());
+    for (std::thread& t : threads)
+        t.join();
+    for (const auto& s : sets)
+        EXPECT_EQ(s.get(), sets[0].get());
 }
 
-}  // namespace
+} // namespace

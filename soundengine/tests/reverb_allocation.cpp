@@ -30,7 +30,7 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
         const AllocationScope allocations;
         for (int call = 0; call < 400; ++call) {
             if (call % 9 == 0)
-                reverb.SelectModel(model(random));  // 11 unbinds
+                reverb.SelectModel(model(random)); // 11 unbinds
             if (call % 23 == 0)
                 reverb.Reset();
             const int n = call % 50 == 0 ? 20000 : size(random);
@@ -41,8 +41,8 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
                 const int fed = reverb.Feed(channels, n, reverb.Model() > 6 ? 2 : 1);
                 reverb.Consume(reverb.Available(fed));
             } else {
-                reverb.ProcessAdding(left.data(), reverb.Model() > 6 ? right.data() : nullptr, left.data(), right.data(),
-                                     n, 0.5f);
+                reverb.ProcessAdding(left.data(), reverb.Model() > 6 ? right.data() : nullptr, left.data(),
+                                     right.data(), n, 0.5f);
             }
         }
         EXPECT_EQ(allocations.Calls(), 0);
@@ -52,7 +52,7 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
 TEST(ReverbAllocation, AFurtherInstanceAtTheSameRateCostsLittle)
 {
     const long beforeResponses = LiveBytes();
-    RoomResponses::Get();  // once per process, whoever asks first
+    RoomResponses::Get(); // once per process, whoever asks first
     const long responseBytes = LiveBytes() - beforeResponses;
 
     const long start = LiveBytes();

@@ -65,7 +65,7 @@ Wet RunBlocks(ReverbConvolver& reverb, const Signal& in0, const Signal* in1, int
         const int taken = reverb.Feed(channels, n, in1 != nullptr ? 2 : 1);
         EXPECT_EQ(taken, n);
         const int ready = reverb.Available(n);
-        EXPECT_EQ(ready, n);  // zero latency: every sample fed is ready at once
+        EXPECT_EQ(ready, n); // zero latency: every sample fed is ready at once
         wet.left.insert(wet.left.end(), reverb.Outputs()[0], reverb.Outputs()[0] + ready);
         wet.right.insert(wet.right.end(), reverb.Outputs()[1], reverb.Outputs()[1] + ready);
         reverb.Consume(ready);
@@ -87,7 +87,7 @@ Wet RunAdding(ReverbConvolver& reverb, const Signal& in0, const Signal* in1, int
         reverb.ProcessAdding(l, in1 != nullptr ? r : nullptr, l, r, n, 1.0f);
         at += static_cast<size_t>(n);
     }
-    for (size_t i = 0; i < in0.size(); ++i) {  // leave only the wet part
+    for (size_t i = 0; i < in0.size(); ++i) { // leave only the wet part
         wet.left[i] -= in0[i];
         wet.right[i] -= in1 != nullptr ? (*in1)[i] : in0[i];
     }
@@ -117,7 +117,7 @@ const std::vector<float>& Channel(const ReverbConvolver& reverb, int model, int 
 
 class ReverbConvolverAtRate : public testing::TestWithParam<double> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(ReverbConvolverAtRate, EqualsTheReferenceConvolutionWithZeroLatency)
 {
@@ -153,7 +153,10 @@ TEST(ReverbConvolver, AnImpulseComesOutAsTheResponseFromTheSameSample)
     const Wet mono = RunBlocks(reverb, impulse, nullptr, 512, 3u);
     ASSERT_TRUE(reverb.SelectModel(7));
     const Wet stereo = RunBlocks(reverb, impulse, &impulse, 512, 4u);
-    struct Case { const Signal* got; int response; };
+    struct Case {
+        const Signal* got;
+        int response;
+    };
     for (const Case& c : {Case{&mono.left, 0}, Case{&stereo.left, 3}, Case{&stereo.right, 4}}) {
         const float* h = RoomResponses::Get().Response(c.response);
         for (int i = 0; i < RoomResponses::kLength; ++i)
@@ -172,7 +175,10 @@ TEST(ReverbConvolver, DifferentInputsReachTheirOwnChannels)
     const Signal b = SparseInput(length, 1500, 9u);
     // Two-channel model: left input with the left response, right with the right. One-channel
     // model fed two inputs: each input with the one response.
-    struct Case { int model; int rightChannel; };
+    struct Case {
+        int model;
+        int rightChannel;
+    };
     for (const Case& c : {Case{10, 1}, Case{4, 0}}) {
         ASSERT_TRUE(reverb.SelectModel(c.model));
         EXPECT_EQ(reverb.OutputChannels(2), 2);
@@ -211,11 +217,11 @@ TEST(ReverbConvolver, ModelChangesAndResetsForgetThePast)
 
     ASSERT_TRUE(reverb.SelectModel(1));
     RunBlocks(reverb, noise, nullptr, 512, 16u);
-    ASSERT_TRUE(reverb.SelectModel(5));  // mid-stream: nothing of model 1's tail may remain
+    ASSERT_TRUE(reverb.SelectModel(5)); // mid-stream: nothing of model 1's tail may remain
     expectCleanImpulse(5, "after a model change");
 
     RunBlocks(reverb, noise, nullptr, 512, 17u);
-    reverb.Reset();  // the reverb switched on again
+    reverb.Reset(); // the reverb switched on again
     expectCleanImpulse(5, "after a reset");
 
     EXPECT_FALSE(reverb.SelectModel(ReverbConvolver::kNoModel));
@@ -227,7 +233,7 @@ TEST(ReverbConvolver, ModelChangesAndResetsForgetThePast)
 TEST(ReverbConvolver, SetUpKeepsTheModelAcrossRateChanges)
 {
     ReverbConvolver reverb;
-    EXPECT_FALSE(reverb.SelectModel(6));  // not set up yet: nothing usable
+    EXPECT_FALSE(reverb.SelectModel(6)); // not set up yet: nothing usable
     EXPECT_FALSE(reverb.SlotUsable(6));
     ASSERT_TRUE(reverb.SetUpProcessing(44100.0));
     EXPECT_EQ(reverb.Model(), 6);
@@ -252,7 +258,7 @@ TEST(ReverbConvolver, FeedTakesNoMoreThanItCanHold)
     const float* channels[2] = {nullptr, nullptr};
     Signal x(3 * ReverbConvolver::kMaxBlock, 0.25f);
     channels[0] = x.data();
-    EXPECT_EQ(reverb.Feed(channels, 100, 1), 0);  // not set up
+    EXPECT_EQ(reverb.Feed(channels, 100, 1), 0); // not set up
     ASSERT_TRUE(reverb.SetUpProcessing(48000.0));
     reverb.SelectModel(0);
     EXPECT_EQ(reverb.Feed(channels, 3 * ReverbConvolver::kMaxBlock, 1), ReverbConvolver::kMaxBlock);
@@ -266,7 +272,7 @@ TEST(ReverbConvolver, FeedTakesNoMoreThanItCanHold)
     reverb.Consume(1000);
     EXPECT_EQ(reverb.Available(100), 0);
     EXPECT_EQ(reverb.Feed(channels, 10, 3), 0);
-    EXPECT_EQ(reverb.Feed(channels, 10, 2), 0);  // second channel missing
+    EXPECT_EQ(reverb.Feed(channels, 10, 2), 0); // second channel missing
 }
 
 TEST(ReverbConvolver, WetLoudnessIsTheSameAt48And96Kilohertz)

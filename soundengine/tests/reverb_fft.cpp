@@ -52,7 +52,7 @@ void ExpectMatchesDft(int size, bool inverse)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(ReverbFft, EveryPowerOfTwoSizeMatchesThePlainDftBothWays)
 {
@@ -97,11 +97,12 @@ TEST(ReverbFft, RealTransformsMatchTheComplexOneOnRealSignals)
         Fft::InverseReal(real.data(), size);
         double worst = 0.0;
         for (int i = 0; i < size; ++i)
-            worst = std::max(worst, std::fabs(static_cast<double>(real[static_cast<size_t>(i)]) / size - samples[static_cast<size_t>(i)]));
+            worst = std::max(worst, std::fabs(static_cast<double>(real[static_cast<size_t>(i)]) / size -
+                                              samples[static_cast<size_t>(i)]));
         EXPECT_LT(worst, 2e-6) << "size " << size;
     }
     float two[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-    Fft::ForwardReal(two, 2);  // too small: left alone
+    Fft::ForwardReal(two, 2); // too small: left alone
     EXPECT_EQ(two[0], 1.0f);
     EXPECT_EQ(two[1], 2.0f);
 }

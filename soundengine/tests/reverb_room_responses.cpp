@@ -22,7 +22,7 @@ double Energy(const float* h, int from, int to)
 
 int Ms(double ms) { return static_cast<int>(ms * 96.0); }
 
-}  // namespace
+} // namespace
 
 TEST(ReverbRoomResponses, EachResponseHasItsStatedShape)
 {
@@ -72,7 +72,8 @@ TEST(ReverbRoomResponses, EachResponseHasItsStatedShape)
         // A room, not an echo: the energy falls steadily from one 100 ms window to the next.
         const int onset = peak + Ms(120.0);
         double previous = Energy(h, onset, onset + Ms(100.0));
-        for (int w = onset + Ms(100.0); w + Ms(100.0) < static_cast<int>(room.mDecaySeconds * 96000 * 0.8); w += Ms(100.0)) {
+        for (int w = onset + Ms(100.0); w + Ms(100.0) < static_cast<int>(room.mDecaySeconds * 96000 * 0.8);
+             w += Ms(100.0)) {
             const double now = Energy(h, w, w + Ms(100.0));
             EXPECT_LT(now, previous) << "window at " << w;
             previous = now;

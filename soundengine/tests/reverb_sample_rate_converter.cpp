@@ -39,7 +39,7 @@ std::vector<double> ConvertSignal(double inRate, double outRate, int frames, con
 
 double Db(double ratio) { return 20.0 * std::log10(ratio); }
 
-}  // namespace
+} // namespace
 
 TEST(ReverbSampleRateConverter, SetUpAndRatesAreLimited)
 {
@@ -59,7 +59,11 @@ TEST(ReverbSampleRateConverter, SetUpAndRatesAreLimited)
 
 TEST(ReverbSampleRateConverter, CutOffFollowsTheStep)
 {
-    struct Case { double out; double step; double cutOff; };
+    struct Case {
+        double out;
+        double step;
+        double cutOff;
+    };
     for (const Case& c : {Case{96000.0, 1.0, 1.0}, Case{48000.0, 2.0, 1.0 / 2.06}, Case{192000.0, 0.5, 1.0}}) {
         SampleRateConverter converter;
         converter.SetUpConverter(64, 32);
@@ -100,8 +104,8 @@ TEST(ReverbSampleRateConverter, KeepsAOneKilohertzSineCleanAtEveryRate)
 {
     const double f = 1000.0;
     for (double outRate : {44100.0, 48000.0, 88200.0, 192000.0}) {
-        const std::vector<double> out =
-            ConvertSignal(96000.0, outRate, 96000, [f](int i) { return std::sin(2.0 * M_PI * f * i / 96000.0); }, 4096);
+        const std::vector<double> out = ConvertSignal(
+            96000.0, outRate, 96000, [f](int i) { return std::sin(2.0 * M_PI * f * i / 96000.0); }, 4096);
         // Compare the middle of the output with the ideal sine at the output rate: same phase, so
         // any delay would show up as residual.
         double signal = 0.0, residual = 0.0, fitted = 0.0;

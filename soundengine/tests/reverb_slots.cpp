@@ -17,16 +17,19 @@ namespace {
 
 // Which stored response fills channel 0 and channel 1 of each slot (-1: none).
 constexpr int kSource[ReverbSlots::kSlotCount][2] = {{0, -1}, {1, -1}, {2, -1}, {4, -1}, {6, -1}, {8, -1},
-                                                      {9, -1}, {3, 4},  {5, 6},  {7, 8},  {9, 10}};
+                                                     {9, -1}, {3, 4},  {5, 6},  {7, 8},  {9, 10}};
 
-}  // namespace
+} // namespace
 
 TEST(ReverbSlots, SlotLengthIsTheNearestWholeSampleCount)
 {
-    struct Case { double rate; int length; };
-    for (const Case& c : {Case{44100.0, 120422}, Case{48000.0, 131072}, Case{96000.0, 262144}, Case{192000.0, 524288},
-                          Case{1536000.0, 4194304}, Case{1536001.0, 0}, Case{40.0, 109}, Case{0.0, 0}, Case{-48000.0, 0},
-                          Case{NAN, 0}})
+    struct Case {
+        double rate;
+        int length;
+    };
+    for (const Case& c :
+         {Case{44100.0, 120422}, Case{48000.0, 131072}, Case{96000.0, 262144}, Case{192000.0, 524288},
+          Case{1536000.0, 4194304}, Case{1536001.0, 0}, Case{40.0, 109}, Case{0.0, 0}, Case{-48000.0, 0}, Case{NAN, 0}})
         EXPECT_EQ(ReverbSlots::SlotLength(c.rate), c.length) << c.rate;
 }
 
@@ -34,8 +37,11 @@ TEST(ReverbSlots, LayoutGrowsFromDirectTapsToTheLargestTransform)
 {
     using L = ReverbSlots::SegmentLayout;
     const std::vector<ReverbSlots::SegmentLayout> layout = ReverbSlots::Layout(131072);
-    const std::vector<L> want = {{0, 64, 0, 1, 0}, {64, 192, 128, 3, 16}, {256, 768, 512, 3, 64},
-                                 {1024, 3072, 2048, 3, 256}, {4096, 126976, 8192, 31, 0}};
+    const std::vector<L> want = {{0, 64, 0, 1, 0},
+                                 {64, 192, 128, 3, 16},
+                                 {256, 768, 512, 3, 64},
+                                 {1024, 3072, 2048, 3, 256},
+                                 {4096, 126976, 8192, 31, 0}};
     ASSERT_EQ(layout.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(layout[i].mOffset, want[i].mOffset) << i;

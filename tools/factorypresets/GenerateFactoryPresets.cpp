@@ -34,7 +34,8 @@ namespace {
 // Parameter values as the plug-in holds them, starting from the declared defaults.
 class DefaultParameters : public IParametersModifier {
 public:
-    DefaultParameters() {
+    DefaultParameters()
+    {
         const auto* d = ParameterDescriptors::GetInstance();
         for (uint32_t i = 0; i < d->GetVstParamCount(); ++i)
             mHost[i] = d->GetVstDescriptorAt(i).mDefaultValNorm;
@@ -48,29 +49,34 @@ public:
         }
     }
     float GetVstValue(uint32_t id) override { return mHost.count(id) ? mHost[id] : -1.f; }
-    bool SetVstValue(uint32_t id, float value, int32_t) override {
+    bool SetVstValue(uint32_t id, float value, int32_t) override
+    {
         mHost[id] = value;
         return true;
     }
-    bool GetInternalValue(uint32_t id, ParamValue& value) override {
+    bool GetInternalValue(uint32_t id, ParamValue& value) override
+    {
         auto it = mInternal.find(id);
         if (it == mInternal.end())
             return false;
         value = it->second;
         return true;
     }
-    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t) override {
+    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t) override
+    {
         const auto& desc = ParameterDescriptors::GetInstance()->GetDescriptor(id);
-        return mInternal[id].Set(data, desc.mDataType == ParameterDescriptors::kDataTypeFloat
-                                           ? ParamValue::kTypeFloat
-                                           : ParamValue::kTypeData, size);
+        return mInternal[id].Set(data,
+                                 desc.mDataType == ParameterDescriptors::kDataTypeFloat ? ParamValue::kTypeFloat
+                                                                                        : ParamValue::kTypeData,
+                                 size);
     }
 
     std::map<uint32_t, float> mHost;
     std::map<uint32_t, ParamValue> mInternal;
 };
 
-std::string Trim(const std::string& s) {
+std::string Trim(const std::string& s)
+{
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos)
         return "";
@@ -78,7 +84,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
+std::vector<std::string> Split(const std::string& s, char sep)
+{
     std::vector<std::string> out;
     std::string cur;
     std::istringstream in(s);
@@ -88,7 +95,8 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 // "Hall 2" or "On" for list parameters, a number in the parameter's own unit otherwise.
-float ToNormalized(const ParameterDescriptor& desc, const std::string& text, const std::string& where) {
+float ToNormalized(const ParameterDescriptor& desc, const std::string& text, const std::string& where)
+{
     if (desc.mIsDiscrete) {
         for (size_t i = 0; i < desc.mItemTexts.size(); ++i)
             if (desc.mItemTexts[i] == text)
@@ -107,7 +115,8 @@ float ToNormalized(const ParameterDescriptor& desc, const std::string& text, con
     return desc.mMapping.PlainToNormalized(plain);
 }
 
-void Apply(DefaultParameters& params, const std::string& name, const std::string& value, const std::string& where) {
+void Apply(DefaultParameters& params, const std::string& name, const std::string& value, const std::string& where)
+{
     uint32_t id = 0;
     const auto* d = ParameterDescriptors::GetInstance();
     // A block written as one line: "UpperFt = 8 8 6 0 ..." sets UpperFt1, UpperFt2, ...
@@ -130,7 +139,8 @@ void Apply(DefaultParameters& params, const std::string& name, const std::string
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 4) {
         std::cerr << "usage: GenerateFactoryPresets <content description> <table> <preset root>\n";
         return 2;

@@ -13,7 +13,8 @@ using namespace Tessoly::JuceTessolyLib;
 
 // Every factory preset reads back, is a factory preset and holds exactly the parameters that
 // presets save, with values a host accepts.
-TEST(FactoryPresets, EveryPresetHoldsExactlyThePresetParameters) {
+TEST(FactoryPresets, EveryPresetHoldsExactlyThePresetParameters)
+{
     setenv("TESSOLY_DATA_DIR", "/nonexistent-zem-data/", 1);
     ContentLoader loader;
     ASSERT_NE(loader.Load(ZEM_CONTENT_DESCRIPTION), Tessoly::MultiThreadLoader::kLoadFailed);
@@ -32,7 +33,8 @@ TEST(FactoryPresets, EveryPresetHoldsExactlyThePresetParameters) {
     CollectPresetsFromFiles(ZEM_FACTORY_PRESET_ROOT, list);
     ASSERT_GE(list.size(), 33u);
     EXPECT_LE(list.size(), 41u);
-    EXPECT_EQ(GetPresetBanks(list, false), (std::set<std::string>{"Ballads", "Effects", "Gospel", "Init", "Jazz", "Rock"}));
+    EXPECT_EQ(GetPresetBanks(list, false),
+              (std::set<std::string>{"Ballads", "Effects", "Gospel", "Init", "Jazz", "Rock"}));
     PresetData init;
     ASSERT_TRUE(list.Find("Init", "Init", init));
     for (const auto& preset : list) {

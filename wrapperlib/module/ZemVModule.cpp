@@ -11,14 +11,8 @@ SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 }
 
 // Module initialisation and shutdown hold no state.
-SMTG_EXPORT_SYMBOL bool InitDll()
-{
-    return true;
-}
+SMTG_EXPORT_SYMBOL bool InitDll() { return true; }
 
-SMTG_EXPORT_SYMBOL bool ExitDll()
-{
-    return true;
-}
+SMTG_EXPORT_SYMBOL bool ExitDll() { return true; }
 
 } // extern "C"

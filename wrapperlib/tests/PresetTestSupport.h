@@ -19,7 +19,8 @@ namespace PresetTestSupport {
 using namespace Tessoly::WrapperLib;
 
 // Host ids 0..3, internal ids 0x80000000 | 0..1.
-inline void DeclareParameters() {
+inline void DeclareParameters()
+{
     static bool done = false;
     if (done)
         return;
@@ -55,25 +56,30 @@ constexpr uint32_t kTuning = InternalParamIds::kInternalFlag | 0, kLabel = Inter
 class FakeParameters : public IParametersModifier {
 public:
     float GetVstValue(uint32_t id) override { return mHost.count(id) ? mHost[id] : -1.f; }
-    bool SetVstValue(uint32_t id, float value, int32_t notifyType) override {
+    bool SetVstValue(uint32_t id, float value, int32_t notifyType) override
+    {
         mHost[id] = value;
         mOrigins.push_back(notifyType);
         return true;
     }
-    bool GetInternalValue(uint32_t id, ParamValue& value) override {
+    bool GetInternalValue(uint32_t id, ParamValue& value) override
+    {
         auto it = mInternal.find(id);
         if (it == mInternal.end())
             return false;
         const bool isFloat = id == kTuning;
-        return value.Set(it->second.data(), isFloat ? ParamValue::kTypeFloat : ParamValue::kTypeData, it->second.size());
+        return value.Set(it->second.data(), isFloat ? ParamValue::kTypeFloat : ParamValue::kTypeData,
+                         it->second.size());
     }
-    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t notifyType) override {
+    bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t notifyType) override
+    {
         const auto* bytes = static_cast<const uint8_t*>(data);
         mInternal[id].assign(bytes, bytes + size);
         mOrigins.push_back(notifyType);
         return true;
     }
-    float Tuning() {
+    float Tuning()
+    {
         float v = 0;
         std::memcpy(&v, mInternal[kTuning].data(), 4);
         return v;
@@ -85,7 +91,8 @@ public:
     std::vector<int32_t> mOrigins;
 };
 
-inline std::string TempRoot(const std::string& tag) {
+inline std::string TempRoot(const std::string& tag)
+{
     namespace fs = boost::filesystem;
     const fs::path p = fs::temp_directory_path() / fs::unique_path("zem_" + tag + "_%%%%%%%%");
     fs::create_directories(p);
@@ -93,7 +100,8 @@ inline std::string TempRoot(const std::string& tag) {
 }
 
 // Every regular file below `root` with its bytes: the "hash" of a tree, compared whole.
-inline std::map<std::string, std::string> Snapshot(const std::string& root) {
+inline std::map<std::string, std::string> Snapshot(const std::string& root)
+{
     namespace fs = boost::filesystem;
     std::map<std::string, std::string> files;
     if (!fs::exists(root))

@@ -137,7 +137,8 @@ inline std::string FakeDescription(const std::string& extraVst = "", const std::
                                    const std::string& libname = "FakeEngine")
 {
     return R"(<rootnode version="1.0.0">
-  <processor instance="fake" libname=")" + libname + R"(" libpath="." libpath64="."/>
+  <processor instance="fake" libname=")" +
+           libname + R"(" libpath="." libpath64="."/>
   <vst>
     <param name="Volume" processor_instance="fake" processor_paramname="Volume" defaultvalnorm="0.3" paramid="0"/>
     <param name="Mode" processor_instance="fake" processor_paramname="Mode" default_item="1" paramid="1">

@@ -59,10 +59,7 @@ inline const std::string& PrivateBundle()
     return path;
 }
 
-inline std::string ModulePath()
-{
-    return PrivateBundle() + "/Contents/x86_64-linux/Zem V.so";
-}
+inline std::string ModulePath() { return PrivateBundle() + "/Contents/x86_64-linux/Zem V.so"; }
 
 // Connects two connection points both ways, like a host without proxies.
 inline void Connect(FUnknown* a, FUnknown* b)
@@ -134,7 +131,10 @@ public:
         }
     }
 
-    bool Ok() const { return mComponent && mController && mComponentResult == kResultOk && mControllerResult == kResultOk; }
+    bool Ok() const
+    {
+        return mComponent && mController && mComponentResult == kResultOk && mControllerResult == kResultOk;
+    }
 
     // Renders n samples (n <= max block); events and changes are the next block's.
     void Process(int32 n)
@@ -261,7 +261,10 @@ public:
         if (mFactory)
             mFactory->release();
     }
-    IPluginFactory* CreateFactory() const { return mLoaded ? SharedLoader(const_cast<std::string&>(mError))->CreateFactory() : nullptr; }
+    IPluginFactory* CreateFactory() const
+    {
+        return mLoaded ? SharedLoader(const_cast<std::string&>(mError))->CreateFactory() : nullptr;
+    }
     IPluginFactory* mFactory = nullptr;
     bool mLoaded = false;
     std::string mError;

@@ -18,8 +18,9 @@ TEST(AllocationTest, BlocksWithPointsEventsQueuedValuesAndOutputsAllocateNothing
     host.mRecord->mConfig.mParamOutIndex = 3;
     host.mRecord->mConfig.mParamOutIncrement = true;
     HostBlock block(512);
-    const uint32_t ids[] = {TestSupport::ParamId("Volume"), TestSupport::ParamId("Mode"), TestSupport::ParamId("Switch"),
-                            TestSupport::ParamId("Dup"), 9999 /* unknown */, TestSupport::ParamId("Unbound")};
+    const uint32_t ids[] = {
+        TestSupport::ParamId("Volume"), TestSupport::ParamId("Mode"), TestSupport::ParamId("Switch"),
+        TestSupport::ParamId("Dup"),    9999 /* unknown */,           TestSupport::ParamId("Unbound")};
     auto fill = [&](int round) {
         block.Clear();
         for (int p = 0; p < 64; ++p)

@@ -36,13 +36,13 @@ const char* const kMandatory = R"(
     <param name="ParamIdMidiAssignmentChanged" processor_instance="organ" transmittedtoprocessor="0" paramid="4"/>
     <param name="CPU" processor_instance="organ" paramid="5"/>)";
 
-std::string Document(const std::string& vst, const std::string& internal = kMandatory,
-                     const std::string& lists = "")
+std::string Document(const std::string& vst, const std::string& internal = kMandatory, const std::string& lists = "")
 {
     return std::string(R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode version="1.2.3">
   <processor instance="organ" libname="Engine" libpath="." libpath64="."/>
-)") + lists + "\n  <vst>" + vst + "</vst>\n  <internal>" + internal + "</internal>\n</rootnode>\n";
+)") + lists +
+           "\n  <vst>" + vst + "</vst>\n  <internal>" + internal + "</internal>\n</rootnode>\n";
 }
 
 class ContentLoaderTest : public ::testing::Test {
@@ -59,7 +59,10 @@ protected:
         ParameterDescriptors::DestroyInstance();
         ProcessorDescriptors::DestroyInstance();
     }
-    std::string Write(const std::string& text) { return TestSupport::WriteFile(mFolder, "c" + std::to_string(mFiles++) + ".xml", text); }
+    std::string Write(const std::string& text)
+    {
+        return TestSupport::WriteFile(mFolder, "c" + std::to_string(mFiles++) + ".xml", text);
+    }
     static const ParameterDescriptor& ByName(const std::string& name)
     {
         uint32_t id = 0;
@@ -97,9 +100,9 @@ TEST_F(ContentLoaderTest, BlockCopiesAreNamedNumberedAndGivenTheirSingle)
     const struct {
         const char* mName;
         uint32_t mId;
-    } expected[] = {{"Part1_Volume", 0},      {"Part1_Pan", 1},  {"Part1_Osc1_Level", 2}, {"Part1_Osc2_Level", 3},
-                    {"Part2_Volume", 4},      {"Part3_Pan", 9},  {"Part3_Osc2_Level", 11}, {"Solo_Volume", 12},
-                    {"Last", 13}};
+    } expected[] = {{"Part1_Volume", 0},      {"Part1_Pan", 1},    {"Part1_Osc1_Level", 2},
+                    {"Part1_Osc2_Level", 3},  {"Part2_Volume", 4}, {"Part3_Pan", 9},
+                    {"Part3_Osc2_Level", 11}, {"Solo_Volume", 12}, {"Last", 13}};
     for (const auto& e : expected)
         EXPECT_EQ(IdOf(e.mName), e.mId) << e.mName;
     EXPECT_EQ(ByName("Part3_Volume").mSingleId, 2);
@@ -194,7 +197,10 @@ TEST_F(ContentLoaderTest, MalformedDescriptionsAreRefusedWithTheirMessage)
         {"libname with a path",
          R"(<rootnode version="1.0.0"><processor instance="organ" libname="../evil" libpath="." libpath64="."/></rootnode>)",
          "Invalid libname ../evil for processor organ: a library file name without a path is required"},
-        {"duplicate item list", Document(ok, kMandatory, R"(<item_list name="L"><item text="a"/></item_list><item_list name="L"><item text="b"/></item_list>)"),
+        {"duplicate item list",
+         Document(
+             ok, kMandatory,
+             R"(<item_list name="L"><item text="a"/></item_list><item_list name="L"><item text="b"/></item_list>)"),
          "Duplicated Item List name L"},
         {"no vst node", R"(<rootnode version="1.0.0"><internal/></rootnode>)", "Node (vst) required not defined "},
         {"two vst nodes", R"(<rootnode version="1.0.0"><vst/><vst/></rootnode>)", "Only one vst node is allowed"},
@@ -216,7 +222,8 @@ TEST_F(ContentLoaderTest, MalformedDescriptionsAreRefusedWithTheirMessage)
                   R"(<item_list name="E"><item from="3" to="1"/></item_list>)"),
          "List param without item P"},
         {"default item outside the list",
-         Document(R"(<param name="P" )" + p + R"( default_item="2" paramid="0"><item text="a"/><item text="b"/></param>)"),
+         Document(R"(<param name="P" )" + p +
+                  R"( default_item="2" paramid="0"><item text="a"/><item text="b"/></param>)"),
          "default_item out of range 2 for param P"},
         {"id with trailing text", Document(R"(<param name="P" )" + p + R"( paramid="1x"/>)"),
          "Invalid number 1x for attribute paramid in node P"},
@@ -242,7 +249,9 @@ TEST_F(ContentLoaderTest, MalformedDescriptionsAreRefusedWithTheirMessage)
          "An internal parameter cannot be midiassignable : I"},
         {"unknown item list", Document(R"(<param name="P" )" + p + R"( paramid="0"><item_list name="Nope"/></param>)"),
          "Item List Nope not existing"},
-        {"item too long", Document(R"(<param name="P" )" + p + R"( paramid="0"><item text=")" + std::string(257, 'x') + R"("/></param>)"),
+        {"item too long",
+         Document(R"(<param name="P" )" + p + R"( paramid="0"><item text=")" + std::string(257, 'x') +
+                  R"("/></param>)"),
          "Item too long " + std::string(257, 'x')},
         {"single of a lone block",
          Document(R"(<block name="Part" paramid="0" nbblock="1"><param name="Volume" )" + p +
@@ -305,7 +314,8 @@ TEST_F(ContentLoaderTest, AFailedLoadIsLoggedAndStaysFailed)
     const std::string path = Write(Document(R"(<param name="P" processor_instance="organ" paramid="x"/>)"));
     ContentLoader first;
     EXPECT_EQ(first.Load(path), Tessoly::MultiThreadLoader::kLoadFailed);
-    EXPECT_TRUE(log.Contains("[XML] Error on parse file " + path + " : Invalid number x for attribute paramid in node P("));
+    EXPECT_TRUE(
+        log.Contains("[XML] Error on parse file " + path + " : Invalid number x for attribute paramid in node P("));
     ContentLoader second;
     EXPECT_EQ(second.Load(path), Tessoly::MultiThreadLoader::kLoadFailed);
     EXPECT_EQ(ParameterDescriptors::GetInstance()->GetVstParamCount(), 0u);
@@ -320,8 +330,7 @@ TEST_F(ContentLoaderTest, TheProductDescriptionLoadsOnceFromRacingThreads)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             ++ready;
-            while (ready.load() < kThreads) {
-            }
+            while (ready.load() < kThreads) {}
             ContentLoader loader;
             results[t] = loader.Load(ZEM_CONTENT_DESCRIPTION_PATH);
         });
@@ -329,7 +338,9 @@ TEST_F(ContentLoaderTest, TheProductDescriptionLoadsOnceFromRacingThreads)
         t.join();
     int loaded = 0;
     for (int32_t r : results) {
-        EXPECT_TRUE(r == 0 || r == Tessoly::MultiThreadLoader::kAlreadyLoaded || r == Tessoly::MultiThreadLoader::kWaitedForLoad) << r;
+        EXPECT_TRUE(r == 0 || r == Tessoly::MultiThreadLoader::kAlreadyLoaded ||
+                    r == Tessoly::MultiThreadLoader::kWaitedForLoad)
+            << r;
         loaded += r == 0 ? 1 : 0;
     }
     EXPECT_EQ(loaded, 1);
@@ -350,8 +361,8 @@ TEST_F(ContentLoaderTest, TheProductDescriptionLoadsOnceFromRacingThreads)
         EXPECT_FALSE(p.mHasNoProcessorParam);
         EXPECT_EQ(p.mProcessorParamName, p.mName);
         EXPECT_EQ(p.mProcessorId, 0);
-        const bool action = p.mName == "Panic" || p.mName == "AllNotesOff" || p.mName == "PrevPreset" ||
-                            p.mName == "NextPreset";
+        const bool action =
+            p.mName == "Panic" || p.mName == "AllNotesOff" || p.mName == "PrevPreset" || p.mName == "NextPreset";
         EXPECT_EQ(p.HasStorageFlag(kSavedInPreset), !action);
         EXPECT_EQ(p.HasStorageFlag(kSavedInState), !action);
         EXPECT_TRUE(p.mDefaultValNorm >= 0.f && p.mDefaultValNorm <= 1.f);

@@ -62,7 +62,7 @@ TEST_F(EngineHostingTest, LoadsInitialisesAndBindsByName)
         EXPECT_FLOAT_EQ(initial.at(0), 0.3f);
         EXPECT_FLOAT_EQ(initial.at(1), 0.5f); // item B of three
         EXPECT_FLOAT_EQ(initial.at(2), 0.f);
-        EXPECT_EQ(initial.count(7), 0u);      // a data parameter has no float to start with
+        EXPECT_EQ(initial.count(7), 0u); // a data parameter has no float to start with
         EXPECT_EQ(mRecord->mInitialized, 1);
 
         const float rate = 48000.f;
@@ -201,7 +201,8 @@ TEST_F(EngineHostingTest, EngineMessagesGoToTheLog)
     handler.Log("hello", 0);
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("| external        | error  | ## Zem V Processor - Invalid parameter ID."), std::string::npos);
+    EXPECT_NE(lines[0].find("| external        | error  | ## Zem V Processor - Invalid parameter ID."),
+              std::string::npos);
     EXPECT_NE(lines[1].find("| warning | ## Zem V Processor - Reverb"), std::string::npos);
     EXPECT_NE(lines[2].find("| notice | hello"), std::string::npos);
 }

@@ -181,7 +181,8 @@ TEST_F(ExchangeTest, EngineOutputsReachTheInternalValuesAndTheController)
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(Process(block));
     const uint32_t key = Id("Key1");
-    ASSERT_TRUE(Host::WaitFor([&] { return !mHost.mController.Messages(key).empty(); }, std::chrono::milliseconds(1000)));
+    ASSERT_TRUE(
+        Host::WaitFor([&] { return !mHost.mController.Messages(key).empty(); }, std::chrono::milliseconds(1000)));
     const auto messages = mHost.mController.Messages(key);
     EXPECT_FLOAT_EQ(messages[0].mValue, 0.7f);
     EXPECT_LE(messages[0].mAt - sent, std::chrono::milliseconds(250));
@@ -244,7 +245,8 @@ TEST_F(ExchangeTest, TheLoadIsReportedEveryHalfSecond)
         host.WaitForPasses();
         EXPECT_EQ(host.mController.Messages(cpu).size(), 0u);
         ASSERT_TRUE(host.mRunner.Process(block.mData));
-        ASSERT_TRUE(Host::WaitFor([&] { return host.mController.Messages(cpu).size() == 1; }, std::chrono::milliseconds(1000)));
+        ASSERT_TRUE(
+            Host::WaitFor([&] { return host.mController.Messages(cpu).size() == 1; }, std::chrono::milliseconds(1000)));
         const float load = host.mController.Messages(cpu)[0].mValue;
         EXPECT_GT(load, 0.f);
         EXPECT_LT(load, 1.f);
@@ -286,7 +288,8 @@ TEST_F(ExchangeTest, RefusedValuesSayWhy)
 {
     TestSupport::LogCapture log("internal warning\nprocess error\n");
     const float v = 0.5f;
-    EXPECT_FALSE(mHost.mExchange->PushParamDataFromProcessorNotify(InternalParamIds::kParamIdMidiAssign, &v, 4, mHost.mEngines));
+    EXPECT_FALSE(
+        mHost.mExchange->PushParamDataFromProcessorNotify(InternalParamIds::kParamIdMidiAssign, &v, 4, mHost.mEngines));
     EXPECT_TRUE(log.Contains("this message should not be transmitted to the processor for param MIDI Assign"));
     // A parameter that names no engine parameter is accepted and goes nowhere.
     EXPECT_TRUE(mHost.mExchange->PushParamDataFromProcessorNotify(Id("Unbound"), &v, 4, mHost.mEngines));
@@ -337,8 +340,8 @@ TEST(MidiPacketTest, HostEventsAreClampedIntoMidi)
         uint8_t mStatus, mData1, mData2;
     };
     const Case cases[] = {
-        {2, 60, 1.0f, 0x92, 60, 127}, {2, 60, 0.5f, 0x92, 60, 63},  {0, 60, 1.5f, 0x90, 60, 127},
-        {0, 60, -1.f, 0x90, 60, 0},   {0, 60, NAN, 0x90, 60, 0},    {20, 200, 0.1f, 0x9F, 127, 12},
+        {2, 60, 1.0f, 0x92, 60, 127}, {2, 60, 0.5f, 0x92, 60, 63}, {0, 60, 1.5f, 0x90, 60, 127},
+        {0, 60, -1.f, 0x90, 60, 0},   {0, 60, NAN, 0x90, 60, 0},   {20, 200, 0.1f, 0x9F, 127, 12},
         {-3, -5, 0.1f, 0x90, 0, 12},
     };
     for (const Case& c : cases) {

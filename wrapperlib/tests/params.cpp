@@ -20,10 +20,7 @@ using Steinberg::Vst::String128;
 
 namespace {
 
-std::u16string Units(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
+std::u16string Units(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 std::string Text(const String128 s)
 {

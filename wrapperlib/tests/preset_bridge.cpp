@@ -23,7 +23,8 @@ protected:
     PresetParamWrapper& wrapper = *manager.GetWrapper();
 };
 
-TEST_F(PresetBridge, SelectionPicksInternalThenHostIdsByStorageFlags) {
+TEST_F(PresetBridge, SelectionPicksInternalThenHostIdsByStorageFlags)
+{
     EXPECT_TRUE(wrapper.GetParamIds().empty()) << "empty selection";
     wrapper.SelectForState();
     EXPECT_EQ(wrapper.GetParamIds(), (std::vector<uint32_t>{kTuning, kLabel, kDrive, kVolume, kUpper, kLower}));
@@ -36,7 +37,8 @@ TEST_F(PresetBridge, SelectionPicksInternalThenHostIdsByStorageFlags) {
     EXPECT_TRUE(params.mHost.empty()) << "nothing applied without a selection";
 }
 
-TEST_F(PresetBridge, StoreAndApplyRoundTripWithTextsForInternalValues) {
+TEST_F(PresetBridge, StoreAndApplyRoundTripWithTextsForInternalValues)
+{
     params.SetVstValue(kDrive, 0.25f, 0);
     params.SetVstValue(kUpper, 0.75f, 0);
     params.SetTuning(0.5f);
@@ -60,7 +62,8 @@ TEST_F(PresetBridge, StoreAndApplyRoundTripWithTextsForInternalValues) {
         EXPECT_EQ(origin, 4) << "preset origin";
 }
 
-TEST_F(PresetBridge, BadValuesAreClampedOrKeepTheCurrentValue) {
+TEST_F(PresetBridge, BadValuesAreClampedOrKeepTheCurrentValue)
+{
     params.SetTuning(0.7f);
     PresetData p;
     p.mHostValues = {{"Drive", 5.f}, {"Upper", -1.f}, {"Lower", std::nanf("")}};
@@ -79,14 +82,16 @@ namespace {
 class ShortStream : public Steinberg::MemoryStream {
 public:
     explicit ShortStream(Steinberg::int32 limit) : mLimit(limit) {}
-    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 n, Steinberg::int32* written) override {
+    Steinberg::tresult PLUGIN_API write(void* buffer, Steinberg::int32 n, Steinberg::int32* written) override
+    {
         return MemoryStream::write(buffer, std::min(n, mLimit), written);
     }
     Steinberg::int32 mLimit;
 };
 } // namespace
 
-TEST_F(PresetBridge, StateChunksLiveAtTheStreamPositionAndShortWritesFail) {
+TEST_F(PresetBridge, StateChunksLiveAtTheStreamPositionAndShortWritesFail)
+{
     PresetData p;
     p.mId = Tessoly::JuceTessolyLib::PresetDataId("Jazz", "Warm", "Lead");
     p.mHostValues["Drive"] = 0.125f;
@@ -113,7 +118,8 @@ TEST_F(PresetBridge, StateChunksLiveAtTheStreamPositionAndShortWritesFail) {
     EXPECT_EQ(untouched, p) << "a refused chunk changes nothing";
 }
 
-TEST_F(PresetBridge, ComponentStateSurvivesAVstPresetFile) {
+TEST_F(PresetBridge, ComponentStateSurvivesAVstPresetFile)
+{
     PresetData p;
     p.mId = Tessoly::JuceTessolyLib::PresetDataId("Rock", "Grit", "Lead");
     p.mHostValues["Drive"] = 0.9f;

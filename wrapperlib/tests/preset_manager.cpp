@@ -23,7 +23,8 @@ struct Recorder : IPresetManager::IListener {
     void PresetStateChanged(const PresetDataId&) override { ++states; }
 };
 
-PresetData Make(const std::string& bank, const std::string& name, float drive, bool factory = false) {
+PresetData Make(const std::string& bank, const std::string& name, float drive, bool factory = false)
+{
     PresetData p;
     p.mId = PresetDataId(bank, name, "Lead");
     p.mId.mIsFactory = factory;
@@ -35,13 +36,15 @@ PresetData Make(const std::string& bank, const std::string& name, float drive, b
 
 class PresetManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeclareParameters();
         root = TempRoot("presets");
         manager.mPresetRoot = root;
         manager.AddListener(&recorder);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         manager.RemoveListener(&recorder);
         fs::remove_all(root);
     }
@@ -53,7 +56,8 @@ protected:
     Recorder recorder;
 };
 
-TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark) {
+TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark)
+{
     Seed(Make("Jazz", "Warm", 0.25f));
     manager.Refresh();
     EXPECT_EQ(recorder.lists, 1);
@@ -70,7 +74,8 @@ TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark) {
     EXPECT_EQ(manager.mCurrentPreset.mId.mName, "Warm");
 }
 
-TEST_F(PresetManagerTest, MultiLinkedPartsAreMarkedOnTheirOwn) {
+TEST_F(PresetManagerTest, MultiLinkedPartsAreMarkedOnTheirOwn)
+{
     Seed(Make("Jazz", "Top", 0.5f));
     Seed(Make("Jazz", "Bottom", 0.6f));
     PresetData multi = Make("Jazz", "Combo", 0.7f);
@@ -99,7 +104,8 @@ TEST_F(PresetManagerTest, MultiLinkedPartsAreMarkedOnTheirOwn) {
     EXPECT_TRUE(manager.IsModified());
 }
 
-TEST_F(PresetManagerTest, SaveMakesTheSavedCopyCurrentEvenBesideAFactoryNamesake) {
+TEST_F(PresetManagerTest, SaveMakesTheSavedCopyCurrentEvenBesideAFactoryNamesake)
+{
     Seed(Make("Jazz", "Warm", 0.1f, /*factory*/ true));
     manager.Refresh();
     ASSERT_TRUE(manager.Load(Make("Jazz", "Warm", 0.f)));
@@ -118,7 +124,8 @@ TEST_F(PresetManagerTest, SaveMakesTheSavedCopyCurrentEvenBesideAFactoryNamesake
     EXPECT_EQ(users, 1);
 }
 
-TEST_F(PresetManagerTest, FailedSaveKeepsTheOldFileAndTheMark) {
+TEST_F(PresetManagerTest, FailedSaveKeepsTheOldFileAndTheMark)
+{
     Seed(Make("Jazz", "Warm", 0.25f));
     manager.Refresh();
     ASSERT_TRUE(manager.Load(Make("Jazz", "Warm", 0.f)));
@@ -133,7 +140,8 @@ TEST_F(PresetManagerTest, FailedSaveKeepsTheOldFileAndTheMark) {
     EXPECT_TRUE(manager.IsModified());
 }
 
-TEST_F(PresetManagerTest, HostileNamesNeverReachOutsideTheUserFolder) {
+TEST_F(PresetManagerTest, HostileNamesNeverReachOutsideTheUserFolder)
+{
     const std::string outside = TempRoot("outside");
     std::ofstream(outside + "/keep") << "x";
     Seed(Make("Jazz", "Warm", 0.25f));
@@ -141,8 +149,8 @@ TEST_F(PresetManagerTest, HostileNamesNeverReachOutsideTheUserFolder) {
     const auto rootBefore = Snapshot(root);
     const auto outsideBefore = Snapshot(outside);
     const std::string rel = fs::relative(outside, root + "/User").string();
-    const std::string hostile[] = {"", ".", "..", "../..", rel, "/" + outside, "a/b", "a\\b", ".hidden", "x\ny",
-                                   std::string("nul\0x", 5)};
+    const std::string hostile[] = {
+        "", ".", "..", "../..", rel, "/" + outside, "a/b", "a\\b", ".hidden", "x\ny", std::string("nul\0x", 5)};
     for (const auto& name : hostile) {
         manager.DeleteBank(name);
         if (!name.empty()) // an empty bank selects every bank for a type: that is the operation's meaning
@@ -159,7 +167,8 @@ TEST_F(PresetManagerTest, HostileNamesNeverReachOutsideTheUserFolder) {
     fs::remove_all(outside);
 }
 
-TEST_F(PresetManagerTest, DeletesTouchUserPresetsOnly) {
+TEST_F(PresetManagerTest, DeletesTouchUserPresetsOnly)
+{
     Seed(Make("Jazz", "Warm", 0.1f, true));
     Seed(Make("Jazz", "Cool", 0.1f));
     Seed(Make("Rock", "Grit", 0.1f));
@@ -180,7 +189,8 @@ TEST_F(PresetManagerTest, DeletesTouchUserPresetsOnly) {
     EXPECT_TRUE(fs::exists(root + "/Factory/Jazz/Warm"));
 }
 
-TEST_F(PresetManagerTest, DuplicateAddsCacheCopiesOnly) {
+TEST_F(PresetManagerTest, DuplicateAddsCacheCopiesOnly)
+{
     Seed(Make("Jazz", "Warm", 0.1f));
     manager.Refresh();
     const PresetDataId a = manager.DuplicatePreset(PresetDataId("Jazz", "Warm", ""));
@@ -191,7 +201,8 @@ TEST_F(PresetManagerTest, DuplicateAddsCacheCopiesOnly) {
     EXPECT_EQ(manager.DuplicatePreset(PresetDataId("Jazz", "None", "")), PresetDataId());
 }
 
-TEST_F(PresetManagerTest, ImportNeverOverwritesAndExportTakesLiveValues) {
+TEST_F(PresetManagerTest, ImportNeverOverwritesAndExportTakesLiveValues)
+{
     Seed(Make("Jazz", "Warm", 0.25f));
     Seed(Make("Jazz", "Cool", 0.5f));
     manager.Refresh();
@@ -226,7 +237,8 @@ TEST_F(PresetManagerTest, ImportNeverOverwritesAndExportTakesLiveValues) {
     EXPECT_EQ(text, "mine");
 }
 
-TEST_F(PresetManagerTest, ImportOfBrokenInputFailsCleanly) {
+TEST_F(PresetManagerTest, ImportOfBrokenInputFailsCleanly)
+{
     const std::string notZip = root + "/plain.txt";
     std::ofstream(notZip) << "hello";
     EXPECT_TRUE(manager.Import(notZip).empty());
@@ -239,7 +251,8 @@ TEST_F(PresetManagerTest, ImportOfBrokenInputFailsCleanly) {
     EXPECT_EQ(Snapshot(root), before);
 }
 
-TEST_F(PresetManagerTest, MutatedBankArchivesNeverCrash) {
+TEST_F(PresetManagerTest, MutatedBankArchivesNeverCrash)
+{
     Seed(Make("Jazz", "Warm", 0.25f));
     manager.Refresh();
     const std::string archive = root + "/seed.zip";
@@ -257,8 +270,7 @@ TEST_F(PresetManagerTest, MutatedBankArchivesNeverCrash) {
         std::ofstream(mutated, std::ios::binary | std::ios::trunc) << s;
         try {
             ImportPresetFile(mutated);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     SUCCEED();
 }

@@ -17,7 +17,8 @@ struct StateRecorder : IPresetManager::IListener {
 
 // State notifications are posted and read when delivered: two posted back to back both report
 // the later id; without listeners nothing is posted at all.
-TEST(PresetNotifications, PostedAndReadAtDelivery) {
+TEST(PresetNotifications, PostedAndReadAtDelivery)
+{
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     {
         IPresetManager manager;

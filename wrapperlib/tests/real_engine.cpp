@@ -22,10 +22,7 @@ protected:
         ContentLoader loader;
         sLoaded = loader.Load(ZEM_CONTENT_DESCRIPTION_PATH) == 0;
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(sLoaded);
-    }
+    void SetUp() override { ASSERT_TRUE(sLoaded); }
     static bool sLoaded;
 };
 bool RealEngineTest::sLoaded = false;

@@ -10,10 +10,7 @@ using namespace Tessoly::WrapperLib;
 
 namespace {
 
-std::u16string Of(const BaseUnicodeString& s)
-{
-    return std::u16string(s.GetText(), s.GetLength());
-}
+std::u16string Of(const BaseUnicodeString& s) { return std::u16string(s.GetText(), s.GetLength()); }
 
 TEST(UnicodeStringTest, SetRespectsTheCapacity)
 {

@@ -61,8 +61,7 @@ protected:
             Dispatch(effClose);
     }
 
-    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.f)
+    VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.f)
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }

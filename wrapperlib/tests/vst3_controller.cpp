@@ -109,7 +109,8 @@ protected:
     }
     uint32_t Helper(int32_t cc, int32_t ch) const
     {
-        return static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex() + ch * 128 + cc);
+        return static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex() + ch * 128 +
+                                     cc);
     }
     float Value(uint32_t id) { return mController->FindParameter(id)->GetValue()->GetFloat(); }
     void SetInternal(uint32_t id, float v)
@@ -137,8 +138,12 @@ TEST_F(ControllerTest, NotifyTypesDecideMarkingAndForwarding)
         bool modified;
         size_t edits;
     } cases[] = {
-        {static_cast<int32_t>(token), true, 1}, {kNotifyHost, true, 0},   {kNotifyState, false, 0},
-        {kNotifyRefresh, false, 1},              {kNotifyProcessing, false, 0}, {kNotifyPreset, false, 1},
+        {static_cast<int32_t>(token), true, 1},
+        {kNotifyHost, true, 0},
+        {kNotifyState, false, 0},
+        {kNotifyRefresh, false, 1},
+        {kNotifyProcessing, false, 0},
+        {kNotifyPreset, false, 1},
         {kNotifyMidiController, true, 1},
     };
     PresetManager* presets = mController->GetPresetManager();
@@ -300,7 +305,8 @@ TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
 {
     fs::create_directories(mProduct + "/tmp");
     const std::string user = mProduct + "/tmp/plugin.prefmidi.xml";
-    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>";
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>";
     TestSupport::WriteFile(mProduct + "/tmp", "plugin.prefmidi.xml",
                            head + "<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
                                   "paramid=\"68\"/></midiconfig></rootnode>");

@@ -15,7 +15,8 @@ struct Level {
     bool finite = true;
 };
 
-Level Measure(const std::vector<float>& samples, size_t from) {
+Level Measure(const std::vector<float>& samples, size_t from)
+{
     Level l;
     double sum = 0;
     for (size_t i = from; i < samples.size(); ++i) {
@@ -30,7 +31,8 @@ Level Measure(const std::vector<float>& samples, size_t from) {
 
 } // namespace
 
-TEST(FactoryPresetSound, EveryPresetPlaysAChord) {
+TEST(FactoryPresetSound, EveryPresetPlaysAChord)
+{
     Module module;
     ASSERT_TRUE(module.mLoaded) << module.mError;
     const fs::path factoryRoot = fs::path(PrivateBundle()) / "Contents" / "preset" / "Factory";

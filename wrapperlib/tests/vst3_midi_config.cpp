@@ -165,18 +165,14 @@ TEST_F(MidiConfigTest, BrokenFilesChangeNothing)
         {"channel out of table",
          File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
               "channel=\"16\" paramid=\"2\"/></midiconfig>")},
-        {"missing channel",
-         File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
-              "paramid=\"2\"/></midiconfig>")},
-        {"unknown parameter",
-         File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
-              "channel=\"0\" paramid=\"999\"/></midiconfig>")},
-        {"number with junk",
-         File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1x\" "
-              "channel=\"0\" paramid=\"2\"/></midiconfig>")},
-        {"comma decimal",
-         File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
-              "channel=\"0\" paramid=\"2\" min=\"0,5\"/></midiconfig>")},
+        {"missing channel", File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
+                                 "paramid=\"2\"/></midiconfig>")},
+        {"unknown parameter", File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
+                                   "channel=\"0\" paramid=\"999\"/></midiconfig>")},
+        {"number with junk", File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1x\" "
+                                  "channel=\"0\" paramid=\"2\"/></midiconfig>")},
+        {"comma decimal", File("<defaultmidiconfig name=\"X\"/><midiconfig name=\"X\"><assignment controller=\"1\" "
+                               "channel=\"0\" paramid=\"2\" min=\"0,5\"/></midiconfig>")},
         {"malformed xml", "<rootnode><midiconfig name=\"X\"></rootnode>"},
         {"empty file", ""},
         {"no root", "<?xml version=\"1.0\"?><other/>"},

@@ -152,7 +152,8 @@ TEST_F(ModuleHostTest, ModuleExportsOnlyItsEntryPoints)
         symbols.insert(s.substr(s.rfind(' ') + 1));
     }
     ASSERT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(symbols, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit", "VSTPluginMain"}));
+    EXPECT_EQ(symbols, (std::set<std::string>{"ExitDll", "GetPluginFactory", "InitDll", "ModuleEntry", "ModuleExit",
+                                              "VSTPluginMain"}));
 }
 
 TEST_F(ModuleHostTest, BusesAndArrangements)

@@ -24,18 +24,21 @@ constexpr std::uint64_t kDirectoryHeaderSize = 46;
 constexpr std::uint64_t kMax16 = 0xFFFF;
 constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 
-void Put16(std::ostream& out, std::uint64_t value) {
+void Put16(std::ostream& out, std::uint64_t value)
+{
     const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
     out.write(b, 2);
 }
 
-void Put32(std::ostream& out, std::uint64_t value) {
+void Put32(std::ostream& out, std::uint64_t value)
+{
     const char b[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
                        static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
     out.write(b, 4);
 }
 
-std::uint32_t Crc32(const char* data, std::uint64_t size) {
+std::uint32_t Crc32(const char* data, std::uint64_t size)
+{
     uLong crc = crc32(0L, Z_NULL, 0);
     while (size > 0) {
         const uInt chunk = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
@@ -47,7 +50,8 @@ std::uint32_t Crc32(const char* data, std::uint64_t size) {
 }
 
 // CRC of the next `count` bytes without holding them: a duplicate name's bytes are never kept.
-std::uint32_t StreamCrc32(ZipInputCursor& in, std::uint64_t count) {
+std::uint32_t StreamCrc32(ZipInputCursor& in, std::uint64_t count)
+{
     char chunk[16384];
     uLong crc = crc32(0L, Z_NULL, 0);
     while (count > 0) {
@@ -59,7 +63,8 @@ std::uint32_t StreamCrc32(ZipInputCursor& in, std::uint64_t count) {
     return static_cast<std::uint32_t>(crc);
 }
 
-void CheckCrc(const ZipFile::DirectoryEntry& entry, std::uint32_t computed) {
+void CheckCrc(const ZipFile::DirectoryEntry& entry, std::uint32_t computed)
+{
     if (computed != entry.mCrc32)
         ThrowZipError("incorrect zip entry " + entry.mName + ", its CRC-32 is " + std::to_string(computed) +
                           " but the archive gives " + std::to_string(entry.mCrc32),
@@ -67,7 +72,8 @@ void CheckCrc(const ZipFile::DirectoryEntry& entry, std::uint32_t computed) {
 }
 
 std::string MismatchMessage(std::uint32_t crc, std::uint32_t csize, std::uint32_t usize, std::uint16_t method,
-                            const std::string& name, const ZipFile::DirectoryEntry& entry) {
+                            const std::string& name, const ZipFile::DirectoryEntry& entry)
+{
     std::string text = "incorrect local header always <local value>[<directory value>]\n";
     text += std::string(284, ' ');
     text += "crc32, compressedsize, uncompressed, compressmethod, filename \n";
@@ -84,16 +90,19 @@ std::string MismatchMessage(std::uint32_t crc, std::uint32_t csize, std::uint32_
 
 } // namespace
 
-std::uint16_t ZipFile::DosTime(const std::tm& local) {
+std::uint16_t ZipFile::DosTime(const std::tm& local)
+{
     return static_cast<std::uint16_t>((local.tm_hour * 2048 + local.tm_min * 32 + local.tm_sec / 2) & 0xFFFF);
 }
 
-std::uint16_t ZipFile::DosDate(const std::tm& local) {
+std::uint16_t ZipFile::DosDate(const std::tm& local)
+{
     return static_cast<std::uint16_t>(((local.tm_year + 1900 - 1980) * 512 + (local.tm_mon + 1) * 32 + local.tm_mday) &
                                       0xFFFF);
 }
 
-bool ZipFile::AddFile(const std::string& name, std::istream& data) {
+bool ZipFile::AddFile(const std::string& name, std::istream& data)
+{
     CLog* log = CLog::GetInstance();
     if (mDatas.count(name) != 0) {
         log->Warning("common", "This file ", name, " is already in the ZipFile");
@@ -163,7 +172,8 @@ bool ZipFile::AddFile(const std::string& name, std::istream& data) {
     return true;
 }
 
-void ZipFile::WriteLocalHeader(const DirectoryEntry& entry, std::ostream& out) const {
+void ZipFile::WriteLocalHeader(const DirectoryEntry& entry, std::ostream& out) const
+{
     Put32(out, kLocalHeaderSignature);
     Put16(out, entry.mVersionNeeded);
     Put16(out, entry.mFlags);
@@ -178,7 +188,8 @@ void ZipFile::WriteLocalHeader(const DirectoryEntry& entry, std::ostream& out) c
     out.write(entry.mName.data(), static_cast<std::streamsize>(entry.mName.size()));
 }
 
-std::ostream& ZipFile::WriteDirectoryEntry(std::ostream& out, const DirectoryEntry& entry) const {
+std::ostream& ZipFile::WriteDirectoryEntry(std::ostream& out, const DirectoryEntry& entry) const
+{
     Put32(out, kDirectorySignature);
     Put16(out, entry.mVersionMadeBy);
     Put16(out, entry.mVersionNeeded);
@@ -202,7 +213,8 @@ std::ostream& ZipFile::WriteDirectoryEntry(std::ostream& out, const DirectoryEnt
     return out;
 }
 
-std::ostream& ZipFile::Write(std::ostream& out) const {
+std::ostream& ZipFile::Write(std::ostream& out) const
+{
     out.seekp(0);
     // Positions are counted rather than asked of the stream, which may not tell once it failed.
     std::uint64_t position = 0;
@@ -232,12 +244,14 @@ std::ostream& ZipFile::Write(std::ostream& out) const {
     return out;
 }
 
-ZipFile::DirectoryEntry& ZipFile::ReadDirectoryEntry(DirectoryEntry& entry, std::istream& in) const {
+ZipFile::DirectoryEntry& ZipFile::ReadDirectoryEntry(DirectoryEntry& entry, std::istream& in) const
+{
     ZipInputCursor cursor(in.rdbuf());
     return ReadDirectoryEntry(entry, cursor);
 }
 
-ZipFile::DirectoryEntry& ZipFile::ReadDirectoryEntry(DirectoryEntry& entry, ZipInputCursor& in) const {
+ZipFile::DirectoryEntry& ZipFile::ReadDirectoryEntry(DirectoryEntry& entry, ZipInputCursor& in) const
+{
     const char* what = "a central directory header";
     const std::uint32_t signature = in.U32(what);
     if (signature != kDirectorySignature)
@@ -266,7 +280,8 @@ ZipFile::DirectoryEntry& ZipFile::ReadDirectoryEntry(DirectoryEntry& entry, ZipI
 }
 
 std::uint64_t ZipFile::CheckLocalHeader(const DirectoryEntry& entry, ZipInputCursor& in, std::uint64_t limit,
-                                        std::map<std::uint64_t, std::uint64_t>* regions) const {
+                                        std::map<std::uint64_t, std::uint64_t>* regions) const
+{
     const std::uint64_t offset = entry.mLocalHeaderOffset;
     if (offset + kLocalHeaderSize > limit)
         ThrowZipError("incorrect file format, the local header of " + entry.mName + " at offset " +
@@ -302,8 +317,8 @@ std::uint64_t ZipFile::CheckLocalHeader(const DirectoryEntry& entry, ZipInputCur
     const std::uint64_t start = in.Position();
     const std::uint64_t end = start + compressedSize;
     if (end > limit)
-        ThrowZipError("incorrect file format, the data of " + name + " runs past the entries of the zip data",
-                      __FILE__, __LINE__);
+        ThrowZipError("incorrect file format, the data of " + name + " runs past the entries of the zip data", __FILE__,
+                      __LINE__);
     if (regions) {
         // Entries may not share bytes (else a small archive could claim its size many times over);
         // only a record repeated for the same local header is accepted.
@@ -320,7 +335,8 @@ std::uint64_t ZipFile::CheckLocalHeader(const DirectoryEntry& entry, ZipInputCur
     return start;
 }
 
-std::string ZipFile::ReadEntryData(const DirectoryEntry& entry, std::istream& in) const {
+std::string ZipFile::ReadEntryData(const DirectoryEntry& entry, std::istream& in) const
+{
     ZipInputCursor cursor(in.rdbuf());
     CheckLocalHeader(entry, cursor, cursor.Size(), nullptr);
     std::string bytes = cursor.Bytes(entry.mCompressedSize, "the data of an entry");
@@ -328,7 +344,8 @@ std::string ZipFile::ReadEntryData(const DirectoryEntry& entry, std::istream& in
     return bytes;
 }
 
-ZipFile& ZipFile::Read(std::istream& in) {
+ZipFile& ZipFile::Read(std::istream& in)
+{
     ZipInputCursor c(in.rdbuf());
     c.Seek(0, "the zip data");
     if (c.Size() < 4 || c.U32("the zip data") != kLocalHeaderSignature) {

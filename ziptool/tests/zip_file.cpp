@@ -25,13 +25,15 @@ namespace {
 
 // An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
 struct TempDataDir {
-    TempDataDir() {
+    TempDataDir()
+    {
         char pattern[] = "/tmp/zem-zip-XXXXXX";
         const char* dir = mkdtemp(pattern);
         mPath = dir ? dir : "/tmp";
         setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
     }
-    ~TempDataDir() {
+    ~TempDataDir()
+    {
         if (mPath != "/tmp")
             std::filesystem::remove_all(mPath);
     }
@@ -43,18 +45,21 @@ const std::string& kDataDir = kTempDataDir.mPath;
 // Collects what the archive logs in "common" and "internal".
 class LogCapture : public CLog::Output {
 public:
-    LogCapture() {
+    LogCapture()
+    {
         const std::string path = kDataDir + "/zip.conf";
         std::ofstream(path) << "common warning\ninternal warning\n";
         CLog::GetInstance()->LoadConf(path);
         CLog::GetInstance()->SetOutput(this);
     }
     ~LogCapture() { CLog::GetInstance()->SetOutput(nullptr); }
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mText += line;
     }
-    std::string Text() {
+    std::string Text()
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         return mText;
     }
@@ -64,22 +69,27 @@ private:
     std::string mText;
 };
 
-std::uint32_t Crc(const std::string& bytes) {
+std::uint32_t Crc(const std::string& bytes)
+{
     return static_cast<std::uint32_t>(
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-void Put16(std::string& out, std::uint32_t v) {
+void Put16(std::string& out, std::uint32_t v)
+{
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
 }
-void Put32(std::string& out, std::uint32_t v) {
+void Put32(std::string& out, std::uint32_t v)
+{
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-std::uint32_t Get32(const std::string& in, std::size_t at) {
+std::uint32_t Get32(const std::string& in, std::size_t at)
+{
     return static_cast<std::uint8_t>(in[at]) | (static_cast<std::uint8_t>(in[at + 1]) << 8) |
-           (static_cast<std::uint8_t>(in[at + 2]) << 16) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[at + 3])) << 24);
+           (static_cast<std::uint8_t>(in[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(in[at + 3])) << 24);
 }
 
 // One entry of a hand-made archive; the fields that a test bends default to a sound archive.
@@ -97,7 +107,8 @@ struct RawEntry {
 };
 
 RawEntry Entry(std::string name, std::string data, std::string localExtra = "", std::string centralExtra = "",
-               std::string comment = "") {
+               std::string comment = "")
+{
     RawEntry e;
     e.name = std::move(name);
     e.data = std::move(data);
@@ -112,11 +123,12 @@ struct RawArchive {
     std::string comment;
     std::uint16_t disk = 0;
     std::uint16_t directoryDisk = 0;
-    std::int32_t countOnDisk = -1;      // -1: the number of entries
-    std::int64_t directoryOffset = -1;  // -1: the real one
+    std::int32_t countOnDisk = -1;     // -1: the number of entries
+    std::int64_t directoryOffset = -1; // -1: the real one
 };
 
-std::string Build(const RawArchive& archive) {
+std::string Build(const RawArchive& archive)
+{
     std::string out;
     std::vector<std::uint32_t> offsets;
     for (const RawEntry& e : archive.entries) {
@@ -129,7 +141,8 @@ std::string Build(const RawArchive& archive) {
         Put16(out, 0x4461);
         Put32(out, e.crc >= 0 ? static_cast<std::uint32_t>(e.crc) : Crc(e.data));
         Put32(out, static_cast<std::uint32_t>(e.data.size()));
-        Put32(out, e.uncompressed >= 0 ? static_cast<std::uint32_t>(e.uncompressed) : static_cast<std::uint32_t>(e.data.size()));
+        Put32(out, e.uncompressed >= 0 ? static_cast<std::uint32_t>(e.uncompressed)
+                                       : static_cast<std::uint32_t>(e.data.size()));
         Put16(out, static_cast<std::uint32_t>(e.name.size()));
         Put16(out, static_cast<std::uint32_t>(e.localExtra.size()));
         out += e.name + e.localExtra + e.data;
@@ -149,7 +162,8 @@ std::string Build(const RawArchive& archive) {
         Put16(out, 0x4461);
         Put32(out, crc);
         Put32(out, static_cast<std::uint32_t>(e.data.size()));
-        Put32(out, e.uncompressed >= 0 ? static_cast<std::uint32_t>(e.uncompressed) : static_cast<std::uint32_t>(e.data.size()));
+        Put32(out, e.uncompressed >= 0 ? static_cast<std::uint32_t>(e.uncompressed)
+                                       : static_cast<std::uint32_t>(e.data.size()));
         Put16(out, static_cast<std::uint32_t>(e.name.size()));
         Put16(out, static_cast<std::uint32_t>(e.centralExtra.size()));
         Put16(out, static_cast<std::uint32_t>(e.comment.size()));
@@ -173,20 +187,23 @@ std::string Build(const RawArchive& archive) {
     return out;
 }
 
-std::string WriteArchive(const ZipFile& zip) {
+std::string WriteArchive(const ZipFile& zip)
+{
     std::ostringstream out(std::ios::binary);
     zip.Write(out);
     return out.str();
 }
 
-ZipFile ReadArchive(const std::string& bytes) {
+ZipFile ReadArchive(const std::string& bytes)
+{
     std::istringstream in(bytes, std::ios::binary);
     ZipFile zip;
     zip.Read(in);
     return zip;
 }
 
-std::string ReadError(const std::string& bytes) {
+std::string ReadError(const std::string& bytes)
+{
     try {
         ReadArchive(bytes);
     } catch (const Tessoly::CException& e) {
@@ -195,7 +212,8 @@ std::string ReadError(const std::string& bytes) {
     return "no error";
 }
 
-bool Add(ZipFile& zip, const std::string& name, const std::string& bytes) {
+bool Add(ZipFile& zip, const std::string& name, const std::string& bytes)
+{
     std::istringstream in(bytes, std::ios::binary);
     return zip.AddFile(name, in);
 }
@@ -207,22 +225,26 @@ public:
     std::string mBytes;
 
 protected:
-    int_type overflow(int_type c) override {
+    int_type overflow(int_type c) override
+    {
         if (traits_type::eq_int_type(c, traits_type::eof()) || mBytes.size() >= mCapacity)
             return traits_type::eof();
         mBytes += traits_type::to_char_type(c);
         return c;
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
         const std::size_t room = mCapacity - mBytes.size();
         const std::size_t take = static_cast<std::size_t>(n) < room ? static_cast<std::size_t>(n) : room;
         mBytes.append(s, take);
         return static_cast<std::streamsize>(take);
     }
-    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
         return off == 0 && dir == std::ios_base::beg && mBytes.empty() ? pos_type(0) : pos_type(off_type(-1));
     }
-    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override {
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override
+    {
         return seekoff(off_type(pos), std::ios_base::beg, which);
     }
 
@@ -234,7 +256,8 @@ const std::string kBinary("\0\x01\xff\x7f PK\x03\x04 text", 14);
 
 } // namespace
 
-TEST(ZipFileWrite, EmptyArchiveIsTheEndRecordOnlyAndReadsBackEmpty) {
+TEST(ZipFileWrite, EmptyArchiveIsTheEndRecordOnlyAndReadsBackEmpty)
+{
     LogCapture log;
     const std::string bytes = WriteArchive(ZipFile());
     EXPECT_EQ(bytes, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
@@ -246,7 +269,8 @@ TEST(ZipFileWrite, EmptyArchiveIsTheEndRecordOnlyAndReadsBackEmpty) {
     EXPECT_TRUE(ReadArchive("PK").mDatas.empty());
 }
 
-TEST(ZipFileAdd, EntriesKeepTheirAddOrderAndRoundTrip) {
+TEST(ZipFileAdd, EntriesKeepTheirAddOrderAndRoundTrip)
+{
     ZipFile zip;
     ASSERT_TRUE(Add(zip, "bank/b", kBinary));
     ASSERT_TRUE(Add(zip, "Alpha", "first"));
@@ -279,7 +303,8 @@ TEST(ZipFileAdd, EntriesKeepTheirAddOrderAndRoundTrip) {
     EXPECT_EQ(WriteArchive(back), bytes);
 }
 
-TEST(ZipFileAdd, TakesTheWholeStreamAndLeavesItsFlagsAlone) {
+TEST(ZipFileAdd, TakesTheWholeStreamAndLeavesItsFlagsAlone)
+{
     std::istringstream in("0123456789", std::ios::binary);
     in.seekg(6);
     in.setstate(std::ios::eofbit);
@@ -290,7 +315,8 @@ TEST(ZipFileAdd, TakesTheWholeStreamAndLeavesItsFlagsAlone) {
     EXPECT_EQ(in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in), std::streampos(10));
 }
 
-TEST(ZipFileAdd, ASecondEntryOfTheSameNameIsRefused) {
+TEST(ZipFileAdd, ASecondEntryOfTheSameNameIsRefused)
+{
     LogCapture log;
     ZipFile zip;
     ASSERT_TRUE(Add(zip, "preset", "first"));
@@ -300,7 +326,8 @@ TEST(ZipFileAdd, ASecondEntryOfTheSameNameIsRefused) {
     EXPECT_THAT(log.Text(), HasSubstr("This file preset is already in the ZipFile"));
 }
 
-TEST(ZipFileAdd, RefusesWhatTheFormatCannotHoldAndBrokenRecords) {
+TEST(ZipFileAdd, RefusesWhatTheFormatCannotHoldAndBrokenRecords)
+{
     LogCapture log;
     ZipFile zip;
     EXPECT_FALSE(Add(zip, std::string(65536, 'n'), "x"));
@@ -316,7 +343,8 @@ TEST(ZipFileAdd, RefusesWhatTheFormatCannotHoldAndBrokenRecords) {
     EXPECT_EQ(broken.mDirectoryEntries.size(), 1u);
 }
 
-TEST(ZipFileAdd, DosTimeAndDate) {
+TEST(ZipFileAdd, DosTimeAndDate)
+{
     std::tm t{};
     t.tm_hour = 13;
     t.tm_min = 45;
@@ -331,10 +359,12 @@ TEST(ZipFileAdd, DosTimeAndDate) {
     EXPECT_EQ(ZipFile::DosDate(t), (65536 - 512 + 32 + 1) & 0xFFFF);
 }
 
-TEST(ZipFileRead, ForeignLayouts) {
+TEST(ZipFileRead, ForeignLayouts)
+{
     LogCapture log;
     RawArchive archive;
-    archive.entries.push_back(Entry("one", "first bytes", std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9), "", "a note"));
+    archive.entries.push_back(
+        Entry("one", "first bytes", std::string("UT\x05\x00\x01\x02\x03\x04\x05", 9), "", "a note"));
     archive.entries.push_back(Entry("two", kBinary, "", std::string("xy\x02\x00zz", 6), ""));
     archive.comment = "archive comment PK\x05\x06";
 
@@ -367,7 +397,8 @@ TEST(ZipFileRead, ForeignLayouts) {
     EXPECT_EQ(both.mDatas.at("same"), "first");
 }
 
-TEST(ZipFileRead, MalformedArchivesThrowWithTheirReason) {
+TEST(ZipFileRead, MalformedArchivesThrowWithTheirReason)
+{
     LogCapture log;
     const RawEntry a = Entry("a", "alpha");
     const RawEntry b = Entry("b", "bravo");
@@ -407,8 +438,7 @@ TEST(ZipFileRead, MalformedArchivesThrowWithTheirReason) {
          "incorrect file format, the local header of b at offset 2147483647 lies outside the entries"},
         {"deflated entry", with([](RawArchive& r) { r.entries[0].method = 8; }),
          "unsupported compression method 8 for zip entry a, only stored entries can be read"},
-        {"bad CRC", with([](RawArchive& r) { r.entries[1].crc = 1234; }),
-         "incorrect zip entry b, its CRC-32 is "},
+        {"bad CRC", with([](RawArchive& r) { r.entries[1].crc = 1234; }), "incorrect zip entry b, its CRC-32 is "},
         {"stored sizes differ", with([](RawArchive& r) { r.entries[0].uncompressed = 99; }),
          "incorrect file format, the stored zip entry a holds 5 bytes but claims 99"},
     };
@@ -424,7 +454,8 @@ TEST(ZipFileRead, MalformedArchivesThrowWithTheirReason) {
                   "[7]\n5[5]\n5[5]\n0[0]\na[a]\n");
 }
 
-TEST(ZipFileRead, OverlappingEntriesAreRefused) {
+TEST(ZipFileRead, OverlappingEntriesAreRefused)
+{
     // Entry "outer" holds a whole stored archive member "inner" inside its data; both records are
     // sound on their own, but together they would claim the same bytes twice.
     std::string inner;
@@ -454,7 +485,8 @@ TEST(ZipFileRead, OverlappingEntriesAreRefused) {
     EXPECT_THAT(ReadError(bytes), StartsWith("incorrect file format, the zip entry inner overlaps another entry"));
 }
 
-TEST(ZipFileRead, EveryTruncationThrowsAndNeverCrashes) {
+TEST(ZipFileRead, EveryTruncationThrowsAndNeverCrashes)
+{
     RawArchive archive;
     archive.entries.push_back(Entry("one", "first bytes", std::string("EX\x01\x00z", 5), "", "note"));
     archive.entries.push_back(Entry("two", kBinary));
@@ -467,9 +499,11 @@ TEST(ZipFileRead, EveryTruncationThrowsAndNeverCrashes) {
     EXPECT_EQ(ReadArchive(bytes.substr(0, needed)).mDatas.size(), 2u);
 }
 
-TEST(ZipFileRead, NamesAreDataNotPaths) {
+TEST(ZipFileRead, NamesAreDataNotPaths)
+{
     ZipFile zip;
-    const std::vector<std::string> names = {"../../escape", "/absolute", "back\\slash", std::string("nul\0byte", 8), ""};
+    const std::vector<std::string> names = {"../../escape", "/absolute", "back\\slash", std::string("nul\0byte", 8),
+                                            ""};
     for (const std::string& name : names)
         ASSERT_TRUE(Add(zip, name, "data of " + name));
     const ZipFile back = ReadArchive(WriteArchive(zip));
@@ -479,7 +513,8 @@ TEST(ZipFileRead, NamesAreDataNotPaths) {
     EXPECT_FALSE(escaped.good());
 }
 
-TEST(ZipFileWrite, AFailedStreamIsReported) {
+TEST(ZipFileWrite, AFailedStreamIsReported)
+{
     LogCapture log;
     ZipFile zip;
     ASSERT_TRUE(Add(zip, "entry", std::string(1000, 'x')));

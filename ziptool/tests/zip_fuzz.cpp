@@ -21,18 +21,21 @@ namespace {
 
 const bool kNoLogConf = [] { return setenv("TESSOLY_DATA_DIR", "/nonexistent-zem-zip-fuzz", 1) == 0; }();
 
-std::string Written(const ZipFile& zip) {
+std::string Written(const ZipFile& zip)
+{
     std::ostringstream out(std::ios::binary);
     zip.Write(out);
     return out.str();
 }
 
-void Add(ZipFile& zip, const std::string& name, const std::string& bytes) {
+void Add(ZipFile& zip, const std::string& name, const std::string& bytes)
+{
     std::istringstream in(bytes, std::ios::binary);
     zip.AddFile(name, in);
 }
 
-std::vector<std::string> Seeds() {
+std::vector<std::string> Seeds()
+{
     std::vector<std::string> seeds;
     seeds.push_back(Written(ZipFile()));
 
@@ -56,19 +59,22 @@ std::vector<std::string> Seeds() {
     return seeds;
 }
 
-std::uint64_t Interesting(std::mt19937_64& random, std::size_t size) {
-    const std::uint64_t values[] = {0,    1,    2,          0x7F,       0x80,       0xFF,      0x7FFF, 0x8000,
-                                    0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, size,      size - 1,
-                                    size + 1, 30,  46,         22};
+std::uint64_t Interesting(std::mt19937_64& random, std::size_t size)
+{
+    const std::uint64_t values[] = {0,        1,        2,       0x7F,       0x80,       0xFF,       0x7FFF,
+                                    0x8000,   0xFFFF,   0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, size,
+                                    size - 1, size + 1, 30,      46,         22};
     return values[random() % (sizeof values / sizeof values[0])];
 }
 
-void Put(std::string& bytes, std::size_t at, std::uint64_t value, int width) {
+void Put(std::string& bytes, std::size_t at, std::uint64_t value, int width)
+{
     for (int i = 0; i < width && at + i < bytes.size(); ++i)
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-std::string Mutate(std::string bytes, std::mt19937_64& random) {
+std::string Mutate(std::string bytes, std::mt19937_64& random)
+{
     const int steps = 1 + static_cast<int>(random() % 4);
     for (int s = 0; s < steps; ++s) {
         const std::size_t size = bytes.size();
@@ -82,18 +88,10 @@ std::string Mutate(std::string bytes, std::mt19937_64& random) {
             if (size)
                 bytes[at] = static_cast<char>(random() & 0xFF);
             break;
-        case 2:
-            Put(bytes, at, Interesting(random, size), 2);
-            break;
-        case 3:
-            Put(bytes, at, Interesting(random, size), 4);
-            break;
-        case 4:
-            bytes.resize(size ? random() % size : 0);
-            break;
-        case 5:
-            bytes.insert(at, std::string(1 + random() % 40, static_cast<char>(random() & 0xFF)));
-            break;
+        case 2: Put(bytes, at, Interesting(random, size), 2); break;
+        case 3: Put(bytes, at, Interesting(random, size), 4); break;
+        case 4: bytes.resize(size ? random() % size : 0); break;
+        case 5: bytes.insert(at, std::string(1 + random() % 40, static_cast<char>(random() & 0xFF))); break;
         case 6:
             if (size)
                 bytes.erase(at, 1 + random() % 40);
@@ -114,7 +112,8 @@ std::string Mutate(std::string bytes, std::mt19937_64& random) {
     return bytes;
 }
 
-long FuzzCount() {
+long FuzzCount()
+{
     const char* text = std::getenv("ZEM_ZIP_FUZZ_COUNT");
     const long count = text ? std::strtol(text, nullptr, 10) : 0;
     return count > 0 ? count : 20000;
@@ -122,7 +121,8 @@ long FuzzCount() {
 
 } // namespace
 
-TEST(ZipFileFuzz, MutatedArchivesNeverCrashNorOverAllocate) {
+TEST(ZipFileFuzz, MutatedArchivesNeverCrashNorOverAllocate)
+{
     ASSERT_TRUE(kNoLogConf);
     const std::vector<std::string> seeds = Seeds();
     for (const std::string& seed : seeds) {

@@ -19,7 +19,8 @@ namespace {
 
 class ZipInterop : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/zem-zip-interop-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         mDir = pattern;
@@ -27,11 +28,13 @@ protected:
     }
     void TearDown() override { Run("rm -rf '" + mDir + "'"); }
 
-    static int Run(const std::string& command) {
+    static int Run(const std::string& command)
+    {
         const int status = std::system((command + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    static std::string Output(const std::string& command) {
+    static std::string Output(const std::string& command)
+    {
         std::string text;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char chunk[4096];
@@ -42,14 +45,16 @@ protected:
         }
         return text;
     }
-    void WriteFile(const std::string& name, const std::string& bytes) const {
+    void WriteFile(const std::string& name, const std::string& bytes) const
+    {
         std::ofstream(mDir + "/" + name, std::ios::binary) << bytes;
     }
 
     std::string mDir;
 };
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
     for (char& c : bytes)
@@ -59,7 +64,8 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 
 } // namespace
 
-TEST_F(ZipInterop, UnzipAcceptsWhatWeWrite) {
+TEST_F(ZipInterop, UnzipAcceptsWhatWeWrite)
+{
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"Bank_Preset One", "22 serialization::archive 18 0 0 1.500000"},
         {"empty", ""},
@@ -80,7 +86,8 @@ TEST_F(ZipInterop, UnzipAcceptsWhatWeWrite) {
         EXPECT_EQ(Output("unzip -p '" + path + "' '" + e.first + "'"), e.second) << e.first;
 }
 
-TEST_F(ZipInterop, WeReadWhatZipStores) {
+TEST_F(ZipInterop, WeReadWhatZipStores)
+{
     WriteFile("text.txt", "a preset text\n");
     WriteFile("noise.bin", RandomBytes(5000, 9));
     WriteFile("empty", "");
@@ -103,7 +110,8 @@ TEST_F(ZipInterop, WeReadWhatZipStores) {
     }
 }
 
-TEST_F(ZipInterop, CompressedArchivesAreRefused) {
+TEST_F(ZipInterop, CompressedArchivesAreRefused)
+{
     WriteFile("text.txt", std::string(4000, 'a'));
     ASSERT_EQ(Run("cd '" + mDir + "' && zip -q -9 deflated.zip text.txt"), 0);
     std::ifstream in(mDir + "/deflated.zip", std::ios::binary);
@@ -112,7 +120,8 @@ TEST_F(ZipInterop, CompressedArchivesAreRefused) {
         zip.Read(in);
         ADD_FAILURE() << "a deflated entry was read";
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("unsupported compression method 8 for zip entry text.txt", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("unsupported compression method 8 for zip entry text.txt", 0), 0u)
+            << e.what();
     }
     EXPECT_TRUE(zip.mDatas.empty());
 }

@@ -7,7 +7,8 @@ namespace Tessoly {
 namespace MappingTools {
 
 ExponentialPotardMapping::ExponentialPotardMapping(std::string name, float order)
-    : IPotardMapping(std::move(name), order), mScale(1.0f / (std::exp(order) - 1.0f)) {}
+    : IPotardMapping(std::move(name), order), mScale(1.0f / (std::exp(order) - 1.0f))
+{}
 
 float ExponentialPotardMapping::Forward(float x) const { return mScale * (std::exp(mOrder * x) - 1.0f); }
 

@@ -6,8 +6,8 @@
 namespace Tessoly {
 namespace MappingTools {
 
-PolynomialPotardMapping::PolynomialPotardMapping(std::string name, float order)
-    : IPotardMapping(std::move(name), order) {}
+PolynomialPotardMapping::PolynomialPotardMapping(std::string name, float order) : IPotardMapping(std::move(name), order)
+{}
 
 float PolynomialPotardMapping::Map(float x) const { return std::pow(x, mOrder); }
 

@@ -28,7 +28,8 @@ struct CurveCache {
     std::map<std::string, std::unique_ptr<IPotardMapping>> mCurves;
 };
 
-CurveCache& GetCache() {
+CurveCache& GetCache()
+{
     static CurveCache cache;
     return cache;
 }
@@ -37,7 +38,8 @@ bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 
 // Reads a leading decimal number the way the C locale's strtod does (leading white space, sign,
 // digits, point, exponent; the rest ignored), whatever locale the process runs in.
-bool ParseLeadingNumber(const std::string& text, double& value) {
+bool ParseLeadingNumber(const std::string& text, double& value)
+{
     const char* first = text.data();
     const char* last = first + text.size();
     while (first != last && IsCSpace(*first))
@@ -51,13 +53,15 @@ bool ParseLeadingNumber(const std::string& text, double& value) {
     return result.ec == std::errc();
 }
 
-std::string WellFormedMessage(const std::string& spec) {
+std::string WellFormedMessage(const std::string& spec)
+{
     return "Not well formed mapping tag " + spec + " - Expected: Type(Order), where order is a float and type can be " +
-           kCurveX + "," + kCurveInvX + "," + kCurveExp + "," + kCurveBipolarExp + "," + kCurveBipolarX +
-           "," + kCurveBipolarInvX;
+           kCurveX + "," + kCurveInvX + "," + kCurveExp + "," + kCurveBipolarExp + "," + kCurveBipolarX + "," +
+           kCurveBipolarInvX;
 }
 
-std::unique_ptr<IPotardMapping> MakeCurve(const std::string& spec, const std::string& type, float order) {
+std::unique_ptr<IPotardMapping> MakeCurve(const std::string& spec, const std::string& type, float order)
+{
     if (type == kCurveLinear)
         return std::make_unique<PolynomialPotardMapping>(spec, 1.0f);
     if (type == kCurveX)
@@ -78,7 +82,8 @@ std::unique_ptr<IPotardMapping> MakeCurve(const std::string& spec, const std::st
 // A power curve needs an order above 0, an exponential one an order other than 0; beyond that an
 // order so large or small that the float arithmetic overflows (Exp(100), Exp(1e-30)) still gives
 // NaN or infinity somewhere on the travel. Such a curve would poison every value, so it is refused.
-bool IsUsableCurve(const IPotardMapping& curve, const std::string& type) {
+bool IsUsableCurve(const IPotardMapping& curve, const std::string& type)
+{
     const float k = curve.GetOrder();
     if (!std::isfinite(k))
         return false;
@@ -98,7 +103,8 @@ bool IsUsableCurve(const IPotardMapping& curve, const std::string& type) {
 
 } // namespace
 
-void ParsePotardMappingSpec(const std::string& spec, std::string& type, float& order) {
+void ParsePotardMappingSpec(const std::string& spec, std::string& type, float& order)
+{
     const std::string::size_type open = spec.rfind('(');
     if (open == std::string::npos) {
         type = spec;
@@ -112,7 +118,8 @@ void ParsePotardMappingSpec(const std::string& spec, std::string& type, float& o
     order = static_cast<float>(value);
 }
 
-const IPotardMapping* CreatePotardMapping(const std::string& spec) {
+const IPotardMapping* CreatePotardMapping(const std::string& spec)
+{
     CurveCache& cache = GetCache();
     std::lock_guard<std::mutex> lock(cache.mMutex);
     const auto found = cache.mCurves.find(spec);

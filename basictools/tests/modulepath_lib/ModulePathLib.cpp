@@ -3,7 +3,8 @@
 
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) const char* ZemTestModulePath() {
+extern "C" __attribute__((visibility("default"))) const char* ZemTestModulePath()
+{
     static const std::string path = GetModulePath();
     return path.c_str();
 }

@@ -24,26 +24,30 @@ void* Counted(std::size_t size) noexcept
     gBytes.fetch_add(static_cast<long>(size), std::memory_order_relaxed);
     ++tCalls;
     tBytes += size;
-    if (size > tLargest) tLargest = size;
+    if (size > tLargest)
+        tLargest = size;
     void* p = std::malloc(size ? size : 1);
-    if (p != nullptr) gLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    if (p != nullptr)
+        gLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
     return p;
 }
 
 void* CountedOrThrow(std::size_t size)
 {
-    if (void* p = Counted(size)) return p;
+    if (void* p = Counted(size))
+        return p;
     throw std::bad_alloc();
 }
 
 void Release(void* p) noexcept
 {
-    if (p == nullptr) return;
+    if (p == nullptr)
+        return;
     gLiveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
 
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size) { return CountedOrThrow(size); }
 void* operator new[](std::size_t size) { return CountedOrThrow(size); }
@@ -70,5 +74,5 @@ std::size_t ThreadAllocationScope::Largest() const { return tLargest; }
 
 long LiveBytes() { return gLiveBytes.load(); }
 
-}  // namespace Testing
-}  // namespace Tessoly
+} // namespace Testing
+} // namespace Tessoly

@@ -38,5 +38,5 @@ private:
 // Bytes allocated through operator new and not yet freed, by all threads.
 long LiveBytes();
 
-}  // namespace Testing
-}  // namespace Tessoly
+} // namespace Testing
+} // namespace Tessoly

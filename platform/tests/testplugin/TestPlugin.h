@@ -15,12 +15,12 @@
 namespace Tessoly::TestPlugin {
 
 enum ParamIds : Steinberg::Vst::ParamID {
-    kGainId = 0,     // automatable, default 0.5
-    kModeId = 1,     // list "Soft", "Hard", "Wild"
-    kLevelId = 2,    // read-only, the processor's last output sample
+    kGainId = 0,  // automatable, default 0.5
+    kModeId = 1,  // list "Soft", "Hard", "Wild"
+    kLevelId = 2, // read-only, the processor's last output sample
     kBypassId = 3,
-    kProgramId = 4,  // the program list's change parameter: "Init", "Bright", "Dark"
-    kCcHelperId = 100, // + channel: hidden, controller 7 of that channel
+    kProgramId = 4,      // the program list's change parameter: "Init", "Bright", "Dark"
+    kCcHelperId = 100,   // + channel: hidden, controller 7 of that channel
     kBendHelperId = 200, // hidden, pitch bend of channel 0
 };
 

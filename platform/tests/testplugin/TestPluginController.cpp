@@ -27,7 +27,8 @@ TestPluginController::~TestPluginController() { --GetRecord().controllers; }
 
 FUnknown* TestPluginController::Create(void*) { return static_cast<IEditController*>(new TestPluginController); }
 
-tresult PLUGIN_API TestPluginController::initialize(FUnknown* context) {
+tresult PLUGIN_API TestPluginController::initialize(FUnknown* context)
+{
     const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk)
         return result;
@@ -39,8 +40,8 @@ tresult PLUGIN_API TestPluginController::initialize(FUnknown* context) {
     addProgramList(programs);
 
     parameters.addParameter(STR16("Gain"), STR16("dB"), 0, 0.5, ParameterInfo::kCanAutomate, kGainId);
-    auto* mode = new StringListParameter(STR16("Mode"), kModeId, nullptr,
-                                         ParameterInfo::kCanAutomate | ParameterInfo::kIsList);
+    auto* mode =
+        new StringListParameter(STR16("Mode"), kModeId, nullptr, ParameterInfo::kCanAutomate | ParameterInfo::kIsList);
     mode->appendString(STR16("Soft"));
     mode->appendString(STR16("Hard"));
     mode->appendString(STR16("Wild"));
@@ -58,7 +59,8 @@ tresult PLUGIN_API TestPluginController::initialize(FUnknown* context) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginController::setComponentState(IBStream* state) {
+tresult PLUGIN_API TestPluginController::setComponentState(IBStream* state)
+{
     IBStreamer s(state, kLittleEndian);
     uint32 magic = 0;
     float gain = 0, mode = 0, bypass = 0;
@@ -71,7 +73,8 @@ tresult PLUGIN_API TestPluginController::setComponentState(IBStream* state) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginController::setState(IBStream* state) {
+tresult PLUGIN_API TestPluginController::setState(IBStream* state)
+{
     IBStreamer s(state, kLittleEndian);
     uint32 magic = 0;
     int32 loads = 0;
@@ -81,7 +84,8 @@ tresult PLUGIN_API TestPluginController::setState(IBStream* state) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginController::getState(IBStream* state) {
+tresult PLUGIN_API TestPluginController::getState(IBStream* state)
+{
     IBStreamer s(state, kLittleEndian);
     s.writeInt32u(kControllerMagic);
     s.writeInt32(mStateLoads);
@@ -89,7 +93,8 @@ tresult PLUGIN_API TestPluginController::getState(IBStream* state) {
 }
 
 // A helper moved by a controller sets the gain and tells the host, as an assignment would.
-tresult PLUGIN_API TestPluginController::setParamNormalized(ParamID id, ParamValue value) {
+tresult PLUGIN_API TestPluginController::setParamNormalized(ParamID id, ParamValue value)
+{
     const tresult result = EditControllerEx1::setParamNormalized(id, value);
     if (id >= kCcHelperId && id < kCcHelperId + 16) {
         EditControllerEx1::setParamNormalized(kGainId, value);
@@ -100,13 +105,15 @@ tresult PLUGIN_API TestPluginController::setParamNormalized(ParamID id, ParamVal
     return result;
 }
 
-tresult PLUGIN_API TestPluginController::getParamStringByValue(ParamID id, ParamValue value, String128 text) {
+tresult PLUGIN_API TestPluginController::getParamStringByValue(ParamID id, ParamValue value, String128 text)
+{
     if (GetRecord().throwInDisplay)
         throw std::runtime_error("display failed");
     return EditControllerEx1::getParamStringByValue(id, value, text);
 }
 
-tresult PLUGIN_API TestPluginController::notify(IMessage* message) {
+tresult PLUGIN_API TestPluginController::notify(IMessage* message)
+{
     if (!message)
         return kInvalidArgument;
     Record& record = GetRecord();
@@ -120,7 +127,8 @@ tresult PLUGIN_API TestPluginController::notify(IMessage* message) {
 }
 
 tresult PLUGIN_API TestPluginController::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber number,
-                                                                     ParamID& id) {
+                                                                     ParamID& id)
+{
     if (busIndex != 0 || channel < 0 || channel > 15)
         return kResultFalse;
     if (number == kCtrlVolume) {

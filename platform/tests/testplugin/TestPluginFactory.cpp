@@ -9,17 +9,20 @@ using namespace Steinberg::Vst;
 
 namespace Tessoly::TestPlugin {
 
-const TUID& ProcessorClassId() {
+const TUID& ProcessorClassId()
+{
     static const TUID id = INLINE_UID(0x54657374, 0x56535432, 0x506C7567, 0x50726F63);
     return id;
 }
 
-const TUID& ControllerClassId() {
+const TUID& ControllerClassId()
+{
     static const TUID id = INLINE_UID(0x54657374, 0x56535432, 0x506C7567, 0x4374726C);
     return id;
 }
 
-IPluginFactory* CreateFactory() {
+IPluginFactory* CreateFactory()
+{
     auto* factory = new Tessoly::Vst3::PluginFactory(
         PFactoryInfo("Test Vendor", "https://example.invalid", "mailto:test@example.invalid", 16));
     factory->RegisterClass(PClassInfo2(ProcessorClassId(), PClassInfo::kManyInstances, kVstAudioEffectClass,
@@ -31,7 +34,8 @@ IPluginFactory* CreateFactory() {
     return factory;
 }
 
-Record& GetRecord() {
+Record& GetRecord()
+{
     static Record record;
     return record;
 }

@@ -16,19 +16,22 @@ namespace {
 constexpr uint32 kStateMagic = 0x54535031; // "TSP1"
 }
 
-TestPluginProcessor::TestPluginProcessor() {
+TestPluginProcessor::TestPluginProcessor()
+{
     setControllerClass(FUID::fromTUID(ControllerClassId()));
     ++GetRecord().processors;
 }
 
-TestPluginProcessor::~TestPluginProcessor() {
+TestPluginProcessor::~TestPluginProcessor()
+{
     JoinSender();
     --GetRecord().processors;
 }
 
 FUnknown* TestPluginProcessor::Create(void*) { return static_cast<IAudioProcessor*>(new TestPluginProcessor); }
 
-tresult PLUGIN_API TestPluginProcessor::initialize(FUnknown* context) {
+tresult PLUGIN_API TestPluginProcessor::initialize(FUnknown* context)
+{
     const tresult result = AudioEffect::initialize(context);
     if (result != kResultOk)
         return result;
@@ -37,18 +40,21 @@ tresult PLUGIN_API TestPluginProcessor::initialize(FUnknown* context) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginProcessor::terminate() {
+tresult PLUGIN_API TestPluginProcessor::terminate()
+{
     JoinSender();
     return AudioEffect::terminate();
 }
 
-void TestPluginProcessor::JoinSender() {
+void TestPluginProcessor::JoinSender()
+{
     if (mSender.joinable())
         mSender.join();
 }
 
 // Activation sends one message from a thread of the component's own, as a working thread would.
-tresult PLUGIN_API TestPluginProcessor::setActive(TBool state) {
+tresult PLUGIN_API TestPluginProcessor::setActive(TBool state)
+{
     JoinSender();
     if (state) {
         mSender = std::thread([this] {
@@ -69,7 +75,8 @@ tresult PLUGIN_API TestPluginProcessor::setActive(TBool state) {
     return AudioEffect::setActive(state);
 }
 
-tresult PLUGIN_API TestPluginProcessor::setupProcessing(ProcessSetup& setup) {
+tresult PLUGIN_API TestPluginProcessor::setupProcessing(ProcessSetup& setup)
+{
     if (GetRecord().failSetupProcessing)
         return kResultFalse;
     GetRecord().block.sampleRate = setup.sampleRate;
@@ -77,7 +84,8 @@ tresult PLUGIN_API TestPluginProcessor::setupProcessing(ProcessSetup& setup) {
     return AudioEffect::setupProcessing(setup);
 }
 
-tresult PLUGIN_API TestPluginProcessor::process(ProcessData& data) {
+tresult PLUGIN_API TestPluginProcessor::process(ProcessData& data)
+{
     BlockRecord& record = GetRecord().block;
     ++record.blocks;
     record.lastSamples = data.numSamples;
@@ -134,7 +142,8 @@ tresult PLUGIN_API TestPluginProcessor::process(ProcessData& data) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginProcessor::setState(IBStream* state) {
+tresult PLUGIN_API TestPluginProcessor::setState(IBStream* state)
+{
     IBStreamer s(state, kLittleEndian);
     uint32 magic = 0;
     float gain = 0, mode = 0, bypass = 0;
@@ -150,7 +159,8 @@ tresult PLUGIN_API TestPluginProcessor::setState(IBStream* state) {
     return kResultOk;
 }
 
-tresult PLUGIN_API TestPluginProcessor::getState(IBStream* state) {
+tresult PLUGIN_API TestPluginProcessor::getState(IBStream* state)
+{
     IBStreamer s(state, kLittleEndian);
     s.writeInt32u(kStateMagic);
     s.writeFloat(mGain);

@@ -10,12 +10,10 @@
 
 namespace Tessoly {
 namespace Processor {
-namespace
-{
+namespace {
 
 // Two-pole section in transposed direct form II; the designs are the usual audio-cookbook ones.
-struct Biquad
-{
+struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     double z1 = 0, z2 = 0;
 
@@ -61,8 +59,7 @@ struct Biquad
 // A loudspeaker in its box: low end limited by the box, a body resonance, the cone's resonant
 // roll-off with its break-up bump, the sound bouncing inside the box and one discrete
 // reflection (the rear wave of an open back arrives inverted).
-struct Cabinet
-{
+struct Cabinet {
     double highPass, highPassQ;
     double bodyFreq, bodyGain, bodyQ;
     double coneFreq, coneQ;
@@ -73,8 +70,7 @@ struct Cabinet
 
 // A microphone at some distance: the distance sets the arrival time, then the capsule's
 // proximity lift, presence region and top-end limit, and how much of the room it hears.
-struct Microphone
-{
+struct Microphone {
     double distance;
     double proximityFreq, proximityGain;
     double presenceFreq, presenceGain, presenceQ;
@@ -112,8 +108,7 @@ void AddImpulse(std::vector<double>& x, double at, double gain, double fs)
     const double halfWidth = 0.00018 * fs;
     const int first = std::max(0, static_cast<int>(std::ceil(at - halfWidth)));
     const int last = std::min(static_cast<int>(x.size()) - 1, static_cast<int>(std::floor(at + halfWidth)));
-    for (int n = first; n <= last; ++n)
-    {
+    for (int n = first; n <= last; ++n) {
         const double t = n - at;
         const double window = 0.5 + 0.5 * std::cos(kPi * t / halfWidth);
         const double arg = 2 * cutoff * t;
@@ -131,8 +126,7 @@ void AddDiffuse(std::vector<double>& x, double start, double level, double decay
     constexpr double kEnd = 0.0085; // a little past either set's length, the same draws for both
     std::mt19937 rng(seed);
     const auto uniform = [&rng] { return static_cast<double>(rng()) / 4294967295.0; };
-    for (double t = start / fs; t < kEnd;)
-    {
+    for (double t = start / fs; t < kEnd;) {
         t += -std::log(1.0 - 0.999 * uniform()) / kPerSecond;
         const double size = level * (0.25 + 0.75 * uniform()) * (rng() & 1u ? 1.0 : -1.0);
         AddImpulse(x, t * fs, size * std::exp(-(t - start / fs) / decay), fs);
@@ -150,8 +144,7 @@ std::vector<double> Synthesise(int slot, double fs, int length)
     AddImpulse(x, arrival, 1.0, fs);
     AddImpulse(x, arrival + cab.reflectionDelay * fs, cab.reflectionGain, fs);
     AddDiffuse(x, arrival + 0.0001 * fs, cab.boxLevel, cab.boxDecay, fs, seed);
-    if (mic.roomLevel > 0)
-    {
+    if (mic.roomLevel > 0) {
         AddImpulse(x, arrival + 0.0018 * fs, 0.3 * mic.roomLevel / 0.07, fs);
         AddDiffuse(x, arrival + 0.0012 * fs, mic.roomLevel, mic.roomDecay, fs, seed ^ 0x9E3779B9u);
     }
@@ -171,8 +164,7 @@ std::vector<double> Synthesise(int slot, double fs, int length)
 
     // The recording ends with a fade, so the response stops at an exact zero without a click.
     const int fade = length / 4;
-    for (int i = 0; i < fade; ++i)
-    {
+    for (int i = 0; i < fade; ++i) {
         const double k = static_cast<double>(fade - 1 - i) / fade;
         x[static_cast<size_t>(length - fade + i)] *= 0.5 - 0.5 * std::cos(kPi * k);
     }
@@ -206,30 +198,23 @@ int CabinetResponses::RecordOfSlot(int slot)
     return kRecord[std::clamp(slot, 0, kSlotCount - 1)];
 }
 
-int CabinetResponses::ShortLength(int slot)
-{
-    return slot == 8 ? kShortLength - 1 : kShortLength;
-}
+int CabinetResponses::ShortLength(int slot) { return slot == 8 ? kShortLength - 1 : kShortLength; }
 
 const float* CabinetResponses::ShortResponse(int slot) const
 {
     return mRecords.data() + static_cast<size_t>(RecordOfSlot(slot)) * kRecordLength;
 }
 
-const float* CabinetResponses::LongResponse(int slot) const
-{
-    return ShortResponse(slot) + kLongOffset;
-}
+const float* CabinetResponses::LongResponse(int slot) const { return ShortResponse(slot) + kLongOffset; }
 
 CabinetResponses::CabinetResponses() : mRecords(static_cast<size_t>(kSlotCount) * kRecordLength, 0.0f)
 {
-    for (int slot = 0; slot < kSlotCount; ++slot)
-    {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
         float* record = mRecords.data() + static_cast<size_t>(RecordOfSlot(slot)) * kRecordLength;
         StoreNormalised(Synthesise(slot, kShortRate, ShortLength(slot)), record);
         StoreNormalised(Synthesise(slot, kLongRate, kLongLength), record + kLongOffset);
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

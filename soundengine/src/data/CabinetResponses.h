@@ -8,17 +8,16 @@
 namespace Tessoly {
 namespace Processor {
 
-class CabinetResponses
-{
+class CabinetResponses {
 public:
     static constexpr int kSlotCount = 16;
-    static constexpr int kRecordLength = 1116;   // floats per stored record
-    static constexpr int kShortLength = 371;     // slot 8 holds 370 and one zero
-    static constexpr int kLongOffset = 372;      // the long response starts here in a record
+    static constexpr int kRecordLength = 1116; // floats per stored record
+    static constexpr int kShortLength = 371;   // slot 8 holds 370 and one zero
+    static constexpr int kLongOffset = 372;    // the long response starts here in a record
     static constexpr int kLongLength = 741;
     static constexpr float kShortRate = 44100.0f;
     static constexpr float kLongRate = 88200.0f;
-    static constexpr float kPeak = 0.966f;       // largest magnitude of every response
+    static constexpr float kPeak = 0.966f; // largest magnitude of every response
 
     // The process-wide set, built on first use (thread-safe).
     static const CabinetResponses& Get();
@@ -37,5 +36,5 @@ private:
     std::vector<float> mRecords;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -9,6 +9,7 @@ namespace {
 
 // Rows 0..49 of each table, written as the contact ids in closing order; the count of a row
 // is the number of its ids.
+// clang-format off
 const char* const kRowTexts[4][kContactRowCount] = {
     {   // upper manual, normal mode
         "543210", "543210", "543201", "543210", "543210", "543210", "543201", "543210", "543201", "543201",
@@ -55,20 +56,24 @@ struct Tables {
     ContactRow mRows[4][kContactRowCount];
     ContactWheels mWheels[2][2][kManualKeyCount][kMaxContacts];   // [ext][manual][key][contact]
 };
+// clang-format on
 
 // The wheel a key reaches with an offset: 84 folds back to 72, and +40 exists only up to
 // key 43; anything else above the top wheel is absent (-1).
 int FootageWheel(int key, int offset)
 {
-    if (offset == 40 && key > 43) return -1;
+    if (offset == 40 && key > 43)
+        return -1;
     const int wheel = key + offset;
-    if (wheel == kWheelCount) return 72;
+    if (wheel == kWheelCount)
+        return 72;
     return wheel < kWheelCount ? wheel : -1;
 }
 
 void AddWheel(ContactWheels& wheels, int wheel)
 {
-    if (wheel >= 0) wheels.mWheels[wheels.mCount++] = static_cast<uint8_t>(wheel);
+    if (wheel >= 0)
+        wheels.mWheels[wheels.mCount++] = static_cast<uint8_t>(wheel);
 }
 
 Tables Build()
@@ -78,7 +83,8 @@ Tables Build()
         for (int row = 0; row < kContactRowCount; ++row) {
             const char* text = kRowTexts[table][row];
             ContactRow& r = t.mRows[table][row];
-            for (; text[r.mCount] != 0; ++r.mCount) r.mOrder[r.mCount] = static_cast<uint8_t>(text[r.mCount] - '0');
+            for (; text[r.mCount] != 0; ++r.mCount)
+                r.mOrder[r.mCount] = static_cast<uint8_t>(text[r.mCount] - '0');
         }
     }
     for (int manual = 0; manual < 2; ++manual) {
@@ -104,8 +110,9 @@ const Tables& Get()
     return tables;
 }
 
-}  // namespace
+} // namespace
 
+// clang-format off
 const uint8_t kAgedKeyOrder[2][kManualKeyCount] = {
     {29, 22, 6, 11, 27, 39, 44, 8, 9, 1, 36, 25, 4, 2, 21, 3, 40,
      43, 10, 12, 23, 47, 48, 46, 37, 38, 28, 34, 24, 20, 19, 17, 30, 32,
@@ -114,17 +121,15 @@ const uint8_t kAgedKeyOrder[2][kManualKeyCount] = {
      44, 13, 4, 34, 22, 32, 36, 1, 17, 24, 29, 21, 18, 7, 46, 35, 42,
      30, 8, 23, 0, 10, 11, 40, 33, 15, 14, 47, 12, 41, 39, 20},
 };
+// clang-format on
 
-const ContactRow& Row(ContactTableId table, int row)
-{
-    return Get().mRows[table][row];
-}
+const ContactRow& Row(ContactTableId table, int row) { return Get().mRows[table][row]; }
 
 const ContactWheels& Wheels(bool extMode, int manual, int key, int contact)
 {
     return Get().mWheels[extMode ? 1 : 0][manual][key][contact];
 }
 
-}  // namespace ContactTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace ContactTables
+} // namespace Processor
+} // namespace Tessoly

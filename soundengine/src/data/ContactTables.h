@@ -10,7 +10,7 @@ namespace Processor {
 constexpr int kManualKeyCount = 49;
 constexpr int kBassKeyCount = 13;
 constexpr int kMaxContacts = 9;
-constexpr int kContactRowCount = 50;   // row 0: a good key; rows 1..49: ever more aged keys
+constexpr int kContactRowCount = 50; // row 0: a good key; rows 1..49: ever more aged keys
 constexpr int kMaxWheelsPerContact = 4;
 
 enum ContactTableId { kUpperNormalContacts = 0, kLowerNormalContacts, kUpperExtContacts, kLowerExtContacts };
@@ -38,6 +38,6 @@ extern const uint8_t kAgedKeyOrder[2][kManualKeyCount];
 // or 1 (lower), in normal mode or ExtMode. Contact 0 has no wheels.
 const ContactWheels& Wheels(bool extMode, int manual, int key, int contact);
 
-}  // namespace ContactTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace ContactTables
+} // namespace Processor
+} // namespace Tessoly

@@ -20,8 +20,8 @@ struct Design {
     uint64_t mSeed;
     int mPeakIndex;
     float mPeakValue;
-    double mGapMs;          // peak to the first early reflection
-    double mEarlySpanMs;    // early reflections spread over this time after the gap
+    double mGapMs;       // peak to the first early reflection
+    double mEarlySpanMs; // early reflections spread over this time after the gap
     int mEarlyCount;
     double mBuildUpMs;      // the diffuse tail rises over this time after the gap
     double mTailEnergy;     // energy of the diffuse tail (sum of squares)
@@ -46,15 +46,12 @@ const Design kDesigns[RoomResponses::kCount] = {
     {"Ballroom right", 0x5eedc0de000bull, 7, 0.26f, 11.0, 60.0, 26, 50.0, 0.050, 0.48, 8000.0, 1.92},
 };
 
-constexpr double kFadeSeconds = 0.2;     // after the decay point the tail fades to exact zero
-constexpr double kSplitHz = 800.0;       // low and high band of the tail
-constexpr double kRumbleHz = 45.0;       // the tail carries no DC or rumble
+constexpr double kFadeSeconds = 0.2;       // after the decay point the tail fades to exact zero
+constexpr double kSplitHz = 800.0;         // low and high band of the tail
+constexpr double kRumbleHz = 45.0;         // the tail carries no DC or rumble
 constexpr double kTailRmsAtDecay = 3.0e-5; // the slowest band's RMS at the decay point: its peaks reach about 1e-4
 
-int SilentFrom(const Design& d)
-{
-    return static_cast<int>(std::ceil((d.mDecaySeconds + kFadeSeconds) * kFs));
-}
+int SilentFrom(const Design& d) { return static_cast<int>(std::ceil((d.mDecaySeconds + kFadeSeconds) * kFs)); }
 
 // splitmix64: small, fast and the same on every platform.
 class Random {
@@ -67,7 +64,7 @@ public:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
         return z ^ (z >> 31);
     }
-    double Uniform() { return (Next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
+    double Uniform() { return (Next() >> 11) * (1.0 / 9007199254740992.0); } // [0, 1)
     double Bipolar() { return 2.0 * Uniform() - 1.0; }
 
 private:
@@ -204,7 +201,8 @@ void AddEarlyReflections(const Design& d, Random& random, int earlyStart, std::v
     for (int r = 0; r < d.mEarlyCount; ++r) {
         const double u = std::sqrt(random.Uniform());
         int at = earlyStart + static_cast<int>(u * earlySpan);
-        const bool crowded = std::any_of(times.begin(), times.end(), [at](int other) { return std::abs(other - at) < 4; });
+        const bool crowded =
+            std::any_of(times.begin(), times.end(), [at](int other) { return std::abs(other - at) < 4; });
         if (crowded)
             continue;
         times.push_back(at);
@@ -238,7 +236,7 @@ void SynthesiseRoom(const Design& d, float* out)
     out[d.mPeakIndex] = d.mPeakValue;
 }
 
-}  // namespace
+} // namespace
 
 RoomResponses::RoomResponses() : mSamples(static_cast<size_t>(kCount) * kLength)
 {
@@ -276,5 +274,5 @@ const RoomResponses::Room& RoomResponses::Describe(int k)
     return rooms[static_cast<size_t>(std::clamp(k, 0, kCount - 1))];
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -17,10 +17,10 @@ public:
     // What each synthesised response guarantees.
     struct Room {
         const char* mName;
-        int mPeakIndex;        // the only sample of the largest magnitude
-        float mPeakValue;      // its value (positive)
-        double mDecaySeconds;  // from here on every sample is below 1e-4 in magnitude
-        int mSilentFrom;       // from here to the end every sample is exactly zero
+        int mPeakIndex;       // the only sample of the largest magnitude
+        float mPeakValue;     // its value (positive)
+        double mDecaySeconds; // from here on every sample is below 1e-4 in magnitude
+        int mSilentFrom;      // from here to the end every sample is exactly zero
     };
 
     // The process-wide set, built on first use; safe to call from several threads at once.
@@ -37,5 +37,5 @@ private:
     std::vector<float> mSamples;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

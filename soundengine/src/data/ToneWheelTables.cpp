@@ -5,6 +5,7 @@ namespace Processor {
 namespace ToneWheelTables {
 
 // Each octave is an exact doubling of the first twelve entries.
+// clang-format off
 const float kNoteFrequencies[kNoteCount] = {
     32.703197f, 34.647827f, 36.708096f, 38.890873f, 41.203445f, 43.65353f,
     46.249302f, 48.999428f, 51.913086f, 55.0f, 58.27047f, 61.735413f,
@@ -77,16 +78,21 @@ const double kOscillatorStartPhases[kPitchClassCount] = {
     0.0, 0.8908353, 0.5483566, 0.9340190, 0.5358440, 0.4535661,
     0.0321360, 0.2965484, 0.0161138, 0.2795801, 0.8413342, 0.7438582,
 };
+// clang-format on
 
 int ResolutionMultiplier(int wheel)
 {
-    if (wheel < 54) return 1;
-    if (wheel < 72) return 2;
-    if (wheel < 76) return 4;
-    if (wheel < 80) return 5;
+    if (wheel < 54)
+        return 1;
+    if (wheel < 72)
+        return 2;
+    if (wheel < 76)
+        return 4;
+    if (wheel < 80)
+        return 5;
     return 6;
 }
 
-}  // namespace ToneWheelTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace ToneWheelTables
+} // namespace Processor
+} // namespace Tessoly

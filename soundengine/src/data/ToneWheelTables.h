@@ -7,9 +7,9 @@
 namespace Tessoly {
 namespace Processor {
 
-constexpr int kWheelCount = 84;       // tone wheels, one per semitone from C2
-constexpr int kBassNoteCount = 13;    // bass notes C1 .. C2
-constexpr int kNoteCount = 96;        // C1 .. B8
+constexpr int kWheelCount = 84;    // tone wheels, one per semitone from C2
+constexpr int kBassNoteCount = 13; // bass notes C1 .. C2
+constexpr int kNoteCount = 96;     // C1 .. B8
 constexpr int kPitchClassCount = 12;
 
 namespace ToneWheelTables {
@@ -34,6 +34,6 @@ extern const double kOscillatorStartPhases[kPitchClassCount];
 // Table resolution multiplier of a wheel: high wheels hold several periods per table.
 int ResolutionMultiplier(int wheel);
 
-}  // namespace ToneWheelTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace ToneWheelTables
+} // namespace Processor
+} // namespace Tessoly

@@ -9,6 +9,7 @@ namespace {
 
 // The level one key hears from a wheel when `count` contacts of its own manual load it,
 // for classes 2 and 4 to 15, with a single contact (count 1).
+// clang-format off
 const int kMeasuredClasses[13] = {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 const float kLowerSingle[13] = {1.0f, 0.83f, 0.765f, 0.709f, 0.66f, 0.618f, 0.58f, 0.547f, 0.518f,
                                 0.491f, 0.467f, 0.445f, 0.425f};
@@ -25,6 +26,7 @@ const Measured kMeasured[] = {
     {4, 0, 2, 0.822f}, {4, 1, 1, 0.785f}, {4, 1, 2, 0.795f}, {4, 2, 0, 0.73f},
     {15, 1, 1, 0.402f}, {15, 8, 0, 0.358f},
 };
+// clang-format on
 
 // Every reachable count gets a positive gain. Each further contact on a manual lowers that
 // manual's level by a factor per class (0.9905 at class 4, the seventh root of 0.358 / 0.377
@@ -44,7 +46,8 @@ struct LoadGainTable {
             const double step = stepAt4 + (stepAt15 - stepAt4) * (c - 4) / 11.0;
             for (int u = 0; u <= kMaxLoadCount; ++u) {
                 for (int l = 0; l <= kMaxLoadCount; ++l) {
-                    if (u == 0 && l == 0) continue;
+                    if (u == 0 && l == 0)
+                        continue;
                     const double upper = kUpperSingle[m] * std::pow(step, u > 0 ? u - 1 : 0);
                     const double lower = kLowerSingle[m] * std::pow(step, l > 0 ? l - 1 : 0);
                     mGains[LoadGainIndex(c, u, l)] = static_cast<float>((u * upper + l * lower) / (u + l));
@@ -53,11 +56,12 @@ struct LoadGainTable {
             mGains[LoadGainIndex(c, 0, 1)] = kLowerSingle[m];
             mGains[LoadGainIndex(c, 1, 0)] = kUpperSingle[m];
         }
-        for (const Measured& e : kMeasured) mGains[LoadGainIndex(e.mClass, e.mUpper, e.mLower)] = e.mGain;
+        for (const Measured& e : kMeasured)
+            mGains[LoadGainIndex(e.mClass, e.mUpper, e.mLower)] = e.mGain;
     }
 };
 
-}  // namespace
+} // namespace
 
 const float* LoadGains()
 {
@@ -65,6 +69,7 @@ const float* LoadGains()
     return table.mGains;
 }
 
+// clang-format off
 const float kVoiceModelLevels[2 * 84] = {
     // VoiceModel off
     0.97f, 1.06f, 1.05f, 0.94f, 1.08f, 0.97f, 1.08f, 0.99f, 1.07f, 1.06f, 1.08f, 1.08f,
@@ -83,7 +88,8 @@ const float kVoiceModelLevels[2 * 84] = {
     1.61f, 1.68f, 1.38f, 1.54f, 1.54f, 1.49f, 1.37f, 1.30f, 1.49f, 1.35f, 1.34f, 1.25f,
     1.15f, 1.06f, 1.06f, 0.91f, 0.87f, 0.90f, 0.87f, 0.82f, 0.70f, 0.64f, 0.61f, 0.65f,
 };
+// clang-format on
 
-}  // namespace WheelLevelTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WheelLevelTables
+} // namespace Processor
+} // namespace Tessoly

@@ -6,7 +6,7 @@ namespace Tessoly {
 namespace Processor {
 
 constexpr int kLoadClassCount = 16;
-constexpr int kMaxLoadCount = 8;              // counts above this read the row of 8
+constexpr int kMaxLoadCount = 8; // counts above this read the row of 8
 constexpr int kLoadCountSteps = kMaxLoadCount + 1;
 
 namespace WheelLevelTables {
@@ -22,6 +22,6 @@ inline int LoadGainIndex(int wheelClass, int upperCount, int lowerCount)
 // Level of each wheel by VoiceModel x 84 + wheel.
 extern const float kVoiceModelLevels[2 * 84];
 
-}  // namespace WheelLevelTables
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace WheelLevelTables
+} // namespace Processor
+} // namespace Tessoly

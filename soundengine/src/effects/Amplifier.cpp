@@ -5,22 +5,14 @@
 
 namespace Tessoly {
 namespace Processor {
-namespace
-{
+namespace {
 // Settings come from normalised parameters; a NaN counts as 0 so nothing downstream breaks.
-float Limit(float v)
-{
-    return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;
-}
+float Limit(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
 } // namespace
 
 Amplifier::Amplifier(float rate)
-    : mRate(rate > 0.0f ? rate : 44100.0f),
-      mStackLeft(mRate),
-      mStackRight(mRate),
-      mCabinetLeft(mRate),
-      mCabinetRight(mRate),
-      mReverb(mRate)
+    : mRate(rate > 0.0f ? rate : 44100.0f), mStackLeft(mRate), mStackRight(mRate), mCabinetLeft(mRate),
+      mCabinetRight(mRate), mReverb(mRate)
 {
     mCabinetLeft.SetCabinetMix(0.8f, 0.0f);
     mCabinetRight.SetCabinetMix(0.8f, 0.0f);
@@ -42,8 +34,7 @@ void Amplifier::SetAmplifierRate(float rate)
 void Amplifier::SetAmplifierSetting(Setting setting, float value)
 {
     const float v = Limit(value);
-    switch (setting)
-    {
+    switch (setting) {
     case Setting::Drive: mDrive.mTarget = v; break;
     case Setting::Volume: mVolume.mTarget = v; break;
     case Setting::Reverb: mReverbMix.mTarget = v; break;
@@ -112,16 +103,14 @@ void Amplifier::ProcessAmplifier(float* left, float* right, int count)
         return;
 
     const float ig = mInputGain;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         float l = left[i] * ig, r = right[i] * ig;
         mPreamp.ProcessSample(l, r);
         left[i] = static_cast<float>(mStackLeft.ProcessSample(l) * 6.0);
         right[i] = static_cast<float>(mStackRight.ProcessSample(r) * 6.0);
     }
 
-    if (mCabinetEnabled)
-    {
+    if (mCabinetEnabled) {
         mCabinetLeft.ProcessCabinet(left, count);
         if (mCabinetStereo)
             mCabinetRight.ProcessCabinet(right, count);
@@ -131,13 +120,11 @@ void Amplifier::ProcessAmplifier(float* left, float* right, int count)
 
     const float og = mOutputGain;
     double envelope = mEnvelope;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         float l = left[i], r = right[i];
         const double peak = std::max(std::fabs(l), std::fabs(r));
         envelope = peak + (envelope - peak) * (peak > envelope ? mAttack : mRelease);
-        if (envelope >= 0.99989998)
-        {
+        if (envelope >= 0.99989998) {
             l = static_cast<float>(l / envelope);
             r = static_cast<float>(r / envelope);
         }
@@ -147,5 +134,5 @@ void Amplifier::ProcessAmplifier(float* left, float* right, int count)
     mEnvelope = envelope;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

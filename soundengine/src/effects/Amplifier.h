@@ -12,12 +12,10 @@
 namespace Tessoly {
 namespace Processor {
 
-class Amplifier
-{
+class Amplifier {
 public:
     // The settings the engine's parameters write, each 0 to 1.
-    enum class Setting
-    {
+    enum class Setting {
         Drive,   // AmpDrive
         Volume,  // AmpVol
         Reverb,  // AmpReverb
@@ -60,8 +58,7 @@ public:
 
 private:
     // A per-call glide: v = (v * b + target) / (b + 1), b = 10.
-    struct SettingSmoother
-    {
+    struct SettingSmoother {
         float mValue = 0.0f;
         float mTarget = 0.0f;
         float Step()
@@ -88,5 +85,5 @@ private:
     double mAttack = 0.0, mRelease = 0.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

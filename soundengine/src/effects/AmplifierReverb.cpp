@@ -5,8 +5,7 @@
 
 namespace Tessoly {
 namespace Processor {
-namespace
-{
+namespace {
 // Comb lengths at 44,100 Hz, left then right.
 constexpr double kTuning[2][AmplifierReverb::kCombsPerChannel] = {
     {1115.73, 1217.16, 1490.58, 1618.47},
@@ -26,8 +25,7 @@ void AmplifierReverb::SetSampleRate(float rate)
 {
     const double r = rate > 0.0f ? rate : 44100.0;
     for (int ch = 0; ch < 2; ++ch)
-        for (int k = 0; k < kCombsPerChannel; ++k)
-        {
+        for (int k = 0; k < kCombsPerChannel; ++k) {
             Comb& comb = mCombs[ch][k];
             comb.mLength = static_cast<int>(r * kTuning[ch][k] / 44100.0);
             // At high rates the longest combs outgrow the usual 8192 floats: grow, never shrink, so
@@ -48,12 +46,11 @@ void AmplifierReverb::SetMix(float x)
 void AmplifierReverb::Reset()
 {
     for (auto& channel : mCombs)
-        for (Comb& comb : channel)
-        {
+        for (Comb& comb : channel) {
             std::fill(comb.mBuffer.begin(), comb.mBuffer.end(), 0.0f);
             comb.mState = 0.0f;
         }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -8,8 +8,7 @@
 namespace Tessoly {
 namespace Processor {
 
-class AmplifierReverb
-{
+class AmplifierReverb {
 public:
     static constexpr int kCombsPerChannel = 4;
     static constexpr int kMinimumCombSize = 8192;
@@ -28,8 +27,7 @@ public:
         x += 1e-18f;
         const float c = 0.25f * x;
         float sum = 0.0f;
-        for (Comb& comb : mCombs[channel & 1])
-        {
+        for (Comb& comb : mCombs[channel & 1]) {
             const float o = Flush(comb.mBuffer[static_cast<std::size_t>(comb.mPosition)]);
             comb.mState = Flush((1.0f - kDamping) * o + kDamping * comb.mState);
             comb.mBuffer[static_cast<std::size_t>(comb.mPosition)] = kFeedback * comb.mState + c;
@@ -48,10 +46,9 @@ private:
     static constexpr float kFeedback = 0.924f; // 0.7 + 0.28 * 0.8
     static constexpr float kDamping = 0.12f;   // 0.4 * (1 - 0.7)
 
-    struct Comb
-    {
+    struct Comb {
         std::vector<float> mBuffer;
-        int mLength = 0;   // cycles through length + 1 positions
+        int mLength = 0; // cycles through length + 1 positions
         int mPosition = 0;
         float mState = 0.0f;
     };
@@ -63,5 +60,5 @@ private:
     float mWet = 0.0f, mDry = 1.0f;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -10,8 +10,7 @@
 
 namespace Tessoly {
 namespace Processor {
-namespace
-{
+namespace {
 
 constexpr int kShortFft = 512;
 constexpr int kLongFft = 1024;
@@ -24,8 +23,7 @@ int FftSizeFor(int length)
     return n;
 }
 
-struct KissDeleter
-{
+struct KissDeleter {
     void operator()(kiss_fftr_state* cfg) const { kiss_fftr_free(cfg); }
 };
 
@@ -40,8 +38,7 @@ std::vector<kiss_fft_cpx> BuildSpectra(bool longSet)
         throw std::bad_alloc();
     std::vector<kiss_fft_cpx> spectra(static_cast<size_t>(bins) * CabinetConvolver::kSlotCount);
     std::vector<float> padded(static_cast<size_t>(n));
-    for (int slot = 0; slot < CabinetConvolver::kSlotCount; ++slot)
-    {
+    for (int slot = 0; slot < CabinetConvolver::kSlotCount; ++slot) {
         const int length = longSet ? CabinetResponses::kLongLength : CabinetResponses::ShortLength(slot);
         const float* h = longSet ? responses.LongResponse(slot) : responses.ShortResponse(slot);
         std::fill(padded.begin(), padded.end(), 0.0f);
@@ -54,8 +51,7 @@ std::vector<kiss_fft_cpx> BuildSpectra(bool longSet)
 // Built once per process on first use; the magic statics make concurrent first uses safe.
 const std::vector<kiss_fft_cpx>& SharedSpectra(bool longSet)
 {
-    if (longSet)
-    {
+    if (longSet) {
         static const std::vector<kiss_fft_cpx> spectra = BuildSpectra(true);
         return spectra;
     }
@@ -85,12 +81,10 @@ void CabinetConvolver::SetCabinetRate(float rate)
     const int length = longSet ? CabinetResponses::kLongLength : CabinetResponses::kShortLength;
     const int n = FftSizeFor(length);
 
-    if (n != mN || !mForward || !mInverse)
-    {
+    if (n != mN || !mForward || !mInverse) {
         kiss_fftr_cfg forward = kiss_fftr_alloc(n, 0, nullptr, nullptr);
         kiss_fftr_cfg inverse = kiss_fftr_alloc(n, 1, nullptr, nullptr);
-        if (!forward || !inverse)
-        {
+        if (!forward || !inverse) {
             kiss_fftr_free(forward);
             kiss_fftr_free(inverse);
             throw std::bad_alloc();
@@ -111,14 +105,14 @@ void CabinetConvolver::SetCabinetRate(float rate)
 
 float CabinetConvolver::SlotLevel(int slot)
 {
-    switch (slot)
-    {
-    case 0: case 5: case 9:
-        return 0.08f;
-    case 13: case 14: case 15:
-        return 0.12f;
-    default:
-        return 0.1f;
+    switch (slot) {
+    case 0:
+    case 5:
+    case 9: return 0.08f;
+    case 13:
+    case 14:
+    case 15: return 0.12f;
+    default: return 0.1f;
     }
 }
 
@@ -133,7 +127,8 @@ void CabinetConvolver::SelectCabinetSlot(int slot)
 
 const kiss_fft_cpx* CabinetConvolver::SlotSpectrum(int slot) const
 {
-    return mSpectra->data() + static_cast<size_t>(mN / 2 + 1) * static_cast<size_t>(std::clamp(slot, 0, kSlotCount - 1));
+    return mSpectra->data() +
+           static_cast<size_t>(mN / 2 + 1) * static_cast<size_t>(std::clamp(slot, 0, kSlotCount - 1));
 }
 
 void CabinetConvolver::SetCabinetMix(float wet, float dry)
@@ -158,8 +153,7 @@ void CabinetConvolver::CompleteBlock()
     const int half = mN / 2;
     mWork[0].r *= mCurrent[0].r;
     mWork[0].i = 0.0f;
-    for (int k = 1; k < half; ++k)
-    {
+    for (int k = 1; k < half; ++k) {
         const kiss_fft_cpx a = mWork[k], b = mCurrent[k];
         mWork[k].r = a.r * b.r - a.i * b.i;
         mWork[k].i = a.r * b.i + a.i * b.r;
@@ -185,14 +179,12 @@ void CabinetConvolver::ProcessCabinet(float* buffer, int count)
 {
     const float wetGain = mGain * mWet;
     float* input = mInput.data();
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const float x = 0.5f * buffer[i];
         input[mPosition] = x;
         const float w = mReady[mPosition];
         buffer[i] = x * mDry + w * wetGain + 1e-18f;
-        if (++mPosition == kBlock)
-        {
+        if (++mPosition == kBlock) {
             // The ready block is replaced only after its last sample was read: each block's
             // convolution comes out one block after its input, whatever the call sizes.
             CompleteBlock();
@@ -202,8 +194,7 @@ void CabinetConvolver::ProcessCabinet(float* buffer, int count)
 
     const float u = mLiftCoefficient;
     float lp = mLift;
-    for (int i = 0; i < count; ++i)
-    {
+    for (int i = 0; i < count; ++i) {
         const float y = buffer[i];
         lp = lp + (y - lp) * u;
         buffer[i] = ((y - lp) * 1.89f + y) * 1.45f;
@@ -211,5 +202,5 @@ void CabinetConvolver::ProcessCabinet(float* buffer, int count)
     mLift = lp;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -10,8 +10,7 @@
 namespace Tessoly {
 namespace Processor {
 
-class CabinetConvolver
-{
+class CabinetConvolver {
 public:
     static constexpr int kBlock = 32;
     static constexpr int kSlotCount = 16;
@@ -60,17 +59,17 @@ private:
     kiss_fftr_cfg mForward = nullptr;
     kiss_fftr_cfg mInverse = nullptr;
 
-    std::vector<float> mInput;          // N: 32 collected samples, then zeros
-    std::vector<kiss_fft_cpx> mWork;    // N/2 + 1
-    std::vector<float> mOutput;         // N
-    std::vector<float> mTail;           // N - 32
+    std::vector<float> mInput;       // N: 32 collected samples, then zeros
+    std::vector<kiss_fft_cpx> mWork; // N/2 + 1
+    std::vector<float> mOutput;      // N
+    std::vector<float> mTail;        // N - 32
     float mReady[kBlock] = {};
-    int mPosition = 0;                  // shared by input and output, so the latency is one block
+    int mPosition = 0; // shared by input and output, so the latency is one block
     bool mStarted = false;
 
-    float mLift = 0.0f;                 // treble lift low-pass state
+    float mLift = 0.0f; // treble lift low-pass state
     float mLiftCoefficient;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

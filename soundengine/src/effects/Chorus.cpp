@@ -41,7 +41,8 @@ inline void Smooth(double& value, double target, double c)
 struct Rotor {
     double s, c, stepSin, stepCos;
     Rotor(double phase, double step)
-        : s(std::sin(phase)), c(std::cos(phase)), stepSin(std::sin(step)), stepCos(std::cos(step)) {}
+        : s(std::sin(phase)), c(std::cos(phase)), stepSin(std::sin(step)), stepCos(std::cos(step))
+    {}
     double Next()
     {
         const double next = s * stepCos + c * stepSin;
@@ -53,7 +54,7 @@ struct Rotor {
 
 inline void Reduce(double& phase) { phase -= std::trunc(phase / kTwoPi) * kTwoPi; }
 
-}  // namespace
+} // namespace
 
 const float* Chorus::ExponentTable()
 {
@@ -78,7 +79,8 @@ void Chorus::SetType(float x) { mVoices = EngineParameters::Discrete(x, kMaxVoic
 
 void Chorus::SetRate(float x)
 {
-    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) +
+                                 kMinRateHz);
 }
 
 void Chorus::SetAmount(float x) { mAmountTarget = 0.4 * EngineParameters::Clamp(x); }
@@ -94,12 +96,14 @@ void Chorus::Reset()
 {
     mFade = mDelay = mAmount = mWidth = 0.0;
     mSmoothing = 1.0 - std::exp(-1.0 / (0.001 * mRate));
-    for (ChorusDelayLine& line : mLines) line.Reset(mRate);
+    for (ChorusDelayLine& line : mLines)
+        line.Reset(mRate);
 }
 
 void Chorus::Process(float* left, float* right, int count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const LinearRamp mix(mMix.Value(), mMix.Advance(count), count);
     const double c = mSmoothing;
     const double voiceStep = kTwoPi * mRateHz / mRate;
@@ -128,7 +132,7 @@ void Chorus::Process(float* left, float* right, int count)
         double wetL = 0.0, wetR = 0.0;
         for (int v = 0; v < voices; ++v) {
             const double sv = voice[v].Next();
-            const double q = (sv * mAmount + 1.0) * 4095.5;  // 2457 .. 5734, never negative
+            const double q = (sv * mAmount + 1.0) * 4095.5; // 2457 .. 5734, never negative
             const int i = static_cast<int>(q);
             const double f = q - i;
             const int j = i + 1 < kExponentSize ? i + 1 : i;
@@ -153,5 +157,5 @@ void Chorus::Process(float* left, float* right, int count)
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -27,12 +27,12 @@ public:
     // once).
     void SetSwitch(float x, double glideSeconds);
     void SetMix(float x, double glideSeconds);
-    void SetType(float x);          // kParamChorusType: one to three voices
-    void SetRate(float x);          // kParamChorusRate
-    void SetAmount(float x);        // kParamChorusAmount
-    void SetStereoRate(float x);    // kParamChorusStereoRate
-    void SetStereoWidth(float x);   // kParamChorusStereoWidth
-    void SetDelay(float x);         // kParamChorusDelay
+    void SetType(float x);        // kParamChorusType: one to three voices
+    void SetRate(float x);        // kParamChorusRate
+    void SetAmount(float x);      // kParamChorusAmount
+    void SetStereoRate(float x);  // kParamChorusStereoRate
+    void SetStereoWidth(float x); // kParamChorusStereoWidth
+    void SetDelay(float x);       // kParamChorusDelay
 
     // When the chorus is chosen: smoothed values from 0, lines silent. Clears nothing large.
     void Reset();
@@ -47,7 +47,6 @@ public:
     static const float* ExponentTable();
 
 private:
-
     float mRate = 44100.0f;
     const float* mExponent;
     ChorusDelayLine mLines[2];
@@ -66,5 +65,5 @@ private:
     double mStereoPhase = 0.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -8,7 +8,8 @@ namespace Processor {
 
 bool ChorusDelayLine::Allocate()
 {
-    if (HasBuffer()) return true;
+    if (HasBuffer())
+        return true;
     try {
         mBuffer.assign(kEnd, 0.0f);
     } catch (const std::bad_alloc&) {
@@ -29,7 +30,8 @@ void ChorusDelayLine::Reset(double scale)
 
 void ChorusDelayLine::Write(float x)
 {
-    if (!HasBuffer()) return;
+    if (!HasBuffer())
+        return;
     mBuffer[mWrite] = x;
     mBuffer[mMirrorIndex] = x;
     mLastWritten = mWrite;
@@ -39,16 +41,20 @@ void ChorusDelayLine::Write(float x)
     } else {
         ++mMirrorIndex;
     }
-    if (mWritten < kMirror) ++mWritten;
+    if (mWritten < kMirror)
+        ++mWritten;
 }
 
 float ChorusDelayLine::Read(double delaySeconds) const
 {
-    if (!HasBuffer()) return 0.0f;
+    if (!HasBuffer())
+        return 0.0f;
     double p = delaySeconds * mScale;
-    if (!(p > 0.0)) p = 0.0;
-    if (p > kMirror - 3) p = kMirror - 3;  // only at rates far above any host's
-    const int i = static_cast<int>(p);  // p is not negative here
+    if (!(p > 0.0))
+        p = 0.0;
+    if (p > kMirror - 3)
+        p = kMirror - 3;               // only at rates far above any host's
+    const int i = static_cast<int>(p); // p is not negative here
     const double f = p - i;
     const int n = mLastWritten - i;
     const double w0 = 0.5 * (1.0 - f) * (1.0 - f);
@@ -59,5 +65,5 @@ float ChorusDelayLine::Read(double delaySeconds) const
     return static_cast<float>(-(w0 * At(n, i) + w1 * At(n - 1, i + 1) + w2 * At(n - 2, i + 2)));
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -31,9 +31,9 @@ private:
     int mWrite = kMirror;
     int mMirrorIndex = 0;
     int mLastWritten = kMirror;
-    int mWritten = 0;  // samples written since the reset, up to kMirror
+    int mWritten = 0; // samples written since the reset, up to kMirror
     double mScale = 44100.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -16,15 +16,16 @@ constexpr double kMinRateHz = 0.05;
 constexpr double kRateSpanHz = 9.95;
 constexpr double kRateCurve = 6.5;
 
-constexpr double kTurn = 6.2831855;   // the LFO's full cycle, 2 pi rounded to float precision
+constexpr double kTurn = 6.2831855; // the LFO's full cycle, 2 pi rounded to float precision
 
-}  // namespace
+} // namespace
 
 bool Delay::Allocate()
 {
-    if (HasLine()) return true;
+    if (HasLine())
+        return true;
     try {
-        mLine.assign(kLength + 2, 0.0f);  // one spare float beyond index L, as the ring always had
+        mLine.assign(kLength + 2, 0.0f); // one spare float beyond index L, as the ring always had
     } catch (const std::bad_alloc&) {
         mLine.clear();
         return false;
@@ -67,7 +68,8 @@ void Delay::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
 
 void Delay::SetRate(float x)
 {
-    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) +
+                                 kMinRateHz);
 }
 
 void Delay::Reset()
@@ -84,17 +86,20 @@ float Delay::Sample(int index) const
 {
     // Age of the slot: the one at the write index holds the oldest sample (L + 1 back).
     int age = index - mWrite;
-    if (age <= 0) age += kLength + 1;
+    if (age <= 0)
+        age += kLength + 1;
     return age <= mWritten ? mLine[index] : 0.0f;
 }
 
 void Delay::Process(float* left, float* right, int count)
 {
-    if (!HasLine() || count <= 0) return;
+    if (!HasLine() || count <= 0)
+        return;
 
     // The ring serves at most L - 1 samples, so a read and its neighbour always lie in history.
     double length = static_cast<double>(mRate) * mTime;
-    if (length > MaxDelaySamples()) length = MaxDelaySamples();
+    if (length > MaxDelaySamples())
+        length = MaxDelaySamples();
     const double swing = mDepth * 0.049 * length;
     const double phaseStep = mRateHz * 628.31854 / mRate;
     const double pole = std::exp(-kTwoPi * std::pow(10.0, 4.5 * mExponent + 2.2) / mRate);
@@ -111,7 +116,8 @@ void Delay::Process(float* left, float* right, int count)
         if (mCounter == 0) {
             const double s = std::sin(mPhase);
             mPhase += phaseStep;
-            if (mPhase > kTurn) mPhase -= kTurn;
+            if (mPhase > kTurn)
+                mPhase -= kTurn;
             mTarget += (length - swing - s * swing - mTarget) * 0.01;
             mStep = (mTarget - mCurrent) * 0.01;
             mCounter = kUpdate;
@@ -119,11 +125,14 @@ void Delay::Process(float* left, float* right, int count)
         mWrite = mWrite - 1 < 0 ? kLength : mWrite - 1;
         mCurrent += mStep;
         double d = mCurrent;
-        if (d < 0.0) d = 0.0;
-        if (d > MaxDelaySamples()) d = MaxDelaySamples();
+        if (d < 0.0)
+            d = 0.0;
+        if (d > MaxDelaySamples())
+            d = MaxDelaySamples();
         const int whole = static_cast<int>(d);
         int k = mWrite + whole;
-        if (k > kLength) k -= kLength + 1;
+        if (k > kLength)
+            k -= kLength + 1;
         const int next = k + 1 > kLength ? 0 : k + 1;
         const float frac = static_cast<float>(d - whole);
         const float a = full ? mLine[k] : Sample(k);
@@ -134,10 +143,13 @@ void Delay::Process(float* left, float* right, int count)
         lp = Flushed((lp - v) * p + v);
         float w = wd * v + wl * lp;
         env = Flushed(env * r);
-        if (std::fabs(w) > env) env = std::fabs(w);
-        if (env > 1.0f) w /= env;
+        if (std::fabs(w) > env)
+            env = std::fabs(w);
+        if (env > 1.0f)
+            w /= env;
         mLine[mWrite] = Flushed(w);
-        if (mWritten <= kLength) ++mWritten;
+        if (mWritten <= kLength)
+            ++mWritten;
 
         const float m = mix.At(n);
         const float dry = 1.0f - m * m;
@@ -154,5 +166,5 @@ void Delay::Process(float* left, float* right, int count)
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -13,8 +13,8 @@ namespace Processor {
 
 class Delay {
 public:
-    static constexpr int kLength = 768000;  // L: the ring holds L + 1 samples
-    static constexpr int kUpdate = 100;     // samples between modulation updates
+    static constexpr int kLength = 768000; // L: the ring holds L + 1 samples
+    static constexpr int kUpdate = 100;    // samples between modulation updates
 
     // The ring (3 MB), once; without it the delay leaves the signal unchanged.
     bool Allocate();
@@ -25,11 +25,11 @@ public:
     // once).
     void SetSwitch(float x, double glideSeconds);
     void SetMix(float x, double glideSeconds);
-    void SetTime(float x);       // kParamDelayTime
-    void SetFeedback(float x);   // kParamDelayFeedback
-    void SetTone(float x);       // kParamDelayTone
-    void SetDepth(float x);      // kParamDelayDepth
-    void SetRate(float x);       // kParamDelayRate
+    void SetTime(float x);     // kParamDelayTime
+    void SetFeedback(float x); // kParamDelayFeedback
+    void SetTone(float x);     // kParamDelayTone
+    void SetDepth(float x);    // kParamDelayDepth
+    void SetRate(float x);     // kParamDelayRate
 
     // When the delay is chosen: the delay time glides up from 0 and the ring reads as silence.
     // O(1): nothing large is cleared.
@@ -56,9 +56,9 @@ private:
     float mRateHz = 0.05f;
 
     int mWrite = 0;
-    int mWritten = 0;       // samples written since the reset, up to L + 1
-    double mCurrent = 0.0;  // D
-    double mTarget = 0.0;   // B
+    int mWritten = 0;      // samples written since the reset, up to L + 1
+    double mCurrent = 0.0; // D
+    double mTarget = 0.0;  // B
     double mStep = 0.0;
     int mCounter = 0;
     double mPhase = 0.0;
@@ -66,5 +66,5 @@ private:
     float mEnvelope = 0.0f;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

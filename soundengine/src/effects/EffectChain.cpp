@@ -10,10 +10,10 @@ namespace {
 
 using namespace EngineParameters;
 
-constexpr int kReverbGlideChunk = 32;  // the reverb mix moves per chunk while it glides
-constexpr int kLastMonoModel = 6;      // models 7..10 are two-channel
+constexpr int kReverbGlideChunk = 32; // the reverb mix moves per chunk while it glides
+constexpr int kLastMonoModel = 6;     // models 7..10 are two-channel
 
-}  // namespace
+} // namespace
 
 EffectChain::EffectChain() = default;
 
@@ -29,12 +29,14 @@ void EffectChain::Initialize()
     mAmplifier.SetCabinetEnabled(true);
     mAmplifier.SetCabinetStereo(true);
     for (uint32_t index = 0; index <= kParamAmpMic; ++index)
-        if (IsEffect(index)) Apply(index, 0.0f, 0.0);
+        if (IsEffect(index))
+            Apply(index, 0.0f, 0.0);
 }
 
 bool EffectChain::SetUpProcessing(float rate)
 {
-    if (!(rate > 0.0f) || !std::isfinite(rate)) return true;  // the engine refuses such rates itself
+    if (!(rate > 0.0f) || !std::isfinite(rate))
+        return true; // the engine refuses such rates itself
     mRate = rate;
     const bool reverbReady = mReverb.SetUpProcessing(rate);
     mRotary.SetSampleRate(rate);
@@ -51,10 +53,14 @@ bool EffectChain::SetUpProcessing(float rate)
     mReverbOn = false;
     mEffectType = kNoEffect;
     mSpeakerType = kNoSpeaker;
-    const auto selector = [](uint32_t index) { return index == kParamReverb || index == kParamFxType || index == kParamAmpType; };
+    const auto selector = [](uint32_t index) {
+        return index == kParamReverb || index == kParamFxType || index == kParamAmpType;
+    };
     for (uint32_t index = 0; index <= kParamAmpMic; ++index)
-        if (IsEffect(index) && !selector(index)) Apply(index, mValues[index], 0.0);
-    for (uint32_t index : {kParamReverb, kParamFxType, kParamAmpType}) Apply(index, mValues[index], 0.0);
+        if (IsEffect(index) && !selector(index))
+            Apply(index, mValues[index], 0.0);
+    for (uint32_t index : {kParamReverb, kParamFxType, kParamAmpType})
+        Apply(index, mValues[index], 0.0);
     return reverbReady;
 }
 
@@ -64,15 +70,19 @@ bool EffectChain::GlideParameter(uint32_t index, float value) { return Apply(ind
 
 bool EffectChain::Apply(uint32_t index, float value, double glideSeconds)
 {
-    if (!IsEffect(index)) return false;
+    if (!IsEffect(index))
+        return false;
     const float x = Clamp(value);
     mValues[index] = x;
     switch (index) {
-    case kParamReverb: case kParamVerbMix: case kParamVerbModel: ApplyReverb(index, x, glideSeconds); break;
+    case kParamReverb:
+    case kParamVerbMix:
+    case kParamVerbModel: ApplyReverb(index, x, glideSeconds); break;
     case kParamSwell: mSwell.SetSwell(x, glideSeconds, mRate); break;
     case kParamFxType: {
         const int type = Discrete(x, 7);
-        if (type != mEffectType) ChooseEffect(type);
+        if (type != mEffectType)
+            ChooseEffect(type);
         break;
     }
     case kParamFlanger: mFlanger.SetSwitch(x, glideSeconds); break;
@@ -107,7 +117,8 @@ bool EffectChain::Apply(uint32_t index, float value, double glideSeconds)
     case kParamWahPedal: mWahPedal.SetPedal(x); break;
     case kParamAmpType: {
         const int type = Discrete(x, 3);
-        if (type != mSpeakerType) ChooseSpeaker(type);
+        if (type != mSpeakerType)
+            ChooseSpeaker(type);
         break;
     }
     case kParamLesSpeed: mRotary.SetSpeed(x); break;
@@ -124,7 +135,8 @@ bool EffectChain::Apply(uint32_t index, float value, double glideSeconds)
     case kParamAmpLow: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Low, x); break;
     case kParamAmpMid: mAmplifier.SetAmplifierSetting(Amplifier::Setting::Mid, x); break;
     case kParamAmpHigh: mAmplifier.SetAmplifierSetting(Amplifier::Setting::High, x); break;
-    case kParamAmpCab: case kParamAmpMic: UpdateCabinet(); break;
+    case kParamAmpCab:
+    case kParamAmpMic: UpdateCabinet(); break;
     default: break;
     }
     return true;
@@ -135,7 +147,8 @@ void EffectChain::ApplyReverb(uint32_t index, float x, double glideSeconds)
     switch (index) {
     case kParamReverb: {
         const bool on = Switch(x) && mReverb.SlotUsable(mReverbModel);
-        if (on && !mReverbOn) mReverb.Reset();
+        if (on && !mReverbOn)
+            mReverb.Reset();
         mReverbOn = on;
         break;
     }
@@ -151,7 +164,8 @@ void EffectChain::ApplyReverb(uint32_t index, float x, double glideSeconds)
         const int model = Discrete(x, ReverbConvolver::kModelCount);
         if (model != mReverbModel) {
             mReverbModel = model;
-            if (!mReverb.SelectModel(model)) mReverbOn = false;
+            if (!mReverb.SelectModel(model))
+                mReverbOn = false;
         }
         break;
     }
@@ -175,15 +189,18 @@ void EffectChain::ChooseEffect(int type)
 
 void EffectChain::ChooseSpeaker(int type)
 {
-    if (type == kRotarySpeaker) mRotary.Reset();
-    if (type == kAmplifierSpeaker) mAmplifier.ResetAmplifier();
+    if (type == kRotarySpeaker)
+        mRotary.Reset();
+    if (type == kAmplifierSpeaker)
+        mAmplifier.ResetAmplifier();
     mSpeakerType = type;
 }
 
 void EffectChain::UpdateCabinet()
 {
     const int slot = Amplifier::CabinetSlot(mValues[kParamAmpCab], mValues[kParamAmpMic]);
-    if (slot == mCabinetSlot) return;
+    if (slot == mCabinetSlot)
+        return;
     mCabinetSlot = slot;
     mAmplifier.SetAmplifierSetting(Amplifier::Setting::Cabinet, Amplifier::CabinetSetting(slot));
 }
@@ -198,7 +215,8 @@ void EffectChain::PreStage(float* left, float* right, int count)
     }
     // The wet signal is added on top of the dry one.
     const bool twoChannel = mReverbModel > kLastMonoModel;
-    if (twoChannel) std::memcpy(right, left, bytes);
+    if (twoChannel)
+        std::memcpy(right, left, bytes);
     for (int done = 0; done < count;) {
         const int n = mReverbMix.Running() ? std::min(kReverbGlideChunk, count - done) : count - done;
         const float mix = mReverbMix.Advance(n);
@@ -215,7 +233,8 @@ void EffectChain::PreStage(float* left, float* right, int count)
 
 void EffectChain::Process(float* left, float* right, int count)
 {
-    if (left == nullptr || right == nullptr || count <= 0) return;
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
     PreStage(left, right, count);
 
     switch (mEffectType) {
@@ -235,5 +254,5 @@ void EffectChain::Process(float* left, float* right, int count)
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -21,10 +21,10 @@
 
 #include <cstdint>
 
+#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Amplifier.h"
 #include "soundengine/src/effects/Chorus.h"
 #include "soundengine/src/effects/Delay.h"
-#include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/effects/Flanger.h"
 #include "soundengine/src/effects/Overdrive.h"
 #include "soundengine/src/effects/Phaser.h"
@@ -38,7 +38,15 @@ namespace Processor {
 
 class EffectChain {
 public:
-    enum EffectType { kNoEffect = 0, kFlangerEffect, kPhaserEffect, kChorusEffect, kDelayEffect, kOverdriveEffect, kWahEffect };
+    enum EffectType {
+        kNoEffect = 0,
+        kFlangerEffect,
+        kPhaserEffect,
+        kChorusEffect,
+        kDelayEffect,
+        kOverdriveEffect,
+        kWahEffect
+    };
     enum SpeakerType { kNoSpeaker = 0, kRotarySpeaker, kAmplifierSpeaker };
 
     EffectChain();
@@ -99,5 +107,5 @@ private:
     Amplifier mAmplifier;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -26,7 +26,7 @@ static_assert((1 << kLog2Max) == Fft::kMaxSize, "largest size");
 // makes concurrent first uses safe.
 struct Twiddles {
     std::vector<float> mC1, mS1, mC3, mS3;
-    size_t mOffset[kLog2Max + 1] = {};  // floats before the tables of size 2^k
+    size_t mOffset[kLog2Max + 1] = {}; // floats before the tables of size 2^k
     // The bit-reversal permutation of each size as its list of swaps (i < j): no unpredictable
     // branch per element.
     std::vector<uint16_t> mSwaps[kLog2Max + 1];
@@ -124,7 +124,7 @@ inline void LButterflies(float* z, int n4, const float* c1, const float* s1, con
             sb = __builtin_shufflevector(b, b, 1, 0, 3, 2);
         else
             sb = __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
-        const V ib = sb * flip;  // (b_im, -b_re) = -i b
+        const V ib = sb * flip; // (b_im, -b_re) = -i b
         const V u = kInverse ? a - ib : a + ib;
         const V v = kInverse ? a + ib : a - ib;
         if constexpr (kFloats == 4) {
@@ -211,7 +211,7 @@ inline __attribute__((always_inline)) void Transform(float* data, int n)
             const Float4 v = At4(z);
             const Float4 swapped = __builtin_shufflevector(v, v, 2, 3, 0, 1);
             const Float4 sign = {1.0f, 1.0f, -1.0f, -1.0f};
-            At4(z) = swapped + v * sign;  // (z0 + z1, z0 - z1)
+            At4(z) = swapped + v * sign; // (z0 + z1, z0 - z1)
         }
         is = 2 * id - 2;
         id *= 4;
@@ -232,7 +232,7 @@ inline __attribute__((always_inline)) void Transform(float* data, int n)
 ZEM_REVERB_FAST_PATH void ForwardTransform(float* data, int n) { Transform<false>(data, n); }
 ZEM_REVERB_FAST_PATH void InverseTransform(float* data, int n) { Transform<true>(data, n); }
 
-}  // namespace
+} // namespace
 
 // The split between the half-size complex transform of z[n] = x[2n] + i x[2n + 1] and the
 // bins of x, for the pair of bins k and m - k at once (m = half the real size). With the
@@ -258,23 +258,23 @@ void SplitReal(float* data, int size)
     }
     for (int k = 1; k <= m / 2; ++k) {
         const float wr = tw.mRealCos[static_cast<size_t>(k * stride)];
-        const float wi = -tw.mRealSin[static_cast<size_t>(k * stride)];  // w = e^(-2 pi i k / size)
+        const float wi = -tw.mRealSin[static_cast<size_t>(k * stride)]; // w = e^(-2 pi i k / size)
         float* p = data + 2 * k;
         float* q = data + 2 * (m - k);
         const float ar = p[0], ai = p[1];
-        const float br = q[0], bi = -q[1];  // conj of bin m - k
+        const float br = q[0], bi = -q[1]; // conj of bin m - k
         if (!kInverse) {
             const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
-            const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);  // (a - b) / 2i
-            const float tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;  // w O
+            const float or_ = 0.5f * (ai - bi), oi = -0.5f * (ar - br);   // (a - b) / 2i
+            const float tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_; // w O
             p[0] = er + tr;
             p[1] = ei + ti;
-            q[0] = er - tr;  // conj(E - w O)
+            q[0] = er - tr; // conj(E - w O)
             q[1] = -(ei - ti);
         } else {
             const float er = ar + br, ei = ai + bi;
             const float dr = ar - br, di = ai - bi;
-            const float or_ = dr * wr + di * wi, oi = di * wr - dr * wi;  // D conj(w)
+            const float or_ = dr * wr + di * wi, oi = di * wr - dr * wi; // D conj(w)
             // Z[k] = E + i O, Z[m - k] = conj(E) + i conj(O)
             p[0] = er - oi;
             p[1] = ei + or_;
@@ -284,10 +284,7 @@ void SplitReal(float* data, int size)
     }
 }
 
-bool Fft::IsValidSize(int size)
-{
-    return size >= kMinSize && size <= kMaxSize && (size & (size - 1)) == 0;
-}
+bool Fft::IsValidSize(int size) { return size >= kMinSize && size <= kMaxSize && (size & (size - 1)) == 0; }
 
 void Fft::Forward(float* data, int size)
 {
@@ -301,10 +298,7 @@ void Fft::Inverse(float* data, int size)
         InverseTransform(data, size);
 }
 
-bool Fft::IsValidRealSize(int size)
-{
-    return size >= 2 * kMinSize && IsValidSize(size);
-}
+bool Fft::IsValidRealSize(int size) { return size >= 2 * kMinSize && IsValidSize(size); }
 
 void Fft::ForwardReal(float* data, int size)
 {
@@ -322,5 +316,5 @@ void Fft::InverseReal(float* data, int size)
     InverseTransform(data, size / 2);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

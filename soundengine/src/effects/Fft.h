@@ -27,5 +27,5 @@ public:
     static void InverseReal(float* data, int size);
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -17,7 +17,7 @@ constexpr double kRateCurve = 5.0;
 
 constexpr int kMask = Flanger::kLineLength - 1;
 
-}  // namespace
+} // namespace
 
 void Flanger::SetSwitch(float x, double glideSeconds)
 {
@@ -30,7 +30,8 @@ void Flanger::SetSwitch(float x, double glideSeconds)
 
 void Flanger::SetRate(float x)
 {
-    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) + kMinRateHz);
+    mRateHz = static_cast<float>(kRateSpanHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve) +
+                                 kMinRateHz);
 }
 
 void Flanger::SetDepth(float x)
@@ -55,12 +56,13 @@ void Flanger::Reset()
 
 void Flanger::Process(float* left, float* right, int count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     float increment = 0.0f;
     if (mRateHz >= 0.005f)
         increment = 4.0f * mRateHz / mRate;
     else
-        mPhase = 0.0f;  // the sweep stops
+        mPhase = 0.0f; // the sweep stops
 
     const float s = mSweep;
     const float base = (1.0f - s) * mDepth + 0.04f * s * mDepth;
@@ -83,7 +85,7 @@ void Flanger::Process(float* left, float* right, int count)
         mLineR[w] = Flushed(k * eR + inR);
 
         const float d = swing * (1.0f + h * (1.0f - g * g)) + base;
-        const int whole = static_cast<int>(d);  // d is 0 .. D, never negative
+        const int whole = static_cast<int>(d); // d is 0 .. D, never negative
         const int i = (w + whole) & kMask;
         const int j = (i + 1) & kMask;
         const float f = d - static_cast<float>(whole);
@@ -96,7 +98,8 @@ void Flanger::Process(float* left, float* right, int count)
         left[n] = dry * inL - wet * eL;
         right[n] = dry * inR - wet * eR;
     }
-    if (std::fabs(eL) <= 1e-10f) eL = eR = 0.0f;
+    if (std::fabs(eL) <= 1e-10f)
+        eL = eR = 0.0f;
     mPhase = g;
     mSign = h;
     mLastL = eL;
@@ -104,5 +107,5 @@ void Flanger::Process(float* left, float* right, int count)
     mWrite = w;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

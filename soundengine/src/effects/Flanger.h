@@ -14,10 +14,10 @@ public:
     void SetSampleRate(float rate) { mRate = rate; }
     // kParamFlanger: mix 0.6 when on, else 0; a change glides over glideSeconds (0: at once).
     void SetSwitch(float x, double glideSeconds);
-    void SetRate(float x);        // kParamFlangRate
-    void SetDepth(float x);       // kParamFlangDepth
-    void SetResonance(float x);   // kParamFlangRes
-    void SetSweep(float x);       // kParamFlangDelay
+    void SetRate(float x);      // kParamFlangRate
+    void SetDepth(float x);     // kParamFlangDepth
+    void SetResonance(float x); // kParamFlangRes
+    void SetSweep(float x);     // kParamFlangDelay
 
     // When the flanger is chosen: sweep restarted, lines and feedback cleared.
     void Reset();
@@ -45,5 +45,5 @@ private:
     float mLastR = 0.0f;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -12,5 +12,5 @@ namespace Processor {
 inline float Flushed(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
 inline double Flushed(double v) { return std::fabs(v) < 1e-20 ? 0.0 : v; }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

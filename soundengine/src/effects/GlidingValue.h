@@ -35,7 +35,8 @@ public:
     // t = t + (kStretch - t) * coefficient.
     float Advance(int count)
     {
-        if (!mRunning || count <= 0) return mValue;
+        if (!mRunning || count <= 0)
+            return mValue;
         mProgress = kStretch - (kStretch - mProgress) * std::pow(1.0 - mCoefficient, count);
         if (mProgress >= 1.0) {
             mValue = mEnd;
@@ -51,7 +52,7 @@ public:
     bool Running() const { return mRunning; }
 
 private:
-    static constexpr double kStretch = 1.0067836549063043;  // 1 / (1 - e^-5)
+    static constexpr double kStretch = 1.0067836549063043; // 1 / (1 - e^-5)
 
     float mValue = 0.0f;
     float mStart = 0.0f;
@@ -65,13 +66,13 @@ private:
 // sample reaches `to`; a steady value stays exact.
 struct LinearRamp {
     LinearRamp(float from, float to, int count)
-        : mFrom(from), mTo(to), mStep(count > 0 ? (to - from) / static_cast<float>(count) : 0.0f),
-          mCount(count), mSteady(to == from)
-    {
-    }
+        : mFrom(from), mTo(to), mStep(count > 0 ? (to - from) / static_cast<float>(count) : 0.0f), mCount(count),
+          mSteady(to == from)
+    {}
     float At(int i) const
     {
-        if (mSteady) return mFrom;
+        if (mSteady)
+            return mFrom;
         return i + 1 >= mCount ? mTo : mFrom + mStep * static_cast<float>(i + 1);
     }
     bool Steady() const { return mSteady; }
@@ -83,5 +84,5 @@ struct LinearRamp {
     bool mSteady;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -16,7 +16,7 @@ inline float Shape(float v, float a)
     return ((v < 0.0f ? -root : root) - v) * a + v;
 }
 
-}  // namespace
+} // namespace
 
 void Overdrive::UpdateTarget()
 {
@@ -52,12 +52,14 @@ void Overdrive::Reset()
 
 void Overdrive::Process(float* left, float* right, int count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const float from = mWet;
     // The wet gain snaps onto its target once within -120 dB of it: a fading gain ends at
     // exactly 0 (not in denormals, nor at the tiny fixed point an add-and-subtract flush leaves).
     mWet += (mTarget - mWet) * 0.25f;
-    if (std::fabs(mTarget - mWet) < 1e-6f) mWet = mTarget;
+    if (std::fabs(mTarget - mWet) < 1e-6f)
+        mWet = mTarget;
     const LinearRamp wet(from, mWet, count);
     const float a = mAmount, k = 1.0f - mPole;
 
@@ -80,5 +82,5 @@ void Overdrive::Process(float* left, float* right, int count)
     mEnvelopeOut = eOut;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -8,10 +8,10 @@ namespace Processor {
 
 class Overdrive {
 public:
-    void SetSwitch(float x);   // kParamOverdrive
-    void SetDrive(float x);    // kParamOverdriveDrive
-    void SetTone(float x);     // kParamOverdriveTone
-    void SetGain(float x);     // kParamOverdriveGain
+    void SetSwitch(float x); // kParamOverdrive
+    void SetDrive(float x);  // kParamOverdriveDrive
+    void SetTone(float x);   // kParamOverdriveTone
+    void SetGain(float x);   // kParamOverdriveGain
 
     void Reset();
     void Process(float* left, float* right, int count);
@@ -25,13 +25,13 @@ private:
     float mSwitchValue = 0.0f;
     float mGainValue = 0.0f;
     float mTarget = 0.0f;
-    float mAmount = 0.0f;   // a
-    float mPole = 0.999f;   // q
+    float mAmount = 0.0f; // a
+    float mPole = 0.999f; // q
 
-    float mWet = 1.0f;      // s
+    float mWet = 1.0f; // s
     float mToneL = 0.0f, mToneR = 0.0f;
     float mEnvelopeIn = 0.0f, mEnvelopeOut = 0.0f;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "soundengine/src/EngineParameters.h"
-#include "soundengine/src/effects/Flush.h"
 #include "soundengine/src/MathConstants.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
@@ -17,7 +17,7 @@ constexpr double kRateCurve = 5.0;
 
 constexpr int kLowestSemitone = -120;
 constexpr int kHighestSemitone = 192;
-constexpr int kTableSize = kHighestSemitone - kLowestSemitone + 1;  // 313
+constexpr int kTableSize = kHighestSemitone - kLowestSemitone + 1; // 313
 
 struct SemitoneTable {
     float mRatio[kTableSize];
@@ -34,18 +34,20 @@ const SemitoneTable& Semitones()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 Phaser::Phaser()
 {
-    Semitones();  // built here, so the audio thread only reads it
+    Semitones(); // built here, so the audio thread only reads it
 }
 
 float Phaser::SemitonesToRatio(float s)
 {
     const float* ratio = Semitones().mRatio;
-    if (!(s < static_cast<float>(kHighestSemitone))) return s != s ? ratio[-kLowestSemitone] : ratio[kTableSize - 1];
-    if (s < static_cast<float>(kLowestSemitone)) return ratio[0];
+    if (!(s < static_cast<float>(kHighestSemitone)))
+        return s != s ? ratio[-kLowestSemitone] : ratio[kTableSize - 1];
+    if (s < static_cast<float>(kLowestSemitone))
+        return ratio[0];
     const float whole = std::floor(s);
     const int i = static_cast<int>(whole) - kLowestSemitone;
     const float f = s - whole;
@@ -69,7 +71,10 @@ void Phaser::SetSwitch(float x, double glideSeconds)
         mSwitch.Set(t);
 }
 
-void Phaser::SetRate(float x) { mOscRate = static_cast<float>(kMaxRateHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve)); }
+void Phaser::SetRate(float x)
+{
+    mOscRate = static_cast<float>(kMaxRateHz * EngineParameters::ExpCurve(EngineParameters::Clamp(x), kRateCurve));
+}
 void Phaser::SetDepth(float x) { mDepth = EngineParameters::Clamp(x); }
 void Phaser::SetFeedback(float x) { mFeedback = EngineParameters::Clamp(x); }
 void Phaser::SetStereo(float x) { mStereo = EngineParameters::Clamp(x); }
@@ -77,7 +82,8 @@ void Phaser::SetStereo(float x) { mStereo = EngineParameters::Clamp(x); }
 void Phaser::Reset()
 {
     for (auto& channel : mState)
-        for (float& z : channel) z = 0.0f;
+        for (float& z : channel)
+            z = 0.0f;
     mPhase[0] = mPhase[1] = 0.0;
     mLast[0] = mLast[1] = 0.0f;
     mFade = 0.0f;
@@ -99,7 +105,8 @@ void Phaser::ProcessChunk(float* left, float* right, int count)
     float a[2], b[2];
     for (int c = 0; c < 2; ++c) {
         mPhase[c] += step;
-        if (mPhase[c] >= kTwoPi) mPhase[c] -= kTwoPi;
+        if (mPhase[c] >= kTwoPi)
+            mPhase[c] -= kTwoPi;
         const float f = std::clamp(520.0f * SemitonesToRatio(static_cast<float>(100.0 * mDepth * sine[c])), 10.0f, top);
         mCentre[c] = f;
         const double e = -kTwoPi * f / mRate;
@@ -126,7 +133,8 @@ void Phaser::ProcessChunk(float* left, float* right, int count)
             };
             const float y1 = stage(z[0], in);
             float v = y1 - std::tanh(fb * mLast[c]);
-            for (int s = 1; s < kStages; ++s) v = stage(z[s], v);
+            for (int s = 1; s < kStages; ++s)
+                v = stage(z[s], v);
             mLast[c] = v * mFade;
             io[c][n] = dry * in + Flushed(wet * v);
         }
@@ -134,5 +142,5 @@ void Phaser::ProcessChunk(float* left, float* right, int count)
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -19,10 +19,10 @@ public:
     // kParamPhaser: on gives the all-pass chain alone; a change glides over glideSeconds (0: at
     // once).
     void SetSwitch(float x, double glideSeconds);
-    void SetRate(float x);      // kParamPhaserRate
-    void SetDepth(float x);     // kParamPhaserDepth
-    void SetFeedback(float x);  // kParamPhaserFeedback
-    void SetStereo(float x);    // kParamPhaserStereo
+    void SetRate(float x);     // kParamPhaserRate
+    void SetDepth(float x);    // kParamPhaserDepth
+    void SetFeedback(float x); // kParamPhaserFeedback
+    void SetStereo(float x);   // kParamPhaserStereo
 
     void Reset();
     // Any count; split into chunks of at most kChunk samples.
@@ -42,7 +42,7 @@ private:
 
     float mRate = 44100.0f;
     GlidingValue mSwitch;
-    float mOscRate = 0.0f;   // r: the oscillator runs at r / 2 Hz
+    float mOscRate = 0.0f; // r: the oscillator runs at r / 2 Hz
     float mDepth = 0.0f;
     float mFeedback = 0.0f;
     float mStereo = 0.0f;
@@ -54,5 +54,5 @@ private:
     float mCentre[2] = {520.0f, 520.0f};
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -9,5 +9,5 @@ void Preamp::SetDriveLevel(float drive, float level)
     mGain = 0.3f * std::pow(10.0f, 4.0f * drive * drive * drive) * std::pow(10.0f, 2.0f * level - 1.0f);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

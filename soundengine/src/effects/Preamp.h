@@ -7,8 +7,7 @@
 namespace Tessoly {
 namespace Processor {
 
-class Preamp
-{
+class Preamp {
 public:
     Preamp() { SetDriveLevel(0.5f, 0.5f); }
 
@@ -40,5 +39,5 @@ private:
     float mP = 0.0f, mF = 0.0f, mA = 0.0f;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

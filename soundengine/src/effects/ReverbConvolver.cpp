@@ -45,7 +45,7 @@ ZEM_REVERB_FAST_PATH void DirectTaps(const double* reversed, const double* windo
     }
 }
 
-}  // namespace
+} // namespace
 
 ReverbConvolver::ReverbConvolver() = default;
 ReverbConvolver::~ReverbConvolver() = default;
@@ -68,7 +68,7 @@ bool ReverbConvolver::SetUpProcessing(double rate)
             mWet[c].assign(static_cast<size_t>(kMaxBlock), 0.0f);
         }
         mRingMask = kRingSize - 1;
-    } catch (const std::exception&) {  // out of memory (or a lock that failed): no reverb
+    } catch (const std::exception&) { // out of memory (or a lock that failed): no reverb
         mSlots.reset();
         mSegments.clear();
         mDirect = {};
@@ -94,10 +94,7 @@ bool ReverbConvolver::SelectModel(int model)
     return mBound != nullptr;
 }
 
-bool ReverbConvolver::SlotUsable(int model) const
-{
-    return mSlots && mSlots->Usable(model);
-}
+bool ReverbConvolver::SlotUsable(int model) const { return mSlots && mSlots->Usable(model); }
 
 void ReverbConvolver::Bind()
 {
@@ -178,7 +175,8 @@ int ReverbConvolver::Feed(const float* const* channels, int count, int n)
     const int capacity = static_cast<int>(mFifo[0].size());
     if (mFifoStart + mFifoCount + take > capacity) {
         for (int c = 0; c < 2; ++c)
-            std::memmove(mFifo[c].data(), mFifo[c].data() + mFifoStart, static_cast<size_t>(mFifoCount) * sizeof(float));
+            std::memmove(mFifo[c].data(), mFifo[c].data() + mFifoStart,
+                         static_cast<size_t>(mFifoCount) * sizeof(float));
         mFifoStart = 0;
     }
     const int end = mFifoStart + mFifoCount;
@@ -189,10 +187,7 @@ int ReverbConvolver::Feed(const float* const* channels, int count, int n)
     return take;
 }
 
-int ReverbConvolver::Available(int count) const
-{
-    return std::clamp(mFifoCount, 0, std::max(count, 0));
-}
+int ReverbConvolver::Available(int count) const { return std::clamp(mFifoCount, 0, std::max(count, 0)); }
 
 void ReverbConvolver::Consume(int k)
 {
@@ -238,5 +233,5 @@ size_t ReverbConvolver::InstanceBytes() const
     return bytes;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

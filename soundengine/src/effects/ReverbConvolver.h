@@ -21,8 +21,8 @@ namespace Processor {
 class ReverbConvolver {
 public:
     static constexpr int kModelCount = ReverbSlots::kSlotCount;
-    static constexpr int kNoModel = kModelCount;  // none chosen yet
-    static constexpr int kMaxBlock = 8192;         // most samples one Feed takes
+    static constexpr int kNoModel = kModelCount; // none chosen yet
+    static constexpr int kMaxBlock = 8192;       // most samples one Feed takes
 
     ReverbConvolver();
     ~ReverbConvolver();
@@ -77,15 +77,15 @@ private:
     std::vector<float> mRing[2];
     int64_t mRingMask = 0;
     int64_t mTime = 0;
-    std::vector<double> mHistory[2];  // the last direct taps' inputs, then the current block
-    std::vector<double> mDirect;      // the direct taps' output of the current block
+    std::vector<double> mHistory[2]; // the last direct taps' inputs, then the current block
+    std::vector<double> mDirect;     // the direct taps' output of the current block
 
     std::vector<float> mFifo[2];
     int mFifoStart = 0;
     int mFifoCount = 0;
     const float* mOutputs[2] = {nullptr, nullptr};
-    std::vector<float> mWet[2];      // ProcessAdding's block of wet samples
+    std::vector<float> mWet[2]; // ProcessAdding's block of wet samples
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -38,7 +38,7 @@ float Loudest(const float* x, int n)
     return peak;
 }
 
-}  // namespace
+} // namespace
 
 void ReverbSegment::SetUp(const ReverbSlots::SegmentLayout& layout)
 {
@@ -144,7 +144,7 @@ void ReverbSegment::ProcessBlock(const ReverbSlots::SegmentSpectra* spectra, con
     }
 
     // Output k: input k with response lane k, or with the only lane of a one-lane response.
-    float* sum = scratch + n + 8;  // split accumulator after the transform's room
+    float* sum = scratch + n + 8; // split accumulator after the transform's room
     for (int out = 0; out < 2; ++out) {
         const int responseLane = spectra->mLanes == 2 ? out : 0;
         bool any = false;
@@ -186,5 +186,5 @@ size_t ReverbSegment::MemoryBytes() const
            mEntries.capacity() * sizeof(Entry);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -21,7 +21,8 @@ class ReverbSegment {
 public:
     // A transform of the largest size (plus its two extra floats, rounded up) and a split
     // spectrum of its padded bins.
-    static constexpr int kScratchFloats = (ReverbSlots::kLargestFftSize + 8) + 2 * (ReverbSlots::kLargestFftSize / 2 + 8);
+    static constexpr int kScratchFloats =
+        (ReverbSlots::kLargestFftSize + 8) + 2 * (ReverbSlots::kLargestFftSize / 2 + 8);
 
     // Allocates the block buffers and the spectra of past blocks for `layout`.
     void SetUp(const ReverbSlots::SegmentLayout& layout);
@@ -53,16 +54,16 @@ private:
     ReverbSlots::SegmentLayout mLayout{};
     int mFftSize = 0;
     int mPartition = 0;
-    int mPadded = 0;               // bins of a spectrum in split form
-    std::vector<float> mInput[2];  // the block being gathered
-    bool mSecondInput = false;     // part of the block came with a second input
-    bool mSecondDiffers = false;   // ... and that input was another buffer than the first
+    int mPadded = 0;              // bins of a spectrum in split form
+    std::vector<float> mInput[2]; // the block being gathered
+    bool mSecondInput = false;    // part of the block came with a second input
+    bool mSecondDiffers = false;  // ... and that input was another buffer than the first
     int mFill = 0;
-    int64_t mBlockStart = 0;       // sample time of the block's first sample
-    std::vector<float> mLine;      // split spectra of past blocks, two lanes each, newest at mHead
+    int64_t mBlockStart = 0;  // sample time of the block's first sample
+    std::vector<float> mLine; // split spectra of past blocks, two lanes each, newest at mHead
     std::vector<Entry> mEntries;
     int mHead = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -24,7 +24,7 @@ constexpr int kConversionBlock = 4096;
 constexpr int kChannel0Response[ReverbSlots::kSlotCount] = {0, 1, 2, 4, 6, 8, 9, 3, 5, 7, -1};
 constexpr int kChannel1Response[ReverbSlots::kSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 10};
 
-constexpr double kTiny = 5.551115123125783e-17;  // 2^-54: smaller products become 0
+constexpr double kTiny = 5.551115123125783e-17; // 2^-54: smaller products become 0
 constexpr double kSilentPartition = 1e-14;
 
 // Brings one stored response to `rate` and scales it by 96000 / rate, so that the room keeps
@@ -68,7 +68,7 @@ float Scaled(float sample, double scale)
     return std::fabs(v) < kTiny ? 0.0f : static_cast<float>(v);
 }
 
-}  // namespace
+} // namespace
 
 int ReverbSlots::SlotLength(double rate)
 {
@@ -197,7 +197,7 @@ std::shared_ptr<const ReverbSlots> ReverbSlots::ForRate(double rate)
     static std::mutex mutex;
     static std::map<double, std::weak_ptr<const ReverbSlots>> cache;
     if (SlotLength(rate) == 0)
-        rate = 0.0;  // every unusable rate gets the same empty set, and NaN never becomes a key
+        rate = 0.0; // every unusable rate gets the same empty set, and NaN never becomes a key
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = cache.begin(); it != cache.end();)
         it = it->second.expired() ? cache.erase(it) : std::next(it);
@@ -210,10 +210,7 @@ std::shared_ptr<const ReverbSlots> ReverbSlots::ForRate(double rate)
     return slots;
 }
 
-bool ReverbSlots::Usable(int slot) const
-{
-    return slot >= 0 && slot < kSlotCount && !mSlots[slot].mSamples[0].empty();
-}
+bool ReverbSlots::Usable(int slot) const { return slot >= 0 && slot < kSlotCount && !mSlots[slot].mSamples[0].empty(); }
 
 size_t ReverbSlots::MemoryBytes() const
 {
@@ -226,5 +223,5 @@ size_t ReverbSlots::MemoryBytes() const
     return bytes;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -25,7 +25,7 @@ public:
         int mLength;
         int mFftSize;
         int mPartitions;
-        int mLeadIn;  // zeros fed first, so that the large transforms of the segments fall into different blocks
+        int mLeadIn; // zeros fed first, so that the large transforms of the segments fall into different blocks
     };
 
     // The response spectra of one frequency-domain segment, pre-scaled by 1 / fft size: for each
@@ -36,7 +36,7 @@ public:
         int mLanes = 1;
         int mPadded = 0;
         std::vector<float> mSpectra;
-        std::vector<uint8_t> mActive;  // per partition and lane
+        std::vector<uint8_t> mActive; // per partition and lane
         const float* Partition(int p, int lane) const
         {
             return mSpectra.data() + (static_cast<size_t>(p) * mLanes + lane) * 2 * mPadded;
@@ -45,12 +45,12 @@ public:
     };
 
     struct Slot {
-        int mChannels = 0;               // 1 for slots 0-6, 2 for slots 7-10
-        std::vector<float> mSamples[2];  // per channel, the slot length; empty when not prepared
-        bool mStereo = false;            // two channels that differ
+        int mChannels = 0;              // 1 for slots 0-6, 2 for slots 7-10
+        std::vector<float> mSamples[2]; // per channel, the slot length; empty when not prepared
+        bool mStereo = false;           // two channels that differ
         int mDirectLength = 0;
-        double mDirectReversed[2][kMaxDirectTaps] = {};  // per channel, the direct taps last first
-        std::vector<SegmentSpectra> mSegments;  // the layout's segments after the direct one
+        double mDirectReversed[2][kMaxDirectTaps] = {}; // per channel, the direct taps last first
+        std::vector<SegmentSpectra> mSegments;          // the layout's segments after the direct one
     };
 
     // Builds the eleven slots for `rate` (it allocates and takes a while).
@@ -85,5 +85,5 @@ private:
     Slot mSlots[kSlotCount];
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -58,6 +58,6 @@ inline void ToInterleaved(const float* split, int bins, int padded, float* inter
     }
 }
 
-}  // namespace ReverbVectors
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace ReverbVectors
+} // namespace Processor
+} // namespace Tessoly

@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "soundengine/src/EngineParameters.h"
-#include "soundengine/src/effects/Flush.h"
 #include "soundengine/src/MathConstants.h"
+#include "soundengine/src/effects/Flush.h"
 
 namespace Tessoly {
 namespace Processor {
 namespace {
 
 struct ModeSpeeds {
-    double mDrum, mHorn;            // Hz at "LesRate" 0.5
-    double mDrumTime, mHornTime;    // seconds of inertia
+    double mDrum, mHorn;         // Hz at "LesRate" 0.5
+    double mDrumTime, mHornTime; // seconds of inertia
 };
 constexpr ModeSpeeds kModes[3] = {
-    {0.0, 0.0, 0.12, 0.10},    // stop
-    {0.49, 0.66, 0.27, 0.18},  // slow
-    {5.31, 6.4, 0.14, 0.09},   // fast
+    {0.0, 0.0, 0.12, 0.10},   // stop
+    {0.49, 0.66, 0.27, 0.18}, // slow
+    {5.31, 6.4, 0.14, 0.09},  // fast
 };
 
 // The Doppler delay reaches 2 * rate / 760 samples at full depth; the ring in use holds that
@@ -30,7 +30,7 @@ int RingLengthFor(double rate)
     return std::clamp(needed, RotarySpeaker::kMinRing, RotarySpeaker::kRingCapacity);
 }
 
-}  // namespace
+} // namespace
 
 RotarySpeaker::RotarySpeaker() : mCrossover(static_cast<float>(1.0 - std::pow(10.0, -0.558087468))) {}
 
@@ -47,7 +47,8 @@ void RotarySpeaker::SetSampleRate(float rate)
     mRate = rate;
     mPreviousRate = rate;
     mRingLength = RingLengthFor(rate);
-    if (mWrite >= mRingLength) mWrite = 0;
+    if (mWrite >= mRingLength)
+        mWrite = 0;
     SetHighDepth(mHighDepthValue);
 }
 
@@ -76,10 +77,26 @@ void RotarySpeaker::SetRate(float x)
     UpdateTargets();
 }
 
-void RotarySpeaker::SetLowWidth(float x) { x = EngineParameters::Clamp(x); mLowWidth = x * x; }
-void RotarySpeaker::SetLowShape(float x) { x = EngineParameters::Clamp(x); mLowShape = 0.9f * x * x; }
-void RotarySpeaker::SetHighWidth(float x) { x = EngineParameters::Clamp(x); mHighWidth = x * x; }
-void RotarySpeaker::SetHighShape(float x) { x = EngineParameters::Clamp(x); mHighShape = 0.9f * x * x; }
+void RotarySpeaker::SetLowWidth(float x)
+{
+    x = EngineParameters::Clamp(x);
+    mLowWidth = x * x;
+}
+void RotarySpeaker::SetLowShape(float x)
+{
+    x = EngineParameters::Clamp(x);
+    mLowShape = 0.9f * x * x;
+}
+void RotarySpeaker::SetHighWidth(float x)
+{
+    x = EngineParameters::Clamp(x);
+    mHighWidth = x * x;
+}
+void RotarySpeaker::SetHighShape(float x)
+{
+    x = EngineParameters::Clamp(x);
+    mHighShape = 0.9f * x * x;
+}
 
 void RotarySpeaker::SetHighDepth(float x)
 {
@@ -132,13 +149,15 @@ void RotarySpeaker::StartSegment()
     mAhead[kDrumCos] = static_cast<float>(std::cos(drum));
     mAhead[kHornSin] = static_cast<float>(std::sin(horn));
     mAhead[kDrumSin] = static_cast<float>(std::sin(drum));
-    for (int m = 0; m < kModulations; ++m) mIncrement[m] = (mAhead[m] - mModulation[m]) / kSegment;
+    for (int m = 0; m < kModulations; ++m)
+        mIncrement[m] = (mAhead[m] - mModulation[m]) / kSegment;
     mCounter = kSegment;
 }
 
 void RotarySpeaker::Process(float* left, float* right, int count)
 {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const float k = mCrossover;
     const float g = mOutput, al = mLowShape, ah = mHighShape, wl = mLowWidth, wh = mHighWidth;
     const float dh = static_cast<float>(mDopplerDepth);
@@ -149,7 +168,8 @@ void RotarySpeaker::Process(float* left, float* right, int count)
     for (int n = 0; n < count; ++n) {
         // The segments run on across calls, so the inertia and the rotation do not depend on
         // how the engine splits its blocks.
-        if (mCounter == 0) StartSegment();
+        if (mCounter == 0)
+            StartSegment();
         const float ch = mModulation[kHornCube], cd = mModulation[kDrumCos];
         const float sh = mModulation[kHornSin], sd = mModulation[kDrumSin];
 
@@ -167,15 +187,18 @@ void RotarySpeaker::Process(float* left, float* right, int count)
         int i = static_cast<int>(position);
         const float f = position - static_cast<float>(i);
         int j = i + 1;
-        if (i >= length) i -= length;
-        if (j >= length) j -= length;
+        if (i >= length)
+            i -= length;
+        if (j >= length)
+            j -= length;
         const float delayed = mRing[i] + (mRing[j] - mRing[i]) * f;
         const float s = highAM + delayed;
 
         left[n] = lowAM + s + s * wh * sh - lowAM * wl * sd;
         right[n] = lowAM + s - s * wh * sh + lowAM * wl * sd;
 
-        for (int m = 0; m < kModulations; ++m) mModulation[m] += mIncrement[m];
+        for (int m = 0; m < kModulations; ++m)
+            mModulation[m] += mIncrement[m];
         mHornPhase += mHornSpeed;
         mDrumPhase += mDrumSpeed;
         --mCounter;
@@ -185,5 +208,5 @@ void RotarySpeaker::Process(float* left, float* right, int count)
     mWrite = w;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -11,21 +11,21 @@ class RotarySpeaker {
 public:
     static constexpr int kSegment = 32;
     static constexpr int kMinRing = 201;       // the ring in use up to about 75 kHz
-    static constexpr int kRingCapacity = 4096;  // full Doppler depth up to 1.55 MHz
+    static constexpr int kRingCapacity = 4096; // full Doppler depth up to 1.55 MHz
 
     RotarySpeaker();
 
     // Rate set-up on every rate change, before the parameters are applied again: the inertia
     // and targets follow the new rate, the current speeds stay, the Doppler ring is sized.
     void SetSampleRate(float rate);
-    void SetSpeed(float x);        // kParamLesSpeed: stop, slow, fast
-    void SetRate(float x);         // kParamLesRate
-    void SetLowWidth(float x);     // kParamLesLowWidth
-    void SetLowShape(float x);     // kParamLesLowShape
-    void SetHighWidth(float x);    // kParamLesHighWidth
-    void SetHighShape(float x);    // kParamLesHighShape
-    void SetHighDepth(float x);    // kParamLesHighDepth
-    void SetOutput(float x);       // kParamLesOutput
+    void SetSpeed(float x);     // kParamLesSpeed: stop, slow, fast
+    void SetRate(float x);      // kParamLesRate
+    void SetLowWidth(float x);  // kParamLesLowWidth
+    void SetLowShape(float x);  // kParamLesLowShape
+    void SetHighWidth(float x); // kParamLesHighWidth
+    void SetHighShape(float x); // kParamLesHighShape
+    void SetHighDepth(float x); // kParamLesHighDepth
+    void SetOutput(float x);    // kParamLesOutput
 
     // When the rotary is chosen: rotors at rest (the horn at 1.6 rad), filters and ring cleared.
     void Reset();
@@ -48,7 +48,7 @@ private:
     void StartSegment();
 
     float mRate = 44100.0f;
-    double mPreviousRate = 0.0;   // 0 until a rate has been set
+    double mPreviousRate = 0.0; // 0 until a rate has been set
     float mCrossover;
     float mC1 = 0.0f, mC2 = 0.0f;
 
@@ -66,7 +66,7 @@ private:
     float mIncrement[kModulations] = {};
     float mAhead[kModulations] = {};
     int mCounter = 0;
-    bool mFresh = true;   // the modulation values start from the phases
+    bool mFresh = true; // the modulation values start from the phases
 
     float mLowWidth = 0.0f, mLowShape = 0.0f, mHighWidth = 0.0f, mHighShape = 0.0f;
     float mHighDepthValue = 0.0f;
@@ -78,5 +78,5 @@ private:
     int mWrite = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -51,7 +51,7 @@ ZEM_REVERB_FAST_PATH double Dot(const double* k, const double* x, int taps)
     return sum;
 }
 
-}  // namespace
+} // namespace
 
 SampleRateConverter::SampleRateConverter() = default;
 
@@ -102,7 +102,8 @@ void SampleRateConverter::BuildKernel(double cutOff)
     mKernel.assign(static_cast<size_t>(phases + 1) * taps, 0.0);
     for (int p = 0; p <= phases; ++p)
         for (int t = 0; t < taps; ++t)
-            mKernel[static_cast<size_t>(p) * taps + t] = static_cast<float>(entry[static_cast<size_t>(p + t * phases)] * norm);
+            mKernel[static_cast<size_t>(p) * taps + t] =
+                static_cast<float>(entry[static_cast<size_t>(p + t * phases)] * norm);
     mCutOff = cutOff;
     mKernelTaps = taps;
     mKernelPhases = phases;
@@ -209,5 +210,5 @@ double SampleRateConverter::Position() const
     return mOrigin + static_cast<double>(mOutputFrames) * mStep - static_cast<double>(mDroppedFrames);
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

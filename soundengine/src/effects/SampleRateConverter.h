@@ -51,17 +51,17 @@ private:
     int mKernelTaps = 0;
     int mKernelPhases = 0;
 
-    std::vector<double> mHistory;  // interleaved frames
+    std::vector<double> mHistory; // interleaved frames
     int mChannels = 0;
     int mValidFrames = 0;
-    int mPendingFrames = 0;        // frames handed out by InputArea, not yet given to Convert
+    int mPendingFrames = 0; // frames handed out by InputArea, not yet given to Convert
     bool mPrimed = false;
     // The read position is output frames times the step, less the frames dropped; computed
     // afresh for every frame, so rounding does not pile up and blocking does not matter.
-    double mOrigin = 0.0;  // the position when the step last changed
+    double mOrigin = 0.0; // the position when the step last changed
     long long mOutputFrames = 0;
     long long mDroppedFrames = 0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -27,15 +27,18 @@ void Swell::Process(float* first, float* second, int count)
 {
     const LinearRamp gain(mGain.Value(), mGain.Advance(count), count);
     for (float* buffer : {first, second}) {
-        if (buffer == nullptr) continue;
+        if (buffer == nullptr)
+            continue;
         if (gain.Steady()) {
             const float g = gain.mFrom;
-            for (int i = 0; i < count; ++i) buffer[i] *= g;
+            for (int i = 0; i < count; ++i)
+                buffer[i] *= g;
         } else {
-            for (int i = 0; i < count; ++i) buffer[i] *= gain.At(i);
+            for (int i = 0; i < count; ++i)
+                buffer[i] *= gain.At(i);
         }
     }
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

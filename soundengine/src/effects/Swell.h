@@ -22,5 +22,5 @@ private:
     GlidingValue mGain;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

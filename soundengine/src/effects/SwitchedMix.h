@@ -40,5 +40,5 @@ private:
     GlidingValue mLevel;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -5,8 +5,7 @@
 namespace Tessoly {
 namespace Processor {
 
-class ToneStack
-{
+class ToneStack {
 public:
     explicit ToneStack(double rate = 44100.0);
 
@@ -36,10 +35,10 @@ private:
 
     double mC;
     double mLow = 0.5, mMid = 0.5, mTreble = 0.5;
-    double mB[4] = {};   // B0..B3 over A0
-    double mA[3] = {};   // A1..A3 over A0
+    double mB[4] = {}; // B0..B3 over A0
+    double mA[3] = {}; // A1..A3 over A0
     double mS[3] = {};
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

@@ -11,7 +11,7 @@ namespace Processor {
 
 double WahPedal::CentreHz(float x)
 {
-    return 440.0 * std::exp(1.617343421306539 * EngineParameters::Clamp(x));  // 440 * 2^(7x / 3)
+    return 440.0 * std::exp(1.617343421306539 * EngineParameters::Clamp(x)); // 440 * 2^(7x / 3)
 }
 
 void WahPedal::SetPedal(float x)
@@ -64,5 +64,5 @@ void WahPedal::Process(float* left, float* right, int count)
     mY2 = y2;
 }
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

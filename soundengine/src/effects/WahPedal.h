@@ -9,7 +9,7 @@ namespace Processor {
 class WahPedal {
 public:
     void SetSampleRate(float rate) { mRate = rate; }
-    void SetPedal(float x);   // kParamWahPedal
+    void SetPedal(float x); // kParamWahPedal
 
     // When the wah is chosen: histories cleared, coefficients at their targets.
     void Reset();
@@ -31,5 +31,5 @@ private:
     double mY1 = 0.0, mY2 = 0.0;
 };
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

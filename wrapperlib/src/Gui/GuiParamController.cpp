@@ -15,8 +15,7 @@ namespace {
 using namespace InternalParamIds;
 
 // The internal parameters every controller follows, in registration order.
-constexpr uint32_t kFollowed[] = {kParamIdCurrentSelectedForMidiCC, kParamIdMidiAssignmentChanged,
-                                  kParamIdMidiAssign};
+constexpr uint32_t kFollowed[] = {kParamIdCurrentSelectedForMidiCC, kParamIdMidiAssignmentChanged, kParamIdMidiAssign};
 
 // A float value truncated to a whole number; NaN and out-of-range values give a number no
 // parameter has.
@@ -97,9 +96,7 @@ void GuiParamController::OnParamChanged(uint32_t id, const ParamValue* value, in
     }
     using namespace InternalParamIds;
     switch (id) {
-    case kParamIdMidiAssign:
-        SetMidiLearnMode(value != nullptr && value->GetFloat() > 0.f);
-        break;
+    case kParamIdMidiAssign: SetMidiLearnMode(value != nullptr && value->GetFloat() > 0.f); break;
     case kParamIdCurrentSelectedForMidiCC:
         SetSelectedForMidiLearn(WholeNumber(value) == static_cast<int64_t>(mParamId));
         break;
@@ -114,8 +111,7 @@ void GuiParamController::OnParamChanged(uint32_t id, const ParamValue* value, in
         SetMidiAssignment(controller, channel, controller != -1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

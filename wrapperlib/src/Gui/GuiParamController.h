@@ -48,8 +48,7 @@ public:
 
     OwnableGuiParamController(IParamManager* manager, uint32_t paramId, void* context, Owner* owner, Method method)
         : GuiParamController(manager, paramId, context), mOwner(owner), mMethod(method)
-    {
-    }
+    {}
 
     void ValueChanged(const ParamValue& value) override
     {

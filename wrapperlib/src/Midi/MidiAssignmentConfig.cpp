@@ -10,10 +10,7 @@
 namespace Tessoly {
 namespace WrapperLib {
 
-MidiAssignmentConfig::MidiAssignmentConfig()
-{
-    Clear();
-}
+MidiAssignmentConfig::MidiAssignmentConfig() { Clear(); }
 
 bool MidiAssignmentConfig::IsInTable(int32_t controller, int32_t channel)
 {
@@ -140,8 +137,8 @@ bool MidiAssignmentConfig::operator==(const MidiAssignmentConfig& other) const
     for (int32_t i = 0; i < kNbAssignableControllers; ++i) {
         const MidiAssignment& a = mEntries[i];
         const MidiAssignment& b = other.mEntries[i];
-        if (a.mAssigned != b.mAssigned || a.mParamId != b.mParamId || a.mRelative != b.mRelative ||
-            a.mMin != b.mMin || a.mMax != b.mMax)
+        if (a.mAssigned != b.mAssigned || a.mParamId != b.mParamId || a.mRelative != b.mRelative || a.mMin != b.mMin ||
+            a.mMax != b.mMax)
             return false;
     }
     return true;

@@ -74,10 +74,7 @@ int32_t MidiConfigManager::FindMIDIConfig(const std::string& name) const
     return -1;
 }
 
-bool MidiConfigManager::HasMIDIConfig(const std::string& name) const
-{
-    return FindMIDIConfig(name) != -1;
-}
+bool MidiConfigManager::HasMIDIConfig(const std::string& name) const { return FindMIDIConfig(name) != -1; }
 
 const MidiAssignmentConfig& MidiConfigManager::GetMIDIConfig(const std::string& name) const
 {
@@ -95,20 +92,11 @@ std::vector<std::string> MidiConfigManager::GetMIDIConfigNames() const
     return names;
 }
 
-int32_t MidiConfigManager::GetMIDIConfigCount() const
-{
-    return static_cast<int32_t>(mConfigs.size());
-}
+int32_t MidiConfigManager::GetMIDIConfigCount() const { return static_cast<int32_t>(mConfigs.size()); }
 
-const MidiAssignmentConfig& MidiConfigManager::GetCurrentMIDIConfig() const
-{
-    return GetMIDIConfig(mCurrentName);
-}
+const MidiAssignmentConfig& MidiConfigManager::GetCurrentMIDIConfig() const { return GetMIDIConfig(mCurrentName); }
 
-const std::string& MidiConfigManager::GetCurrentMIDIConfigName() const
-{
-    return mCurrentName;
-}
+const std::string& MidiConfigManager::GetCurrentMIDIConfigName() const { return mCurrentName; }
 
 void MidiConfigManager::SetCurrentMIDIConfigName(const std::string& name)
 {
@@ -155,8 +143,8 @@ bool MidiConfigManager::BuildDocument(const std::string& nameFilter, XmlDocument
                     continue;
                 AppendXmlNode(document, kNodeAssignment, node, "controller", std::to_string(cc), "channel",
                               std::to_string(ch), "paramid", std::to_string(e.mParamId), "min",
-                              FloatToString(c.GetMin(cc, ch)), "max", FloatToString(c.GetMax(cc, ch)),
-                              "isrelative", e.mRelative == 1 ? "1" : "0");
+                              FloatToString(c.GetMin(cc, ch)), "max", FloatToString(c.GetMax(cc, ch)), "isrelative",
+                              e.mRelative == 1 ? "1" : "0");
             }
     }
     return true;
@@ -190,8 +178,7 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, const std::stri
     return true;
 }
 
-bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs,
-                                  std::string& current) const
+bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs, std::string& current) const
 {
     XmlDocumentHandle document(new XmlDocument());
     std::string buffer;
@@ -207,8 +194,7 @@ bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs
                                    " Error on opening XML file : filename_plug_prefmidi = ", path);
         return false;
     }
-    for (const XmlNode* node = root->first_node(kNodeConfig); node != nullptr;
-         node = node->next_sibling(kNodeConfig)) {
+    for (const XmlNode* node = root->first_node(kNodeConfig); node != nullptr; node = node->next_sibling(kNodeConfig)) {
         const XmlAttribute* name = node->first_attribute("name");
         if (name == nullptr) {
             CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "Attribute (name) required not defined in ", path);
@@ -216,8 +202,7 @@ bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs
         }
         MidiAssignmentConfig config;
         config.SetName(name->value());
-        for (const XmlNode* a = node->first_node(kNodeAssignment); a != nullptr;
-             a = a->next_sibling(kNodeAssignment)) {
+        for (const XmlNode* a = node->first_node(kNodeAssignment); a != nullptr; a = a->next_sibling(kNodeAssignment)) {
             int64_t controller = -1, channel = -1, paramId = -1, relative = 0;
             float minimum = 0.f, maximum = 1.f;
             const bool numbers = ReadInt(a, "controller", controller) && ReadInt(a, "channel", channel) &&
@@ -229,10 +214,9 @@ bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs
                                            config.GetName(), "\" of ", path);
                 return false;
             }
-            if (MidiAssignmentConfig::GetControllerIndex(static_cast<int32_t>(std::max<int64_t>(
-                                                             std::min<int64_t>(controller, INT32_MAX), INT32_MIN)),
-                                                         static_cast<int32_t>(std::max<int64_t>(
-                                                             std::min<int64_t>(channel, INT32_MAX), INT32_MIN))) < 0) {
+            if (MidiAssignmentConfig::GetControllerIndex(
+                    static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(controller, INT32_MAX), INT32_MIN)),
+                    static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(channel, INT32_MAX), INT32_MIN))) < 0) {
                 CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "assignment out of the table (controller ",
                                            controller, ", channel ", channel, ") in ", path);
                 return false;

@@ -7,8 +7,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <functional>
-#include <memory>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>

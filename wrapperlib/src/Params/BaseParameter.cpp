@@ -10,15 +10,11 @@ namespace WrapperLib {
 
 BaseParameter::BaseParameter(const uint32_t& id, bool discrete, const std::vector<std::string>& itemTexts)
     : mId(id), mDiscrete(discrete), mItemTexts(itemTexts)
-{
-}
+{}
 
 BaseParameter::~BaseParameter() = default;
 
-void BaseParameter::AddListener(IParamListener* listener)
-{
-    mListeners.push_back(listener);
-}
+void BaseParameter::AddListener(IParamListener* listener) { mListeners.push_back(listener); }
 
 bool BaseParameter::RemoveListener(IParamListener* listener)
 {
@@ -51,15 +47,9 @@ const ParameterDescriptor& BaseParameter::GetDescriptor() const
     return ParameterDescriptors::GetInstance()->GetDescriptor(mId);
 }
 
-const std::string& BaseParameter::GetName() const
-{
-    return GetDescriptor().mName;
-}
+const std::string& BaseParameter::GetName() const { return GetDescriptor().mName; }
 
-const std::string& BaseParameter::GetUnitName() const
-{
-    return GetDescriptor().mUnitName;
-}
+const std::string& BaseParameter::GetUnitName() const { return GetDescriptor().mUnitName; }
 
 } // namespace WrapperLib
 } // namespace Tessoly

@@ -76,7 +76,7 @@ bool InternalParamValues::Set(uint32_t inParamId, int32_t inDataByteSize, const 
 {
     const bool internal = InternalParamIds::IsInternalParam(inParamId);
     CLog::GetInstance()->AssertLogOnly(internal, "InternalParamIds::IsInternalParam(inParamId)", __LINE__,
-                                CLog::FileName(__FILE__), "parameters", "not internal param id");
+                                       CLog::FileName(__FILE__), "parameters", "not internal param id");
     if (!internal)
         return false;
     const uint32_t index = InternalParamIds::GetParamIndex(inParamId);
@@ -86,7 +86,7 @@ bool InternalParamValues::Set(uint32_t inParamId, int32_t inDataByteSize, const 
     std::vector<uint8_t>& value = mEntries[index];
     const bool sizeOk = inDataByteSize >= 0 && value.size() == static_cast<size_t>(inDataByteSize);
     CLog::GetInstance()->AssertLogOnly(sizeOk, "value.mSize == inDataByteSize", __LINE__, CLog::FileName(__FILE__),
-                                "parameters", "nbad size");
+                                       "parameters", "nbad size");
     ZEM_ASSERT_LOG_ONLY(inData != nullptr, "parameters", "nbad size");
     if (!sizeOk || inData == nullptr)
         return false;

@@ -21,9 +21,8 @@ const std::map<int32_t, std::string>& ParameterDescriptors::DataTypeNames()
 
 const std::map<std::string, int32_t>& ParameterDescriptors::UnitNames()
 {
-    static const std::map<std::string, int32_t> units = {{"Hz", 0},        {"%", 1},     {"ms", 2},
-                                                          {"dB", 3},        {"semitones", 4}, {"cents", 5},
-                                                          {"octaves", 6},   {"noUnit", 7}};
+    static const std::map<std::string, int32_t> units = {{"Hz", 0},        {"%", 1},     {"ms", 2},      {"dB", 3},
+                                                         {"semitones", 4}, {"cents", 5}, {"octaves", 6}, {"noUnit", 7}};
     return units;
 }
 

@@ -42,8 +42,8 @@ std::string ProcessorDescriptors::ToString() const
     std::string text;
     for (size_t i = 0; i < mDescriptors.size(); ++i) {
         const auto& d = mDescriptors[i];
-        text += "ProcessorDescriptor idx" + std::to_string(i) + " Type:" + d.mLibraryPath + " Name:" +
-                d.mProcessorInstanceName + " Id:" + std::to_string(d.mProcessorId) + "\n";
+        text += "ProcessorDescriptor idx" + std::to_string(i) + " Type:" + d.mLibraryPath +
+                " Name:" + d.mProcessorInstanceName + " Id:" + std::to_string(d.mProcessorId) + "\n";
     }
     return text;
 }

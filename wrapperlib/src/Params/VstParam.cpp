@@ -48,8 +48,8 @@ float Clamp01(double v)
 } // namespace
 
 VstParam::VstParam(const uint32_t& id, bool discrete, const std::string& name, const std::string& unitName,
-                   float defaultValue, int32_t hostFlags, const std::vector<std::string>& itemTexts,
-                   int32_t vstUnitId, const MappingTools::Mapping& mapping)
+                   float defaultValue, int32_t hostFlags, const std::vector<std::string>& itemTexts, int32_t vstUnitId,
+                   const MappingTools::Mapping& mapping)
     : BaseParameter(id, discrete, itemTexts), mMapping(mapping)
 {
     CopyBytes(name, info.title, sizeof(info.title) / sizeof(info.title[0]));

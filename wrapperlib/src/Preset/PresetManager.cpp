@@ -4,13 +4,15 @@
 
 namespace Tessoly::WrapperLib {
 
-PresetManager::PresetManager(IParametersModifier* parameters) {
+PresetManager::PresetManager(IParametersModifier* parameters)
+{
     mPresetParamWrapper = std::make_unique<PresetParamWrapper>(parameters, this);
 }
 
 PresetManager::~PresetManager() { mPresetParamWrapper.reset(); }
 
-PresetParamWrapper* PresetManager::GetWrapper() const {
+PresetParamWrapper* PresetManager::GetWrapper() const
+{
     return static_cast<PresetParamWrapper*>(mPresetParamWrapper.get());
 }
 

@@ -4,8 +4,8 @@
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Params/IParametersModifier.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
-#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,8 @@ constexpr uint32_t kOriginState = 1;
 constexpr uint32_t kOriginPreset = 4;
 constexpr uint32_t kDataBlockSize = 32;
 
-bool ParseFloat(const std::string& text, float& out) {
+bool ParseFloat(const std::string& text, float& out)
+{
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     float value = 0.f;
@@ -38,9 +39,11 @@ bool ParseFloat(const std::string& text, float& out) {
 } // namespace
 
 PresetParamWrapper::PresetParamWrapper(IParametersModifier* parameters, JuceTessolyLib::IPresetManager* manager)
-    : IPresetParamWrapper(manager), mParameters(parameters) {}
+    : IPresetParamWrapper(manager), mParameters(parameters)
+{}
 
-void PresetParamWrapper::Select(uint32_t storageFlags, uint32_t origin) {
+void PresetParamWrapper::Select(uint32_t storageFlags, uint32_t origin)
+{
     mSelection = storageFlags;
     mOrigin = origin;
 }
@@ -49,7 +52,8 @@ void PresetParamWrapper::SelectForState() { Select(kSavedInState, kOriginState);
 void PresetParamWrapper::SelectForPresetLoad() { Select(kSavedInPreset, kOriginPreset); }
 void PresetParamWrapper::SelectForPresetSave() { Select(kSavedInPreset, kOriginPreset); }
 
-std::vector<uint32_t> PresetParamWrapper::GetParamIds() {
+std::vector<uint32_t> PresetParamWrapper::GetParamIds()
+{
     std::vector<uint32_t> ids;
     if (mSelection == 0)
         return ids;
@@ -66,15 +70,18 @@ std::vector<uint32_t> PresetParamWrapper::GetParamIds() {
     return ids;
 }
 
-std::string PresetParamWrapper::GetParamName(uint32_t id) {
+std::string PresetParamWrapper::GetParamName(uint32_t id)
+{
     return ParameterDescriptors::GetInstance()->GetDescriptor(id).mName;
 }
 
-int32_t PresetParamWrapper::GetParamSingleIndex(uint32_t id) {
+int32_t PresetParamWrapper::GetParamSingleIndex(uint32_t id)
+{
     return ParameterDescriptors::GetInstance()->GetDescriptor(id).mSingleId;
 }
 
-void PresetParamWrapper::ApplyParam(const PresetData& preset, uint32_t id) {
+void PresetParamWrapper::ApplyParam(const PresetData& preset, uint32_t id)
+{
     if (!mParameters)
         return;
     const ParameterDescriptor& desc = ParameterDescriptors::GetInstance()->GetDescriptor(id);
@@ -104,7 +111,8 @@ void PresetParamWrapper::ApplyParam(const PresetData& preset, uint32_t id) {
     }
 }
 
-void PresetParamWrapper::StoreParam(PresetData& preset, uint32_t id) {
+void PresetParamWrapper::StoreParam(PresetData& preset, uint32_t id)
+{
     if (!mParameters)
         return;
     const ParameterDescriptor& desc = ParameterDescriptors::GetInstance()->GetDescriptor(id);

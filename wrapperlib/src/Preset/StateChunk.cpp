@@ -10,7 +10,8 @@ using namespace Steinberg;
 
 namespace Tessoly::WrapperLib {
 
-bool WriteStateChunk(IBStream* stream, const JuceTessolyLib::PresetData& preset) {
+bool WriteStateChunk(IBStream* stream, const JuceTessolyLib::PresetData& preset)
+{
     if (!stream)
         return false;
     std::ostringstream text;
@@ -25,7 +26,8 @@ bool WriteStateChunk(IBStream* stream, const JuceTessolyLib::PresetData& preset)
     return true;
 }
 
-void ReadStateChunk(JuceTessolyLib::PresetData& preset, IBStream* stream) {
+void ReadStateChunk(JuceTessolyLib::PresetData& preset, IBStream* stream)
+{
     if (!stream)
         throw CException("no state stream", __FILE__, __LINE__);
     int64 start = 0, end = 0;

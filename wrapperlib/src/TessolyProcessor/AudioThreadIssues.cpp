@@ -20,9 +20,9 @@ void AudioThreadIssues::LogReported()
     Issue issue{};
     while (mIssues.pop(issue)) {
         // Faults tied to a parameter (or a value) are written once; block-wide ones once a pass.
-        const bool perId = issue.mKind == kUnknownParam || issue.mKind == kNotConnected ||
-                           issue.mKind == kCannotMap || issue.mKind == kChannels || issue.mKind == kNotSetUp ||
-                           issue.mKind == kBadEngine || issue.mKind == kNoOutputBus;
+        const bool perId = issue.mKind == kUnknownParam || issue.mKind == kNotConnected || issue.mKind == kCannotMap ||
+                           issue.mKind == kChannels || issue.mKind == kNotSetUp || issue.mKind == kBadEngine ||
+                           issue.mKind == kNoOutputBus;
         if (perId) {
             const uint64_t key = (static_cast<uint64_t>(issue.mId) << 32) ^ static_cast<uint64_t>(issue.mValue);
             if (!mLogged.insert({issue.mKind, key}).second)
@@ -32,53 +32,42 @@ void AudioThreadIssues::LogReported()
                 continue;
             passLogged[issue.mKind] = true;
         }
-        const std::string name =
-            ParameterDescriptors::HasInstance() ? ParameterDescriptors::GetInstance()->GetDescriptor(issue.mId).mName : "";
+        const std::string name = ParameterDescriptors::HasInstance()
+                                     ? ParameterDescriptors::GetInstance()->GetDescriptor(issue.mId).mName
+                                     : "";
         switch (issue.mKind) {
-        case kNotSetUp:
-            log->Error("message", ZEM_LOG_LOCATION, "you need to call setup first");
-            break;
+        case kNotSetUp: log->Error("message", ZEM_LOG_LOCATION, "you need to call setup first"); break;
         case kBadEngine:
             log->Error("process", ZEM_LOG_LOCATION,
                        "This function be called from the audio thread, OR the audio thread ID is wrong which means "
                        "another functions has been called from the wrong thread");
             break;
-        case kUnknownParam:
-            log->Error("process", ZEM_LOG_LOCATION, "error paramid unknown ", issue.mId);
-            break;
+        case kUnknownParam: log->Error("process", ZEM_LOG_LOCATION, "error paramid unknown ", issue.mId); break;
         case kNotConnected:
             log->Error("process", ZEM_LOG_LOCATION, "can't forward parameter ", name,
                        " as it was not connected to a processor param");
             break;
-        case kCannotMap:
-            log->Error("parameters", ZEM_LOG_LOCATION, "couldnot map ", name);
-            break;
+        case kCannotMap: log->Error("parameters", ZEM_LOG_LOCATION, "couldnot map ", name); break;
         case kParamOverflow:
-            log->Error("process", ZEM_LOG_LOCATION, "too many param messages in input, overflow, some message are ignored");
+            log->Error("process", ZEM_LOG_LOCATION,
+                       "too many param messages in input, overflow, some message are ignored");
             break;
         case kMidiOverflow:
-            log->Error("process", ZEM_LOG_LOCATION, "too many midi messages in input, overflow, some message are ignored");
+            log->Error("process", ZEM_LOG_LOCATION,
+                       "too many midi messages in input, overflow, some message are ignored");
             break;
-        case kReadError:
-            log->Error("process", ZEM_LOG_LOCATION, "error when reading event");
-            break;
-        case kNoOutputBus:
-            log->Info("process", ZEM_LOG_LOCATION, "no output bus ...");
-            break;
-        case kChannels:
-            log->Info("process", ZEM_LOG_LOCATION, "nb of channels not supported: ", issue.mValue);
-            break;
+        case kReadError: log->Error("process", ZEM_LOG_LOCATION, "error when reading event"); break;
+        case kNoOutputBus: log->Info("process", ZEM_LOG_LOCATION, "no output bus ..."); break;
+        case kChannels: log->Info("process", ZEM_LOG_LOCATION, "nb of channels not supported: ", issue.mValue); break;
         case kBlockTooLong:
-            log->Error("process", ZEM_LOG_LOCATION, "block too long for the scratch buffers, not rendered: ", issue.mValue);
+            log->Error("process", ZEM_LOG_LOCATION,
+                       "block too long for the scratch buffers, not rendered: ", issue.mValue);
             break;
-        case kOutputOverflow:
-            log->Error("process", ZEM_LOG_LOCATION, "overflow too many output messages");
-            break;
+        case kOutputOverflow: log->Error("process", ZEM_LOG_LOCATION, "overflow too many output messages"); break;
         case kOutputQueueFull:
             log->Error("process", ZEM_LOG_LOCATION, "engine output dropped: its queue is full");
             break;
-        case kKinds:
-            break;
+        case kKinds: break;
         }
     }
     const uint64_t lost = mLost.load(std::memory_order_relaxed);

@@ -41,7 +41,7 @@ private:
 
     std::string mName;
     int32_t mLimit;
-    std::atomic<uint64_t> mPass{0};     // odd while a pass runs
+    std::atomic<uint64_t> mPass{0}; // odd while a pass runs
     std::atomic<uint64_t> mReports{0};
     std::mutex mMutex;
     std::condition_variable mWake;

@@ -29,15 +29,9 @@ constexpr int64_t kMaxParamId = 1 << 20;
 
 #define CONTENT_THROW(message) throw CException((message), __FILE__, __LINE__)
 
-std::string Text(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
+std::string Text(const XmlAttribute* attribute) { return std::string(attribute->value(), attribute->value_size()); }
 
-std::string NodeName(const XmlNode* node)
-{
-    return std::string(node->name(), node->name_size());
-}
+std::string NodeName(const XmlNode* node) { return std::string(node->name(), node->name_size()); }
 
 const XmlAttribute* Required(const XmlNode* node, const char* name)
 {
@@ -66,8 +60,8 @@ struct ReservedParam {
     int32_t mController;
 };
 constexpr ReservedParam kReservedParams[] = {
-    {"VST3_PitchBend", 129},       {"VST3_AfterTouch", 128},       {"VST3_CtrlSustainOnOff", 64},
-    {"VST3_CtrlModWheel", 1},      {"VST3_CtrlAllNotesOff", 123},  {"VST3_CtrlAllSoundsOff", 120},
+    {"VST3_PitchBend", 129},  {"VST3_AfterTouch", 128},      {"VST3_CtrlSustainOnOff", 64},
+    {"VST3_CtrlModWheel", 1}, {"VST3_CtrlAllNotesOff", 123}, {"VST3_CtrlAllSoundsOff", 120},
 };
 
 struct MandatoryParam {
@@ -365,8 +359,8 @@ void ContentLoader::ReadParamSection(const XmlNode* root, const char* node, bool
 }
 
 std::vector<ContentLoader::ParamEntry> ContentLoader::ReadParamsTags(const XmlNode* element, const ItemLists& lists,
-                                                                     const std::string& kind,
-                                                                     const std::string& prefix, int depth) const
+                                                                     const std::string& kind, const std::string& prefix,
+                                                                     int depth) const
 {
     CLog::GetInstance()->Info("description", ZEM_LOG_LOCATION, "ReadParamsTags ", NodeName(element),
                               ", inBlockNodeName:", prefix);
@@ -414,7 +408,8 @@ std::vector<ContentLoader::ParamEntry> ContentLoader::ReadBlock(const XmlNode* b
         for (int64_t i = from; i < to; ++i)
             results[static_cast<size_t>(i)] = ReadParamsTags(block, lists, kind, copyPrefix(i), depth + 1);
     };
-    const int64_t tasks = depth == 0 ? std::min<int64_t>(copies, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))) : 1;
+    const int64_t tasks =
+        depth == 0 ? std::min<int64_t>(copies, std::max(1u, std::min(4u, std::thread::hardware_concurrency()))) : 1;
     if (tasks <= 1) {
         readRange(0, copies);
     } else {
@@ -560,8 +555,8 @@ void ContentLoader::ReadItemList(const XmlNode* element, const ItemLists& lists,
             } else {
                 if (!automatic)
                     CLog::GetInstance()->Error(
-                        "description", ZEM_LOG_LOCATION, "item", " uses item without specifying the value for the processor",
-                        '\n', std::string(110, ' '),
+                        "description", ZEM_LOG_LOCATION, "item",
+                        " uses item without specifying the value for the processor", '\n', std::string(110, ' '),
                         "If you prefer to have automatic values use just never set the processor value for any of the "
                         "items and values will be starting at zero like an enumeration ");
                 d.mDiscreteProcessorValues.push_back(counter);
@@ -613,7 +608,8 @@ bool ContentLoader::CheckMandatoryInternalParams() const
             break;
         }
     }
-    const ParameterDescriptor& changed = mInternal[InternalParamIds::GetParamIndex(InternalParamIds::kParamIdMidiAssignmentChanged)];
+    const ParameterDescriptor& changed =
+        mInternal[InternalParamIds::GetParamIndex(InternalParamIds::kParamIdMidiAssignmentChanged)];
     if (changed.HasStorageFlag(kTransmittedToProcessor)) {
         CLog::GetInstance()->Error("description", ZEM_LOG_LOCATION,
                                    "[XML] Internal Params Mandatory kParamIdMidiAssignmentChanged shoud have the flag "

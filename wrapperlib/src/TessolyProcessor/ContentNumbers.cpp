@@ -13,8 +13,7 @@ namespace ContentNumbers {
 namespace {
 [[noreturn]] void Refuse(const std::string& text, const std::string& attribute, const std::string& node)
 {
-    throw CException("Invalid number " + text + " for attribute " + attribute + " in node " + node, __FILE__,
-                     __LINE__);
+    throw CException("Invalid number " + text + " for attribute " + attribute + " in node " + node, __FILE__, __LINE__);
 }
 
 const char* SkipPlus(const std::string& text)

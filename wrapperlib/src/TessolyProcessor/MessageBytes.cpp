@@ -32,7 +32,7 @@ uint64_t SizeOf(const void* copy)
 void Release(const void* copy)
 {
     if (copy != nullptr)
-        delete[] (static_cast<const uint8_t*>(copy) - kHeader);
+        delete[](static_cast<const uint8_t*>(copy) - kHeader);
 }
 
 } // namespace MessageBytes

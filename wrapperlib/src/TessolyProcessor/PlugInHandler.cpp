@@ -56,7 +56,8 @@ bool PlugInHandler::LoadEngine(const std::string& path)
             return false;
         }
         CLog::GetInstance()->Notice("process", ZEM_LOG_LOCATION, "Loaded.");
-        auto create = reinterpret_cast<Processor::GetProcessorFactoryFunc>(mLibrary->Find(Processor::kGetProcessorFactoryName));
+        auto create =
+            reinterpret_cast<Processor::GetProcessorFactoryFunc>(mLibrary->Find(Processor::kGetProcessorFactoryName));
         if (create == nullptr) {
             CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION, "ERROR : ", mLibrary->GetError());
             return false;
@@ -106,7 +107,8 @@ bool PlugInHandler::Initialize(Processor::IProcessorHandler*)
     for (uint32_t i = 0; i < mEngine->GetInfo()->mParameterNumber; ++i) {
         ProcessorParamInfo info = PrefilledParamInfo();
         if (!mEngine->GetParameterInfo(i, &info)) {
-            CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION, "ERROR : Processor Parameters info can not be accessed");
+            CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION,
+                                       "ERROR : Processor Parameters info can not be accessed");
             mParamIndexes.clear();
             mParamInfos.clear();
             return false;
@@ -145,10 +147,7 @@ const Processor::ProcessorInfo* PlugInHandler::GetInfo()
     return &mInfo;
 }
 
-bool PlugInHandler::Process(Processor::TessolyProcessData* data)
-{
-    return mInitialized && mEngine->Process(data);
-}
+bool PlugInHandler::Process(Processor::TessolyProcessData* data) { return mInitialized && mEngine->Process(data); }
 
 bool PlugInHandler::SetUpProcessing(const float* sampleRate)
 {
@@ -231,8 +230,7 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParameterDescriptor& desc,
 {
     int32_t _tmp = 0, _tmp_mapped = 0, valuesNb = 0;
     switch (Scale(desc, value, paraminfo, out, _tmp, _tmp_mapped, valuesNb)) {
-    case ScaleResult::kOk:
-        return true;
+    case ScaleResult::kOk: return true;
     case ScaleResult::kItemOutOfList: {
         const size_t size = desc.mDiscreteProcessorValues.size();
         CLog::GetInstance()->Error("parameters", ZEM_LOG_LOCATION, "wrong value to map", ZEM_LOG_VALUE(_tmp), '\n',
@@ -240,8 +238,8 @@ bool PlugInHandler::ScaleParamValueToIProcessor(const ParameterDescriptor& desc,
         return false;
     }
     case ScaleResult::kValueOutOfEngine:
-        CLog::GetInstance()->Error("parameters", ZEM_LOG_LOCATION, "wrong value to map", '\n', "[LOG] ## ", "desc.mName",
-                                   " = ", desc.mName, ZEM_LOG_VALUE(_tmp_mapped), '\n', "[LOG] ## ",
+        CLog::GetInstance()->Error("parameters", ZEM_LOG_LOCATION, "wrong value to map", '\n', "[LOG] ## ",
+                                   "desc.mName", " = ", desc.mName, ZEM_LOG_VALUE(_tmp_mapped), '\n', "[LOG] ## ",
                                    "paraminfo.mValuesNb", " = ", valuesNb);
         return false;
     }
@@ -273,8 +271,7 @@ bool PlugInHandler::CreateParameterPacket(const ParameterDescriptor& descriptor,
 {
     const PacketResult result = MakeParameterPacket(descriptor, value, packet);
     switch (result) {
-    case PacketResult::kOk:
-        return true;
+    case PacketResult::kOk: return true;
     case PacketResult::kNoParamInfo:
         CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION, "could not find the right paraminfo");
         CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION, "error paramid unknown");

@@ -32,7 +32,8 @@ public:
 
     // The packet for a plug-in value; false (logged) when the engine has no such parameter or
     // the value cannot be mapped: such a packet is never sent.
-    bool CreateParameterPacket(const ParameterDescriptor& descriptor, float value, Processor::ParameterPacket& packet) const;
+    bool CreateParameterPacket(const ParameterDescriptor& descriptor, float value,
+                               Processor::ParameterPacket& packet) const;
     // The same without logging or allocating, for the audio thread.
     PacketResult MakeParameterPacket(const ParameterDescriptor& descriptor, float value,
                                      Processor::ParameterPacket& packet) const;

@@ -19,9 +19,9 @@ bool PlugInsManager::CreateHandlers()
             return false;
         }
         if (mHandlers.count(desc.mProcessorId) != 0) {
-            CLog::GetInstance()->Error("description", ZEM_LOG_LOCATION, "twice the same ", ZEM_LOG_VALUE(desc.mProcessorId),
-                                       ZEM_LOG_VALUE(desc.mProcessorInstanceName), " ProcessorDescriptor state:\n ",
-                                       processors->ToString());
+            CLog::GetInstance()->Error("description", ZEM_LOG_LOCATION, "twice the same ",
+                                       ZEM_LOG_VALUE(desc.mProcessorId), ZEM_LOG_VALUE(desc.mProcessorInstanceName),
+                                       " ProcessorDescriptor state:\n ", processors->ToString());
             return false;
         }
         mHandlers[desc.mProcessorId] = std::make_unique<PlugInHandler>(desc.mLibraryPath);
@@ -79,7 +79,8 @@ bool PlugInsManager::BindDescriptor(int32_t processorId, uint32_t parameterId)
     uint32_t index = 0;
     if (handler == nullptr || !handler->FindParameterIndex(desc.mProcessorParamName, index)) {
         CLog::GetInstance()->Error("parameters", ZEM_LOG_LOCATION, "param ", desc.mProcessorParamName,
-                                   " not found in the engine ", handler != nullptr ? handler->GetName() : std::string());
+                                   " not found in the engine ",
+                                   handler != nullptr ? handler->GetName() : std::string());
         return false;
     }
     if (!descriptors->SetDescriptorPlugInsBinding(parameterId, processorId, static_cast<int32_t>(index))) {

@@ -25,8 +25,7 @@ private:
 };
 } // namespace
 
-PlugInsRunner::PlugInsRunner()
-    : mLoadPacket{InternalParamIds::kParamIdCPU, 0, 0.f}
+PlugInsRunner::PlugInsRunner() : mLoadPacket{InternalParamIds::kParamIdCPU, 0, 0.f}
 {
     mTicksPerMicrosecond = MeasureTicksPerMicrosecond(10);
 }
@@ -92,7 +91,8 @@ void PlugInsRunner::SetSampleRate(float rate)
 {
     CLog::GetInstance()->Info("process", ZEM_LOG_LOCATION, "set sample rate to ", rate);
     if (!(rate > 0.f) || !std::isfinite(rate)) {
-        CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION, "sample rate refused, the previous one is kept: ", rate);
+        CLog::GetInstance()->Error("process", ZEM_LOG_LOCATION,
+                                   "sample rate refused, the previous one is kept: ", rate);
         return;
     }
     mSampleRate = rate;
@@ -122,7 +122,8 @@ void PlugInsRunner::DumpProcessData(const Processor::TessolyProcessData& d) cons
         if (samples == nullptr || d.mNumSamples <= 4)
             return;
         for (uint32_t k = 2; k + 2 < d.mNumSamples; k += 4)
-            log->Info("process", " | ", samples[k - 2], " | ", samples[k - 1], " | ", samples[k], " | ", samples[k + 1]);
+            log->Info("process", " | ", samples[k - 2], " | ", samples[k - 1], " | ", samples[k], " | ",
+                      samples[k + 1]);
     };
     for (uint32_t i = 0; i < inputs; ++i)
         dump("Data input", i, d.mInputs[i]);

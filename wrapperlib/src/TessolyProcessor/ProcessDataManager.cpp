@@ -25,15 +25,9 @@ namespace {
 
 constexpr uint32_t kMaxOutputsPerPass = 256;
 
-bool ValidEngine(int32_t engine)
-{
-    return engine >= 0 && engine < ProcessDataManager::kEngines;
-}
+bool ValidEngine(int32_t engine) { return engine >= 0 && engine < ProcessDataManager::kEngines; }
 
-uint8_t Clamp7(int32_t v)
-{
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v));
-}
+uint8_t Clamp7(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
 
 uint8_t Scale127(float v)
 {
@@ -42,10 +36,7 @@ uint8_t Scale127(float v)
     return static_cast<uint8_t>((v >= 1.f ? 1.f : v) * 127.f);
 }
 
-uint8_t Channel(int32_t channel)
-{
-    return static_cast<uint8_t>(channel < 0 ? 0 : (channel > 15 ? 15 : channel));
-}
+uint8_t Channel(int32_t channel) { return static_cast<uint8_t>(channel < 0 ? 0 : (channel > 15 ? 15 : channel)); }
 
 } // namespace
 
@@ -360,7 +351,8 @@ bool ProcessDataManager::TearDownTessolyProcessData(TessolyProcessData& pd, int3
             const ProcessorMessage& m = pd.mMessageOut[i];
             // The engine's bytes live only until it returns; engines rarely send any.
             const void* copy = MessageBytes::Copy(m.mData, m.mData != nullptr ? m.mSize : 0);
-            if (copy == nullptr || !x.mMessageOutputQueue.push(ProcessorMessage{m.mId, MessageBytes::SizeOf(copy), copy})) {
+            if (copy == nullptr ||
+                !x.mMessageOutputQueue.push(ProcessorMessage{m.mId, MessageBytes::SizeOf(copy), copy})) {
                 MessageBytes::Release(copy);
                 mIssues.Report(AudioThreadIssues::kOutputQueueFull);
             }
@@ -432,7 +424,8 @@ bool ProcessDataManager::SteinbergToTessolyMIDIPacket(const Steinberg::Vst::Even
         return true;
     default:
         if (log)
-            CLog::GetInstance()->Info("midi", ZEM_LOG_LOCATION, "This case is not handled here, steinberg event type is ",
+            CLog::GetInstance()->Info("midi", ZEM_LOG_LOCATION,
+                                      "This case is not handled here, steinberg event type is ",
                                       static_cast<int32_t>(event.type));
         return false;
     }
@@ -458,7 +451,8 @@ bool ProcessDataManager::PushParamDataFromProcessorNotify(uint32_t id, const voi
         return false;
     }
     if (desc.mHasNoProcessorParam) {
-        CLog::GetInstance()->Info("internal", ZEM_LOG_LOCATION, "this message is not handled yet for param ", desc.mName);
+        CLog::GetInstance()->Info("internal", ZEM_LOG_LOCATION, "this message is not handled yet for param ",
+                                  desc.mName);
         return true;
     }
     if (data == nullptr || static_cast<int64_t>(size) != desc.mDataSize) {
@@ -592,7 +586,8 @@ void ProcessDataManager::RunPass()
         }
         if (taken == kMaxOutputsPerPass && x.mMessageOutputQueue.read_available() > 0)
             CLog::GetInstance()->AssertLogOnly(false, "nb_messages_max != 0", __LINE__, CLog::FileName(__FILE__),
-                                               "message", "too many messages pushed on mMessageOutputQueue by audioengine");
+                                               "message",
+                                               "too many messages pushed on mMessageOutputQueue by audioengine");
 
         taken = 0;
         ParameterPacket p{};
@@ -609,7 +604,8 @@ void ProcessDataManager::RunPass()
             processor->SendMessageToController(&p.mValue, sizeof(float), id);
         }
         if (taken == kMaxOutputsPerPass && x.mParamOutputQueue.read_available() > 0)
-            CLog::GetInstance()->AssertLogOnly(false, "nb_output_max != 0", __LINE__, CLog::FileName(__FILE__), "message",
+            CLog::GetInstance()->AssertLogOnly(false, "nb_output_max != 0", __LINE__, CLog::FileName(__FILE__),
+                                               "message",
                                                "too many messages pushed on mParamOutputQueue by audioengine");
     }
 }

@@ -48,16 +48,15 @@ public:
     void SetMaxBlockSize(uint32_t samples);
 
     // Audio thread: before and after the engine's Process.
-    bool SetUpTessolyProcessData(Steinberg::Vst::ProcessData& host, Processor::TessolyProcessData& pd,
-                                 int32_t engine, const PlugInsManager& engines);
+    bool SetUpTessolyProcessData(Steinberg::Vst::ProcessData& host, Processor::TessolyProcessData& pd, int32_t engine,
+                                 const PlugInsManager& engines);
     bool TearDownTessolyProcessData(Processor::TessolyProcessData& pd, int32_t engine);
     // Audio thread: an output of the plug-in's own (the processor load); dropped when full.
     void PushParamOutput(const Processor::ParameterPacket& packet, int32_t engine);
 
     // The thread that sets values on the processor (one at a time): queues a value or a data
     // block for the engine of the parameter. A full ring keeps the latest value aside.
-    bool PushParamDataFromProcessorNotify(uint32_t id, const void* data, uint32_t size,
-                                          const PlugInsManager& engines);
+    bool PushParamDataFromProcessorNotify(uint32_t id, const void* data, uint32_t size, const PlugInsManager& engines);
 
     // A host event as an engine MIDI packet; false for an event type the engine cannot take.
     // Velocities are clamped to 0..1, channels to 0..15, pitches to 0..127.
@@ -89,7 +88,7 @@ private:
 
     std::chrono::milliseconds mPeriod;
     std::atomic<bool> mStop{false};
-    std::mutex mPassMutex;      // held by a pass; SetUp and stopping wait for it
+    std::mutex mPassMutex; // held by a pass; SetUp and stopping wait for it
     std::mutex mWakeMutex;
     std::condition_variable mWake;
     std::atomic<uint64_t> mPasses{0};

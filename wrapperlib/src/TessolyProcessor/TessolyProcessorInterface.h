@@ -13,20 +13,20 @@ namespace Processor {
 // Texts sent through IProcessorHandler::Log carry one of these kinds.
 enum LogKind : int32_t { kLogNotice = 0, kLogWarning = 1, kLogError = 2 };
 
-constexpr uint32_t kNoParameter = 0xFFFFFFFFu;   // index of a packet without a parameter
-constexpr uint64_t kMidiActLength = 3;           // the only MIDI length an engine acts on
+constexpr uint32_t kNoParameter = 0xFFFFFFFFu; // index of a packet without a parameter
+constexpr uint64_t kMidiActLength = 3;         // the only MIDI length an engine acts on
 constexpr uint32_t kMaxMidiIn = 1024;
 constexpr uint32_t kMaxParametersIn = 1024;
 constexpr uint32_t kMaxMessagesIn = 1024;
-constexpr uint32_t kMidiOutCapacity = 256;       // caller-provided MIDI-out array
-constexpr uint32_t kMessagesOutCapacity = 256;   // caller-provided messages-out array
+constexpr uint32_t kMidiOutCapacity = 256;     // caller-provided MIDI-out array
+constexpr uint32_t kMessagesOutCapacity = 256; // caller-provided messages-out array
 constexpr std::size_t kTextSize = 256;
 
 // What a processor declares about itself.
 struct ProcessorInfo {
-    uint32_t mParameterNumber;  // engine parameter indexes run 0 .. mParameterNumber - 1
-    uint32_t mOutputNumber;     // audio output channels
-    uint32_t mInputNumber;      // audio input channels
+    uint32_t mParameterNumber; // engine parameter indexes run 0 .. mParameterNumber - 1
+    uint32_t mOutputNumber;    // audio output channels
+    uint32_t mInputNumber;     // audio input channels
 };
 
 // One engine parameter as GetParameterInfo reports it. The caller pre-fills every field
@@ -36,15 +36,15 @@ struct ProcessorParamInfo {
     char mName[kTextSize];
     float mMinimum;
     float mMaximum;
-    int32_t mValuesNb;     // number of discrete values; 0 means continuous
+    int32_t mValuesNb; // number of discrete values; 0 means continuous
     float mDefault;
     int32_t mFlag;
-    uint64_t mReserved;    // 8-byte field after a 4-byte gap
+    uint64_t mReserved; // 8-byte field after a 4-byte gap
 };
 
 // One timed parameter change; the value is normalised (the engine clamps it to 0..1).
 struct ParameterPacket {
-    uint32_t mIndex;         // kNoParameter marks a packet without a parameter
+    uint32_t mIndex; // kNoParameter marks a packet without a parameter
     int32_t mSampleOffset;
     float mValue;
 };
@@ -54,7 +54,7 @@ struct TessolyMIDIPacket {
     uint8_t mStatus;
     uint8_t mData1;
     uint8_t mData2;
-    uint8_t mReserved;       // zero
+    uint8_t mReserved; // zero
     int32_t mSampleOffset;
     uint64_t mLength;
 };
@@ -62,7 +62,7 @@ struct TessolyMIDIPacket {
 // A block of bytes addressed to, or coming from, one engine parameter. The bytes belong to
 // the side that filled the message.
 struct ProcessorMessage {
-    uint32_t mId;            // engine parameter index; kNoParameter in an empty slot
+    uint32_t mId; // engine parameter index; kNoParameter in an empty slot
     uint64_t mSize;
     const void* mData;
 };
@@ -71,25 +71,25 @@ struct ProcessorMessage {
 // for the call, except mParamOut: the engine sets it to its own array, valid until the
 // engine's next Process call.
 struct TessolyProcessData {
-    float** mOutputs;            // [0] left, [1] right, mNumSamples floats each
-    float** mInputs;             // null: the instrument has no audio input
+    float** mOutputs; // [0] left, [1] right, mNumSamples floats each
+    float** mInputs;  // null: the instrument has no audio input
     uint32_t mInputBusCount;
     uint32_t mOutputBusCount;
     uint32_t mNumSamples;
-    uint32_t mUnused;            // keeps the lists at offset 32; write 0
+    uint32_t mUnused; // keeps the lists at offset 32; write 0
 
-    uint32_t mMidiInCount;       // at most kMaxMidiIn, host order
+    uint32_t mMidiInCount; // at most kMaxMidiIn, host order
     const TessolyMIDIPacket* mMidiIn;
-    uint32_t mParamInCount;      // at most kMaxParametersIn: queued (offset 0) first, then host changes
+    uint32_t mParamInCount; // at most kMaxParametersIn: queued (offset 0) first, then host changes
     const ParameterPacket* mParamIn;
-    uint32_t mMessageInCount;    // at most kMaxMessagesIn
+    uint32_t mMessageInCount; // at most kMaxMessagesIn
     const ProcessorMessage* mMessageIn;
 
-    uint32_t mMidiOutCount;      // caller gives kMidiOutCapacity entries with count 0
+    uint32_t mMidiOutCount; // caller gives kMidiOutCapacity entries with count 0
     TessolyMIDIPacket* mMidiOut;
-    uint32_t mParamOutCount;     // caller sets 0 / null; the engine fills both
+    uint32_t mParamOutCount; // caller sets 0 / null; the engine fills both
     ParameterPacket* mParamOut;
-    uint32_t mMessageOutCount;   // caller gives kMessagesOutCapacity entries with count 0
+    uint32_t mMessageOutCount; // caller gives kMessagesOutCapacity entries with count 0
     ProcessorMessage* mMessageOut;
 };
 
@@ -155,7 +155,8 @@ static_assert(offsetof(ParameterPacket, mSampleOffset) == 4 && offsetof(Paramete
 
 static_assert(sizeof(TessolyMIDIPacket) == 16 && alignof(TessolyMIDIPacket) == 8, "TessolyMIDIPacket layout");
 static_assert(offsetof(TessolyMIDIPacket, mData1) == 1 && offsetof(TessolyMIDIPacket, mData2) == 2 &&
-              offsetof(TessolyMIDIPacket, mReserved) == 3, "TessolyMIDIPacket layout");
+                  offsetof(TessolyMIDIPacket, mReserved) == 3,
+              "TessolyMIDIPacket layout");
 static_assert(offsetof(TessolyMIDIPacket, mSampleOffset) == 4 && offsetof(TessolyMIDIPacket, mLength) == 8,
               "TessolyMIDIPacket layout");
 
@@ -172,14 +173,14 @@ static_assert(offsetof(TessolyProcessData, mMidiInCount) == 32 && offsetof(Tesso
               "TessolyProcessData layout");
 static_assert(offsetof(TessolyProcessData, mParamInCount) == 48 && offsetof(TessolyProcessData, mParamIn) == 56,
               "TessolyProcessData layout");
-static_assert(offsetof(TessolyProcessData, mMessageInCount) == 64 &&
-              offsetof(TessolyProcessData, mMessageIn) == 72, "TessolyProcessData layout");
+static_assert(offsetof(TessolyProcessData, mMessageInCount) == 64 && offsetof(TessolyProcessData, mMessageIn) == 72,
+              "TessolyProcessData layout");
 static_assert(offsetof(TessolyProcessData, mMidiOutCount) == 80 && offsetof(TessolyProcessData, mMidiOut) == 88,
               "TessolyProcessData layout");
 static_assert(offsetof(TessolyProcessData, mParamOutCount) == 96 && offsetof(TessolyProcessData, mParamOut) == 104,
               "TessolyProcessData layout");
-static_assert(offsetof(TessolyProcessData, mMessageOutCount) == 112 &&
-              offsetof(TessolyProcessData, mMessageOut) == 120, "TessolyProcessData layout");
+static_assert(offsetof(TessolyProcessData, mMessageOutCount) == 112 && offsetof(TessolyProcessData, mMessageOut) == 120,
+              "TessolyProcessData layout");
 
 // The factory is polymorphic, so offsetof does not apply; its size pins the three texts
 // after the table pointer (the dlopen test checks their offsets on a live factory).
@@ -187,5 +188,5 @@ static_assert(sizeof(IProcessorFactory) == 8 + 3 * kTextSize, "IProcessorFactory
 static_assert(sizeof(IProcessor) == sizeof(void*) && sizeof(IProcessorHandler) == sizeof(void*),
               "interfaces hold only their table pointer");
 
-}  // namespace Processor
-}  // namespace Tessoly
+} // namespace Processor
+} // namespace Tessoly

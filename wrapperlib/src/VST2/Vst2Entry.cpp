@@ -15,8 +15,8 @@ Tessoly::Vst2::Vst3ToVst2Adapter* CreateVst2Instance(Tessoly::Vst2::audioMasterC
 {
     Steinberg::TUID processorId;
     Tessoly::WrapperLib::ProcessorUID().toTUID(processorId);
-    return Tessoly::Vst2::Vst3ToVst2Adapter::Create(GetPluginFactory(), processorId,
-                                                    Tessoly::WrapperLib::kVst2UniqueId, host);
+    return Tessoly::Vst2::Vst3ToVst2Adapter::Create(GetPluginFactory(), processorId, Tessoly::WrapperLib::kVst2UniqueId,
+                                                    host);
 }
 
 } // namespace

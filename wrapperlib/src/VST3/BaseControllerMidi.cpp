@@ -67,7 +67,9 @@ tresult BaseController::SetMidiHelperValue(uint32_t id, double value)
     if (n > 0) {
         InternalParam* filter = FindInternalParam(kParamIdMidiChannel);
         const float f = filter != nullptr ? FloatOf(filter->GetValue(), 0.f) : 0.f;
-        int32_t i = f > 0.f ? static_cast<int32_t>(std::min(static_cast<double>(n - 1), std::floor(static_cast<double>(n) * f))) : 0;
+        int32_t i =
+            f > 0.f ? static_cast<int32_t>(std::min(static_cast<double>(n - 1), std::floor(static_cast<double>(n) * f)))
+                    : 0;
         if (i != 0 && i != ch + 1) {
             CLog::GetInstance()->Warning("midi", "MidiChannel not enabled : received = ", ch,
                                          " midichannel activated : ", i);
@@ -110,10 +112,7 @@ int32_t BaseController::GetParamIdAssignedToMIDICC(int32_t controller, int32_t c
     return GetCurrentMIDIConfig().GetParamId(controller, channel);
 }
 
-bool BaseController::IsMIDICCAssignable(int32_t /*controller*/, int32_t /*channel*/)
-{
-    return true;
-}
+bool BaseController::IsMIDICCAssignable(int32_t /*controller*/, int32_t /*channel*/) { return true; }
 
 bool BaseController::IsBankSelectController(int32_t controller, int32_t /*value*/)
 {
@@ -141,8 +140,8 @@ void BaseController::MIDICCAssignmentParamChanged(int32_t c, int32_t ch)
         ZEM_ASSERT_LOG_ONLY(false, "internal", "type is wrong");
         s = 0;
     } else {
-        CLog::GetInstance()->Debug("midi",
-                                   "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
+        CLog::GetInstance()->Debug(
+            "midi", "MIDICCAssignmentParamChanged - current id selected has a size which is different of 4");
         return;
     }
     if (!IsMidiAssignOn() || s == 0xFFFFFFFFu || !IsMIDICCAssignable(c, ch))

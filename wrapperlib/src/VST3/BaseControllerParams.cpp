@@ -253,8 +253,8 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
     try {
         ApplyPendingChanges();
         if (IsInternalParam(id)) {
-            CLog::GetInstance()->AssertLogOnly(false, "This id is Not a vst ParamId", __LINE__, CLog::FileName(__FILE__),
-                                               "internal");
+            CLog::GetInstance()->AssertLogOnly(false, "This id is Not a vst ParamId", __LINE__,
+                                               CLog::FileName(__FILE__), "internal");
             return 0.0;
         }
         Vst::Parameter* p = parameters.getParameter(id);

@@ -33,7 +33,7 @@ using namespace InternalParamIds;
 // scale) counts as silent; only every tenth sample is looked at.
 constexpr double kSilenceThreshold = 0.000132184039;
 constexpr int32 kSilenceSampleStep = 10;
-constexpr int32 kSilenceFlagBits = 64;   // one bit per channel in AudioBusBuffers::silenceFlags
+constexpr int32 kSilenceFlagBits = 64; // one bit per channel in AudioBusBuffers::silenceFlags
 
 void LogException(const char* category, const char* function, const std::exception* e)
 {
@@ -75,8 +75,7 @@ BaseProcessor::~BaseProcessor()
     CLog::GetInstance()->Debug("exit", ZEM_LOG_IN, " FirstCtorLastDtor::Id ", FirstCtorLastDtor::Id.load());
     try {
         ReleaseEngines();
-    } catch (...) {
-    }
+    } catch (...) {}
     CLog::GetInstance()->StopThread();
     LastDtor("Last Destructor BaseProcessor");
 }
@@ -202,10 +201,7 @@ tresult PLUGIN_API BaseProcessor::setActive(TBool state)
     }
 }
 
-tresult PLUGIN_API BaseProcessor::setProcessing(TBool /*state*/)
-{
-    return kResultOk;
-}
+tresult PLUGIN_API BaseProcessor::setProcessing(TBool /*state*/) { return kResultOk; }
 
 tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& data)
 {
@@ -318,10 +314,10 @@ bool BaseProcessor::GetInternalValue(uint32_t id, ParamValue& value)
     if (!mInternalValues.Get(id, bytes) || bytes.empty())
         return false;
     const ParameterDescriptor* desc = ParameterDescriptors::GetInstance()->FindDescriptor(id);
-    const uint32_t type = desc != nullptr && desc->mDataType == ParameterDescriptors::kDataTypeFloat &&
-                                  bytes.size() == 4
-                              ? ParamValue::kTypeFloat
-                              : ParamValue::kTypeData;
+    const uint32_t type =
+        desc != nullptr && desc->mDataType == ParameterDescriptors::kDataTypeFloat && bytes.size() == 4
+            ? ParamValue::kTypeFloat
+            : ParamValue::kTypeData;
     return value.Set(bytes.data(), type, bytes.size());
 }
 
@@ -400,8 +396,9 @@ tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* message)
             if (SetInternalValue(id, size, data, kNotifyRefresh)) {
                 result = kResultOk;
             } else {
-                CLog::GetInstance()->Error("message", "could not process the paramdata (id:", id, ", name:",
-                                           ParameterDescriptors::GetInstance()->GetDescriptor(id).mName, ")");
+                CLog::GetInstance()->Error("message", "could not process the paramdata (id:", id,
+                                           ", name:", ParameterDescriptors::GetInstance()->GetDescriptor(id).mName,
+                                           ")");
                 result = AudioEffect::notify(message);
             }
         } else {

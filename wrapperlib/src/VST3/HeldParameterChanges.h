@@ -41,8 +41,7 @@ private:
         Steinberg::int32 PLUGIN_API getPointCount() override { return 1; }
         Steinberg::tresult PLUGIN_API getPoint(Steinberg::int32 index, Steinberg::int32& offset,
                                                Steinberg::Vst::ParamValue& value) override;
-        Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue,
-                                               Steinberg::int32&) override
+        Steinberg::tresult PLUGIN_API addPoint(Steinberg::int32, Steinberg::Vst::ParamValue, Steinberg::int32&) override
         {
             return Steinberg::kResultFalse;
         }
@@ -51,8 +50,8 @@ private:
         Steinberg::uint32 PLUGIN_API release() override { return 1; }
     };
 
-    std::vector<Point> mPoints;        // held values, mCount of them in use
-    std::vector<int32_t> mSlotOfId;    // id -> position in mPoints, -1 when not held
+    std::vector<Point> mPoints;     // held values, mCount of them in use
+    std::vector<int32_t> mSlotOfId; // id -> position in mPoints, -1 when not held
     int32_t mCount = 0;
     Steinberg::Vst::IParameterChanges* mHost = nullptr;
 };

@@ -131,8 +131,7 @@ public:
 
     bool GetParameterInfo(uint32_t index, ProcessorParamInfo* info) override
     {
-        if (index >= FakeEngine::kParameterCount ||
-            static_cast<int32_t>(index) == gRecord.mConfig.mFailParameterInfoAt)
+        if (index >= FakeEngine::kParameterCount || static_cast<int32_t>(index) == gRecord.mConfig.mFailParameterInfoAt)
             return false;
         std::strncpy(info->mName, kNames[index], sizeof(info->mName) - 1);
         if (kValues[index] != 0)
@@ -161,12 +160,6 @@ public:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) IProcessorFactory* GetProcessorFactory()
-{
-    return new Factory();
-}
+extern "C" __attribute__((visibility("default"))) IProcessorFactory* GetProcessorFactory() { return new Factory(); }
 
-extern "C" __attribute__((visibility("default"))) FakeEngine::Record* FakeEngineGetRecord()
-{
-    return &gRecord;
-}
+extern "C" __attribute__((visibility("default"))) FakeEngine::Record* FakeEngineGetRecord() { return &gRecord; }

@@ -17,13 +17,13 @@ constexpr uint32_t kMaxOutputs = 512;
 struct Config {
     bool mNullProcessor = false;
     bool mFailInitialize = false;
-    int32_t mFailParameterInfoAt = -1;   // GetParameterInfo fails at this index
+    int32_t mFailParameterInfoAt = -1; // GetParameterInfo fails at this index
     bool mFailSetUpProcessing = false;
     // Outgoing parameter values reported by every Process call.
     uint32_t mParamOutCount = 0;
     uint32_t mParamOutIndex = 3;
     float mParamOutValue = 0.f;
-    bool mParamOutIncrement = false;     // value grows by 1/1000 per block
+    bool mParamOutIncrement = false; // value grows by 1/1000 per block
     // Outgoing messages per Process call: id, 4 bytes each.
     uint32_t mMessageOutCount = 0;
     uint32_t mMessageOutId = 7;
