@@ -41,6 +41,8 @@ public:
     bool GetState(uint32_t& size, void* data, uint64_t capacity) override;
     bool SetState(uint32_t size, const void* data) override;
 
+    Vst2::AEffect* Effect() const { return mEffect; }
+
     static Vst2::VstIntPtr HostVst2StaticCallback(Vst2::AEffect* effect, Vst2::VstInt32 opcode, Vst2::VstInt32 index,
                                                   Vst2::VstIntPtr value, void* ptr, float opt);
     // The version text of an effGetVendorVersion answer: "V" and its non-zero-led bytes.
