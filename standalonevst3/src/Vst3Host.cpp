@@ -8,6 +8,9 @@
 #include "standalonevst3/src/Vst3PluginLoader.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
+#include "basictools/xml_tools.h"
+#include "jucetessolylib/src/TLookAndFeel.h"
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -23,6 +26,7 @@ namespace Tessoly::Standalone {
 
 namespace {
 const char* const kHostName = "Standalone Tessoly";
+const char* const kLayoutSuffix = "_gui.xml";
 const char* const kAudioModuleClass = "Audio Module Class";
 constexpr int kMillisecondsPerSecond = 1000;
 } // namespace
@@ -49,6 +53,28 @@ juce::String buildSystemReport()
            + "\nUser application data directory: " + F::getSpecialLocation(F::userApplicationDataDirectory).getFullPathName()
            + "\nCommon application data directory: " + F::getSpecialLocation(F::commonApplicationDataDirectory).getFullPathName()
            + "\nTemp directory: " + F::getSpecialLocation(F::tempDirectory).getFullPathName() + "\n\n";
+}
+
+// The instrument's look from the layout description's "lookandfeel" node, installed as JUCE's
+// default before the first window; a missing or broken description leaves the built-in look.
+void InstallLookAndFeel()
+{
+    using JuceTessolyLib::TLookAndFeel;
+    CLog* log = CLog::GetInstance();
+    std::string path;
+    if (Resources::GetInstance()->FindFile(std::string(kProductName) + kLayoutSuffix, path)) {
+        log->Notice("gui", "[XML] Standalone : Parse file ", path);
+        try {
+            XmlDocumentHandle document;
+            std::string buffer;
+            XmlNode* root = ReadXmlFileRoot(path, document, buffer);
+            TESSOLY_CHECK_REQUIRED_NODE(root, "rootnode");
+            TLookAndFeel::GetInstance()->InitFromXML(root->first_node("lookandfeel"));
+        } catch (const std::exception& e) {
+            log->Error("gui", "[XML] Error on parse file ", path, " ", e.what());
+        }
+    }
+    TLookAndFeel::InstallAsDefault();
 }
 
 Vst3Host::Vst3Host() = default;
@@ -82,6 +108,8 @@ int Vst3Host::run(const std::string& pluginPath)
         return -1;
     }
     if (mWithWindow) {
+        InstallLookAndFeel();
+        mLookInstalled = true;
         log->Debug("init", "HOST Create HostWindow");
         mWindow = std::make_unique<HostWindow>(kProductName, mPreferences.get());
         log->Debug("init", "HOST setting HostIOManager");
@@ -185,6 +213,9 @@ void Vst3Host::quit()
     mFactory = nullptr;
     mModule.Unload();
     log->Debug("exit", ZEM_LOG_OUT);
+    if (mLookInstalled)
+        JuceTessolyLib::TLookAndFeel::ReleaseInstance();
+    mLookInstalled = false;
 }
 
 tresult PLUGIN_API Vst3Host::getName(Vst::String128 name)

@@ -76,6 +76,7 @@ private:
     int mDeadline = 0;
     bool mValgrindTest = false;
     bool mWithWindow = true;
+    bool mLookInstalled = false;
     std::unique_ptr<HostWindow> mWindow;
     std::unique_ptr<Vst3Plugin> mPlugin;
     Vst3::Host::JuceRunLoop mRunLoop;
