@@ -50,12 +50,12 @@ static void ParkRealPointer() {
     juce::Desktop::setMousePosition(area.getBottomRight() - juce::Point<int>(1, 1));
 }
 
-TestWindow::TestWindow(juce::Component& content) : mContent(content) {
+TestWindow::TestWindow(juce::Component& content, juce::Point<int> screenPosition) : mContent(content) {
     EnsureJuceGui();
     ParkRealPointer();
     setOpaque(true);
     addAndMakeVisible(mContent);
-    setBounds(0, 0, juce::jmax(1, mContent.getWidth()), juce::jmax(1, mContent.getHeight()));
+    setBounds(screenPosition.x, screenPosition.y, juce::jmax(1, mContent.getWidth()), juce::jmax(1, mContent.getHeight()));
     addToDesktop(0); // borderless, takes key presses
     setVisible(true);
     PumpMessages(20);

@@ -24,7 +24,9 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 2000);
 // event a test sees is one the driver sent.
 class TestWindow : public juce::Component {
 public:
-    explicit TestWindow(juce::Component& content);
+    // Every test window opens at the top-left corner unless given a screen position; tests
+    // that count repaints place theirs where other tests' windows do not overlap them.
+    explicit TestWindow(juce::Component& content, juce::Point<int> screenPosition = {0, 0});
     ~TestWindow() override;
 
     juce::ComponentPeer& GetPeer() const;

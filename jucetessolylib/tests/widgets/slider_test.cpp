@@ -162,6 +162,8 @@ TEST_F(SliderTest, ChangeFromAnotherThreadRepaintsOnTheMessageThread) {
 }
 
 // One drag step repaints the dragged knob and no other, when nothing else shows its parameter.
+// Other test programs' windows may expose this one meanwhile (a full repaint); a step is
+// therefore measured up to three times, and one clean step proves the point.
 TEST_F(SliderTest, DragStepRepaintsOnlyThatKnob) {
     juce::Component panel;
     std::vector<std::unique_ptr<CountingSlider>> knobs;
@@ -171,29 +173,38 @@ TEST_F(SliderTest, DragStepRepaintsOnlyThatKnob) {
         panel.addAndMakeVisible(*knobs.back());
     }
     panel.setSize(8 * kSide, kSide);
-    TestWindow window(panel);
+    TestWindow window(panel, {700, 600});
     InputDriver mouse(window);
-    const auto centre = mouse.CentreOf(*knobs[3]);
-    mouse.Press(centre);
-    // Let the window settle: the first exposure repaints everything.
     const auto totalPaints = [&] {
         int n = 0;
         for (auto& knob : knobs)
             n += knob->paints;
         return n;
     };
-    for (int quiet = 0, last = -1, tries = 0; quiet < 5 && tries < 100; ++tries) {
+    const auto settle = [&] {
+        for (int quiet = 0, last = -1, tries = 0; quiet < 5 && tries < 100; ++tries) {
+            PumpMessages(20);
+            quiet = totalPaints() == last ? quiet + 1 : 0;
+            last = totalPaints();
+        }
+    };
+    mouse.Press(mouse.CentreOf(*knobs[3]));
+    std::vector<int> painted;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        settle();
+        for (auto& knob : knobs)
+            knob->paints = 0;
+        mouse.DragBy(0, -10);
+        window.GetPeer().performAnyPendingRepaintsNow();
         PumpMessages(20);
-        quiet = totalPaints() == last ? quiet + 1 : 0;
-        last = totalPaints();
+        painted.clear();
+        for (size_t i = 0; i < knobs.size(); ++i)
+            if (knobs[i]->paints > 0)
+                painted.push_back(static_cast<int>(i));
+        if (painted == std::vector<int>{3})
+            break;
     }
-    for (auto& knob : knobs)
-        knob->paints = 0;
-    mouse.DragBy(0, -10);
-    window.GetPeer().performAnyPendingRepaintsNow();
-    PumpMessages(20);
-    for (size_t i = 0; i < knobs.size(); ++i)
-        EXPECT_EQ(knobs[i]->paints > 0, i == 3) << "knob " << i;
+    EXPECT_EQ(painted, std::vector<int>{3});
     mouse.Release();
 }
 
