@@ -3,6 +3,7 @@
 #include "plugbridge/src/AlgorithmContext.h"
 #include "plugbridge/src/BridgeIdentity.h"
 #include "plugbridge/src/ChunkFormat.h"
+#include "plugbridge/src/Guarded.h"
 #include "plugbridge/src/IFakeHost.h"
 #include "plugbridge/src/ModuleLocations.h"
 #include "plugbridge/src/vst2/CFakeHostVST2.h"
@@ -78,13 +79,17 @@ void Plugbridge_Parameters::LoadLogConfiguration() {
 
 Plugbridge_Parameters::~Plugbridge_Parameters() {
     CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, "Plugbridge_Parameters::~Plugbridge_Parameters");
-    if (mFakeHost != nullptr) {
-        mFakeHost->Quit();
-        CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " QUIT OK");
-        mFakeHost.reset();
-        CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " DELETE  OK");
-        CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " NULL  OK");
-    }
+    Guarded("Plugbridge_Parameters::~Plugbridge_Parameters", [&] {
+        if (mFakeHost != nullptr) {
+            mFakeHost->Quit();
+            CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " QUIT OK");
+            mFakeHost.reset();
+            CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " DELETE  OK");
+            CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, " NULL  OK");
+        }
+        return AAX_SUCCESS;
+    });
+    mFakeHost.release(); // what an exception left behind is not touched again
     LastDtor("Plugbridge_Parameters");
 }
 
@@ -160,17 +165,19 @@ int32_t Plugbridge_Parameters::HostMaxBlock() const {
 }
 
 AAX_Result Plugbridge_Parameters::EffectInit() {
-    auto* bypass = new AAX_CParameter<bool>(kBypassId, "Master Bypass", false, AAX_CBinaryTaperDelegate(),
-                                            AAX_CBinaryDisplayDelegate("bypass", "on"), true);
-    bypass->SetNumberOfSteps(kBypassSteps);
-    bypass->SetType(AAX_eParameterType_Discrete);
-    mParameterManager.AddParameter(bypass);
-    mPacketDispatcher.RegisterPacket(kBypassId, 0);
-    if (mFakeHost != nullptr) {
-        mFakeHost->SetupProcessing(HostSampleRate(), HostMaxBlock());
-        AddHostedParameters();
-    }
-    return AAX_SUCCESS;
+    return Guarded("Plugbridge_Parameters::EffectInit", [&]() -> AAX_Result {
+        auto* bypass = new AAX_CParameter<bool>(kBypassId, "Master Bypass", false, AAX_CBinaryTaperDelegate(),
+                                                AAX_CBinaryDisplayDelegate("bypass", "on"), true);
+        bypass->SetNumberOfSteps(kBypassSteps);
+        bypass->SetType(AAX_eParameterType_Discrete);
+        mParameterManager.AddParameter(bypass);
+        mPacketDispatcher.RegisterPacket(kBypassId, 0);
+        if (mFakeHost != nullptr) {
+            mFakeHost->SetupProcessing(HostSampleRate(), HostMaxBlock());
+            AddHostedParameters();
+        }
+        return AAX_SUCCESS;
+    });
 }
 
 void Plugbridge_Parameters::AddHostedParameters() {
@@ -208,22 +215,24 @@ int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const {
 }
 
 AAX_Result Plugbridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
-    const int32_t index = mFakeHost != nullptr ? HostedIndex(id) : -1;
-    if (index >= 0 && std::isfinite(value)) {
-        std::string name;
-        float reported = 0.f;
-        mFakeHost->GetParameterInfo(index, name, reported);
-        // Compared with what the plug-in holds now, so a move back to the default still arrives.
-        double current = 0;
-        const bool known = mFakeHost->GetCurrentValue(index, current);
-        if (!known || value != current) {
-            CLog::GetInstance()->Debug("parameters", "Plugbridge_Parameters::UpdateParameterNormalizedValue",
-                                       " Update parameter ", name, " from ", current, " to ", value);
-            mFakeHost->SetControllerParameter(index, value);
-            mFakeHost->AddInputChangeForProcessing(index, value);
+    return Guarded("Plugbridge_Parameters::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
+        const int32_t index = mFakeHost != nullptr ? HostedIndex(id) : -1;
+        if (index >= 0 && std::isfinite(value)) {
+            std::string name;
+            float reported = 0.f;
+            mFakeHost->GetParameterInfo(index, name, reported);
+            // Compared with what the plug-in holds now, so a move back to the default still arrives.
+            double current = 0;
+            const bool known = mFakeHost->GetCurrentValue(index, current);
+            if (!known || value != current) {
+                CLog::GetInstance()->Debug("parameters", "Plugbridge_Parameters::UpdateParameterNormalizedValue",
+                                           " Update parameter ", name, " from ", current, " to ", value);
+                mFakeHost->SetControllerParameter(index, value);
+                mFakeHost->AddInputChangeForProcessing(index, value);
+            }
         }
-    }
-    return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+        return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+    });
 }
 
 AAX_Result Plugbridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const {
@@ -257,68 +266,76 @@ AAX_Result Plugbridge_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID
 }
 
 AAX_Result Plugbridge_Parameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const {
-    if (chunkId != kChunkId)
-        return AAX_CEffectParameters::GetChunkSize(chunkId, size);
-    if (size == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
-    if (mFakeHost != nullptr) {
-        uint32_t reported = 0;
-        mFakeHost->GetState(reported, nullptr, 0);
-        *size = reported;
-    }
-    return AAX_SUCCESS;
+    return Guarded("Plugbridge_Parameters::GetChunkSize", [&]() -> AAX_Result {
+        if (chunkId != kChunkId)
+            return AAX_CEffectParameters::GetChunkSize(chunkId, size);
+        if (size == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
+        if (mFakeHost != nullptr) {
+            uint32_t reported = 0;
+            mFakeHost->GetState(reported, nullptr, 0);
+            *size = reported;
+        }
+        return AAX_SUCCESS;
+    });
 }
 
 AAX_Result Plugbridge_Parameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const {
-    if (chunkId != kChunkId)
-        return AAX_CEffectParameters::GetChunk(chunkId, chunk);
-    if (chunk == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
-    CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " IN ", chunkId, " size = ", chunk->fSize);
-    if (mFakeHost == nullptr)
+    return Guarded("Plugbridge_Parameters::GetChunk", [&]() -> AAX_Result {
+        if (chunkId != kChunkId)
+            return AAX_CEffectParameters::GetChunk(chunkId, chunk);
+        if (chunk == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " IN ", chunkId, " size = ", chunk->fSize);
+        if (mFakeHost == nullptr)
+            return AAX_SUCCESS;
+        // fSize holds what the host allocated after GetChunkSize: never write past it.
+        const uint64_t capacity = chunk->fSize > 0 ? static_cast<uint64_t>(chunk->fSize) : 0;
+        uint32_t size = 0;
+        if (!mFakeHost->GetState(size, chunk->fData, capacity)) {
+            CLog::GetInstance()->Error("parameters", "Plugbridge_Parameters::GetChunk", " state of ", size,
+                                       " bytes does not fit the ", capacity, " bytes allocated");
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        }
+        chunk->fSize = static_cast<int32_t>(size);
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " OUT ", chunkId, " size = ", chunk->fSize);
         return AAX_SUCCESS;
-    // fSize holds what the host allocated after GetChunkSize: never write past it.
-    const uint64_t capacity = chunk->fSize > 0 ? static_cast<uint64_t>(chunk->fSize) : 0;
-    uint32_t size = 0;
-    if (!mFakeHost->GetState(size, chunk->fData, capacity)) {
-        CLog::GetInstance()->Error("parameters", "Plugbridge_Parameters::GetChunk", " state of ", size,
-                                   " bytes does not fit the ", capacity, " bytes allocated");
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    }
-    chunk->fSize = static_cast<int32_t>(size);
-    CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " OUT ", chunkId, " size = ", chunk->fSize);
-    return AAX_SUCCESS;
+    });
 }
 
 AAX_Result Plugbridge_Parameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) {
-    struct Restoring {
-        std::atomic<bool>& flag;
-        explicit Restoring(std::atomic<bool>& f) : flag(f) { flag.store(true); }
-        ~Restoring() { flag.store(false); }
-    } restoring(mRestoring);
-    // No block runs while the state is applied.
-    AudioGate::Closed closed(mGate);
-    const int32_t size = chunk != nullptr ? chunk->fSize : 0;
-    CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::SetChunk", " IN ", chunkId, " size = ", size);
-    if (chunkId != kChunkId)
-        return AAX_CEffectParameters::SetChunk(chunkId, chunk);
-    if (chunk == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
-    if (mFakeHost == nullptr)
+    return Guarded("Plugbridge_Parameters::SetChunk", [&]() -> AAX_Result {
+        struct Restoring {
+            std::atomic<bool>& flag;
+            explicit Restoring(std::atomic<bool>& f) : flag(f) { flag.store(true); }
+            ~Restoring() { flag.store(false); }
+        } restoring(mRestoring);
+        // No block runs while the state is applied.
+        AudioGate::Closed closed(mGate);
+        const int32_t size = chunk != nullptr ? chunk->fSize : 0;
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::SetChunk", " IN ", chunkId, " size = ", size);
+        if (chunkId != kChunkId)
+            return AAX_CEffectParameters::SetChunk(chunkId, chunk);
+        if (chunk == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
+        if (mFakeHost == nullptr)
+            return AAX_SUCCESS;
+        if (size < 0 || !mFakeHost->SetState(static_cast<uint32_t>(size), chunk->fData)) {
+            CLog::GetInstance()->Error("parameters", "Plugbridge_Parameters::SetChunk", " chunk of ", size,
+                                       " bytes refused");
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        }
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::SetChunk", " OUT ", chunkId, " size = ", size);
         return AAX_SUCCESS;
-    if (size < 0 || !mFakeHost->SetState(static_cast<uint32_t>(size), chunk->fData)) {
-        CLog::GetInstance()->Error("parameters", "Plugbridge_Parameters::SetChunk", " chunk of ", size,
-                                   " bytes refused");
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    }
-    CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::SetChunk", " OUT ", chunkId, " size = ", size);
-    return AAX_SUCCESS;
+    });
 }
 
 AAX_Result Plugbridge_Parameters::TimerWakeup() {
-    if (mFakeHost != nullptr)
-        mFakeHost->Idle();
-    return AAX_SUCCESS;
+    return Guarded("Plugbridge_Parameters::TimerWakeup", [&]() -> AAX_Result {
+        if (mFakeHost != nullptr)
+            mFakeHost->Idle();
+        return AAX_SUCCESS;
+    });
 }
 
 } // namespace Tessoly::Plugbridge

@@ -3,7 +3,6 @@
 #include "plugbridge/src/AlgorithmContext.h"
 #include "plugbridge/src/ChunkFormat.h"
 #include "plugbridge/src/vst3/CHandleMidi.h"
-#include "plugbridge/src/vst3/CPlugFrame.h"
 #include "plugbridge/src/vst3/CVST3Loader.h"
 
 #include "basictools/CLog.h"
@@ -332,81 +331,27 @@ void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container) {
         return;
     const int32_t type = container->GetType();
     const char* platform = PlatformType(type);
+    // The view embeds only in the platform's own windows: X11 here.
     if (platform == nullptr || type != AAX_eViewContainer_Type_X11) {
         CLog::GetInstance()->Error("fakehost", "view container type ", type, " is not supported here");
         return;
     }
-    if (mView == nullptr)
-        mView = mLoader->Controller()->createView(Vst::ViewType::kEditor);
-    void* window = container->GetPtr();
-    if (mView == nullptr || window == nullptr) {
+    if (!mEditor.HasView())
+        mEditor.Adopt(mLoader->Controller()->createView(Vst::ViewType::kEditor));
+    if (!mEditor.HasView() || container->GetPtr() == nullptr) {
         CLog::GetInstance()->Error("gui", "Standard View not created by Controller");
         return;
     }
-    if (mView->isPlatformTypeSupported(platform) != kResultTrue) {
-        CLog::GetInstance()->Error("gui", "the editor view does not support ", platform);
-        CloseEditor();
-        return;
-    }
-    DetachView();
-    // The frame (and its run loop) is in place before the view attaches.
-    mPlugFrame = new CPlugFrame(container);
-    mView->setFrame(mPlugFrame);
-    if (mView->attached(window, platform) != kResultOk) {
-        CLog::GetInstance()->Error("gui", "the editor view did not attach to the window");
-        CloseEditor();
-        return;
-    }
-    ViewRect rect{};
-    if (mView->getSize(&rect) == kResultOk && rect.right > rect.left && rect.bottom > rect.top) {
-        AAX_Point size;
-        size.vert = static_cast<float>(rect.bottom - rect.top);
-        size.horz = static_cast<float>(rect.right - rect.left);
-        container->SetViewSize(size);
-    }
+    if (!mEditor.Attach(container, platform))
+        mEditor.Close();
 }
 
-// Reverse of attaching: removed, then the frame is taken away; the frame goes last.
-void CFakeHostVST3::DetachView() {
-    if (mPlugFrame == nullptr)
-        return;
-    if (mView != nullptr) {
-        mView->removed();
-        mView->setFrame(nullptr);
-    }
-    mPlugFrame->release();
-    mPlugFrame = nullptr;
-}
+void CFakeHostVST3::CloseEditor() { mEditor.Close(); }
 
-void CFakeHostVST3::CloseEditor() {
-    if (mView == nullptr) {
-        DetachView();
-        return;
-    }
-    CPlugFrame* frame = mPlugFrame;
-    if (frame != nullptr) {
-        mView->removed();
-        mView->setFrame(nullptr);
-    }
-    const uint32 left = mView->release();
-    mView = nullptr;
-    ZEM_ASSERT_LOG_ONLY(left == 0, "fakehost", " mView not released");
-    if (frame != nullptr)
-        frame->release();
-    mPlugFrame = nullptr;
-}
-
-void CFakeHostVST3::GetViewSize(float& width, float& height) {
-    ViewRect rect{};
-    if (mView == nullptr || mView->getSize(&rect) != kResultOk)
-        return;
-    width = static_cast<float>(rect.right - rect.left);
-    height = static_cast<float>(rect.bottom - rect.top);
-}
+void CFakeHostVST3::GetViewSize(float& width, float& height) { mEditor.GetSize(width, height); }
 
 AAX_Result CFakeHostVST3::TimerWakeup() {
-    if (mPlugFrame != nullptr)
-        mPlugFrame->Pump();
+    mEditor.Pump();
     return AAX_SUCCESS;
 }
 

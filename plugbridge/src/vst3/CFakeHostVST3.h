@@ -4,14 +4,12 @@
 // process calls, packs the two VST3 states into the bridge's chunk and embeds the editor view
 // in the AAX view container.
 #include "plugbridge/src/IFakeHost.h"
+#include "plugbridge/src/vst3/EmbeddedView.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 
 #include <memory>
 
-namespace Steinberg {
-class IPlugView;
-}
 namespace Tessoly::Vst3::Host {
 class ModuleLoader;
 }
@@ -19,7 +17,6 @@ class ModuleLoader;
 namespace Tessoly::Plugbridge {
 
 class CVST3Loader;
-class CPlugFrame;
 
 class CFakeHostVST3 : public IFakeHost {
 public:
@@ -47,13 +44,12 @@ public:
     bool SetState(uint32_t size, const void* data) override;
 
     CVST3Loader* Loader() const { return mLoader.get(); }
-    CPlugFrame* PlugFrame() const { return mPlugFrame; }
+    const EmbeddedView& Editor() const { return mEditor; }
 
 private:
     void FindHostedClass();
     void FillProcessContext(AlgorithmContext& context, double sampleRate);
     void ProcessParts(AlgorithmContext& context, int32_t samples, double sampleRate);
-    void DetachView();
 
     std::unique_ptr<Vst3::Host::ModuleLoader> mModule;
     Steinberg::IPluginFactory* mFactory = nullptr;
@@ -61,8 +57,7 @@ private:
     Steinberg::PClassInfo mClassInfo{};
     Steinberg::PClassInfo2 mClassInfo2{};
     bool mHasClass = false;
-    CPlugFrame* mPlugFrame = nullptr;
-    Steinberg::IPlugView* mView = nullptr;
+    EmbeddedView mEditor;
 };
 
 } // namespace Tessoly::Plugbridge
