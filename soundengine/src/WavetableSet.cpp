@@ -186,7 +186,19 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         t = SilentWavetable();
     Reserve(rate);
 
-    // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
+    BuildWheels(rate);
+    CopyLowWheels();
+    BuildBassNotes(rate);
+    MixSawtooths();
+    FilterWheels(rate);
+    BuildOctaveSums();
+    for (int w = 0; w < kWheelCount; ++w)
+        Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
+}
+
+// Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
+void WavetableSet::BuildWheels(float rate)
+{
     for (int w = 0; w < kWheelCount; ++w) {
         const uint32_t L = WheelLength(rate, w);
         Wavetable& a = mMain[w + kMainWheelBase];
@@ -204,14 +216,20 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
             b = SilentWavetable();
         }
     }
+}
 
-    // Copies of the lowest thirteen wheels, before mixing and filtering.
+// Copies of the lowest thirteen wheels, before mixing and filtering.
+void WavetableSet::CopyLowWheels()
+{
     for (int i = 0; i < 13; ++i) {
         Copy(mMain[13 + i], mMainStorage[13 + i], mMain[26 + i]);
         Copy(mSecond[12 + i], mSecondStorage[12 + i], mSecond[25 + i]);
     }
+}
 
-    // Bass notes C1..C2: quarter pulses in the main set, sawtooths C1..B1 in the second.
+// Bass notes C1..C2: quarter pulses in the main set, sawtooths C1..B1 in the second.
+void WavetableSet::BuildBassNotes(float rate)
+{
     for (int k = 0; k < kBassNoteCount; ++k) {
         const double limit = BandLimit(k);
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], limit);
@@ -234,8 +252,11 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
                 *b = SilentWavetable();
         }
     }
+}
 
-    // Mixing in the sawtooths.
+// Mixing in the sawtooths.
+void WavetableSet::MixSawtooths()
+{
     for (int j = 0; j <= 12; ++j) {
         const uint32_t L = mMain[j].mLength;
         Mix(mMain[j], mSecond[j], 0.44615385, static_cast<uint32_t>(0.75 * L + 0.5), 0.22307692);
@@ -248,8 +269,11 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
         const uint32_t L = mMain[j].mLength;
         Mix(mMain[j], mSecond[j - 1], 0.15, static_cast<uint32_t>((L + 1) * 0.5), 0.0);
     }
+}
 
-    // Wheel filter, at the tables' virtual rate.
+// Wheel filter, at the tables' virtual rate.
+void WavetableSet::FilterWheels(float rate)
+{
     const double scale = TableScale(rate);
     for (int w = 0; w < kWheelCount; ++w) {
         const double virtualRate = ResolutionMultiplier(w) * scale * rate;
@@ -260,10 +284,6 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
                                            kWheelLowPassTime[w], kWheelHighPassTime[w], virtualRate);
         }
     }
-
-    BuildOctaveSums();
-    for (int w = 0; w < kWheelCount; ++w)
-        Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
 }
 
 // Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,

@@ -52,6 +52,12 @@ private:
     void SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length);
     void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
     void Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant);
+    // The steps of the construction, in their order.
+    void BuildWheels(float rate);
+    void CopyLowWheels();
+    void BuildBassNotes(float rate);
+    void MixSawtooths();
+    void FilterWheels(float rate);
     void BuildOctaveSums();
 
     float mRate;

@@ -88,6 +88,62 @@ std::string MismatchMessage(std::uint32_t crc, std::uint32_t csize, std::uint32_
     return text;
 }
 
+// From just after the first local header's signature: walks the local headers to find where
+// the central directory starts (returned), then its headers, and leaves the cursor after the
+// end record's signature.
+std::uint64_t SkipToEndRecord(ZipInputCursor& c)
+{
+    std::uint32_t signature = kLocalHeaderSignature;
+    while (signature == kLocalHeaderSignature) {
+        const char* what = "a local file header";
+        c.Skip(14, what);
+        const std::uint32_t compressedSize = c.U32(what);
+        c.Skip(4, what);
+        const std::uint16_t nameLength = c.U16(what);
+        const std::uint16_t extraLength = c.U16(what);
+        c.Skip(std::uint64_t(nameLength) + extraLength, what);
+        c.Skip(compressedSize, "the data of an entry");
+        signature = c.U32("the zip data after an entry");
+    }
+    const std::uint64_t directoryStart = c.Position() - 4;
+
+    while (signature == kDirectorySignature) {
+        const char* what = "a central directory header";
+        c.Skip(24, what);
+        const std::uint16_t nameLength = c.U16(what);
+        const std::uint16_t extraLength = c.U16(what);
+        const std::uint16_t commentLength = c.U16(what);
+        c.Skip(12 + std::uint64_t(nameLength) + extraLength + commentLength, what);
+        signature = c.U32("the zip data after a central directory header");
+    }
+    if (signature != kEndSignature)
+        ThrowZipError("incorrect file format, signature of end dir central in zip file is " + std::to_string(signature),
+                      __FILE__, __LINE__);
+    return directoryStart;
+}
+
+// The end of central directory record: one disk only; returns the number of entries.
+std::uint16_t ReadEndRecord(ZipInputCursor& c, std::uint64_t directoryStart)
+{
+    const char* what = "the end of central directory record";
+    const std::uint16_t disk = c.U16(what);
+    const std::uint16_t directoryDisk = c.U16(what);
+    if (disk != 0 || directoryDisk != 0)
+        ThrowZipError("We dont support more than one disk, this disk id is " + std::to_string(disk) +
+                          "the central dir records start on disk " + std::to_string(directoryDisk),
+                      __FILE__, __LINE__);
+    const std::uint16_t count = c.U16(what);
+    const std::uint16_t total = c.U16(what);
+    if (count != total)
+        ThrowZipError("We dont support more than one disk, this disk id is ", __FILE__, __LINE__);
+    c.U32(what); // directory size, not used
+    const std::uint32_t directoryOffset = c.U32(what);
+    if (directoryOffset != directoryStart)
+        CLog::GetInstance()->Error("common", "the position of the central directory computed by parsing the file and "
+                                             "the one using the end central dir are different");
+    return count;
+}
+
 } // namespace
 
 std::uint16_t ZipFile::DosTime(const std::tm& local)
@@ -352,51 +408,8 @@ ZipFile& ZipFile::Read(std::istream& in)
         CLog::GetInstance()->Warning("common", "there is no data in this zip, or it is corrupted");
         return *this;
     }
-
-    // Walk the local headers to find where the central directory starts.
-    std::uint32_t signature = kLocalHeaderSignature;
-    while (signature == kLocalHeaderSignature) {
-        const char* what = "a local file header";
-        c.Skip(14, what);
-        const std::uint32_t compressedSize = c.U32(what);
-        c.Skip(4, what);
-        const std::uint16_t nameLength = c.U16(what);
-        const std::uint16_t extraLength = c.U16(what);
-        c.Skip(std::uint64_t(nameLength) + extraLength, what);
-        c.Skip(compressedSize, "the data of an entry");
-        signature = c.U32("the zip data after an entry");
-    }
-    const std::uint64_t directoryStart = c.Position() - 4;
-
-    while (signature == kDirectorySignature) {
-        const char* what = "a central directory header";
-        c.Skip(24, what);
-        const std::uint16_t nameLength = c.U16(what);
-        const std::uint16_t extraLength = c.U16(what);
-        const std::uint16_t commentLength = c.U16(what);
-        c.Skip(12 + std::uint64_t(nameLength) + extraLength + commentLength, what);
-        signature = c.U32("the zip data after a central directory header");
-    }
-    if (signature != kEndSignature)
-        ThrowZipError("incorrect file format, signature of end dir central in zip file is " + std::to_string(signature),
-                      __FILE__, __LINE__);
-
-    const char* what = "the end of central directory record";
-    const std::uint16_t disk = c.U16(what);
-    const std::uint16_t directoryDisk = c.U16(what);
-    if (disk != 0 || directoryDisk != 0)
-        ThrowZipError("We dont support more than one disk, this disk id is " + std::to_string(disk) +
-                          "the central dir records start on disk " + std::to_string(directoryDisk),
-                      __FILE__, __LINE__);
-    const std::uint16_t count = c.U16(what);
-    const std::uint16_t total = c.U16(what);
-    if (count != total)
-        ThrowZipError("We dont support more than one disk, this disk id is ", __FILE__, __LINE__);
-    c.U32(what); // directory size, not used
-    const std::uint32_t directoryOffset = c.U32(what);
-    if (directoryOffset != directoryStart)
-        CLog::GetInstance()->Error("common", "the position of the central directory computed by parsing the file and "
-                                             "the one using the end central dir are different");
+    const std::uint64_t directoryStart = SkipToEndRecord(c);
+    const std::uint16_t count = ReadEndRecord(c, directoryStart);
 
     c.Seek(directoryStart, "the central directory");
     // Reserve no more records than the stream can hold.
@@ -408,7 +421,13 @@ ZipFile& ZipFile::Read(std::istream& in)
         ReadDirectoryEntry(entry, c);
         mDirectoryEntries.push_back(std::move(entry));
     }
+    ReadEntryData(c, first, directoryStart);
+    return *this;
+}
 
+// The bytes of the entries from `first` on, each checked against its local header and CRC.
+void ZipFile::ReadEntryData(ZipInputCursor& c, std::size_t first, std::uint64_t directoryStart)
+{
     std::map<std::uint64_t, std::uint64_t> regions;
     std::set<std::uint32_t> verified; // local headers whose bytes passed their CRC
     for (std::size_t i = first; i < mDirectoryEntries.size(); ++i) {
@@ -426,7 +445,6 @@ ZipFile& ZipFile::Read(std::istream& in)
         CheckCrc(entry, Crc32(bytes.data(), bytes.size()));
         mDatas.emplace(entry.mName, std::move(bytes));
     }
-    return *this;
 }
 
 } // namespace zip

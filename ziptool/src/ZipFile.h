@@ -69,6 +69,7 @@ public:
 
 private:
     DirectoryEntry& ReadDirectoryEntry(DirectoryEntry& entry, ZipInputCursor& in) const;
+    void ReadEntryData(ZipInputCursor& in, std::size_t first, std::uint64_t directoryStart);
     // Checks the local header and returns where the entry's bytes start; `limit` is where the
     // local headers end. Entries must not overlap: `regions` holds those accepted so far.
     std::uint64_t CheckLocalHeader(const DirectoryEntry& entry, ZipInputCursor& in, std::uint64_t limit,
