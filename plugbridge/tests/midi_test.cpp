@@ -3,6 +3,9 @@
 
 #include "plugbridge/src/vst3/CHandleMidi.h"
 #include "plugbridge/src/vst3/ChangeRing.h"
+#include "plugbridge/src/vst3/MidiTables.h"
+
+#include <thread>
 
 #include "platform/vst3/host/EventList.h"
 #include "platform/vst3/host/ParameterChanges.h"
@@ -203,6 +206,41 @@ TEST_F(MidiTest, WithoutEventInputOrTablesNotesAndControllersAreDropped) {
     Push({Packet(0, 0x90, 60, 100), Packet(0, 0xA0, 60, 100), Packet(0, 0xB0, 7, 1), Packet(0, 0xE0, 1, 1)});
     EXPECT_EQ(mChanges.getParameterCount(), 0);
     EXPECT_TRUE(log.Contains("Input Controller Event - channel empty"));
+}
+
+} // namespace
+
+namespace {
+
+// A rebuild on the main thread never writes the set a block is reading: the first rebuild fills
+// the spare set, a second one waits until the block has let its set go.
+TEST(MidiTablesTest, ARebuildWaitsForTheBlockThatReadsTheSet) {
+    MidiTables tables;
+    tables.BeginUpdate()[0][7] = 1;
+    tables.Publish();
+    const MidiTable* held = tables.Acquire(); // a block in progress
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ((*held)[0][7], 1);
+
+    tables.BeginUpdate()[0][7] = 2; // the spare set: no wait
+    tables.Publish();
+    EXPECT_EQ((*held)[0][7], 1) << "the block keeps reading what it took";
+
+    std::atomic<bool> rebuilt{false};
+    std::thread main([&] {
+        tables.BeginUpdate()[0][7] = 3; // the set the block holds: waits
+        rebuilt = true;
+        tables.Publish();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(rebuilt.load());
+    EXPECT_EQ((*held)[0][7], 1);
+    tables.Release();
+    main.join();
+    EXPECT_TRUE(rebuilt.load());
+    const MidiTable* next = tables.Acquire();
+    EXPECT_EQ((*next)[0][7], 3);
+    tables.Release();
 }
 
 } // namespace

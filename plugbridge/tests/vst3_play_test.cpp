@@ -194,6 +194,24 @@ TEST_F(Vst3PlayTest, AutomationRunsBothWays) {
     EXPECT_NEAR(value, 1.0, 1e-6);
 }
 
+TEST_F(Vst3PlayTest, RebuildsAskedForDuringABlockWaitForTheNextTick) {
+    auto i = NewInstance();
+    auto* loader = Hosted(*i).Loader();
+    Tessoly::Plugbridge::AudioGate& gate = Bridge(*i).Gate();
+    // As if the plug-in asked from inside its process call: no wait for the block it is in.
+    ASSERT_TRUE(gate.TryEnter());
+    loader->BeginBlock();
+    EXPECT_EQ(loader->restartComponent(Steinberg::Vst::kIoChanged | Steinberg::Vst::kMidiCCAssignmentChanged),
+              Steinberg::kResultOk);
+    loader->EndBlock();
+    gate.Leave();
+    i->Idle(); // applied here, between blocks
+    i->MidiIn().SetPackets({Packet(0, 0x90, 69, 100)});
+    std::vector<float> out = Render({i.get()}, 24000, {512});
+    EXPECT_TRUE(AllFinite(out));
+    EXPECT_GT(Peak(out, 12000), 0.005f) << "buses rebuilt: it still plays";
+}
+
 TEST_F(Vst3PlayTest, ChunkRoundTripsByteForByte) {
     auto a = NewInstance();
     a->Automate(kSwell, 0.42);
