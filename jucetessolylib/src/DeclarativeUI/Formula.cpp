@@ -25,6 +25,7 @@ constexpr std::size_t kMaxCachedShapes = 256;
 constexpr std::size_t kMaxShapeNumbers = 64;
 // muparser refuses longer expressions itself; longer ones go the uncached way to get its message.
 constexpr std::size_t kMaxShapeLength = 4096;
+constexpr double kPi = 3.14159265358979323846;
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -40,13 +41,19 @@ int ReadNumberToken(const char* text, int* position, double* value)
     return 1;
 }
 
+// The constants every formula knows besides the layout's own; muparser's "_pi" and "_e" go.
+void DefineStandardConstants(mu::Parser& parser)
+{
+    parser.ClearConst();
+    parser.DefineConst("pi", kPi);
+    parser.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
+    parser.DefineConst("inf", std::numeric_limits<double>::infinity());
+}
+
 void PrepareParser(mu::Parser& parser)
 {
     parser.AddValIdent(ReadNumberToken);
-    parser.ClearConst();
-    parser.DefineConst("pi", 3.14159265358979323846);
-    parser.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
-    parser.DefineConst("inf", std::numeric_limits<double>::infinity());
+    DefineStandardConstants(parser);
 }
 
 const char* ErrorKind(mu::EErrorCodes code)
@@ -154,10 +161,7 @@ public:
                 PrepareParser(mWhole);
                 mWholePrepared = true;
             }
-            mWhole.ClearConst();
-            mWhole.DefineConst("pi", 3.14159265358979323846);
-            mWhole.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
-            mWhole.DefineConst("inf", std::numeric_limits<double>::infinity());
+            DefineStandardConstants(mWhole);
             DefineNamedConstants(formula, constants);
             mWhole.SetExpr(formula);
             result = mWhole.Eval();

@@ -2,6 +2,7 @@
 
 #include "jucetessolylib/src/DeclarativeUI/Formula.h"
 #include "jucetessolylib/src/DeclarativeUI/ReplaceMacros.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -24,12 +25,6 @@ const char* const kAttrDest2 = "dest2";
 const char* const kAttrFrom = "from";
 const char* const kAttrTo = "to";
 const char* const kAttrFrom2 = "from2";
-
-std::string AttributeText(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name);
-    return attribute ? std::string(attribute->value(), attribute->value_size()) : std::string();
-}
 
 // A counter attribute: its formula's value truncated toward zero, 0 when absent. Values that
 // are not finite or do not fit a 32-bit counter are refused here, before any conversion.
@@ -98,10 +93,10 @@ void AddStepCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, 
 void AddRunCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, const XmlNode* unit,
                   const ConstantsAndMacros& constants)
 {
-    const std::string source = AttributeText(replace, kAttrSrc);
+    const std::string source = ReadAttributeText(replace, kAttrSrc);
     const int32_t from = ReadCounter(replace, kAttrFrom, constants);
     const int32_t to = ReadCounter(replace, kAttrTo, constants);
-    const std::string source2 = AttributeText(replace, kAttrSrc2);
+    const std::string source2 = ReadAttributeText(replace, kAttrSrc2);
     int32_t j = ReadCounter(replace, kAttrFrom2, constants);
     const int64_t steps = static_cast<int64_t>(to) - from + 1;
     if (steps > kMaxDuplicatedNodes)

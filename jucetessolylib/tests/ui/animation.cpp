@@ -5,6 +5,8 @@
 
 #include "jucetessolylib/src/TessolyImageManager.h"
 
+#include "jucetessolylib/tests/ui/UiTestLog.h"
+
 #include "basictools/CException.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +202,9 @@ TEST_F(AnimationTest, ShowFadesIn)
     EXPECT_FALSE(mComponent.isVisible());
     EXPECT_FALSE(animation->IsRunning());
 
+    Tessoly::JuceTessolyLib::Testing::UiTestLog log;
     mComponent.setVisible(true);
+    EXPECT_TRUE(log.Contains("notice | I'm visible 1 :Panel for animation Fade"));
     EXPECT_TRUE(mComponent.isVisible()); // at once, the fade follows
     EXPECT_TRUE(animation->IsRunning());
     EXPECT_EQ(animation->GetCurrentStep(), 0);

@@ -1,6 +1,8 @@
 // Expansion of repeated layout nodes into copies and the macro values each copy applies.
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
 
+#include "jucetessolylib/tests/ui/UiTestLog.h"
+
 #include "basictools/CException.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,23 @@ TEST(OverrideConstants, AppliesInNameOrder)
     }
     EXPECT_EQ(macros.at("IDX"), "5");
     EXPECT_EQ(macros.count("UNDECLARED"), 0u);
+}
+
+TEST(DuplicateArrayNodes, LogsEachCopyAndTheCount)
+{
+    Tessoly::JuceTessolyLib::Testing::UiTestLog log;
+    Expand(R"(<array><replace src="IDX" from="1" to="2"><item src="NAME" dest="Knob_IDX"/></replace>
+                <group/></array>)");
+    EXPECT_EQ(log.Count("notice | [XML] Array - Duplicate node - Item - Add one duplicate. Src = NAME Dest = "
+                        "Knob_IDX"),
+              2u);
+    EXPECT_TRUE(log.Contains("notice | [XML] Array - Duplicate node 3 times."));
+    log.Clear();
+    Expand(R"(<array><replace src="IDX" from="-1" to="0"/></array>)");
+    EXPECT_TRUE(log.Contains("[XML] Array - Duplicate node - No item - Add one duplicate. Src = IDX Dest = -1"));
+    EXPECT_TRUE(log.Contains("[XML] Array - Duplicate node - No item - Add one duplicate. Src = IDX Dest = 0"));
+    EXPECT_TRUE(log.Contains("[XML] Array - Duplicate node 2 times."));
+    log.Clear();
+    Expand(R"(<array><replace src="IDX" from="3" to="1"/></array>)");
+    EXPECT_TRUE(log.Contains("[XML] Array - Duplicate node 0 times."));
 }
