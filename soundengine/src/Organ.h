@@ -44,7 +44,8 @@ public:
 
     // The quantity a glide of `index` drives; null when the index does not glide here.
     float* GlideQuantity(uint32_t index);
-    // The other half of a flute/reed pair (11/12, 22/23, 33/34), else 0.
+    // The other half of a flute/reed pair (kParamBassFlute/kParamBassReed and the lower and
+    // upper pairs), else 0.
     static uint32_t GlidePartner(uint32_t index);
 
     void PressKey(int section, int key, int velocity)

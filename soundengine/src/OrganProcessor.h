@@ -44,8 +44,8 @@ public:
     bool SetParameter(uint32_t index, float value) override;
     bool GetParameterInfo(uint32_t index, ProcessorParamInfo* info) override;
 
-    // Acts on a normalised value (clamped to 0..1 first) and stores it; false for an index
-    // above 232.
+    // Acts on a normalised value (clamped to 0..1 first) and stores it; false for an index of
+    // kParameterCount or more.
     bool ApplyParameter(uint32_t index, float value);
 
     // Held chords from precomputed sums (default) or key by key; the samples are the same.
