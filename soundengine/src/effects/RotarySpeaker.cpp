@@ -22,11 +22,17 @@ constexpr ModeSpeeds kModes[3] = {
     {5.31, 6.4, 0.14, 0.09},  // fast
 };
 
+// At full "LesHighDepth" the horn's Doppler delay swings by rate / kDopplerDivisor samples
+// (about 1.3 ms) either way.
+constexpr double kDopplerDivisor = 760.0;
+// "LesLowShape" and "LesHighShape" reach this much of the full shape.
+constexpr float kMaxShape = 0.9f;
+
 // The Doppler delay reaches 2 * rate / 760 samples at full depth; the ring in use holds that
 // plus the two samples an interpolated read needs, and never less than the classic 201.
 int RingLengthFor(double rate)
 {
-    const int needed = static_cast<int>(2.0 * rate / 760.0) + 3;
+    const int needed = static_cast<int>(2.0 * rate / kDopplerDivisor) + 3;
     return std::clamp(needed, RotarySpeaker::kMinRing, RotarySpeaker::kRingCapacity);
 }
 
@@ -85,7 +91,7 @@ void RotarySpeaker::SetLowWidth(float x)
 void RotarySpeaker::SetLowShape(float x)
 {
     x = EngineParameters::Clamp(x);
-    mLowShape = 0.9f * x * x;
+    mLowShape = kMaxShape * x * x;
 }
 void RotarySpeaker::SetHighWidth(float x)
 {
@@ -95,13 +101,13 @@ void RotarySpeaker::SetHighWidth(float x)
 void RotarySpeaker::SetHighShape(float x)
 {
     x = EngineParameters::Clamp(x);
-    mHighShape = 0.9f * x * x;
+    mHighShape = kMaxShape * x * x;
 }
 
 void RotarySpeaker::SetHighDepth(float x)
 {
     mHighDepthValue = EngineParameters::Clamp(x);
-    const double depth = static_cast<double>(mHighDepthValue) * mHighDepthValue * mRate / 760.0;
+    const double depth = static_cast<double>(mHighDepthValue) * mHighDepthValue * mRate / kDopplerDivisor;
     // Only far above 1.5 MHz does the ring hold less than the full swing.
     mDopplerDepth = std::min(depth, (mRingLength - 2) / 2.0);
 }
