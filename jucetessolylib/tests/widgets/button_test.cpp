@@ -27,14 +27,18 @@ constexpr uint32_t kParam = 3;
 // Records what a button tells its listeners and its signal, as one line per event.
 class Recorder : public ISmartComponentListener {
 public:
-    explicit Recorder(Button& button) : ISmartComponentListener("Recorder") {
+    explicit Recorder(Button& button) : ISmartComponentListener("Recorder"), mButton(button) {
         button.AddListener(this);
         button.GetToggleStateSignal().connect([this](int state) { events.push_back("signal " + std::to_string(state)); });
     }
     void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override { events.push_back("click"); }
     void onSmartComponentMouseUp(SmartComponent*, const juce::MouseEvent&) override { events.push_back("up"); }
     void onSmartComponentStateChanged(SmartComponent*) override { events.push_back("state"); }
+    ~Recorder() override { mButton.RemoveListener(this); }
     std::vector<std::string> events;
+
+private:
+    Button& mButton;
 };
 
 struct Kind {
