@@ -58,7 +58,7 @@ void AddCopy(std::vector<DuplicatedNode>& copies, const std::map<std::string, st
 
 // One step of a run: the counters' macros, then one copy per item (or one without items).
 void AddStepCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, const XmlNode* unit,
-                   const std::string& source, int32_t i, const std::string& source2, int32_t j)
+                   const std::string& source, int64_t i, const std::string& source2, int64_t j)
 {
     std::map<std::string, std::string> overrides;
     if (!source.empty())
@@ -97,13 +97,13 @@ void AddRunCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, c
     const int32_t from = ReadCounter(replace, kAttrFrom, constants);
     const int32_t to = ReadCounter(replace, kAttrTo, constants);
     const std::string source2 = ReadAttributeText(replace, kAttrSrc2);
-    int32_t j = ReadCounter(replace, kAttrFrom2, constants);
+    // 64 bits: both counters may start at the largest 32-bit value and still count on.
+    int64_t j = ReadCounter(replace, kAttrFrom2, constants);
     const int64_t steps = static_cast<int64_t>(to) - from + 1;
     if (steps > kMaxDuplicatedNodes)
         ThrowTooManyCopies(kAttrTo, steps);
-    // 64-bit counters: "to" may be the largest 32-bit value without the loop running forever.
     for (int64_t i = from; i <= to; ++i) {
-        AddStepCopies(copies, replace, unit, source, static_cast<int32_t>(i), source2, j);
+        AddStepCopies(copies, replace, unit, source, i, source2, j);
         if (i != 0)
             ++j;
     }

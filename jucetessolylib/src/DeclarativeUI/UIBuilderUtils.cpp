@@ -98,13 +98,16 @@ Placement ReadDefaultPlacement(const XmlNode* node, SmartComponent* component, C
 }
 
 // Steps 5 and 6: one coordinate, required unless an offset placed the component.
-double ReadPosition(const XmlNode* node, const std::string& name, double placed, const ConstantsAndMacros& constants,
-                    const std::string& owner, const char* negativeText)
+double ReadPosition(const XmlNode* node, const std::string& name, const std::string& offsetName, double placed,
+                    const ConstantsAndMacros& constants, const std::string& owner, const char* negativeText)
 {
     double value = placed;
     const XmlAttribute* attribute = Find(node, name);
     if (placed == -1.0 && attribute == nullptr)
         CheckRequiredAttribute(attribute, __FILE__, __LINE__, name);
+    // After a sibling that code placed far away, an offset could still leave the int range.
+    if (attribute == nullptr && placed > kMaxLayoutExtent)
+        ThrowOutOfRange(offsetName, owner, FormatFixedSix(placed));
     ReadExtentAttribute(node, name, constants, owner, false, value);
     if (!(value >= 0.0))
         throw CException(negativeText + owner, __FILE__, __LINE__);
@@ -147,8 +150,10 @@ void ApplyPlacement(const XmlNode* node, SmartComponent* component, ConstantsAnd
 {
     const std::string owner = NameOf(component);
     Placement placement = ReadDefaultPlacement(node, component, constants);
-    placement.x = ReadPosition(node, L::kAttrX, placement.x, constants, owner, "Position X is negative for component ");
-    placement.y = ReadPosition(node, L::kAttrY, placement.y, constants, owner, "Position Y is negative for component ");
+    placement.x = ReadPosition(node, L::kAttrX, L::kAttrOffsetX, placement.x, constants, owner,
+                               "Position X is negative for component ");
+    placement.y = ReadPosition(node, L::kAttrY, L::kAttrOffsetY, placement.y, constants, owner,
+                               "Position Y is negative for component ");
     const double parentWidth = constants.mConstants[L::kLayoutParentWidth];
     const double parentHeight = constants.mConstants[L::kLayoutParentHeight];
     placement.width = ReadSize(node, L::kAttrWidth, placement.width, parentWidth - placement.x, constants, owner,
@@ -156,7 +161,7 @@ void ApplyPlacement(const XmlNode* node, SmartComponent* component, ConstantsAnd
     placement.height = ReadSize(node, L::kAttrHeight, placement.height, parentHeight - placement.y, constants, owner,
                                 "Height is negative or null for component ");
     CheckBounds(node, component, placement);
-    // Every value is within kMaxLayoutExtent (twice that after an offset): the truncations fit.
+    // Every value is within kMaxLayoutExtent or came from int bounds: the truncations fit.
     component->setBounds(static_cast<int>(placement.x), static_cast<int>(placement.y),
                          static_cast<int>(placement.width), static_cast<int>(placement.height));
 }

@@ -133,6 +133,14 @@ TEST_F(LayoutAttributes, PlacementAfterThePreviousSibling)
     EXPECT_EQ(placed->getBounds(), juce::Rectangle<int>(0, 45, 40, 10));
     auto* negative = Build("Left", R"(offset-x="-40")");
     EXPECT_EQ(negative->getBounds(), juce::Rectangle<int>(0, 45, 40, 10));
+
+    // After a sibling that code placed far away, the offset's result is bounded too.
+    auto* far = new SmartComponent("Far");
+    far->setBounds(2000000000, 0, 10, 10);
+    mParent.addAndMakeVisible(far);
+    mParent.AddChild(far);
+    EXPECT_EQ(ErrorOf(R"(offset-x="10" check-bounds="0")").rfind("Attribute (offset-x) out of range for component", 0),
+              0u);
 }
 
 TEST_F(LayoutAttributes, LayoutErrors)

@@ -101,6 +101,9 @@ TEST(DuplicateArrayNodes, Counters)
           {{"COL", "12"}, {"IDX", "3"}}}},
         {R"(<replace src="IDX" src2="COL" from="1" to="3" from2="10"/>)",
          {{{"COL", "10"}, {"IDX", "1"}}, {{"COL", "11"}, {"IDX", "2"}}, {{"COL", "12"}, {"IDX", "3"}}}},
+        // The second counter may start at the largest 32-bit value and still count on.
+        {R"(<replace src="IDX" src2="COL" from="1" to="2" from2="2147483647"/>)",
+         {{{"COL", "2147483647"}, {"IDX", "1"}}, {{"COL", "2147483648"}, {"IDX", "2"}}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OverridesOf(Expand(std::string("<array>") + c.replace + "</array>", constants)), c.copies)
