@@ -1,0 +1,256 @@
+// The editor: building the view of the test layout with its images cached (goal: under
+// 300 ms), attaching it to a host window (goal: under 100 ms), and the CPU an idle attached
+// editor costs on a host's run loop (goal: under 1 % of one core; reported as "cpu_percent").
+// Needs a display (run under xvfb-run).
+#include "jucedwrapperlib/src/GuiRuntime.h"
+#include "jucedwrapperlib/src/JucedBaseView.h"
+
+#include "basictools/CLog.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Steinberg;
+namespace fs = std::filesystem;
+using Tessoly::JucedWrapperLib::JucedBaseView;
+using Tessoly::WrapperLib::BaseController;
+using Tessoly::WrapperLib::IBaseView;
+
+namespace {
+
+constexpr int kIdleSeconds = 3;
+// Before the idle measurement: the first paint, the posted refreshes, and the 3 s after its last
+// paint for which JUCE keeps a window's repaint timer and back buffer.
+constexpr int kSettleMs = 4000;
+
+// The build tree's bundle beside this program's folder, and the test layout of the sources.
+fs::path BundleBinary()
+{
+    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "Zem V.vst3" / "Contents" / "x86_64-linux";
+}
+
+std::string TestLayout()
+{
+    return (fs::path(__FILE__).parent_path().parent_path() / "jucedwrapperlib" / "tests" / "fixtures" / "test_layout.xml")
+        .string();
+}
+
+// A host's run loop: poll() over the registered descriptors and the timers.
+class Frame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    void Pump(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            std::vector<pollfd> fds;
+            std::vector<Linux::IEventHandler*> owners;
+            for (const auto& [fd, handler] : mHandlers) {
+                fds.push_back({fd, POLLIN, 0});
+                owners.push_back(handler);
+            }
+            int timeout = 1000;
+            const auto now = std::chrono::steady_clock::now();
+            for (const auto& [handler, timer] : mTimers)
+                timeout = std::max(0, std::min<int>(timeout, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timer.second - now).count())));
+            if (::poll(fds.data(), fds.size(), timeout) > 0)
+                for (size_t i = 0; i < fds.size(); ++i)
+                    if (fds[i].revents != 0 && mHandlers.count(fds[i].fd) != 0)
+                        owners[i]->onFDIsSet(fds[i].fd);
+            const auto after = std::chrono::steady_clock::now();
+            for (auto& [handler, timer] : mTimers)
+                if (timer.second <= after) {
+                    timer.second = after + timer.first;
+                    handler->onTimer();
+                }
+        }
+    }
+
+    tresult PLUGIN_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        mHandlers[fd] = handler;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        for (auto it = mHandlers.begin(); it != mHandlers.end();)
+            it = it->second == handler ? mHandlers.erase(it) : std::next(it);
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override
+    {
+        mTimers[handler] = {std::chrono::milliseconds(ms), std::chrono::steady_clock::now()};
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        mTimers.erase(handler);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::map<int, Linux::IEventHandler*> mHandlers;
+    std::map<Linux::ITimerHandler*, std::pair<std::chrono::milliseconds, std::chrono::steady_clock::time_point>> mTimers;
+};
+
+// Without a window manager (Xvfb) some atoms that a toolkit asks for only if they exist are
+// missing; as a host does, X errors are reported, not fatal.
+int IgnoreXError(void*, void*)
+{
+    return 0;
+}
+
+void TolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    if (void* x11 = dlopen("libX11.so.6", RTLD_NOW))
+        if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler")))
+            set(&IgnoreXError);
+}
+
+// One edit controller over the build's content description, and a host window of our JUCE.
+class EditorBench {
+public:
+    EditorBench()
+    {
+        const std::string data = fs::temp_directory_path() / ("zem_bench_editor_" + std::to_string(::getpid()));
+        fs::create_directories(data);
+        setenv("TESSOLY_DATA_DIR", (data + "/").c_str(), 0);
+        TolerateXErrors();
+        mController = new BaseController((BundleBinary() / "Zem V.xml").string(), TestLayout());
+        mOk = mController->initialize(nullptr) == kResultOk;
+        // A first view keeps the runtime up and the images cached, as in a host with one editor open.
+        mAnchor = JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout());
+        mWindow = std::make_unique<juce::Component>();
+        mWindow->setSize(600, 300);
+        mWindow->addToDesktop(0);
+        mWindow->setVisible(true);
+    }
+    ~EditorBench()
+    {
+        mWindow.reset();
+        mAnchor->release();
+        mController->terminate();
+        mController->release();
+    }
+    bool Ok() const { return mOk && mAnchor != nullptr; }
+    IBaseView* CreateView() { return JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout()); }
+    void* Parent() const { return mWindow->getWindowHandle(); }
+    Frame mFrame;
+
+private:
+    BaseController* mController = nullptr;
+    IBaseView* mAnchor = nullptr;
+    std::unique_ptr<juce::Component> mWindow;
+    bool mOk = false;
+};
+
+EditorBench& Bench()
+{
+    static EditorBench* bench = new EditorBench(); // lives as long as the process, like a host's editor
+    return *bench;
+}
+
+void BM_EditorConstruction(benchmark::State& state)
+{
+    if (!Bench().Ok()) {
+        state.SkipWithError("no edit controller");
+        return;
+    }
+    for (auto _ : state) {
+        IBaseView* view = Bench().CreateView();
+        benchmark::DoNotOptimize(view);
+        state.PauseTiming();
+        view->release();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond);
+
+void BM_EditorAttach(benchmark::State& state)
+{
+    if (!Bench().Ok()) {
+        state.SkipWithError("no edit controller");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        IBaseView* view = Bench().CreateView();
+        view->setFrame(&Bench().mFrame);
+        state.ResumeTiming();
+        const tresult attached = view->attached(Bench().Parent(), kPlatformTypeX11EmbedWindowID);
+        state.PauseTiming();
+        if (attached != kResultOk)
+            state.SkipWithError("attach refused");
+        view->removed();
+        view->release();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EditorAttach)->Unit(benchmark::kMillisecond);
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_EditorIdleCpu(benchmark::State& state)
+{
+    if (!Bench().Ok()) {
+        state.SkipWithError("no edit controller");
+        return;
+    }
+    IBaseView* view = Bench().CreateView();
+    view->setFrame(&Bench().mFrame);
+    view->attached(Bench().Parent(), kPlatformTypeX11EmbedWindowID);
+    Bench().mFrame.Pump(kSettleMs);
+    double percent = 0.0;
+    for (auto _ : state) {
+        const double cpu = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        Bench().mFrame.Pump(kIdleSeconds * 1000);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        percent = 100.0 * (CpuSeconds() - cpu) / wall;
+    }
+    state.counters["cpu_percent"] = percent;
+    view->removed();
+    view->release();
+}
+BENCHMARK(BM_EditorIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
