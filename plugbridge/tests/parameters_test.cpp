@@ -175,6 +175,32 @@ TEST(BridgeParameters, DamagedChunksAreRefusedAndChangeNothing) {
     EXPECT_FALSE(i.Parameters().IsRestoring());
 }
 
+TEST(BridgeParameters, TheModuleIsLookedForOnlyWhereItIsInstalled) {
+    // A module in the working folder (as a bundle, beside it, or below "x64/") is never loaded.
+    const std::string work = MakeTempFolder("work");
+    for (const std::string folder : {work + "/Zem V.vst3/Contents/x86_64-linux", work + "/x64/Zem V.vst3/Contents/x86_64-linux"}) {
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(folder) / "Zem V.so");
+    }
+    fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(work) / "Zem V.so");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    LogCapture log("fakehost warning\n");
+    const auto effect = Tessoly::AaxTestHost::DescribeWith(&GetEffectDescriptions).effects.at(0);
+    Tessoly::AaxTestHost::Instance instance(effect);
+    fs::current_path(before);
+    auto& bridge = *dynamic_cast<Plugbridge_Parameters*>(instance.Parameters());
+    EXPECT_EQ(bridge.GetFakeHost(), nullptr);
+    int32_t count = 0;
+    instance.Parameters()->GetNumberOfParameters(&count);
+    EXPECT_EQ(count, 1) << "the bypass only";
+    EXPECT_TRUE(log.Contains("VST file not found on " + PrivateHome() + "/.vst3/Zem V.vst3"));
+    EXPECT_TRUE(log.Contains("WARNING !!! Plugins not enabled, coming from "));
+    uint32_t size = 7;
+    EXPECT_EQ(instance.Parameters()->GetChunkSize(kZemA, &size), AAX_SUCCESS);
+    EXPECT_EQ(size, 7u) << "nothing to report without a plug-in";
+}
+
 TEST(BridgeParameters, LogEngineOutlivesEveryInstanceButTheLast) {
     LogCapture log("parameters debug\n");
     auto first = std::make_unique<ScriptedInstance>();

@@ -24,20 +24,6 @@ constexpr int32_t kMaxBlock = 1024;
 constexpr int32_t kHostBuffers = 4096; // the host may still hand over blocks up to this
 constexpr AAX_CTypeID kZemA = 0x5A656D41;
 
-std::vector<int32_t> BlockPattern() {
-    std::vector<int32_t> blocks;
-    const char* env = std::getenv("BLOCKS");
-    std::string text = env ? env : "256,1000,3000,64";
-    size_t at = 0;
-    while (at < text.size()) {
-        blocks.push_back(std::stoi(text.substr(at)));
-        at = text.find(',', at);
-        if (at == std::string::npos) break;
-        ++at;
-    }
-    return blocks;
-}
-
 double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 class Vst3PlayTest : public ::testing::Test {

@@ -150,7 +150,10 @@ void CFakeHostVST2::RunInitCheckSequence() {
 void CFakeHostVST2::SetupProcessing(double sampleRate, int32_t maxBlock) {
     if (mEffect == nullptr || maxBlock <= 0)
         return;
-    // Announced while suspended; the first block sets the rate it finds.
+    // Announced while suspended, and never while a block runs.
+    std::unique_ptr<AudioGate::Closed> closed;
+    if (Owner() != nullptr)
+        closed = std::make_unique<AudioGate::Closed>(Owner()->Gate());
     mMaxBlock = maxBlock;
     if (mResumed)
         Dispatch(effMainsChanged, 0, 0);

@@ -80,7 +80,8 @@ CFakeHostVST3::CFakeHostVST3(Plugbridge_Parameters* owner, const std::string& mo
     log->Info("bundle", "Load Bundle ", modulePath);
     mModule = std::make_unique<Vst3::Host::ModuleLoader>();
     std::string error;
-    if (modulePath.empty() || !mModule->Load(modulePath, error)) {
+    // Only an absolute path: the loader would look a relative one up from the working folder.
+    if (modulePath.empty() || modulePath.front() != '/' || !mModule->Load(modulePath, error)) {
         log->Notice("process", "Library not found - Path = ", modulePath, error.empty() ? "" : " : ", error);
         return;
     }
