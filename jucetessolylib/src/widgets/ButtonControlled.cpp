@@ -1,6 +1,7 @@
 #include "jucetessolylib/src/widgets/ButtonControlled.h"
 
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
+#include "jucetessolylib/src/widgets/EditGesture.h"
 
 #include "wrapperlib/src/Params/ParamConversions.h"
 
@@ -39,11 +40,13 @@ void ButtonControlled::UpdateFromParameter(uint32_t) {
 
 void ButtonControlled::SendState() {
     const float v = GetToggleState() ? 1.0f : 0.0f;
-    IParameterController& controller = Controller();
-    controller.BeginEdit();
-    SetValueOnAllControllers(v, false);
-    controller.EndEdit();
-    repaint();
+    juce::Component::SafePointer<juce::Component> alive(this);
+    {
+        EditGesture edit(*this, Controller());
+        SetValueOnAllControllers(v, false);
+    }
+    if (alive != nullptr)
+        repaint();
 }
 
 // Writes happen only at the moments the button acts, and only when it really acted: a press

@@ -1,6 +1,7 @@
 #include "jucetessolylib/src/widgets/Combobox.h"
 
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
+#include "jucetessolylib/src/widgets/EditGesture.h"
 #include "jucetessolylib/src/widgets/ModalRunners.h"
 
 #include "basictools/CLog.h"
@@ -115,13 +116,14 @@ void Combobox::Choose(int index) {
     IParameterController& controller = Controller();
     mIntValue = index;
     const int n = controller.GetItemCount();
+    {
+        EditGesture edit(*this, controller);
+        SetValueOnAllControllers(MappingTools::Normalize(static_cast<float>(mIntValue), 0.0f, static_cast<float>(n - 1)),
+                                 true);
+        if (!edit.WidgetAlive())
+            return;
+    }
     juce::Component::SafePointer<Combobox> alive(this);
-    controller.BeginEdit();
-    SetValueOnAllControllers(MappingTools::Normalize(static_cast<float>(mIntValue), 0.0f, static_cast<float>(n - 1)),
-                             true);
-    if (alive == nullptr)
-        return;
-    controller.EndEdit();
     UpdateText();
     if (alive != nullptr)
         repaint();

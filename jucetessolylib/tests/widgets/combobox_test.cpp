@@ -149,3 +149,17 @@ TEST_F(ComboboxTest, MidiLearnOverlayFillsWithoutImage) {
     const auto image = combo->createComponentSnapshot(combo->getLocalBounds());
     EXPECT_EQ(image.getPixelAt(2, 2), juce::Colours::red);
 }
+
+// A slot that throws while the choice is being written: the edit still ends, the exception
+// stops at the mouse callback as one log line.
+TEST_F(ComboboxTest, ThrowingSlotStillEndsTheEdit) {
+    LogCapture log("gui error\n");
+    auto combo = Make(3, 0.0f);
+    combo->GetIndexSignal().connect([](int) { throw std::runtime_error("slot failed"); });
+    TestWindow window(*combo);
+    InputDriver mouse(window);
+    menu.Choose(2);
+    mouse.Click(mouse.CentreOf(*combo));
+    EXPECT_EQ(generator.Journal(), (Journal{"Learn(left)", "Begin", "Set(0.5000,notify)", "End"}));
+    EXPECT_EQ(log.Count("Exception in mouseDown of Combo: slot failed"), 1u);
+}
