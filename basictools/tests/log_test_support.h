@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for the log tests: a temporary folder that is removed afterwards, file text,
 // and an environment variable set for the length of a test.
+#include "basictools/tests/support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,24 +11,9 @@
 
 namespace logtest {
 
-class TempDir {
+class TempDir : public Tessoly::Testing::TempFolder {
 public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zemlogXXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        mPath = made != nullptr ? made : pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
+    TempDir() : TempFolder("zemlog") {}
 };
 
 inline std::string ReadFile(const std::string& path)

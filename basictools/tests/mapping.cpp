@@ -23,6 +23,7 @@
 #include "basictools/math/MappingTools.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "basictools/tests/support/AllocationCounter.h"
+#include "basictools/tests/support/TempFolder.h"
 
 using namespace Tessoly::MappingTools;
 using ::testing::HasSubstr;
@@ -30,23 +31,8 @@ using ::testing::HasSubstr;
 namespace {
 
 // An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
-struct TempDataDir {
-    TempDataDir()
-    {
-        char pattern[] = "/tmp/zem-mapping-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        mPath = dir ? dir : "/tmp";
-        setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
-    }
-    ~TempDataDir()
-    {
-        if (mPath != "/tmp")
-            std::filesystem::remove_all(mPath);
-    }
-    std::string mPath;
-};
-const TempDataDir kTempDataDir;
-const std::string& kDataDir = kTempDataDir.mPath;
+const Tessoly::Testing::TempDataFolder kTempDataDir("zem-mapping-");
+const std::string& kDataDir = kTempDataDir.Path();
 
 float Parse(const std::string& text)
 {

@@ -2,6 +2,7 @@
 // Test helpers for the foundation services: a log listener that keeps the lines of the enabled
 // categories, and a temporary folder tree.
 #include "basictools/CLog.h"
+#include "basictools/tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,19 +16,8 @@ namespace servicestest {
 
 class TempTree {
 public:
-    TempTree()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zemsvcXXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        mRoot = made ? made : pattern;
-    }
-    ~TempTree()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
-    }
-    const std::string& Root() const { return mRoot; }
-    std::string Path(const std::string& relative) const { return mRoot + "/" + relative; }
+    const std::string& Root() const { return mFolder.Path(); }
+    std::string Path(const std::string& relative) const { return mFolder.File(relative); }
     // Writes a file, creating its folders.
     std::string Write(const std::string& relative, const std::string& text) const
     {
@@ -38,7 +28,7 @@ public:
     }
 
 private:
-    std::string mRoot;
+    Tessoly::Testing::TempFolder mFolder{"zemsvc"};
 };
 
 inline std::string ReadAll(const std::string& path)

@@ -37,6 +37,21 @@ void Put32(std::ostream& out, std::uint64_t value)
     out.write(b, 4);
 }
 
+// The fields a local header and its central directory record share, from the version needed
+// to the name's length.
+void PutSharedFields(std::ostream& out, const ZipFile::DirectoryEntry& entry)
+{
+    Put16(out, entry.mVersionNeeded);
+    Put16(out, entry.mFlags);
+    Put16(out, entry.mCompressionMethod);
+    Put16(out, entry.mLastModTime);
+    Put16(out, entry.mLastModDate);
+    Put32(out, entry.mCrc32);
+    Put32(out, entry.mCompressedSize);
+    Put32(out, entry.mUncompressedSize);
+    Put16(out, entry.mName.size());
+}
+
 std::uint32_t Crc32(const char* data, std::uint64_t size)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -231,15 +246,7 @@ bool ZipFile::AddFile(const std::string& name, std::istream& data)
 void ZipFile::WriteLocalHeader(const DirectoryEntry& entry, std::ostream& out) const
 {
     Put32(out, kLocalHeaderSignature);
-    Put16(out, entry.mVersionNeeded);
-    Put16(out, entry.mFlags);
-    Put16(out, entry.mCompressionMethod);
-    Put16(out, entry.mLastModTime);
-    Put16(out, entry.mLastModDate);
-    Put32(out, entry.mCrc32);
-    Put32(out, entry.mCompressedSize);
-    Put32(out, entry.mUncompressedSize);
-    Put16(out, entry.mName.size());
+    PutSharedFields(out, entry);
     Put16(out, 0); // the local header never carries the extra field
     out.write(entry.mName.data(), static_cast<std::streamsize>(entry.mName.size()));
 }
@@ -248,15 +255,7 @@ std::ostream& ZipFile::WriteDirectoryEntry(std::ostream& out, const DirectoryEnt
 {
     Put32(out, kDirectorySignature);
     Put16(out, entry.mVersionMadeBy);
-    Put16(out, entry.mVersionNeeded);
-    Put16(out, entry.mFlags);
-    Put16(out, entry.mCompressionMethod);
-    Put16(out, entry.mLastModTime);
-    Put16(out, entry.mLastModDate);
-    Put32(out, entry.mCrc32);
-    Put32(out, entry.mCompressedSize);
-    Put32(out, entry.mUncompressedSize);
-    Put16(out, entry.mName.size());
+    PutSharedFields(out, entry);
     Put16(out, entry.mExtraField.size());
     Put16(out, entry.mComment.size());
     Put16(out, entry.mDiskNumberStart);

@@ -15,6 +15,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/tests/support/TempFolder.h"
 #include "ziptool/src/ZipFile.h"
 
 using Tessoly::zip::ZipFile;
@@ -24,23 +25,8 @@ using ::testing::StartsWith;
 namespace {
 
 // An empty data folder of its own, so that no installed "log.conf" decides what the engine does.
-struct TempDataDir {
-    TempDataDir()
-    {
-        char pattern[] = "/tmp/zem-zip-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        mPath = dir ? dir : "/tmp";
-        setenv("TESSOLY_DATA_DIR", mPath.c_str(), 1);
-    }
-    ~TempDataDir()
-    {
-        if (mPath != "/tmp")
-            std::filesystem::remove_all(mPath);
-    }
-    std::string mPath;
-};
-const TempDataDir kTempDataDir;
-const std::string& kDataDir = kTempDataDir.mPath;
+const Tessoly::Testing::TempDataFolder kTempDataDir("zem-zip-");
+const std::string& kDataDir = kTempDataDir.Path();
 
 // Collects what the archive logs in "common" and "internal".
 class LogCapture : public CLog::Output {
