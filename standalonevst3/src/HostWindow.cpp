@@ -33,6 +33,8 @@ HostWindow::HostWindow(const juce::String& title, juce::PropertiesFile* preferen
     if (auto* app = juce::JUCEApplication::getInstance())
         mCommandManager.registerAllCommandsForTarget(app);
     mCommandManager.registerAllCommandsForTarget(this);
+    // The window serves its commands whichever window has the focus (the settings dialog, or none).
+    mCommandManager.setFirstCommandTarget(this);
     addKeyListener(mCommandManager.getKeyMappings());
     setApplicationCommandManagerToWatch(&mCommandManager);
 

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +29,8 @@ public:
             ::dup2(null, 1);
             ::dup2(null, 2);
             const std::string rate = std::to_string(kJackRate), period = std::to_string(kJackPeriod);
-            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-d", "dummy", "-r", rate.c_str(),
+            // A long client timeout: on a loaded machine JACK would otherwise drop a slow client.
+            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r", rate.c_str(),
                      "-p", period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -88,7 +90,22 @@ public:
             jack_client_close(mClient);
         }
     }
-    bool Connect(const char* source) { return mClient != nullptr && jack_connect(mClient, source, jack_port_name(mPort)) == 0; }
+    // The program's port may still be on its way: a few tries.
+    bool Connect(const char* source)
+    {
+        for (int i = 0; i < 20 && mClient != nullptr; ++i) {
+            if (jack_connect(mClient, source, jack_port_name(mPort)) == 0)
+                return true;
+            ::usleep(50000);
+        }
+        if (mClient != nullptr)
+            if (const char** ports = jack_get_ports(mClient, nullptr, nullptr, 0)) {
+                for (const char** p = ports; *p != nullptr; ++p)
+                    std::fprintf(stderr, "jack port: %s\n", *p);
+                jack_free(ports);
+            }
+        return false;
+    }
     std::vector<float> Record(size_t samples)
     {
         {

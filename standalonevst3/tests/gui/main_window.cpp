@@ -84,7 +84,7 @@ TEST_F(MainWindow, CtrlCommaOpensTheSettingsPanel)
     Main().toFront(true);
     Pump(100);
     peer->handleKeyPress(juce::KeyPress(',', juce::ModifierKeys::commandModifier, 0));
-    Pump(200);
+    PumpUntil([this] { return Panel() != nullptr; }, 3000);
     DeviceSelector* panel = Panel();
     ASSERT_NE(panel, nullptr) << "Ctrl+, opened the dialog";
     EXPECT_GE(panel->getWidth(), DeviceSelector::kWidth);

@@ -61,6 +61,7 @@ public:
         return -1;
     }
     void Signal(int sig) { ::kill(mPid, sig); }
+    pid_t Pid() const { return mPid; }
 
 private:
     pid_t mPid = -1;
@@ -78,6 +79,7 @@ protected:
         if (getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
         UsePrivateDataFolder();
+        IgnoreXErrors();
         mJack = std::make_unique<DummyJackServer>();
         ASSERT_TRUE(mJack->WaitUntilRunning());
         WriteDevicePreferences("JACK", "system", kJackRate, kJackPeriod);
@@ -92,21 +94,32 @@ protected:
 TEST_F(ProgramRun, DeadlineRunShowsTheEditorPlaysAndRewritesItsStateIdentically)
 {
     const auto started = std::chrono::steady_clock::now();
-    Program program({"--dead-line", "2", "--plugin-path", ZEM_BUNDLE_PATH});
+    // Long enough for a loaded machine to show the window before the deadline.
+    constexpr int kDeadline = 4;
+    Program program({"--dead-line", std::to_string(kDeadline), "--plugin-path", ZEM_BUNDLE_PATH});
 
     // While it runs: its JACK ports are live and its window is on the screen.
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Window window = 0;
-    for (int i = 0; i < 500 && window == 0; ++i) {
+    for (int i = 0; i < 1000 && window == 0; ++i) {
         ::usleep(10000);
-        window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V");
+        window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program.Pid()));
     }
     ASSERT_NE(window, 0u) << "the main window appears";
-    ::usleep(600000);
+    ::usleep(300000);
     JackRecorder recorder;
     EXPECT_TRUE(recorder.Connect("JUCEJack:out_1")) << "the program plays into JACK";
-    const juce::Image shot = CaptureWindow(display, window);
+    // Other tests may open windows on the same screen: bring ours to the top for the capture.
+    juce::Image shot;
+    for (int attempt = 0; attempt < 30 && !HasContent(shot); ++attempt) {
+        if (attempt > 0)
+            window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program.Pid()));
+        XRaiseWindow(display, window);
+        XSync(display, False);
+        ::usleep(100000);
+        shot = CaptureWindow(display, window);
+    }
     XCloseDisplay(display);
     ASSERT_TRUE(shot.isValid());
     EXPECT_TRUE(WritePng(shot, std::string(ZEM_TEST_OUTPUT_DIR) + "/main_window.png"));
@@ -114,8 +127,8 @@ TEST_F(ProgramRun, DeadlineRunShowsTheEditorPlaysAndRewritesItsStateIdentically)
 
     EXPECT_EQ(program.Wait(10000), 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GT(seconds, 1.9);
-    EXPECT_LT(seconds, 8.0);
+    EXPECT_GT(seconds, kDeadline - 0.1);
+    EXPECT_LT(seconds, kDeadline + 8.0);
     const std::string p = ReadAll(StateFile("lastpresetp.pref")), c = ReadAll(StateFile("lastpresetc.pref"));
     ASSERT_FALSE(p.empty());
     ASSERT_FALSE(c.empty());

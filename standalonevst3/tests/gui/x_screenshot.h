@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <string>
@@ -22,15 +23,42 @@ inline void IgnoreXErrors()
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
-// Depth-first search for a window whose name is `name`; 0 when none.
-inline Window FindWindowNamed(Display* display, Window root, const std::string& name)
+// The process that made the window (_NET_WM_PID), or 0.
+inline unsigned long WindowPid(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == 0)
+        return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data != nullptr) {
+        if (count == 1 && format == 32)
+            pid = *reinterpret_cast<unsigned long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+inline bool IsViewableWindow(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+// Depth-first search for a window on the screen whose name is `name` (and, when pid is not 0,
+// made by that process); 0 when none.
+inline Window FindWindowNamed(Display* display, Window root, const std::string& name, unsigned long pid = 0)
 {
     // JUCE names its windows in UTF-8, which XFetchName does not return.
     XTextProperty title{};
     if (XGetWMName(display, root, &title) != 0 && title.value != nullptr) {
         const bool match = name == std::string(reinterpret_cast<const char*>(title.value), title.nitems);
         XFree(title.value);
-        if (match)
+        if (match && (pid == 0 || WindowPid(display, root) == pid) && IsViewableWindow(display, root))
             return root;
     }
     Window rootOut = 0, parent = 0;
@@ -40,7 +68,7 @@ inline Window FindWindowNamed(Display* display, Window root, const std::string& 
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
-        found = FindWindowNamed(display, children[i], name);
+        found = FindWindowNamed(display, children[i], name, pid);
     if (children != nullptr)
         XFree(children);
     return found;
