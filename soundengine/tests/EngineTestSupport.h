@@ -56,6 +56,34 @@ inline Event NoteOff(int note, int32_t offset = 0, int channel = 0)
     return {Event::kMidi, offset, 0, 0.0f, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note), 0, 3};
 }
 
+// A block's events as the engine's lists, and the record that hands them to Process with the
+// given outputs; the lists live as long as this object.
+struct BlockInput {
+    explicit BlockInput(const std::vector<Event>& events)
+    {
+        for (const Event& e : events) {
+            if (e.mKind == Event::kParameter)
+                mParams.push_back({e.mIndex, e.mOffset, e.mValue});
+            else
+                mMidi.push_back({e.mStatus, e.mData1, e.mData2, 0, e.mOffset, e.mLength});
+        }
+    }
+    TessolyProcessData Data(float** outputs, uint32_t samples)
+    {
+        TessolyProcessData data{};
+        data.mOutputs = outputs;
+        data.mOutputBusCount = 1;
+        data.mNumSamples = samples;
+        data.mMidiInCount = static_cast<uint32_t>(mMidi.size());
+        data.mMidiIn = mMidi.data();
+        data.mParamInCount = static_cast<uint32_t>(mParams.size());
+        data.mParamIn = mParams.data();
+        return data;
+    }
+    std::vector<ParameterPacket> mParams;
+    std::vector<TessolyMIDIPacket> mMidi;
+};
+
 // One processor, initialised, set up, with stereo buffers.
 class Engine {
 public:
@@ -89,23 +117,9 @@ public:
     {
         mLeft.assign(samples, 0.0f);
         mRight.assign(samples, 0.0f);
-        std::vector<ParameterPacket> params;
-        std::vector<TessolyMIDIPacket> midi;
-        for (const Event& e : events) {
-            if (e.mKind == Event::kParameter)
-                params.push_back({e.mIndex, e.mOffset, e.mValue});
-            else
-                midi.push_back({e.mStatus, e.mData1, e.mData2, 0, e.mOffset, e.mLength});
-        }
+        BlockInput input(events);
         float* outputs[2] = {mLeft.data(), mRight.data()};
-        TessolyProcessData data{};
-        data.mOutputs = outputs;
-        data.mOutputBusCount = 1;
-        data.mNumSamples = samples;
-        data.mMidiInCount = static_cast<uint32_t>(midi.size());
-        data.mMidiIn = midi.data();
-        data.mParamInCount = static_cast<uint32_t>(params.size());
-        data.mParamIn = params.data();
+        TessolyProcessData data = input.Data(outputs, samples);
         mProcessor.Process(&data);
         mReported.assign(data.mParamOut, data.mParamOut + data.mParamOutCount);
         return mLeft;

@@ -369,23 +369,10 @@ TEST(Rendering, TenSecondsOfPlayingAllocateNothing)
         std::stable_sort(events.begin(), events.end(),
                          [](const Event& a, const Event& b) { return a.mOffset < b.mOffset; });
         // Everything the block needs is made before counting starts.
-        std::vector<ParameterPacket> params;
-        std::vector<TessolyMIDIPacket> midi;
-        for (const Event& e : events) {
-            if (e.mKind == Event::kParameter)
-                params.push_back({e.mIndex, e.mOffset, e.mValue});
-            else
-                midi.push_back({e.mStatus, e.mData1, e.mData2, 0, e.mOffset, e.mLength});
-        }
+        BlockInput input(events);
         float left[512], right[512];
         float* outputs[2] = {left, right};
-        TessolyProcessData data{};
-        data.mOutputs = outputs;
-        data.mNumSamples = 512;
-        data.mParamIn = params.data();
-        data.mParamInCount = static_cast<uint32_t>(params.size());
-        data.mMidiIn = midi.data();
-        data.mMidiInCount = static_cast<uint32_t>(midi.size());
+        TessolyProcessData data = input.Data(outputs, 512);
         const Tessoly::Testing::AllocationScope counted;
         engine.Processor().Process(&data);
         allocations += counted.Calls();
