@@ -224,10 +224,22 @@ void Slider::mouseDoubleClick(const juce::MouseEvent&) {
             return;
         const float reset = controller.GetResetValue();
         // A reset is a user change like any other: inside a gesture of its own.
-        OpenGesture();
-        SetNormalizedValue(mStyle == kRotaryKnobReverse ? 1.0f - reset : reset);
-        CloseGesture();
+        WriteAsOneEdit(mStyle == kRotaryKnobReverse ? 1.0f - reset : reset);
     });
+}
+
+void Slider::WriteAsOneEdit(float displayPosition) {
+    juce::Component::SafePointer<juce::Component> alive(this);
+    OpenGesture();
+    try {
+        SetNormalizedValue(displayPosition);
+    } catch (...) {
+        if (alive != nullptr)
+            CloseGesture();
+        throw;
+    }
+    if (alive != nullptr)
+        CloseGesture();
 }
 
 void Slider::enablementChanged() {
@@ -403,11 +415,7 @@ bool Slider::WriteTypedValue(const std::string& text) {
         std::cout << "std::out_of_range";
         return false;
     }
-    juce::Component::SafePointer<juce::Component> alive(this);
-    OpenGesture();
-    SetNormalizedValue(mDisplayMapping.PlainToNormalized(typed));
-    if (alive != nullptr)
-        CloseGesture();
+    WriteAsOneEdit(mDisplayMapping.PlainToNormalized(typed));
     return true;
 }
 

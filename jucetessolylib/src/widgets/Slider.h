@@ -107,6 +107,9 @@ protected:
 private:
     IParameterController& Controller() { return *GetParameterController(0); }
     void OpenGesture();
+    // A write outside a drag (reset, typed value) in a gesture of its own, closed also when
+    // the write throws.
+    void WriteAsOneEdit(float displayPosition);
     // The film-strip frame shown at `position`.
     int FrameAt(float position) const;
     void DrawFilmStrip(juce::Graphics& g, float position);

@@ -344,3 +344,38 @@ TEST_F(SliderTest, ExceptionInCallbackIsLoggedNotThrown) {
     EXPECT_EQ(log.Count("Exception in mouseDrag of Knob7: false"), 1u);
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
+
+// Where each look puts the value: the bar's fill, the fader handle's position, the value text.
+TEST_F(SliderTest, BarHandleAndTextDrawTheValue) {
+    {
+        SCOPED_TRACE("bar at 0.7 fills 70 of 100 pixels");
+        generator.DefineContinuous(kParam, 0.7f);
+        auto bar = std::make_unique<Slider>("Bar", juce::Image(), -1, &generator, kParam, Slider::kHorizontalBar);
+        bar->setSize(kFaderLength, kSide);
+        bar->SetBackgroundColour(juce::Colours::black);
+        bar->SetForegroundColour(juce::Colours::orange);
+        const auto image = bar->createComponentSnapshot(bar->getLocalBounds());
+        EXPECT_EQ(image.getPixelAt(68, kSide / 2), juce::Colours::orange);
+        EXPECT_EQ(image.getPixelAt(72, kSide / 2), juce::Colours::black);
+    }
+    {
+        SCOPED_TRACE("vertical handle at 0.25 sits a quarter up the travel");
+        generator.DefineContinuous(kParam, 0.25f);
+        Slider fader("Drawbar", MakeStateImage(ButtonState::kOn, kSide, 20), -1, &generator, kParam, Slider::kVerticalFader);
+        fader.setSize(kSide, kFaderLength);
+        const auto image = fader.createComponentSnapshot(fader.getLocalBounds());
+        const int top = static_cast<int>((kFaderLength - 20) * 0.75f); // 60
+        EXPECT_EQ(StateOfColour(image.getPixelAt(kSide / 2, top + 10)), static_cast<int>(ButtonState::kOn));
+        EXPECT_EQ(image.getPixelAt(kSide / 2, top - 5).getAlpha(), 0);
+        EXPECT_EQ(image.getPixelAt(kSide / 2, top + 25).getAlpha(), 0);
+    }
+    {
+        SCOPED_TRACE("value text in display units");
+        FakeParameter p;
+        p.value = 0.5f;
+        p.mapping = Tessoly::MappingTools::Mapping(0.0f, 10.0f, "linear", 1);
+        generator.Define(kParam, p);
+        Slider text("Text", juce::Image(), -1, &generator, kParam, Slider::kDraggableText);
+        EXPECT_EQ(text.GetValueAsText(kParam), "5.0");
+    }
+}
