@@ -3,6 +3,7 @@
 // audio per second of computing), the ring-out into silence after a loud passage (flush-to-zero
 // off, as in a host that leaves it off; "silence_vs_loud" is the cost of a silent block over a
 // loud one), and the organ with the rotary speaker on the 10-key chord.
+#include "bench/EngineBenchSupport.h"
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OrganProcessor.h"
 #include "soundengine/src/effects/EffectChain.h"
@@ -209,43 +210,15 @@ BENCHMARK(BM_EffectChoiceBlock)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 void BM_OrganWithRotaryChord10(benchmark::State& state)
 {
     OrganProcessor processor;
-    processor.Initialize(nullptr);
-    float rate = kRate;
-    processor.SetUpProcessing(&rate);
-    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
-        processor.SetParameter(i, 0.5f);
-    processor.SetParameter(kParamSwell, 1.0f);
-    for (uint32_t i = 0; i < 8; ++i)
-        processor.SetParameter(kParamUpperFt1 + i, 1.0f);
-    processor.SetParameter(kParamUpperFlute, 1.0f);
-    processor.SetParameter(kParamUpperReed, 0.5f);
-    processor.SetParameter(kParamPercFt1, 1.0f);
-    processor.SetParameter(kParamVibrato, 1.0f);
-    processor.SetParameter(kParamVibRate, 0.6f);
-    processor.SetParameter(kParamVibDepth, 0.5f);
+    EngineBench::SetUp(processor, kRate);
+    EngineBench::SetFullUpperRegistration(processor);
     for (const auto& v : kStages[7].settings)
         processor.SetParameter(v.first, v.second);
 
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[2] = {left.data(), right.data()};
-    std::vector<TessolyMIDIPacket> midi;
-    for (int note : {48, 52, 55, 59, 60, 64, 67, 71, 72, 76})
-        midi.push_back({0x90, static_cast<uint8_t>(note), 100, 0, 0, 3});
-    TessolyProcessData data{};
-    data.mOutputs = outputs;
-    data.mOutputBusCount = 1;
-    data.mNumSamples = kBlock;
-    data.mMidiIn = midi.data();
-    data.mMidiInCount = static_cast<uint32_t>(midi.size());
-    processor.Process(&data);
-    data.mMidiIn = nullptr;
-    data.mMidiInCount = 0;
-    for (int i = 0; i < 200; ++i)
-        processor.Process(&data);
-    for (auto _ : state) {
-        processor.Process(&data);
-        benchmark::DoNotOptimize(left.data());
-    }
+    EngineBench::Blocks blocks(kBlock);
+    blocks.PlayChord(processor, EngineBench::kTenKeyChord, 200);
+    for (auto _ : state)
+        blocks.Run(processor);
     Report(state);
 }
 BENCHMARK(BM_OrganWithRotaryChord10)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The organ engine's speed: chords held through 512-sample blocks at 48 kHz (the counter
 // "realtime" is seconds of audio per second of computing, on one core), and the table build
 // of SetUpProcessing.
+#include "bench/EngineBenchSupport.h"
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OrganProcessor.h"
 
@@ -18,17 +19,7 @@ constexpr uint32_t kBlock = 512;
 
 class Driver {
 public:
-    Driver()
-    {
-        mProcessor.Initialize(nullptr);
-        float rate = kRate;
-        mProcessor.SetUpProcessing(&rate);
-        for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
-            mProcessor.SetParameter(i, 0.5f);
-        mProcessor.SetParameter(kParamSwell, 1.0f);
-        mLeft.resize(kBlock);
-        mRight.resize(kBlock);
-    }
+    Driver() { EngineBench::SetUp(mProcessor, kRate); }
 
     void Set(uint32_t index, float value) { mProcessor.SetParameter(index, value); }
 
@@ -43,24 +34,13 @@ public:
             Run(nullptr, 0); // contacts settle, percussion decays
     }
 
-    void Run(const TessolyMIDIPacket* midi, uint32_t count)
-    {
-        float* outputs[2] = {mLeft.data(), mRight.data()};
-        TessolyProcessData data{};
-        data.mOutputs = outputs;
-        data.mOutputBusCount = 1;
-        data.mNumSamples = kBlock;
-        data.mMidiIn = midi;
-        data.mMidiInCount = count;
-        mProcessor.Process(&data);
-        benchmark::DoNotOptimize(mLeft.data());
-    }
+    void Run(const TessolyMIDIPacket* midi, uint32_t count) { mBlocks.Run(mProcessor, midi, count); }
 
     size_t ActiveKeys() const { return static_cast<size_t>(mProcessor.GetOrgan().Keys().ActiveCount()); }
 
 private:
     OrganProcessor mProcessor;
-    std::vector<float> mLeft, mRight;
+    EngineBench::Blocks mBlocks{kBlock};
 };
 
 // On a shared machine a run is slowed by whatever else runs; with repetitions the best one

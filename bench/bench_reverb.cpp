@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/EngineBenchSupport.h"
 #include "soundengine/src/EngineParameters.h"
 #include "soundengine/src/OrganProcessor.h"
 #include "soundengine/src/data/RoomResponses.h"
@@ -155,9 +156,7 @@ float Item(int item, int count) { return (item + 0.5f) / static_cast<float>(coun
 std::unique_ptr<OrganProcessor> MakeEngine()
 {
     auto processor = std::make_unique<OrganProcessor>();
-    processor->Initialize(nullptr);
-    float rate = static_cast<float>(kRate);
-    processor->SetUpProcessing(&rate);
+    EngineBench::SetUp(*processor, static_cast<float>(kRate));
     return processor;
 }
 
@@ -166,17 +165,7 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     const bool amplifier = state.range(0) != 0;
     const bool reverb = state.range(1) != 0;
     auto processor = MakeEngine();
-    for (uint32_t i = kParamUpperTranspose; i <= kParamBassTranspose; ++i)
-        processor->SetParameter(i, 0.5f);
-    processor->SetParameter(kParamSwell, 1.0f);
-    for (uint32_t i = 0; i < 8; ++i)
-        processor->SetParameter(kParamUpperFt1 + i, 1.0f);
-    processor->SetParameter(kParamUpperFlute, 1.0f);
-    processor->SetParameter(kParamUpperReed, 0.5f);
-    processor->SetParameter(kParamPercFt1, 1.0f);
-    processor->SetParameter(kParamVibrato, 1.0f);
-    processor->SetParameter(kParamVibRate, 0.6f);
-    processor->SetParameter(kParamVibDepth, 0.5f);
+    EngineBench::SetFullUpperRegistration(*processor);
     if (amplifier) {
         processor->SetParameter(kParamAmpType, Item(2, 3));
         processor->SetParameter(kParamAmpDrive, 0.6f);
@@ -190,26 +179,10 @@ void BM_EngineChordWithReverb10(benchmark::State& state)
     processor->SetParameter(kParamReverb, reverb ? 1.0f : 0.0f);
     processor->SetParameter(kParamVerbMix, 0.5f);
 
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[2] = {left.data(), right.data()};
-    std::vector<TessolyMIDIPacket> midi;
-    for (int note : {48, 52, 55, 59, 60, 64, 67, 71, 72, 76})
-        midi.push_back({0x90, static_cast<uint8_t>(note), 100, 0, 0, 3});
-    TessolyProcessData data{};
-    data.mOutputs = outputs;
-    data.mOutputBusCount = 1;
-    data.mNumSamples = kBlock;
-    data.mMidiIn = midi.data();
-    data.mMidiInCount = static_cast<uint32_t>(midi.size());
-    processor->Process(&data);
-    data.mMidiIn = nullptr;
-    data.mMidiInCount = 0;
-    for (int i = 0; i < 300; ++i) // the reverb fills, the percussion decays
-        processor->Process(&data);
-    for (auto _ : state) {
-        processor->Process(&data);
-        benchmark::DoNotOptimize(left.data());
-    }
+    EngineBench::Blocks blocks(kBlock);
+    blocks.PlayChord(*processor, EngineBench::kTenKeyChord, 300); // the reverb fills, the percussion decays
+    for (auto _ : state)
+        blocks.Run(*processor);
     state.counters["x_realtime"] =
         benchmark::Counter(kBlock / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
