@@ -142,9 +142,9 @@ void Button::SetHovered(bool hovered) {
     repaint();
 }
 
-bool Button::IsOverButton(const juce::MouseEvent& event) const {
-    const auto position = event.getEventRelativeTo(const_cast<Button*>(this)).getPosition();
-    return const_cast<Button*>(this)->reallyContains(position, false);
+bool Button::IsOverButton(const juce::MouseEvent& event) {
+    // A hidden button is never under the pointer (reallyContains looks at what is showing).
+    return reallyContains(event.getEventRelativeTo(this).getPosition(), false);
 }
 
 void Button::CheckStateImages() {

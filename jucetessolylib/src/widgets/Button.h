@@ -79,7 +79,7 @@ protected:
     void HandleMouseDown(const juce::MouseEvent& event);
     void HandleMouseUp(const juce::MouseEvent& event);
     // Whether `event` happens over the button's own visible, hit area.
-    bool IsOverButton(const juce::MouseEvent& event) const;
+    bool IsOverButton(const juce::MouseEvent& event);
     // The state image's silhouette in `colour` over the whole component.
     void DrawSilhouette(juce::Graphics& g, const juce::Image& image, juce::Colour colour) const;
     // Inverts the state and publishes it.

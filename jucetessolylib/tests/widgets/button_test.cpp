@@ -130,6 +130,33 @@ TEST_F(ButtonTest, DrawsTheImageOfItsStateAndHover) {
     EXPECT_EQ(StateShown(*button), static_cast<int>(ButtonState::kHoverOn));
     stage.mouse.MoveTo(centre + juce::Point<int>(2 * kSide, 0));
     EXPECT_EQ(StateShown(*button), static_cast<int>(ButtonState::kOn));
+
+    // A visible hover colour tints the hovered off state only.
+    button->SetHoverColour(juce::Colours::blue);
+    stage.mouse.MoveTo(centre);
+    EXPECT_EQ(StateShown(*button), static_cast<int>(ButtonState::kHoverOn)) << "never tinted while on";
+    stage.mouse.Click(centre);
+    EXPECT_EQ(button->createComponentSnapshot(button->getLocalBounds()).getPixelAt(kSide / 2, kSide / 2),
+              juce::Colours::blue);
+}
+
+TEST_F(ButtonTest, SkinChangeKeepsTheImageSize) {
+    const auto folder = MakeTempFolder("skins");
+    WritePng(MakeStateImage(ButtonState::kOn, 12, 8), folder, "light/lampOn.png");
+    WritePng(MakeStateImage(ButtonState::kHoverOff, 24, 16), folder, "dark/lampOn.png");
+    DeclarativeUI::ConstantsAndMacros constants;
+    constants.mCurrentSkin = "light";
+    const std::string xml = "<button img-on='" + folder.getFullPathName().toStdString() + "/__SKIN__/lampOn.png'/>";
+    std::string text = xml;
+    rapidxml::xml_document<char> document;
+    document.parse<0>(text.data());
+    auto button = Button::CreateFromXML(document.first_node(), "Lamp", constants);
+    button->SetToggleState(true);
+    button->ReloadSkin("dark");
+    const juce::Image& image = button->GetCurrentImage();
+    EXPECT_EQ(image.getWidth(), 12);
+    EXPECT_EQ(image.getHeight(), 8);
+    EXPECT_EQ(StateOfColour(image.getPixelAt(6, 4)), static_cast<int>(ButtonState::kHoverOff)) << "the dark skin's image";
 }
 
 TEST_F(ButtonTest, DisabledButtonDoesNothingAndIsGreyedOut) {
