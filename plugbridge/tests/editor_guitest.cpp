@@ -4,9 +4,13 @@
 
 #include "plugbridge/src/Plugbridge_Parameters.h"
 #include "plugbridge/src/vst3/CFakeHostVST3.h"
+#include "plugbridge/src/vst3/CPlugFrame.h"
 
 #include "platform/aax/AAX_Exports.h"
 #include "platform/aax/host/X11ViewContainer.h"
+
+#include <chrono>
+#include <thread>
 
 using namespace BridgeTest;
 using namespace Tessoly::AaxTestHost;
@@ -30,6 +34,10 @@ TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container) {
         ASSERT_EQ(instance.OpenEditor(&window), AAX_SUCCESS);
         for (int tick = 0; tick < 4; ++tick)
             instance.Idle();
+        std::printf("editor view %s, %d child windows, %d X errors, %zu handlers, %zu timers\n",
+                    hosted->Editor().HasView() ? "embedded" : "absent", window.CountChildren(),
+                    X11ViewContainer::CountXErrors(), hosted->Editor().Frame() ? hosted->Editor().Frame()->CountHandlers() : 0u,
+                    hosted->Editor().Frame() ? hosted->Editor().Frame()->CountTimers() : 0u);
         if (hosted->Editor().HasView()) {
             // The module's editor is embedded: a child window of ours, sized by the view.
             EXPECT_TRUE(hosted->Editor().IsAttached());
@@ -38,6 +46,11 @@ TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container) {
             AAX_Point size;
             instance.Gui()->GetViewSize(&size);
             EXPECT_GT(size.horz, 0.f);
+            for (int tick = 0; tick < 10; ++tick) {
+                instance.Idle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            EXPECT_TRUE(window.SaveSnapshot("editor_in_aax_window_" + std::to_string(round + 1) + ".png"));
         } else {
             // The module offers no editor view yet: the window stays empty, said once per opening.
             EXPECT_EQ(log.Count("Standard View not created by Controller"), static_cast<size_t>(round + 1));

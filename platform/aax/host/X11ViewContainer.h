@@ -1,8 +1,10 @@
 #pragma once
 // The test host's editor window: a top-level X11 window offered to the plug-in as an AAX view
-// container of the X11 type. It records every size the plug-in asks for.
+// container of the X11 type. It records every size the plug-in asks for, and installs a
+// non-fatal X error handler for the process, as hosts do.
 #include "platform/aax/AAX_IHost.h"
 
+#include <string>
 #include <vector>
 
 namespace Tessoly::AaxTestHost {
@@ -19,6 +21,10 @@ public:
     // Child windows the plug-in embedded in ours.
     int CountChildren() const;
     const std::vector<AAX_Point>& Sizes() const { return mSizes; }
+    // X protocol errors seen by the process since the first container (they are not fatal).
+    static int CountXErrors();
+    // What the window shows now, as a PNG file; false when it cannot be read or written.
+    bool SaveSnapshot(const std::string& path) const;
 
     int32_t GetType() override { return AAX_eViewContainer_Type_X11; }
     void* GetPtr() override { return reinterpret_cast<void*>(mWindow); }
