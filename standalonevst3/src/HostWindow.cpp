@@ -56,6 +56,8 @@ HostWindow::~HostWindow()
         delete dialog;
     removeKeyListener(mCommandManager.getKeyMappings());
     setMenuBar(nullptr);
+    // The menu model outlives the command manager member: stop watching it first.
+    setApplicationCommandManagerToWatch(nullptr);
     mContent.removeFromDesktop();
     CLog::GetInstance()->Debug("exit", ZEM_LOG_OUT);
 }
