@@ -272,8 +272,10 @@ tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* rect)
     return rect != nullptr ? kResultTrue : kInvalidArgument;
 }
 
-void JucedBaseView::OpenMidiAssignDialog(uint32_t, void*)
+// The MIDI-learn dialog is not part of this editor yet: requests are logged and dropped.
+void JucedBaseView::OpenMidiAssignDialog(uint32_t paramId, void*)
 {
+    CLog::GetInstance()->Info("gui", "no MIDI-learn dialog in this editor for parameter ", paramId);
 }
 
 void JucedBaseView::CloseMidiAssignDialog()
@@ -282,6 +284,14 @@ void JucedBaseView::CloseMidiAssignDialog()
 
 void JucedBaseView::ShowAboutPanel()
 {
+    try {
+        if (mBuilder != nullptr)
+            mBuilder->ShowAboutPanel();
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, "unknown error");
+    }
 }
 
 void JucedBaseView::DetachController()

@@ -5,6 +5,8 @@
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TLookAndFeel.h"
+#include "jucetessolylib/src/widgets/AboutPanel.h"
+#include "jucetessolylib/src/widgets/ColorSelector.h"
 #include "jucetessolylib/src/widgets/Tooltip.h"
 #include "jucetessolylib/src/widgets/TooltipManager.h"
 
@@ -38,6 +40,9 @@ constexpr const char* kConstantDouble = "double";
 constexpr const char* kConstantString = "string";
 constexpr const char* kLogConf = "log.conf";
 constexpr const char* kAboutPanelName = "AboutPanel";
+// The colour selector's one entry.
+constexpr const char* kSelectorColourName = "MyColor";
+constexpr juce::uint32 kSelectorColour = 0xffff0000;
 
 const XmlNode* Child(const XmlNode* node, const char* name)
 {
@@ -82,6 +87,7 @@ UIBuilder::UIBuilder(IPresetManager* presetManager, SmartComponent* root) : mRoo
 UIBuilder::~UIBuilder()
 {
     mActions.clear();
+    mColorSelector.reset();
     mTextTooltipManager.reset();
     mParamTooltipManager.reset();
 }
@@ -143,7 +149,7 @@ void* UIBuilder::GetComponentListener(const std::string& title) const
 
 void UIBuilder::ShowAboutPanel()
 {
-    SmartComponent* panel = GetComponent(kAboutPanelName);
+    auto* panel = dynamic_cast<AboutPanel*>(GetComponent(kAboutPanelName));
     if (panel == nullptr) {
         CLog::GetInstance()->Error("gui", "No component called AboutPanel");
         return;
@@ -270,6 +276,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)
 bool UIBuilder::BuildSharedComponentsNode(const XmlNode* node)
 {
     CTiming timing("Tessoly::JuceTessolyLib::DeclarativeUI::UIBuilder::BuildSharedComponentsNode");
+    mColorSelector.reset();
     mTextTooltipManager.reset();
     mParamTooltipManager.reset();
     if (node == nullptr)
@@ -281,8 +288,9 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* node)
         } else if (tag == L::kNodeTextTooltip) {
             mTextTooltipManager = std::make_unique<TextTooltipManager>(new Tooltip());
         } else if (tag == kNodeColorSelector) {
-            // A design aid for tuning colours; this editor carries none.
-            CLog::GetInstance()->Warning("gui", "sharedcomponent - ", tag, " is not available in this editor");
+            mColorSelector = std::make_unique<ColorSelector>(nullptr);
+            mColorSelector->SetColours({ColourEntry{kSelectorColourName, juce::Colour(kSelectorColour)}});
+            mColorSelector->Open();
         } else {
             throw CException("sharedcomponent - Node not existing " + tag, __FILE__, __LINE__);
         }

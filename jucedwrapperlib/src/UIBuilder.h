@@ -19,10 +19,12 @@
 
 namespace Tessoly::JuceTessolyLib {
 class IPresetManager;
+class ColorSelector;
 class ParamTooltipManager;
 class TextTooltipManager;
 class Slider;
 class Combobox;
+class TabbedGroup;
 class ButtonControlled;
 } // namespace Tessoly::JuceTessolyLib
 
@@ -108,6 +110,9 @@ protected:
     bool BuildActionsNode(const XmlNode* node);
     bool BuildConnectNode(const XmlNode* node, Signals* source);
 
+    // One tab group: its pages, its parameter, its first page.
+    std::unique_ptr<TabbedGroup> ReadTabbedGroupControllerAttributes(const XmlNode* node, const std::string& title);
+
     // Readers of the parameter-bound tags.
     std::unique_ptr<SmartComponent> ReadKnobAttributes(const XmlNode* node, const std::string& title);
     std::unique_ptr<SmartComponent> ReadComboboxAttributes(const XmlNode* node, const std::string& title);
@@ -140,6 +145,7 @@ private:
     ConstantsAndMacros mConstants;
     std::unique_ptr<ParamTooltipManager> mParamTooltipManager;
     std::unique_ptr<TextTooltipManager> mTextTooltipManager;
+    std::unique_ptr<ColorSelector> mColorSelector;
     bool mWriteState = true;
     IPresetManager* mPresetManager;
     std::map<std::string, TagEntry> mFactories;

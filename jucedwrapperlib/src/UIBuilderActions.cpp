@@ -2,6 +2,10 @@
 // (and the action objects that have signals or slots), each action under a unique title.
 #include "jucedwrapperlib/src/UIBuilderActions.h"
 
+#include "jucetessolylib/src/DeclarativeUI/Animation.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
+#include "jucetessolylib/src/widgets/TabbedGroup.h"
+
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
@@ -16,6 +20,12 @@ namespace L = Tessoly::Layout;
 namespace {
 
 constexpr const char* kNodeConnect = "connect";
+constexpr const char* kNodeTabbedGroup = "tabbed_group";
+constexpr const char* kNodeDefault = "default";
+constexpr const char* kNodeController = "controller";
+constexpr const char* kAttrControl = "control";
+constexpr const char* kAttrComponentOff = "component_off";
+constexpr const char* kAttrIdx = "idx";
 constexpr const char* kAttrSrc = "src";
 constexpr const char* kAttrSignal = "signal";
 constexpr const char* kAttrSlot = "slot";
@@ -49,10 +59,20 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
         const std::string title = Required(child, L::kAttrTitle.c_str());
         CLog::GetInstance()->Notice("gui", "[XML] Add actions ", tag, " (", title, ")");
         auto entry = std::make_unique<ActionEntry>();
-        if (tag == kNodeConnect) {
+        if (tag == kNodeTabbedGroup) {
+            std::shared_ptr<TabbedGroup> group = ReadTabbedGroupControllerAttributes(child, title);
+            entry->mSignals = group.get();
+            entry->mSlots = group.get();
+            entry->mObject = group;
+        } else if (tag == kNodeConnect) {
             result = BuildConnectNode(child, nullptr) && result;
+        } else if (tag == L::kNodeAnimation) {
+            SmartComponent* component =
+                GetComponentFromAttribute(child->first_attribute(L::kAttrComponent.c_str()), L::kAttrComponent, tag, true);
+            std::shared_ptr<Animation> animation = Animation::Create(child, title, component, mConstants);
+            entry->mSlots = animation.get();
+            entry->mObject = animation;
         } else {
-            // Tab groups and animations are not part of this editor yet.
             CLog::GetInstance()->Error("gui", "[XML] Actions - Node not existing ", tag);
             result = false;
         }
@@ -63,6 +83,52 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
         mActions[title] = std::move(entry);
     }
     return result;
+}
+
+std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(const XmlNode* node,
+                                                                           const std::string& title)
+{
+    const XmlNode* defaults = node->first_node(kNodeDefault);
+    std::unique_ptr<TabbedGroup> group;
+    const bool bound = defaults != nullptr && defaults->first_attribute(L::kAttrParam.c_str()) != nullptr;
+    if (bound) {
+        const ParametersAttributes params = ReadMultiParamAttributes(defaults, title);
+        group = std::make_unique<TabbedGroupControlled>(title, this, static_cast<uint32_t>(params.mIndex));
+    } else {
+        group = std::make_unique<TabbedGroup>(title);
+    }
+    for (const DuplicatedNode& copy : DuplicateArrayNodes(node, mConstants)) {
+        OverrideConstants(copy, mConstants.mMacros);
+        for (const XmlNode* page = copy.mNode->first_node(kNodeController); page != nullptr;
+             page = page->next_sibling(kNodeController)) {
+            SmartComponent* control = GetComponentFromAttribute(page->first_attribute(kAttrControl), kAttrControl, title,
+                                                                !bound);
+            auto* button = dynamic_cast<Button*>(control);
+            if (control != nullptr && button == nullptr)
+                throw CException("Controller (" + control->getName().toStdString() + ") on group " + title +
+                                     " should be a toggle button",
+                                 __FILE__, __LINE__);
+            SmartComponent* shown = GetComponentFromAttribute(page->first_attribute(L::kAttrComponent.c_str()),
+                                                              L::kAttrComponent, title, false);
+            SmartComponent* off =
+                GetComponentFromAttribute(page->first_attribute(kAttrComponentOff), kAttrComponentOff, title, false);
+            group->AddPage(button, shown, off);
+        }
+    }
+    if (const XmlNode* connect = node->first_node(kNodeConnect))
+        BuildConnectNode(connect, group.get());
+    if (defaults != nullptr) {
+        if (const XmlAttribute* component = defaults->first_attribute(L::kAttrComponent.c_str())) {
+            group->SelectPageOfComponent(GetComponentFromAttribute(component, L::kAttrComponent, title, true));
+        } else if (const XmlAttribute* index = defaults->first_attribute(kAttrIdx)) {
+            group->SetActivePage(std::atoi(index->value()));
+        } else if (bound) {
+            group->SetActivePage(0); // the parameter decides
+        }
+    }
+    if (IsStrict())
+        group->BindTabbedGroupParameters();
+    return group;
 }
 
 bool UIBuilder::BuildConnectNode(const XmlNode* node, Signals* source)

@@ -6,10 +6,16 @@
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
+#include "jucetessolylib/src/dialogs/TessolyDialog.h"
+#include "jucetessolylib/src/widgets/AboutPanel.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/ButtonControlled.h"
 #include "jucetessolylib/src/widgets/Combobox.h"
+#include "jucetessolylib/src/widgets/SCList.h"
 #include "jucetessolylib/src/widgets/Slider.h"
+#include "jucetessolylib/src/widgets/TTopLevelComponent.h"
+#include "jucetessolylib/src/widgets/TWindow.h"
+#include "jucetessolylib/src/widgets/ZoomableComponent.h"
 #include "jucetessolylib/src/widgets/TooltipManager.h"
 
 #include "basictools/CException.h"
@@ -97,6 +103,23 @@ void UIBuilder::RegisterStandardWidgets()
     auto knob = [this](const XmlNode* node, const std::string& title) { return ReadKnobAttributes(node, title); };
     RegisterWidget(kNodeKnob, knob, false);
     RegisterWidget(kNodeFader, knob, false);
+    RegisterWidget(L::kNodeSCList, [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(SCList::CreateFromXML(node, title, mConstants));
+    });
+    RegisterWidget(L::kNodeDialog, [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(TessolyDialog::CreateFromXML(node, title, mConstants, mRoot));
+    });
+    RegisterWidget(L::kNodeWindow, [](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(TWindow::CreateFromXML(node, title));
+    });
+    RegisterWidget(L::kNodeTopLevel, [](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(TTopLevelComponent::CreateFromXML(node, title));
+    });
+    RegisterWidget(L::kNodeZoomableComponent, [](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(ZoomableComponent::CreateFromXML(node, title));
+    });
+    RegisterWidget(L::kNodeAboutPanel,
+                   [](const XmlNode*, const std::string& title) { return std::make_unique<AboutPanel>(title); });
 }
 
 std::unique_ptr<SmartComponent> UIBuilder::CreateWidget(const XmlNode* node, const std::string& tag,

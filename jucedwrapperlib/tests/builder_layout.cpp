@@ -250,7 +250,13 @@ TEST_F(LayoutTest, ConnectionsNeedExistingEndsAndUniqueTitles)
         {R"(<connect title="C" src="A" signal="MouseDown" slot="SetText" dest="B"/>
             <connect title="C" src="B" signal="MouseDown" slot="SetText" dest="A"/>)",
          "ComponentListener C already found."},
-        {R"(<tabbed_group title="T"/>)", "[XML] Actions - Node not existing tabbed_group"},
+        {R"(<wobble title="T"/>)", "[XML] Actions - Node not existing wobble"},
+        {R"(<tabbed_group title="T"><controller control="A"/></tabbed_group>)",
+         "Controller (A) on group T should be a toggle button"},
+        {R"(<tabbed_group title="T"><controller component="A"/></tabbed_group>)", "Attribute (control) required"},
+        {R"(<tabbed_group title="T"><controller control="Z"/></tabbed_group>)", "Widget (Z) not found on node T"},
+        {R"(<animation title="N" type="hide" time-ms="10" nb-step="2"/>)", "Attribute (component) required"},
+        {R"(<animation title="N" component="A" type="hide" time-ms="10" nb-step="2"/>)", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.actions);
@@ -263,6 +269,45 @@ TEST_F(LayoutTest, ConnectionsNeedExistingEndsAndUniqueTitles)
             EXPECT_EQ(mLog.Count(c.message), 1u);
         }
     }
+}
+
+TEST_F(LayoutTest, TabGroupsShowTheirDefaultAndFollowTheirParameter)
+{
+    const std::string buttons = R"(
+        <button title="B1" x="0" y="0" img-on="IMAGES/button_on.png" img-off="IMAGES/button_off.png"
+            img-hover-on="IMAGES/button_on.png" img-hover-off="IMAGES/button_hover.png"/>
+        <button title="B2" x="30" y="0" img-on="IMAGES/button_on.png" img-off="IMAGES/button_off.png"
+            img-hover-on="IMAGES/button_on.png" img-hover-off="IMAGES/button_hover.png"/>
+        <label title="P1" x="0" y="40" w="50" h="20"/>
+        <label title="P2" x="0" y="40" w="50" h="20"/>)";
+    ASSERT_TRUE(Build(buttons, ImageConstants(), R"(<actions><tabbed_group title="Pages"><default idx="1"/>
+        <controller control="B1" component="P1"/><controller control="B2" component="P2"/></tabbed_group></actions>)"))
+        << Errors();
+    EXPECT_FALSE(mBuilder->GetComponent("P1")->isVisible());
+    EXPECT_TRUE(mBuilder->GetComponent("P2")->isVisible());
+    EXPECT_NE(mBuilder->GetComponentListener("Pages"), nullptr);
+
+    // Bound to a parameter of two items: the parameter alone chooses the page.
+    mRoot = std::make_unique<SmartComponent>("Root");
+    mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+    mBuilder->SetDebugFlags(2);
+    mController->setParamNormalized(kPercLong, 0.0);
+    ASSERT_TRUE(Build(buttons, ImageConstants(), R"(<actions><tabbed_group title="Pages"><default param="PercLong" idx="1"/>
+        <controller control="B1" component="P1"/><controller control="B2" component="P2"/></tabbed_group></actions>)"))
+        << Errors();
+    EXPECT_TRUE(mBuilder->GetComponent("P1")->isVisible());
+    EXPECT_FALSE(mBuilder->GetComponent("P2")->isVisible());
+    mController->setParamNormalized(kPercLong, 1.0);
+    Dispatch();
+    EXPECT_FALSE(mBuilder->GetComponent("P1")->isVisible());
+    EXPECT_TRUE(mBuilder->GetComponent("P2")->isVisible());
+
+    // Strict names: the pages must match the parameter's items.
+    mRoot = std::make_unique<SmartComponent>("Root");
+    mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+    mBuilder->SetDebugFlags(2);
+    EXPECT_FALSE(Build(buttons, ImageConstants(), R"(<actions><tabbed_group title="Pages"><default param="FxType"/>
+        <controller control="B1" component="P1"/><controller control="B2" component="P2"/></tabbed_group></actions>)"));
 }
 
 } // namespace
