@@ -200,6 +200,15 @@ void Plugbridge_Parameters::AddHostedParameters() {
     mHostedCount = count;
 }
 
+void Plugbridge_Parameters::MirrorHostedValues() {
+    for (int32_t i = 0; i < mHostedCount; ++i) {
+        double value = 0;
+        AAX_IParameter* parameter = mParameterManager.GetParameter(i + 1);
+        if (parameter != nullptr && mFakeHost->GetCurrentValue(i, value))
+            parameter->UpdateNormalizedValue(value);
+    }
+}
+
 int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const {
     if (id == nullptr || *id == '\0' || std::strlen(id) > kMaxIdLength)
         return -1;
@@ -216,7 +225,9 @@ int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const {
 
 AAX_Result Plugbridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
     return Guarded("Plugbridge_Parameters::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
-        const int32_t index = mFakeHost != nullptr ? HostedIndex(id) : -1;
+        // The plug-in's state comes with its own chunk; the base's chunk of AAX values only
+        // brings the mirror up to date, it never overwrites what "ZemA" restored.
+        const int32_t index = mFakeHost != nullptr && source != AAX_eUpdateSource_Chunk ? HostedIndex(id) : -1;
         if (index >= 0 && std::isfinite(value)) {
             std::string name;
             float reported = 0.f;
@@ -325,6 +336,7 @@ AAX_Result Plugbridge_Parameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugI
                                        " bytes refused");
             return AAX_ERROR_INCORRECT_CHUNK_SIZE;
         }
+        MirrorHostedValues();
         CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::SetChunk", " OUT ", chunkId, " size = ", size);
         return AAX_SUCCESS;
     });

@@ -54,6 +54,8 @@ private:
     void CreateFakeHost(const std::string& modulePath, const std::string& extension);
     void CheckFakeHost();
     void AddHostedParameters();
+    // The AAX parameters take the values the plug-in holds (after its state was restored).
+    void MirrorHostedValues();
     // The index an AAX id names, -1 for anything but "0".."n-1".
     int32_t HostedIndex(AAX_CParamID id) const;
 

@@ -31,6 +31,7 @@ struct Script {
     std::vector<uint8_t> component = {1, 2, 3, 4, 5};
     std::vector<uint8_t> controller = {9, 8, 7};
     std::function<void()> duringSetState;
+    double restoredValue = 0.33; // what every parameter holds after a state was applied
 };
 
 struct Calls {
@@ -93,6 +94,7 @@ public:
         ++mCalls.setStates;
         mScript.component.assign(view.component, view.component + view.componentBytes);
         mScript.controller.assign(view.controller, view.controller + view.controllerBytes);
+        std::fill(mCurrent.begin(), mCurrent.end(), mScript.restoredValue);
         return true;
     }
 

@@ -6,6 +6,7 @@
 
 using namespace BridgeTest;
 using Tessoly::AaxTestHost::AutomationEvent;
+using Tessoly::AaxTestHost::ChunkStore;
 
 namespace {
 
@@ -132,6 +133,23 @@ TEST(BridgeParameters, ChunkListSizeAndByteIdenticalRoundTrip) {
     EXPECT_DOUBLE_EQ(b->Parameters()->GetParameterByID("0")->GetNormalizedValue(), 0.75);
     EXPECT_EQ(b->SaveChunks(), saved);
     EXPECT_FALSE(b.Parameters().IsRestoring());
+}
+
+TEST(BridgeParameters, RestoredStateWinsOverTheAaxValuesSavedBesideIt) {
+    ScriptedInstance a;
+    a->Automate("2", 0.6);
+    const auto saved = a->SaveChunks(); // "ZemA" and the base's chunk, both with 0.6
+    ScriptedInstance b;
+    // Restoring the base's chunk on its own never reaches the plug-in.
+    ChunkStore aaxOnly{{AAX_FourCC('e', 'l', 'c', 'k'), saved.at(AAX_FourCC('e', 'l', 'c', 'k'))}};
+    ASSERT_EQ(b->RestoreChunks(aaxOnly), AAX_SUCCESS);
+    EXPECT_TRUE(b.calls.toController.empty());
+    EXPECT_DOUBLE_EQ(b->Parameters()->GetParameterByID("2")->GetNormalizedValue(), 0.6);
+    // After "ZemA" the AAX parameters show what the plug-in holds.
+    ScriptedInstance c;
+    c->Automate("1", 0.1);
+    ASSERT_EQ(c->RestoreChunks({{kZemA, saved.at(kZemA)}}), AAX_SUCCESS);
+    EXPECT_DOUBLE_EQ(c->Parameters()->GetParameterByID("1")->GetNormalizedValue(), c.script.restoredValue);
 }
 
 TEST(BridgeParameters, GetChunkNeverWritesMoreThanTheHostAllocated) {
