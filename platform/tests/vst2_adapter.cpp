@@ -7,6 +7,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/tests/support/AllocationCounter.h"
+#include "basictools/tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -38,42 +39,7 @@ const std::string kDataFolder = [] {
 }();
 
 // The log lines that pass `conf` while it lives.
-class LogLines : public CLog::Output {
-public:
-    explicit LogLines(const std::string& conf)
-    {
-        Configure(conf);
-        CLog::GetInstance()->SetOutput(this);
-    }
-    ~LogLines()
-    {
-        CLog::GetInstance()->SetOutput(nullptr);
-        Configure("");
-    }
-    void Append(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    size_t Count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        size_t n = 0;
-        for (const auto& line : mLines)
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void Configure(const std::string& conf)
-    {
-        const std::string path = kDataFolder + "/test_log.conf";
-        std::ofstream(path) << conf;
-        CLog::GetInstance()->LoadConf(path);
-    }
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogLines = Tessoly::Testing::LogLines;
 
 constexpr VstInt32 kUniqueId = FourCharCode('T', 'e', 's', 't');
 bool gInitResult = true;

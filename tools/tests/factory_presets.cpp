@@ -56,7 +56,8 @@ TEST(FactoryPresets, EveryPresetHoldsExactlyThePresetParameters)
     // Init is the declared defaults.
     for (uint32_t i = 0; i < d->GetVstParamCount(); ++i) {
         const auto& desc = d->GetVstDescriptorAt(i);
-        if (desc.HasStorageFlag(kSavedInPreset))
+        if (desc.HasStorageFlag(kSavedInPreset)) {
             EXPECT_FLOAT_EQ(init.mHostValues.at(desc.mName), desc.mDefaultValNorm) << desc.mName;
+        }
     }
 }

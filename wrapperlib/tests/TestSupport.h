@@ -2,6 +2,7 @@
 // Helpers shared by the plug-in core tests: a private data folder, fixture files written on
 // the fly, and a listener that collects log lines.
 #include "basictools/CLog.h"
+#include "basictools/tests/support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -46,52 +47,7 @@ inline const std::string& PrivateDataFolder()
 }
 
 // Collects every log line that passes the given configuration ("category level" lines).
-class LogCapture : public CLog::Output {
-public:
-    explicit LogCapture(const std::string& conf)
-    {
-        const std::string path = WriteFile(MakeTempFolder("conf"), "log.conf", conf);
-        CLog::GetInstance()->LoadConf(path);
-        CLog::GetInstance()->SetOutput(this);
-    }
-    ~LogCapture()
-    {
-        CLog::GetInstance()->SetOutput(nullptr);
-        const std::string path = WriteFile(MakeTempFolder("conf"), "log.conf", "");
-        CLog::GetInstance()->LoadConf(path);
-    }
-
-    void Append(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-
-    size_t Count(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        size_t n = 0;
-        for (const auto& l : mLines)
-            if (l.find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
-    bool Contains(const std::string& text) const { return Count(text) > 0; }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mLines;
-    }
-
-private:
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
-};
+using LogCapture = Tessoly::Testing::LogLines;
 
 // The text of a CException without its "(file::Line n)" tail.
 inline std::string MessageOf(const std::exception& e)

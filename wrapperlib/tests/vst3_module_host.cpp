@@ -214,8 +214,9 @@ TEST_F(ModuleHostTest, NotesSoundAtTheirPitch)
         // The key's own tone wheel, in some octave: tone wheels are within a few cents.
         const double octaves = std::log2(f / expected);
         EXPECT_NEAR(octaves, std::round(octaves), 0.01) << f;
-        if (previous > 0.0)
+        if (previous > 0.0) {
             EXPECT_NEAR(f / previous, 2.0, 0.01);
+        }
         previous = f;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/tests/support/LogLines.h"
 #include "basictools/tests/support/TempFolder.h"
 #include "ziptool/src/ZipFile.h"
 
@@ -29,30 +30,9 @@ const Tessoly::Testing::TempDataFolder kTempDataDir("zem-zip-");
 const std::string& kDataDir = kTempDataDir.Path();
 
 // Collects what the archive logs in "common" and "internal".
-class LogCapture : public CLog::Output {
+class LogCapture : public Tessoly::Testing::LogLines {
 public:
-    LogCapture()
-    {
-        const std::string path = kDataDir + "/zip.conf";
-        std::ofstream(path) << "common warning\ninternal warning\n";
-        CLog::GetInstance()->LoadConf(path);
-        CLog::GetInstance()->SetOutput(this);
-    }
-    ~LogCapture() { CLog::GetInstance()->SetOutput(nullptr); }
-    void Append(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mText += line;
-    }
-    std::string Text()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mText;
-    }
-
-private:
-    std::mutex mMutex;
-    std::string mText;
+    LogCapture() : LogLines("common warning\ninternal warning\n") {}
 };
 
 std::uint32_t Crc(const std::string& bytes)
