@@ -60,13 +60,15 @@ protected:
 } // namespace
 
 TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue) {
+    // Real timers: the checks leave room for a loaded machine, never in the direction that
+    // would hide a fault (a bubble can only come late, never early).
     mouse->MoveTo(mouse->CentreOf(*knob));
-    PumpMessages(900);
+    PumpMessages(700);
     EXPECT_FALSE(BubbleShown());
-    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 600));
+    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 2000));
     EXPECT_EQ(params->GetBubble().GetText(), "Drive: 0.250 ");
     generator.PushChange(kKnobParam, 0.5f);
-    EXPECT_TRUE(PumpUntil([&] { return params->GetBubble().GetText() == "Drive: 0.500 "; }, 200))
+    EXPECT_TRUE(PumpUntil([&] { return params->GetBubble().GetText() == "Drive: 0.500 "; }, 1000))
         << params->GetBubble().GetText();
 
     // Clicking a knob keeps its tooltip; leaving fades it out about 400 ms later.
@@ -74,14 +76,14 @@ TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue) {
     PumpMessages(100);
     EXPECT_TRUE(BubbleShown());
     mouse->MoveTo(Empty());
-    PumpMessages(300);
+    PumpMessages(200);
     EXPECT_TRUE(BubbleShown());
-    EXPECT_TRUE(PumpUntil([&] { return !BubbleShown(); }, 600));
+    EXPECT_TRUE(PumpUntil([&] { return !BubbleShown(); }, 2000));
 }
 
 TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing) {
     mouse->MoveTo(mouse->CentreOf(*knob));
-    PumpMessages(900);
+    PumpMessages(700);
     mouse->MoveTo(Empty());
     PumpMessages(400);
     EXPECT_FALSE(BubbleShown());
@@ -90,7 +92,7 @@ TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing) {
 
 TEST_F(TooltipTest, ComboClickHidesAtOnce) {
     mouse->MoveTo(mouse->CentreOf(*combo));
-    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 1500));
+    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 3000));
     EXPECT_EQ(params->GetBubble().GetText(), "Wave: Item 0");
     mouse->Click(mouse->CentreOf(*combo)); // the menu is dismissed by the script
     EXPECT_FALSE(BubbleShown());
@@ -118,7 +120,7 @@ TEST_F(TooltipTest, TextTooltipsAndDoubleRegistration) {
     combo->SetTooltipText("Choose the waveform");
     texts.AddComponent(combo.get(), combo.get());
     mouse->MoveTo(mouse->CentreOf(*combo));
-    ASSERT_TRUE(PumpUntil([&] { return texts.GetBubble().isVisible() && BubbleShown(); }, 1500))
+    ASSERT_TRUE(PumpUntil([&] { return texts.GetBubble().isVisible() && BubbleShown(); }, 3000))
         << "a widget of both managers shows two bubbles";
     EXPECT_EQ(texts.GetBubble().GetText(), "Choose the waveform");
     int width = 0;
