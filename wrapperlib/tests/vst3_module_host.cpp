@@ -92,6 +92,16 @@ protected:
         p.mChanges.AddChange(kSwell, 0, 1.0);
     }
 
+    // Half a second of A4 on the plain registration; the samples are those of the warmed-up tone.
+    static std::vector<float> PlayA4(Instance& p)
+    {
+        PlainRegistration(p);
+        p.mEvents.AddNoteOn(0, 0, 69, 0.8f);
+        std::vector<float> warm;
+        p.Render(24000, 512, warm);
+        return warm;
+    }
+
     Module mModule;
     Vst::HostApplication mHost;
 };
@@ -225,10 +235,7 @@ TEST_F(ModuleHostTest, AutomationLandsOnItsSample)
 {
     Instance p(mModule.mFactory, &mHost);
     ASSERT_TRUE(p.Ok());
-    PlainRegistration(p);
-    p.mEvents.AddNoteOn(0, 0, 69, 0.8f);
-    std::vector<float> warm;
-    p.Render(24000, 512, warm);
+    const std::vector<float> warm = PlayA4(p);
     ASSERT_GT(Rms(warm, 12000, 24000), 1e-3);
 
     // Swell to 0 at sample 300 of one block: the level falls from there on, not before.
@@ -249,10 +256,7 @@ TEST_F(ModuleHostTest, EmptyBlocksKeepTheirParameterChanges)
 {
     Instance p(mModule.mFactory, &mHost);
     ASSERT_TRUE(p.Ok());
-    PlainRegistration(p);
-    p.mEvents.AddNoteOn(0, 0, 69, 0.8f);
-    std::vector<float> warm;
-    p.Render(24000, 512, warm);
+    const std::vector<float> warm = PlayA4(p);
     ASSERT_GT(Rms(warm, 12000, 24000), 1e-3);
 
     // A host flushing the swell with a block of no samples: the next blocks obey it.
