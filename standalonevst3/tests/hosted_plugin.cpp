@@ -179,6 +179,14 @@ TEST_F(HostedPlugin, MidiControllersReachProcessorAndControllerOnTheMessageThrea
         Send(juce::MidiMessage::controllerEvent(1, 11, v));
     Send(juce::MidiMessage::controllerEvent(1, 11, 33));
     EXPECT_TRUE(PumpUntil([&] { return std::abs(controller->getParamNormalized(id) - 33.0 / 127.0) < 1e-4; }, 2000));
+
+    // Controllers 1 and 33 make one 14-bit value; the factory configuration maps controller 1 on
+    // the first channel to parameter 101 over 64/127..1.
+    const double low = 0.503937, v = (64.0 * 128.0 + 64.0) / 16383.0;
+    Send(juce::MidiMessage::controllerEvent(1, 1, 64));
+    Send(juce::MidiMessage::controllerEvent(1, 33, 64));
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(controller->getParamNormalized(101) - (low + v * (1.0 - low))) < 1e-3; }, 2000))
+        << controller->getParamNormalized(101);
 }
 
 TEST_F(HostedPlugin, RestartComponentResendsEveryValueAndTestsFlagsAsBits)
