@@ -155,6 +155,22 @@ TEST_F(WidgetPanelTest, Snapshot) {
     TestWindow window(panel);
     const auto file = window.SaveSnapshot("widget_panel.png");
     EXPECT_TRUE(file.existsAsFile());
+
+    // Played: two lamps on, the chorus knob switched on and turned, a drawbar pulled.
+    InputDriver mouse(window);
+    for (auto* widget : panel.widgets) {
+        const std::string name = widget->getName().toStdString();
+        if (name == "Percussion" || name == "Vibrato") {
+            mouse.Pause();
+            mouse.Click(mouse.CentreOf(*widget));
+        }
+        if (name == "Cell" || name == "Drawbar0") {
+            mouse.Pause();
+            mouse.Play("press; drag 0 -40; release", mouse.CentreOf(*widget));
+        }
+    }
+    mouse.MoveTo({1, 1});
+    EXPECT_TRUE(window.SaveSnapshot("widget_panel_played.png").existsAsFile());
 }
 
 TEST_F(WidgetPanelTest, RandomInputKeepsGesturesBalancedAndValuesInRange) {
