@@ -8,7 +8,6 @@
 #include "basictools/math/MappingTools.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 
-#include <cmath>
 
 namespace Tessoly {
 namespace JuceTessolyLib {

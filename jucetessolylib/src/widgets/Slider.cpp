@@ -6,7 +6,6 @@
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
