@@ -208,6 +208,8 @@ void Vst3Host::quit()
     mIOManager.reset();
     mPreferences.reset();
     mPlugin.reset();
+    // An editor that left handlers behind must not be called once its module is gone.
+    mRunLoop.Clear();
     if (mFactory != nullptr)
         mFactory->release();
     mFactory = nullptr;

@@ -37,7 +37,9 @@ private:
 
 JuceRunLoop::JuceRunLoop() = default;
 
-JuceRunLoop::~JuceRunLoop()
+JuceRunLoop::~JuceRunLoop() { Clear(); }
+
+void JuceRunLoop::Clear()
 {
     for (const FdEntry& e : mHandlers) {
         juce::LinuxEventLoop::unregisterFdCallback(e.fd);

@@ -23,6 +23,9 @@ public:
                                                 Steinberg::Linux::TimerInterval milliseconds) override;
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
 
+    // Lets go of every handler still registered; call before the code that made them is unloaded.
+    void Clear();
+
     size_t CountEventHandlers() const { return mHandlers.size(); }
     size_t CountTimers() const { return mTimers.size(); }
 
