@@ -19,14 +19,17 @@ constexpr const char* kGui = "gui";
 constexpr size_t kSingleToggleItems = 2;
 } // namespace
 
+TabbedGroup::Page::Page(Button* button, SmartComponent* page)
+    : mButton(button), mButtonAlive(button), mPage(page), mPageAlive(page) {}
+
 TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name) {
     RegisterSignal(Layout::kSlotSwitchVisible, kInt, &mSwitchVisibleSignal);
     RegisterSlot(Layout::kSlotAllVisible, kVoid, [this]() {
         for (Page& entry : mPages) {
-            if (entry.button != nullptr)
-                entry.button->OpenComponent(std::string());
-            if (entry.page != nullptr)
-                entry.page->OpenComponent(std::string());
+            if (entry.GetButton() != nullptr)
+                entry.GetButton()->OpenComponent(std::string());
+            if (entry.GetPage() != nullptr)
+                entry.GetPage()->OpenComponent(std::string());
         }
     });
 }
@@ -34,8 +37,8 @@ TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name
 TabbedGroup::~TabbedGroup() {
     DropConnections();
     for (Page& entry : mPages)
-        if (entry.button != nullptr)
-            entry.button->RemoveListener(this);
+        if (entry.GetButton() != nullptr)
+            entry.GetButton()->RemoveListener(this);
 }
 
 void TabbedGroup::SetButtonState(Button* button, bool on) {
@@ -49,7 +52,7 @@ void TabbedGroup::ShowPage(SmartComponent* page, bool show) {
 }
 
 void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* offPage) {
-    mPages.push_back(Page{button, page});
+    mPages.emplace_back(button, page);
     const int32_t index = GetPageCount() - 1;
     const std::string suffix = std::to_string(index);
     RegisterSlot(Layout::kSlotHidePagePrefix + suffix, kVoid, [this, index]() { HidePage(index); });
@@ -64,6 +67,7 @@ void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* 
                              + GetName(),
                          __FILE__, __LINE__);
     mOffPage = offPage;
+    mOffPageAlive = offPage;
     mOffPageGiven = offPage != nullptr;
 }
 
@@ -81,8 +85,8 @@ void TabbedGroup::ActivatePage(int32_t index) {
     const std::vector<Page> pages = mPages;
     for (int32_t j = 0; j < static_cast<int32_t>(pages.size()); ++j) {
         const Page& entry = pages[static_cast<size_t>(j)];
-        SetButtonState(entry.button, j == index);
-        ShowPage(entry.page, j == index);
+        SetButtonState(entry.GetButton(), j == index);
+        ShowPage(entry.GetPage(), j == index);
         if (j == index)
             mSwitchVisibleSignal(index);
     }
@@ -92,31 +96,31 @@ void TabbedGroup::SetSingleState(bool on) {
     if (mPages.size() != 1)
         return;
     const Page entry = mPages.front();
-    ShowPage(mOffPage, !on);
-    SetButtonState(entry.button, on);
-    ShowPage(entry.page, on);
+    ShowPage(mOffPageAlive != nullptr ? mOffPage : nullptr, !on);
+    SetButtonState(entry.GetButton(), on);
+    ShowPage(entry.GetPage(), on);
 }
 
-void TabbedGroup::HidePage(int32_t index) {
-    if (index < 0 || index >= GetPageCount()) {
-        CLog::GetInstance()->Error(kGui, "Inavlid index for TabbedGroup::HidePage ", ZEM_LOG_VALUE(index),
-                                   ZEM_LOG_VALUE(GetName()));
+void TabbedGroup::HidePage(int32_t inIdx) {
+    if (inIdx < 0 || inIdx >= GetPageCount()) {
+        CLog::GetInstance()->Error(kGui, "Inavlid index for TabbedGroup::HidePage ", '\n', "[LOG] ## inIdx = ", inIdx,
+                                   '\n', "[LOG] ## mName = ", GetName());
         return;
     }
-    const Page entry = mPages[static_cast<size_t>(index)];
-    if (entry.button != nullptr)
-        entry.button->CloseComponent(std::string());
-    if (entry.page != nullptr)
-        entry.page->CloseComponent(std::string());
+    const Page entry = mPages[static_cast<size_t>(inIdx)];
+    if (entry.GetButton() != nullptr)
+        entry.GetButton()->CloseComponent(std::string());
+    if (entry.GetPage() != nullptr)
+        entry.GetPage()->CloseComponent(std::string());
 }
 
 void TabbedGroup::SelectPageOfComponent(SmartComponent* component) {
     if (mPages.size() == 1) {
-        SetSingleState(component != mOffPage.getComponent());
+        SetSingleState(component != mOffPage);
         return;
     }
     for (int32_t j = 0; j < GetPageCount(); ++j)
-        if (mPages[static_cast<size_t>(j)].page.getComponent() == component && component != nullptr)
+        if (mPages[static_cast<size_t>(j)].GetPage() == component && component != nullptr)
             ActivatePage(j);
 }
 
@@ -129,17 +133,17 @@ int32_t TabbedGroup::GetActivePage() const {
 
 int32_t TabbedGroup::IndexOfButton(const SmartComponent* component) const {
     for (int32_t j = 0; j < GetPageCount(); ++j)
-        if (component != nullptr && mPages[static_cast<size_t>(j)].button.getComponent() == component)
+        if (component != nullptr && mPages[static_cast<size_t>(j)].GetButton() == component)
             return j;
     return -1;
 }
 
 bool TabbedGroup::IsPageButtonOn(int32_t index) const {
-    const Button* button = mPages[static_cast<size_t>(index)].button.getComponent();
+    const Button* button = mPages[static_cast<size_t>(index)].GetButton();
     return button != nullptr && button->GetToggleState();
 }
 
-Button* TabbedGroup::GetSingleButton() const { return mPages.size() == 1 ? mPages.front().button.getComponent() : nullptr; }
+Button* TabbedGroup::GetSingleButton() const { return mPages.size() == 1 ? mPages.front().GetButton() : nullptr; }
 
 void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
     if (mPages.size() == 1) {
@@ -154,10 +158,11 @@ void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce:
 
 void TabbedGroup::Forget() {
     for (Page& entry : mPages)
-        if (entry.button != nullptr)
-            entry.button->RemoveListener(this);
+        if (entry.GetButton() != nullptr)
+            entry.GetButton()->RemoveListener(this);
     mPages.clear();
     mOffPage = nullptr;
+    mOffPageAlive = nullptr;
 }
 
 void TabbedGroup::onSmartComponentDeleted(SmartComponent* component) {

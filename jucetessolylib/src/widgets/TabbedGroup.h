@@ -32,7 +32,7 @@ public:
     // The single page's state: on shows the page, off the off page.
     void SetSingleState(bool on);
     // Hides page `index` and its button; a bad index is logged.
-    void HidePage(int32_t index);
+    void HidePage(int32_t inIdx);
     // Activates the page whose page component is `component`; with a single page, turns it on
     // unless `component` is the off page.
     void SelectPageOfComponent(DeclarativeUI::SmartComponent* component);
@@ -55,9 +55,19 @@ protected:
     Button* GetSingleButton() const;
 
 private:
-    struct Page {
-        juce::Component::SafePointer<Button> button;
-        juce::Component::SafePointer<DeclarativeUI::SmartComponent> page;
+    // Neither is owned: each is watched, so a destroyed button or page reads as null. (Typed
+    // safe pointers would already read null while the component tells its listeners it goes.)
+    class Page {
+    public:
+        Page(Button* button, DeclarativeUI::SmartComponent* page);
+        Button* GetButton() const { return mButtonAlive != nullptr ? mButton : nullptr; }
+        DeclarativeUI::SmartComponent* GetPage() const { return mPageAlive != nullptr ? mPage : nullptr; }
+
+    private:
+        Button* mButton;
+        juce::Component::SafePointer<juce::Component> mButtonAlive;
+        DeclarativeUI::SmartComponent* mPage;
+        juce::Component::SafePointer<juce::Component> mPageAlive;
     };
 
     static void SetButtonState(Button* button, bool on);
@@ -66,7 +76,8 @@ private:
 
     DeclarativeUI::SignalInt mSwitchVisibleSignal;
     std::vector<Page> mPages;
-    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mOffPage;
+    DeclarativeUI::SmartComponent* mOffPage = nullptr;
+    juce::Component::SafePointer<juce::Component> mOffPageAlive;
     bool mOffPageGiven = false;
 };
 
