@@ -7,6 +7,10 @@ namespace Processor {
 namespace EngineParameters {
 namespace {
 
+// The two glide times of the table, in seconds.
+constexpr double kShortGlide = 0.0033;
+constexpr double kLongGlide = 0.039;
+
 // Every parameter below the keys, by index.
 const ParameterSpec kSpecs[kParamUpperKey1] = {
     {"Reserved", 0, 0.0f, 0.0},           // 0

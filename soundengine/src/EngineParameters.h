@@ -136,10 +136,6 @@ inline bool IsEffect(uint32_t index)
     return (index >= kParamReverb && index <= kParamVerbModel) || (index >= kParamSwell && index <= kParamAmpMic);
 }
 
-// The glide times of the parameter table, in seconds.
-constexpr double kShortGlide = 0.0033; // drawbars, reverb mix, swell
-constexpr double kLongGlide = 0.039;   // effect switches and mixes
-
 // NaN and values below 0 give 0, values above 1 give 1.
 inline float Clamp(float value)
 {
