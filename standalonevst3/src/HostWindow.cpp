@@ -110,6 +110,9 @@ void HostWindow::ShowPluginWindow()
 {
     setVisible(true);
     toFront(true);
+    // A settings dialog opened at start stays in front of the window it belongs to.
+    if (auto* dialog = mSettingsDialog.getComponent())
+        dialog->toFront(true);
 }
 
 void HostWindow::resized()
