@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
@@ -41,19 +42,32 @@ int ReadNumberToken(const char* text, int* position, double* value)
     return 1;
 }
 
-// The constants every formula knows besides the layout's own; muparser's "_pi" and "_e" go.
-void DefineStandardConstants(mu::Parser& parser)
+// What a formula may name besides the layout's constants.
+struct StandardValues {
+    double pi = kPi;
+    double epsilon = std::numeric_limits<double>::epsilon();
+    double inf = std::numeric_limits<double>::infinity();
+};
+
+// The whole text's parser knows them as constants (it reports errors and evaluates what
+// cannot be split); muparser's "_pi" and "_e" go.
+void DefineStandardConstants(mu::Parser& parser, const StandardValues& values)
 {
     parser.ClearConst();
-    parser.DefineConst("pi", kPi);
-    parser.DefineConst("epsilon", std::numeric_limits<double>::epsilon());
-    parser.DefineConst("inf", std::numeric_limits<double>::infinity());
+    parser.DefineConst("pi", values.pi);
+    parser.DefineConst("epsilon", values.epsilon);
+    parser.DefineConst("inf", values.inf);
 }
 
-void PrepareParser(mu::Parser& parser)
+// Parsers of split formulas know them as variables: muparser folds operations between
+// constants at parse time by rules of its own (it truncates the operands of && and || there),
+// so a formula evaluates the same whatever its operands are only when none is a constant.
+void DefineStandardVariables(mu::Parser& parser, StandardValues& values)
 {
-    parser.AddValIdent(ReadNumberToken);
-    DefineStandardConstants(parser);
+    parser.ClearConst();
+    parser.DefineVar("pi", &values.pi);
+    parser.DefineVar("epsilon", &values.epsilon);
+    parser.DefineVar("inf", &values.inf);
 }
 
 const char* ErrorKind(mu::EErrorCodes code)
@@ -77,22 +91,23 @@ std::string DescribeError(const std::string& formula, const std::string& message
         + std::to_string(position) + " Type: [" + kind + "]" + " Msg: " + message + "\n";
 }
 
-struct FormulaShape {
-    mu::Parser parser;
+// A formula split into its shape and operands: every number becomes a numbered variable, every
+// name of a layout constant a variable of that name.
+struct SplitFormula {
+    std::string shape;
     std::vector<double> numbers;
-    bool valid = false;
+    std::vector<std::pair<std::string, double>> named;
 };
 
-// The formula with each number replaced by a numbered variable, and the numbers in order.
-// False when the formula has to be evaluated as it is: it names one of the constants, assigns,
-// holds a text literal, or is too long or too rich in numbers to be worth keeping.
-bool SplitShape(const std::string& formula, const ConstantMap& constants, std::string& shape,
-                std::vector<double>& numbers)
+// False when the formula has to be evaluated as it is: it assigns, holds a text literal, uses
+// the shapes' own variable names, or is too long or too rich in operands.
+bool Split(const std::string& formula, const ConstantMap& constants, SplitFormula& split)
 {
     if (formula.size() > kMaxShapeLength)
         return false;
-    shape.clear();
-    numbers.clear();
+    split.shape.clear();
+    split.numbers.clear();
+    split.named.clear();
     const char* text = formula.c_str();
     std::size_t i = 0;
     while (i < formula.size()) {
@@ -102,9 +117,15 @@ bool SplitShape(const std::string& formula, const ConstantMap& constants, std::s
             while (end < formula.size() && IsNameChar(text[end]))
                 ++end;
             const std::string name(text + i, end - i);
-            if (constants.count(name) != 0 || name.compare(0, 5, "_zem_") == 0)
+            if (name.compare(0, 5, "_zem_") == 0)
                 return false;
-            shape += name;
+            const auto constant = constants.find(name);
+            if (constant != constants.end()) {
+                if (split.named.size() == kMaxShapeNumbers)
+                    return false;
+                split.named.emplace_back(name, constant->second);
+            }
+            split.shape += name;
             i = end;
             continue;
         }
@@ -113,55 +134,69 @@ bool SplitShape(const std::string& formula, const ConstantMap& constants, std::s
         double value = 0.0;
         const int taken = ReadUnsignedNumber(text + i, value);
         if (taken > 0) {
-            if (numbers.size() == kMaxShapeNumbers)
+            if (split.numbers.size() == kMaxShapeNumbers)
                 return false;
-            shape += kShapeNumberPrefix;
-            shape += std::to_string(numbers.size());
-            numbers.push_back(value);
+            split.shape += kShapeNumberPrefix;
+            split.shape += std::to_string(split.numbers.size());
+            split.numbers.push_back(value);
             i += static_cast<std::size_t>(taken);
             continue;
         }
-        shape += c;
+        split.shape += c;
         ++i;
     }
     return true;
 }
 
+// A parser whose variables are a shape's operands, with their storage.
+struct ShapeParser {
+    mu::Parser parser;
+    std::vector<double> numbers;
+    std::vector<double> named;
+};
+
 class FormulaEngine {
 public:
-    // Evaluates through a cached shape; false when the formula must be evaluated as it is
-    // (its error text, if any, comes from that evaluation).
-    bool EvaluateShape(const std::string& formula, const ConstantMap& constants, double& result)
+    FormulaEngine()
     {
-        if (!SplitShape(formula, constants, mShape, mNumbers))
-            return false;
-        auto found = mShapes.find(mShape);
-        if (found == mShapes.end()) {
-            if (mShapes.size() >= kMaxCachedShapes)
-                mShapes.clear();
-            found = mShapes.emplace(mShape, MakeShape(mShape, mNumbers.size())).first;
-        }
-        FormulaShape& shape = *found->second;
-        if (!shape.valid)
-            return false;
-        std::copy(mNumbers.begin(), mNumbers.end(), shape.numbers.begin());
-        try {
-            result = shape.parser.Eval();
-            return true;
-        } catch (const mu::Parser::exception_type&) {
-            return false;
-        }
+        for (std::size_t n = 0; n < kMaxShapeNumbers; ++n)
+            mNumberNames.push_back(kShapeNumberPrefix + std::to_string(n));
+        mScratch.numbers.assign(kMaxShapeNumbers, 0.0);
+        mScratch.named.assign(kMaxShapeNumbers, 0.0);
+        mScratch.parser.AddValIdent(ReadNumberToken);
+        mWhole.AddValIdent(ReadNumberToken);
     }
 
-    // The formula as it is, with the constants it names defined.
+    // Evaluates the split formula: a kept shape when there is one, else a fresh parse of the
+    // shape. False when the formula is to be evaluated as it is, which also gives its errors.
+    bool EvaluateSplit(const std::string& formula, const ConstantMap& constants, double& result)
+    {
+        if (!Split(formula, constants, mSplit))
+            return false;
+        if (mSplit.named.empty()) {
+            // A shape kept as none does not parse: the whole text gives its error.
+            const auto found = mShapes.find(mSplit.shape);
+            if (found != mShapes.end())
+                return found->second != nullptr && EvaluateKept(*found->second, result);
+            // A shape is kept from its second use on: one met once costs one parse, not two.
+            if (!mSeenOnce.insert(mSplit.shape).second) {
+                if (mShapes.size() >= kMaxCachedShapes)
+                    mShapes.clear();
+                std::unique_ptr<ShapeParser>& kept = mShapes[mSplit.shape];
+                kept = MakeKept();
+                return kept != nullptr && EvaluateKept(*kept, result);
+            }
+            if (mSeenOnce.size() > kMaxCachedShapes)
+                mSeenOnce.clear();
+        }
+        return EvaluateScratch(result);
+    }
+
+    // The formula as it is, with the constants it names defined: gives the error texts.
     std::string EvaluateWhole(const std::string& formula, const ConstantMap& constants, double& result)
     {
         try {
-            if (!mWholePrepared) {
-                PrepareParser(mWhole);
-                mWholePrepared = true;
-            }
-            DefineStandardConstants(mWhole);
+            DefineStandardConstants(mWhole, mStandard);
             DefineNamedConstants(formula, constants);
             mWhole.SetExpr(formula);
             result = mWhole.Eval();
@@ -174,21 +209,57 @@ public:
     }
 
 private:
-    static std::unique_ptr<FormulaShape> MakeShape(const std::string& text, std::size_t numberCount)
+    // Binds the split formula's operands as variables of `target` and gives it the shape.
+    void BindOperands(ShapeParser& target)
     {
-        auto shape = std::make_unique<FormulaShape>();
-        shape->numbers.assign(numberCount, 0.0);
-        try {
-            PrepareParser(shape->parser);
-            for (std::size_t n = 0; n < numberCount; ++n)
-                shape->parser.DefineVar(kShapeNumberPrefix + std::to_string(n), &shape->numbers[n]);
-            shape->parser.SetExpr(text);
-            shape->parser.Eval(); // parses once; a shape that does not parse is kept as invalid
-            shape->valid = true;
-        } catch (const mu::Parser::exception_type&) {
-            shape->valid = false;
+        target.parser.ClearVar();
+        DefineStandardVariables(target.parser, mStandard);
+        for (std::size_t n = 0; n < mSplit.numbers.size(); ++n) {
+            target.numbers[n] = mSplit.numbers[n];
+            target.parser.DefineVar(mNumberNames[n], &target.numbers[n]);
         }
-        return shape;
+        for (std::size_t n = 0; n < mSplit.named.size(); ++n) {
+            target.named[n] = mSplit.named[n].second;
+            target.parser.DefineVar(mSplit.named[n].first, &target.named[n]);
+        }
+        target.parser.SetExpr(mSplit.shape);
+    }
+
+    bool EvaluateScratch(double& result)
+    {
+        try {
+            BindOperands(mScratch);
+            result = mScratch.parser.Eval();
+            return true;
+        } catch (const mu::Parser::exception_type&) {
+            return false;
+        }
+    }
+
+    // A parser for the current shape, parsed once; none when the shape does not parse.
+    std::unique_ptr<ShapeParser> MakeKept()
+    {
+        auto kept = std::make_unique<ShapeParser>();
+        kept->numbers.assign(mSplit.numbers.size(), 0.0);
+        try {
+            kept->parser.AddValIdent(ReadNumberToken);
+            BindOperands(*kept);
+            kept->parser.Eval();
+            return kept;
+        } catch (const mu::Parser::exception_type&) {
+            return nullptr;
+        }
+    }
+
+    bool EvaluateKept(ShapeParser& kept, double& result)
+    {
+        std::copy(mSplit.numbers.begin(), mSplit.numbers.end(), kept.numbers.begin());
+        try {
+            result = kept.parser.Eval();
+            return true;
+        } catch (const mu::Parser::exception_type&) {
+            return false;
+        }
     }
 
     // Defines the constants whose names occur as names in the formula; a name muparser refuses
@@ -215,11 +286,13 @@ private:
         }
     }
 
-    std::unordered_map<std::string, std::unique_ptr<FormulaShape>> mShapes;
+    StandardValues mStandard;
+    std::vector<std::string> mNumberNames;
+    std::unordered_map<std::string, std::unique_ptr<ShapeParser>> mShapes;
+    std::unordered_set<std::string> mSeenOnce;
+    ShapeParser mScratch;
     mu::Parser mWhole;
-    bool mWholePrepared = false;
-    std::string mShape;
-    std::vector<double> mNumbers;
+    SplitFormula mSplit;
 };
 
 std::mutex gEngineMutex;
@@ -269,7 +342,7 @@ std::string CompileFormula(const std::string& formula, const ConstantMap& consta
 {
     std::lock_guard<std::mutex> lock(gEngineMutex);
     FormulaEngine& engine = Engine();
-    if (engine.EvaluateShape(formula, constants, result))
+    if (engine.EvaluateSplit(formula, constants, result))
         return std::string();
     return engine.EvaluateWhole(formula, constants, result);
 }

@@ -72,9 +72,13 @@ TEST(Formula, PlainNumbersAndExpressions)
         {"PW", 400},           {"PW-50", 350},         {"(PW-KNOB)/2", 176},    {"2*KNOB+PW/4", 196},
         {"min(PW,300)", 300},  {"max(1,KNOB)", 48},    {"PW>300?1:2", 1},       {"2^3^2", 512},
         {"-KNOB", -48},        {"10-PW", -390},        {"pi*0", 0},             {"KNOB ", 48},
+        // muparser folds && between constants by truncating them; operands here are never folded.
+        {"0.5&&1", 1},         {"epsilon&&pi", 1},     {"0.5||0", 1},           {"0&&1", 0},
     };
-    for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(EvaluateFormula(c.formula, constants), c.value) << c.formula;
+    // A shape is parsed afresh when first met, then kept and reused: every round gives the same value.
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            EXPECT_DOUBLE_EQ(EvaluateFormula(c.formula, constants), c.value) << c.formula << " round " << round;
 }
 
 TEST(Formula, NegativeValuesStayOneOperand)

@@ -225,7 +225,12 @@ TEST(LayoutFuzz, RandomFormulasEvaluateOrThrowInvalidArgument)
     for (int i = 0; i < iterations; ++i) {
         const std::string formula = random.Below(5) ? random.Formula() : random.Bytes();
         try {
-            EvaluateFormula(formula, constants);
+            // Met first, a formula's shape is parsed afresh, then kept and reused: always the same value.
+            const double first = EvaluateFormula(formula, constants);
+            for (int round = 0; round < 2; ++round) {
+                const double again = EvaluateFormula(formula, constants);
+                ASSERT_TRUE(again == first || (std::isnan(again) && std::isnan(first))) << formula;
+            }
         } catch (const std::invalid_argument& error) {
             ASSERT_EQ(std::string(error.what()).rfind("Error in formula " + formula + " : ", 0), 0u) << formula;
         } catch (...) {
