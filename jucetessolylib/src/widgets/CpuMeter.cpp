@@ -25,10 +25,10 @@ CpuMeter::CpuMeter(const std::string& name, DeclarativeUI::IParameterControllerG
                       kGradientBottom, false) {}
 
 void CpuMeter::UpdateFromParameter(uint32_t paramId) {
-    const double value = GetParameterController(paramId)->GetValue();
+    // In single precision, so 1.3 shows 130 rather than 129.99999.
+    const float percent = GetParameterController(paramId)->GetValue() * 100.0f;
     // A value that is no number, or far out of range, shows as 0 rather than overflowing.
-    const double percent = value * 100.0;
-    mPercent = (percent > -1.0e9 && percent < 1.0e9) ? static_cast<int32_t>(percent) : 0;
+    mPercent = (percent > -1.0e9f && percent < 1.0e9f) ? static_cast<int32_t>(percent) : 0;
     repaint();
 }
 
