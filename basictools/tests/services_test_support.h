@@ -2,6 +2,7 @@
 // Test helpers for the foundation services: a log listener that keeps the lines of the enabled
 // categories, and a temporary folder tree.
 #include "basictools/CLog.h"
+#include "basictools/tests/support/LogLines.h"
 #include "basictools/tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -38,36 +39,10 @@ inline std::string ReadAll(const std::string& path)
 }
 
 // Configures the log engine with the given "log.conf" text and collects every line it passes.
-class LogCapture : public CLog::Output {
+class LogCapture : public Tessoly::Testing::LogLines {
 public:
-    explicit LogCapture(const std::string& conf = "description debug\ntiming debug\n")
-    {
-        const std::string path = mConfDir.Write("log.conf", conf);
-        CLog::GetInstance()->LoadConf(path);
-        CLog::GetInstance()->SetOutput(this);
-    }
-    ~LogCapture() { CLog::GetInstance()->SetOutput(nullptr); }
+    explicit LogCapture(const std::string& conf = "description debug\ntiming debug\n") : LogLines(conf) {}
 
-    void Append(const std::string& line) override
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.push_back(line);
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mLines;
-    }
-    // Lines whose message text holds `text`.
-    std::vector<std::string> Matching(const std::string& text) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : Lines())
-            if (line.find(text) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-    size_t Count(const std::string& text) const { return Matching(text).size(); }
     // The message text of a line: what follows the last " | " of the prefix.
     static std::string Message(const std::string& line)
     {
@@ -83,16 +58,6 @@ public:
             message.pop_back();
         return message;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLines.clear();
-    }
-
-private:
-    TempTree mConfDir;
-    mutable std::mutex mMutex;
-    std::vector<std::string> mLines;
 };
 
 } // namespace servicestest

@@ -48,14 +48,16 @@ public:
             text += line;
         return text;
     }
-    // How many lines hold `text`.
-    size_t Count(const std::string& text) const
+    // The lines that hold `text`, and how many there are.
+    std::vector<std::string> Matching(const std::string& text) const
     {
-        size_t n = 0;
+        std::vector<std::string> found;
         for (const std::string& line : Lines())
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
     }
+    size_t Count(const std::string& text) const { return Matching(text).size(); }
     bool Contains(const std::string& text) const { return Count(text) > 0; }
     void Clear()
     {
