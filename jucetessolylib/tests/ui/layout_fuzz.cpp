@@ -239,6 +239,34 @@ TEST(LayoutFuzz, RandomFormulasEvaluateOrThrowInvalidArgument)
     }
 }
 
+// Texts that trouble expression parsers: ternaries mixed with argument lists, empty
+// arguments, deep nesting, long operator runs.
+TEST(LayoutFuzz, HardFormulasEvaluateOrThrowInvalidArgument)
+{
+    const ConstantsAndMacros constants = FuzzConstants();
+    std::vector<std::string> formulas{
+        "sum(0?1,0,0:3)", "sum(2>3?2,4,2:4)", "min(0?1,2:3)", "sum(0?1,2,3,4:5)", "1?(2:3)", "1?2:0?(7:1)",
+        "avg(0>3?4:(1),0^3?4:(1))", "0^3^avg(0>3?4:(1),0^3?4:(1))", "sum(3,(4,5))", "sum(,1,2)", "sum(1,2,)",
+        "1?1:avg(0,0,1,1,1,1,1,1,1,1,1,1,1,1)", "6,+,+,+,+,1,+,+", "(1,2)?3:4", "1?2:3,4", "?", ":", "1?:2",
+        "()", "(,)", "min()", "max(,)", "1+(2", "1+2)", "--1", "+-+-1", "1^^2", "PW?PH:PXB?PXE:PYB",
+        "sin(cos(tan(1)))", "min(max(1,2),max(3,min(4,5)))", "1e308*10", "-1e308*10", "0/0", "sqrt(-1)",
+    };
+    formulas.push_back(std::string(5000, '(') + "1" + std::string(5000, ')'));
+    formulas.push_back(std::string(20000, '-') + "1");
+    std::string chain;
+    for (int i = 0; i < 3000; ++i)
+        chain += "1?";
+    formulas.push_back(chain + "1" + std::string(3000, ':'));
+    for (const std::string& formula : formulas) {
+        try {
+            EvaluateFormula(formula, constants);
+        } catch (const std::invalid_argument&) {
+        } catch (...) {
+            ADD_FAILURE() << "unexpected exception for formula " << formula.substr(0, 80);
+        }
+    }
+}
+
 TEST(LayoutFuzz, RandomArraysAndAnimations)
 {
     juce::ScopedJuceInitialiser_GUI juce;
