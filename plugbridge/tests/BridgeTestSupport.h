@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -41,6 +42,11 @@ inline const std::string& PrivateHome() {
     return home;
 }
 
+// Keeps a library mapped until the program ends, however often the code under test loads and
+// unloads it. glibc keeps the calling thread's block of a library's thread-local data after
+// the library is unloaded, which the leak checker would report once per unload.
+inline void HoldLibrary(const std::string& path) { dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE); }
+
 // The built module copied into ~/.vst3 as an installed bundle; returns the bundle's binary folder.
 inline std::string InstallVst3Bundle() {
     const fs::path binaries = fs::path(PrivateHome()) / ".vst3" / "Zem V.vst3" / "Contents" / "x86_64-linux";
@@ -50,6 +56,7 @@ inline std::string InstallVst3Bundle() {
             if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
                 fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binaries / f, fs::copy_options::overwrite_existing);
     }
+    HoldLibrary((binaries / "Zem V.so").string());
     return binaries.string();
 }
 

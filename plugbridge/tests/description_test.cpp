@@ -11,6 +11,7 @@ class DescriptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BridgeTest::PrivateHome();
+        BridgeTest::HoldLibrary(ZEM_PLUGBRIDGE_PATH);
         std::string error;
         ASSERT_TRUE(mLibrary.Load(ZEM_PLUGBRIDGE_PATH, error)) << error;
     }

@@ -11,6 +11,7 @@ constexpr float kRate = 44100.f;
 
 TEST(Vst2Module, TheModulesVst2EntryPlaysInTuneThroughTheShippedBridge) {
     InstallModuleAsVst2();
+    HoldLibrary(ZEM_PLUGBRIDGE_VST2_PATH);
     PluginLibrary library;
     std::string error;
     ASSERT_TRUE(library.Load(ZEM_PLUGBRIDGE_VST2_PATH, error)) << error;
