@@ -6,6 +6,7 @@
 #include "jucedwrapperlib/src/JucedBaseView.h"
 
 #include "basictools/CLog.h"
+#include "basictools/Resources.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -132,13 +133,49 @@ int IgnoreXError(void*, void*)
     return 0;
 }
 
+void* X11()
+{
+    static void* library = dlopen("libX11.so.6", RTLD_NOW);
+    return library;
+}
+
+template <class Function>
+Function X11Function(const char* name)
+{
+    return X11() != nullptr ? reinterpret_cast<Function>(dlsym(X11(), name)) : nullptr;
+}
+
 void TolerateXErrors()
 {
     using Handler = int (*)(void*, void*);
-    if (void* x11 = dlopen("libX11.so.6", RTLD_NOW))
-        if (auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetErrorHandler")))
-            set(&IgnoreXError);
+    if (auto set = X11Function<Handler (*)(Handler)>("XSetErrorHandler"))
+        set(&IgnoreXError);
 }
+
+// A plain X11 top-level window, as a host that is not JUCE has: what the editor costs is then
+// the editor's alone. Xlib is reached at run time (JUCE loads it the same way).
+class HostWindow {
+public:
+    HostWindow()
+    {
+        auto open = X11Function<void* (*)(const char*)>("XOpenDisplay");
+        auto root = X11Function<unsigned long (*)(void*)>("XDefaultRootWindow");
+        auto create = X11Function<unsigned long (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                    unsigned long, unsigned long)>("XCreateSimpleWindow");
+        auto map = X11Function<int (*)(void*, unsigned long)>("XMapWindow");
+        auto flush = X11Function<int (*)(void*)>("XFlush");
+        if (!open || !root || !create || !map || !flush || (mDisplay = open(nullptr)) == nullptr)
+            return;
+        mWindow = create(mDisplay, root(mDisplay), 0, 0, 600, 300, 0, 0, 0);
+        map(mDisplay, mWindow);
+        flush(mDisplay);
+    }
+    void* Handle() const { return reinterpret_cast<void*>(mWindow); }
+
+private:
+    void* mDisplay = nullptr;
+    unsigned long mWindow = 0;
+};
 
 // One edit controller over the build's content description, and a host window of our JUCE.
 class EditorBench {
@@ -149,14 +186,13 @@ public:
         fs::create_directories(data);
         setenv("TESSOLY_DATA_DIR", (data + "/").c_str(), 0);
         TolerateXErrors();
+        // The resources are found as from the module in the bundle, not from this program.
+        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data + "/");
         mController = new BaseController((BundleBinary() / "Zem V.xml").string(), TestLayout());
         mOk = mController->initialize(nullptr) == kResultOk;
         // A first view keeps the runtime up and the images cached, as in a host with one editor open.
         mAnchor = JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout());
-        mWindow = std::make_unique<juce::Component>();
-        mWindow->setSize(600, 300);
-        mWindow->addToDesktop(0);
-        mWindow->setVisible(true);
+        mWindow = std::make_unique<HostWindow>();
     }
     ~EditorBench()
     {
@@ -167,13 +203,13 @@ public:
     }
     bool Ok() const { return mOk && mAnchor != nullptr; }
     IBaseView* CreateView() { return JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout()); }
-    void* Parent() const { return mWindow->getWindowHandle(); }
+    void* Parent() const { return mWindow->Handle(); }
     Frame mFrame;
 
 private:
     BaseController* mController = nullptr;
     IBaseView* mAnchor = nullptr;
-    std::unique_ptr<juce::Component> mWindow;
+    std::unique_ptr<HostWindow> mWindow;
     bool mOk = false;
 };
 
@@ -191,8 +227,9 @@ void BM_EditorConstruction(benchmark::State& state)
     }
     for (auto _ : state) {
         IBaseView* view = Bench().CreateView();
-        benchmark::DoNotOptimize(view);
         state.PauseTiming();
+        if (!static_cast<JucedBaseView*>(view)->BuildSucceeded())
+            state.SkipWithError("the test layout did not build");
         view->release();
         state.ResumeTiming();
     }

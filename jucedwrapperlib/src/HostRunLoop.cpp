@@ -10,10 +10,18 @@
 
 using namespace Steinberg;
 
+namespace juce {
+// JUCE's own loop step: polls its descriptors without waiting and serves those that are ready.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace Tessoly {
 namespace JucedWrapperLib {
 
 namespace {
+
+// Most ready descriptors served per timer tick, so a flood cannot hold the host's loop.
+constexpr int kMaxDispatchesPerTick = 32;
 
 // JUCE's callback for one descriptor; nothing it throws reaches the host.
 void Dispatch(int fd)
@@ -125,12 +133,16 @@ void PLUGIN_API HostRunLoop::onTimer()
         return;
     if (mRefreshPending)
         RegisterAll();
-    // Xlib may hold events it read while painting, and the message queue may hold more
-    // messages than bytes in its socket: neither makes a descriptor readable.
+    // What the host's loop did not deliver (a host that serves its descriptors late, or one
+    // JUCE added while the host was dispatching), served as JUCE's own loop would.
     addRef();
     mInDispatch = true;
-    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-        Dispatch(fd);
+    try {
+        for (int i = 0; i < kMaxDispatchesPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
+        }
+    } catch (...) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " error in the message loop");
+    }
     mInDispatch = false;
     release();
 }

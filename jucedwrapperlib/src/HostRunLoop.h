@@ -13,7 +13,7 @@ namespace JucedWrapperLib {
 class HostRunLoop final : public Steinberg::Linux::IEventHandler, public Steinberg::Linux::ITimerHandler {
 public:
     // Pumps JUCE between host events: often enough to feel immediate, rare enough to cost nothing idle.
-    static constexpr Steinberg::Linux::TimerInterval kTimerIntervalMs = 20;
+    static constexpr Steinberg::Linux::TimerInterval kTimerIntervalMs = 100;
 
     // Registers with the frame's run loop; null when the frame offers none (logged).
     static HostRunLoop* AttachTo(Steinberg::IPlugFrame* frame);
