@@ -12,7 +12,7 @@ namespace JucedWrapperLib {
 
 class HostRunLoop final : public Steinberg::Linux::IEventHandler, public Steinberg::Linux::ITimerHandler {
 public:
-    // Pumps JUCE between host events: often enough to feel immediate, rare enough to cost nothing idle.
+    // A fallback only: JUCE's descriptors bring its events; the tick serves what a host delivered late.
     static constexpr Steinberg::Linux::TimerInterval kTimerIntervalMs = 100;
 
     // Registers with the frame's run loop; null when the frame offers none (logged).
