@@ -41,10 +41,16 @@ public:
         Send(at, juce::ModifierKeys::leftButtonModifier);
         Send(at, 0);
     }
-    void Key(const juce::KeyPress& key) { Peer().handleKeyPress(key); }
-    void Type(const juce::String& text) {
+    // Keys go to whatever holds the focus. Other test programs share the display and may take
+    // its focus between two steps, so the target takes it back first, as a click on it would.
+    void Key(juce::Component* target, const juce::KeyPress& key) {
+        if (target != nullptr && !target->hasKeyboardFocus(true))
+            target->grabKeyboardFocus();
+        Peer().handleKeyPress(key);
+    }
+    void Type(juce::Component* target, const juce::String& text) {
         for (auto c : text)
-            Key(juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(), c));
+            Key(target, juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(), c));
     }
 
 private:
@@ -100,11 +106,15 @@ Step ClickButton(TessolyDialog& dialog, const std::string& text) {
 Step ClickTextField(TessolyDialog& dialog, const std::string& name) {
     return [&dialog, name](DialogHand& hand) { hand.Click(*dialog.GetTextEditor(name)); };
 }
-Step TypeText(const juce::String& text) {
-    return [text](DialogHand& hand) { hand.Type(text); };
+// Types into the text field `name` (which has been clicked before, so its text is selected).
+Step TypeText(TessolyDialog& dialog, const std::string& name, const juce::String& text) {
+    return [&dialog, name, text](DialogHand& hand) { hand.Type(dialog.GetTextEditor(name), text); };
 }
-Step PressKey(int keyCode) {
-    return [keyCode](DialogHand& hand) { hand.Key(juce::KeyPress(keyCode)); };
+// A key for the text field `name`, or for the window when `name` is empty.
+Step PressKey(TessolyDialog& dialog, const std::string& name, int keyCode) {
+    return [&dialog, name, keyCode](DialogHand& hand) {
+        hand.Key(name.empty() ? nullptr : dialog.GetTextEditor(name), juce::KeyPress(keyCode));
+    };
 }
 Step CloseButton(TessolyDialog& dialog) {
     return [&dialog](DialogHand& hand) { hand.Click(*dialog.GetWindow()->getCloseButton()); };
@@ -169,7 +179,7 @@ TEST_F(DialogTest, LayoutDialogWithoutButtonsClosesWithZeroOnCloseButtonAndEscap
                                       }),
                                       CloseButton(*dialog)}),
               0);
-    EXPECT_EQ(OpenWithSteps(*dialog, {PressKey(juce::KeyPress::escapeKey)}), 0);
+    EXPECT_EQ(OpenWithSteps(*dialog, {PressKey(*dialog, "", juce::KeyPress::escapeKey)}), 0);
     EXPECT_EQ(dialog->getParentComponent(), nullptr); // lives on without its window
 }
 
@@ -263,7 +273,7 @@ TEST_F(DialogTest, FieldValuesAfterClosing) {
 TEST_F(DialogTest, TypedNameIsReadBackAfterOk) {
     int okCalls = 0;
     auto dialog = MakeNameDialog(&okCalls);
-    const int32_t result = OpenWithSteps(*dialog, {ClickTextField(*dialog, "preset"), TypeText("Warm Pad 2"),
+    const int32_t result = OpenWithSteps(*dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Warm Pad 2"),
                                                    ClickButton(*dialog, "Ok")});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(okCalls, 1);
@@ -277,7 +287,7 @@ TEST_F(DialogTest, CancelCloseButtonAndEscapeGiveZero) {
         [](TessolyDialog& d) { return std::vector<Step>{ClickButton(d, "Cancel")}; },
         [](TessolyDialog& d) { return std::vector<Step>{CloseButton(d)}; },
         [](TessolyDialog& d) {
-            return std::vector<Step>{ClickTextField(d, "preset"), PressKey(juce::KeyPress::escapeKey)};
+            return std::vector<Step>{ClickTextField(d, "preset"), PressKey(d, "preset", juce::KeyPress::escapeKey)};
         },
     };
     for (size_t i = 0; i < ways.size(); ++i) {
@@ -295,15 +305,15 @@ TEST_F(DialogTest, ReturnActsLikeOkOnlyWithText) {
     juce::TextButton& ok = dialog->GetOkButton();
     const int32_t result = OpenWithSteps(
         *dialog,
-        {ClickTextField(*dialog, "preset"), PressKey(juce::KeyPress::backspaceKey),
-         PressKey(juce::KeyPress::returnKey), Expect([&] { EXPECT_TRUE(dialog->IsOpen()); }),
+        {ClickTextField(*dialog, "preset"), PressKey(*dialog, "preset", juce::KeyPress::backspaceKey),
+         PressKey(*dialog, "preset", juce::KeyPress::returnKey), Expect([&] { EXPECT_TRUE(dialog->IsOpen()); }),
          ClickButton(*dialog, "Ok"), // empty: refused, Ok disabled
          Expect([&] {
              EXPECT_EQ(dialog->GetMessageLabel().getText(), OkCancelDialog::kErrorInvalidName);
              EXPECT_FALSE(ok.isEnabled());
          }),
-         ClickTextField(*dialog, "preset"), TypeText("A"), Expect([&] { EXPECT_TRUE(ok.isEnabled()); }),
-         PressKey(juce::KeyPress::returnKey)});
+         ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "A"), Expect([&] { EXPECT_TRUE(ok.isEnabled()); }),
+         PressKey(*dialog, "preset", juce::KeyPress::returnKey)});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(dialog->GetDialogAttribute("preset"), "A");
 }
@@ -322,7 +332,7 @@ TEST_F(DialogTest, RefusedNamesKeepTheDialogOpenWithTheirMessage) {
         int okCalls = 0;
         auto dialog = MakeNameDialog(&okCalls);
         const int32_t result = OpenWithSteps(
-            *dialog, {ClickTextField(*dialog, "preset"), TypeText(c.typed), ClickButton(*dialog, "Ok"),
+            *dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", c.typed), ClickButton(*dialog, "Ok"),
                       Expect([&] {
                           EXPECT_TRUE(dialog->IsOpen());
                           EXPECT_EQ(dialog->GetMessageLabel().getText(), c.message);
@@ -384,7 +394,7 @@ TEST_F(DialogTest, BankNamesFollowThePathRulesAtOk) {
                       EXPECT_EQ(dialog->GetMessageLabel().getText(), OkCancelDialog::kErrorDotName);
                       bank.setText("Live", juce::sendNotificationSync);
                   }),
-                  ClickTextField(*dialog, "preset"), TypeText("Keys"), ClickButton(*dialog, "Ok")});
+                  ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Keys"), ClickButton(*dialog, "Ok")});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(okCalls, 1);
     EXPECT_EQ(dialog->GetDialogAttribute("bank"), "Live");

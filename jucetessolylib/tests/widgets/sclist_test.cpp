@@ -64,6 +64,10 @@ struct ListStage {
     }
     // Holds `keys` down, sends the key change through the peer, lets go.
     bool Press(HeldKeys& held, std::set<int> keys) {
+        // Other test programs share the display and may take its focus meanwhile; a key goes to
+        // whatever holds the focus, so the list takes it back just before.
+        if (!list->hasKeyboardFocus(false))
+            list->grabKeyboardFocus();
         held.Hold(std::move(keys));
         const bool used = window->GetPeer().handleKeyUpOrDown(true);
         held.Hold({});
