@@ -78,7 +78,8 @@ TEST(JuceHostEditor, OpensWithTheLayoutSizeAndPaints)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, PrivateBundle());
+    const std::string bundle = PrivateBundle();
+    format.findAllTypesForFile(found, bundle);
     ASSERT_EQ(found.size(), 1);
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> plugin =
@@ -113,6 +114,8 @@ TEST(JuceHostEditor, OpensWithTheLayoutSizeAndPaints)
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     plugin.reset();
+    std::error_code ec;
+    fs::remove_all(fs::path(bundle).parent_path(), ec);
 }
 
 } // namespace

@@ -87,6 +87,15 @@ const std::string& ModulePath(const std::string& layout)
     static const std::string path = [&] {
         DataFolder();
         const fs::path root = TestSupport::MakeTempFolder("editor_bundle");
+        // The copy (a module of some 70 MB) goes with the program; a mapped library may be removed.
+        static const struct Remover {
+            fs::path folder;
+            ~Remover()
+            {
+                std::error_code ec;
+                fs::remove_all(folder, ec);
+            }
+        } remover{root};
         const fs::path binary = root / "Zem V.vst3" / "Contents" / "x86_64-linux";
         fs::create_directories(binary);
         for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml"})
