@@ -15,6 +15,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace BridgeTest {
@@ -29,10 +30,22 @@ inline std::string MakeTempFolder(const std::string& tag) {
     return made != nullptr ? std::string(made) : std::string("/tmp");
 }
 
-// A fresh HOME and data folder, set before anything reads them.
+// Removes the program's private home when it ends.
+struct RemovedAtExit {
+    std::string path;
+    ~RemovedAtExit() {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+};
+
+// A fresh HOME and data folder, set before anything reads them, removed when the program ends.
 inline const std::string& PrivateHome() {
+    static RemovedAtExit cleanup;
     static const std::string home = [] {
         const std::string h = MakeTempFolder("home");
+        cleanup.path = h;
         setenv("HOME", h.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         fs::create_directories(h + "/data");
@@ -47,14 +60,15 @@ inline const std::string& PrivateHome() {
 // the library is unloaded, which the leak checker would report once per unload.
 inline void HoldLibrary(const std::string& path) { dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE); }
 
-// The built module copied into ~/.vst3 as an installed bundle; returns the bundle's binary folder.
+// The built module installed into ~/.vst3 as a bundle whose files link to the built ones (the
+// module is large: a copy per test program would fill the disk); returns its binary folder.
 inline std::string InstallVst3Bundle() {
     const fs::path binaries = fs::path(PrivateHome()) / ".vst3" / "Zem V.vst3" / "Contents" / "x86_64-linux";
     if (!fs::exists(binaries / "Zem V.so")) {
         fs::create_directories(binaries);
         for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml"})
             if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
-                fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binaries / f, fs::copy_options::overwrite_existing);
+                fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / f, binaries / f);
     }
     HoldLibrary((binaries / "Zem V.so").string());
     return binaries.string();

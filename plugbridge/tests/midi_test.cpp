@@ -158,7 +158,7 @@ TEST_F(MidiTest, ControllersPressureAndBendReachTheirMappedParameters) {
 }
 
 TEST_F(MidiTest, UnmappedOrOutOfRangeInputChangesNothing) {
-    BridgeTest::LogCapture log("midi warning\n");
+    BridgeTest::LogCapture log("midi debug\n");
     Push({Packet(0, 0xB0, 20, 99),   // not mapped on channel 1
           Packet(0, 0xC0, 11),       // beyond the 10 steps
           Packet(0, 0xC1, 2),        // no program-change parameter on channel 2
@@ -200,7 +200,7 @@ TEST_F(MidiTest, ABlockPlayedInPartsGivesEachPartItsOwnPacketsAndOffsets) {
 }
 
 TEST_F(MidiTest, WithoutEventInputOrTablesNotesAndControllersAreDropped) {
-    BridgeTest::LogCapture log("midi error\n");
+    BridgeTest::LogCapture log("midi debug\n");
     mTargets.events = nullptr;
     mTargets.tables = nullptr;
     Push({Packet(0, 0x90, 60, 100), Packet(0, 0xA0, 60, 100), Packet(0, 0xB0, 7, 1), Packet(0, 0xE0, 1, 1)});

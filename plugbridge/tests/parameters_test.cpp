@@ -195,12 +195,12 @@ TEST(BridgeParameters, DamagedChunksAreRefusedAndChangeNothing) {
 
 TEST(BridgeParameters, TheModuleIsLookedForOnlyWhereItIsInstalled) {
     // A module in the working folder (as a bundle, beside it, or below "x64/") is never loaded.
-    const std::string work = MakeTempFolder("work");
+    const std::string work = PrivateHome() + "/work";
     for (const std::string folder : {work + "/Zem V.vst3/Contents/x86_64-linux", work + "/x64/Zem V.vst3/Contents/x86_64-linux"}) {
         fs::create_directories(folder);
-        fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(folder) / "Zem V.so");
+        fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(folder) / "Zem V.so");
     }
-    fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(work) / "Zem V.so");
+    fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(work) / "Zem V.so");
     const fs::path before = fs::current_path();
     fs::current_path(work);
     LogCapture log("fakehost warning\n");

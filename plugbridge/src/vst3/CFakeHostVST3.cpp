@@ -281,7 +281,7 @@ bool CFakeHostVST3::GetState(uint32_t& size, void* data, uint64_t capacity) {
     auto* componentState = new MemoryStream();
     auto* controllerState = new MemoryStream();
     if (component != nullptr && controller != nullptr) {
-        CLog::GetInstance()->Debug("fakehost", "GetState ", ZEM_LOG_VALUE(data));
+        CLog::GetInstance()->Debug("fakehost", "GetState ", "\n[LOG] ## outpData = ", data);
         if (!CaptureState(component, true, *componentState))
             componentState->setSize(0);
         if (!CaptureState(controller, false, *controllerState))

@@ -78,13 +78,14 @@ int32 TableEntry(const Packet& p, const MidiTargets& t, int entry) {
 }
 
 void AddController(const Packet& p, const MidiTargets& t) {
+    // Traces of ordinary input, at "debug": on the audio thread an enabled line would allocate.
     if (t.tables == nullptr) {
-        CLog::GetInstance()->Error("midi", "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
+        CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
         return;
     }
     const int32 parameter = TableEntry(p, t, p.d1);
     if (parameter == kNoParameter) {
-        CLog::GetInstance()->Warning("midi", "CHandleMidi::PushInputMidiEvents Param not define");
+        CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents Param not define");
         return;
     }
     const double value = static_cast<double>(static_cast<float>(p.d2) * kSevenBitScale);
