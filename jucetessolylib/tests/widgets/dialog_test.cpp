@@ -6,6 +6,7 @@
 #include "jucetessolylib/src/dialogs/OkCancelDialog.h"
 #include "jucetessolylib/src/dialogs/TessolyDialog.h"
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
+#include "jucetessolylib/tests/harness/InputDriver.h"
 #include "jucetessolylib/tests/harness/LogCapture.h"
 
 #include "basictools/CException.h"
@@ -456,6 +457,30 @@ TEST_F(DialogTest, EditorDestroyedWhileItsDialogIsOpen) {
         EXPECT_EQ(dialog.OpenComponent(std::string()), 0);
         EXPECT_FALSE(dialog.IsOpen());
         EXPECT_EQ(dialog.GetDialogAttribute("midiconfig"), "Init");
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+    // Opened by a press on a component of the editor (its "MouseDown" joined to the dialog's
+    // slot "OpenComponent", as a layout connects them): the press handler that runs the modal
+    // loop outlives the editor.
+    {
+        juce::Component host; // the host's window content; the editor inside it goes
+        host.setSize(400, 300);
+        auto editor = std::make_unique<SmartComponent>("Editor");
+        editor->setSize(400, 300);
+        host.addAndMakeVisible(*editor);
+        auto* save = new SmartComponent("Save");
+        save->setBounds(10, 10, 50, 20);
+        editor->addAndMakeVisible(save);
+        editor->AddChild(save);
+        auto* dialog = new TessolyDialog("Toolbar_Save_Dialog", 300, 120, editor.get());
+        editor->AddChild(dialog);
+        ASSERT_TRUE(DeclarativeUI::SignalConnector::Connect(save, "MouseDown", dialog, "OpenComponent"));
+        TestWindow window(host);
+        InputDriver mouse(window);
+        juce::MessageManager::callAsync([&editor] { editor.reset(); });
+        mouse.Press(mouse.CentreOf(*save));
+        EXPECT_EQ(editor, nullptr);
+        mouse.Release();
         EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     }
     PumpMessages(20);
