@@ -17,10 +17,13 @@ namespace L = Tessoly::Layout;
 
 namespace {
 
+// A position no offset has given yet: "x" or "y" is then required.
+constexpr double kUnplaced = -1.0;
+
 // What ApplyXMLAttributes reads several steps of.
 struct Placement {
-    double x = -1.0;
-    double y = -1.0;
+    double x = kUnplaced;
+    double y = kUnplaced;
     double width = 0.0;
     double height = 0.0;
 };
@@ -103,7 +106,7 @@ double ReadPosition(const XmlNode* node, const std::string& name, const std::str
 {
     double value = placed;
     const XmlAttribute* attribute = Find(node, name);
-    if (placed == -1.0 && attribute == nullptr)
+    if (placed == kUnplaced && attribute == nullptr)
         CheckRequiredAttribute(attribute, __FILE__, __LINE__, name);
     // After a sibling that code placed far away, an offset could still leave the int range.
     if (attribute == nullptr && placed > kMaxLayoutExtent)
