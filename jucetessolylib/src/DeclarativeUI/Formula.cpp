@@ -27,6 +27,8 @@ constexpr std::size_t kMaxShapeNumbers = 64;
 // muparser refuses longer expressions itself; longer ones go the uncached way to get its message.
 constexpr std::size_t kMaxShapeLength = 4096;
 constexpr double kPi = 3.14159265358979323846;
+// Tag of the evaluator's lines in a formula's error text.
+constexpr const char* kEvaluatorTag = "[MUPARSER]";
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
@@ -85,9 +87,12 @@ const char* ErrorKind(mu::EErrorCodes code)
     return "Internal";
 }
 
+// The evaluator's error text, laid out as the layout tools expect it: a summary line naming the
+// expression, then one line per error recorded (muparser records one).
 std::string DescribeError(const std::string& formula, const std::string& message, int position, const char* kind)
 {
-    return "[MUPARSER] Error: " + message + "  Expression: " + formula + "\n" + "[MUPARSER]    Position:"
+    const std::string tag = kEvaluatorTag;
+    return tag + " Error: " + message + "  Expression: " + formula + "\n" + tag + "    Position:"
         + std::to_string(position) + " Type: [" + kind + "]" + " Msg: " + message + "\n";
 }
 
