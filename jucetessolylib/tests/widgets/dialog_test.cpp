@@ -498,6 +498,22 @@ TEST_F(DialogTest, Snapshot) {
                                     png.writeImageToStream(image, out);
                                 // The title bar is drawn over the window's background.
                                 EXPECT_NE(image.getPixelAt(window.getWidth() / 2, 4), image.getPixelAt(5, 150));
+                                // The close button sits at the right end of the title bar, drawn.
+                                const auto bar = window.getTitleBarArea();
+                                const auto close = window.getCloseButton()->getBounds();
+                                EXPECT_TRUE(bar.contains(close.getCentre()));
+                                EXPECT_GT(close.getX(), bar.getRight() - 3 * close.getWidth());
+                                int differing = 0;
+                                const juce::Colour barColour = image.getPixelAt(bar.getCentreX(), bar.getY() + 2);
+                                for (int x = close.getX(); x < close.getRight(); ++x)
+                                    differing += image.getPixelAt(x, close.getCentreY()) != barColour ? 1 : 0;
+                                EXPECT_GT(differing, 2);
+                                // The title is drawn on the left, from x = 6.
+                                int titlePixels = 0;
+                                for (int x = bar.getX() + 6; x < bar.getX() + 60; ++x)
+                                    for (int y = bar.getY(); y < bar.getBottom(); ++y)
+                                        titlePixels += image.getPixelAt(x, y) != barColour ? 1 : 0;
+                                EXPECT_GT(titlePixels, 20);
                             }),
                             ClickButton(*dialog, "Cancel")});
 }
