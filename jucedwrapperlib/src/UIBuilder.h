@@ -117,6 +117,11 @@ protected:
     std::unique_ptr<SmartComponent> ReadKnobAttributes(const XmlNode* node, const std::string& title);
     std::unique_ptr<SmartComponent> ReadComboboxAttributes(const XmlNode* node, const std::string& title);
     std::unique_ptr<SmartComponent> ReadButtonControlledAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadCpuMeterAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadVuMeterAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadDataMessageTextBoxAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadKeyboardAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadRangeSelectorAttributes(const XmlNode* node, const std::string& title);
 
 private:
     struct TagEntry {
@@ -126,13 +131,17 @@ private:
     struct ActionEntry;
 
     void RegisterStandardWidgets();
+    void RegisterMeterAndDataWidgets();
     std::unique_ptr<SmartComponent> CreateWidget(const XmlNode* node, const std::string& tag, const std::string& title,
                                                  bool& buildChildren);
     void BuildOneComponent(const XmlNode* child, const std::string& tag, const std::string& title,
                            std::unique_ptr<SmartComponent> widget, SmartComponent* parent, int depth,
                            bool buildChildren, bool& childrenFailed);
+protected:
     // The parameter attributes of a parameter-bound tag: one parameter at least.
     ParametersAttributes RequireParameter(const XmlNode* node, const std::string& title) const;
+
+private:
     void RegisterParamTooltip(SmartComponent* widget, IViewControlled* view, const ParametersAttributes& params);
     void InitAllComponents();
     void WriteUiState();

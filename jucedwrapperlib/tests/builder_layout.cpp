@@ -271,6 +271,46 @@ TEST_F(LayoutTest, ConnectionsNeedExistingEndsAndUniqueTitles)
     }
 }
 
+TEST_F(LayoutTest, ReadersOfMetersDataBoxesKeyboardsAndRangeSelectors)
+{
+    struct Case {
+        const char* element;
+        const char* message; // null: the build succeeds
+    };
+    const Case cases[] = {
+        {R"(<cpumeter title="W" param="CPU" internal="1" x="0" y="0" w="60" h="20"/>)", nullptr},
+        {R"(<vumeter title="W" param="Swell" fg-image="IMAGES/button_on.png" x="0" y="0" w="24" h="24"/>)", nullptr},
+        {R"(<vumeter title="W" param="Swell" x="0" y="0" w="24" h="24"/>)", "Attribute (fg-image) required"},
+        {R"(<vumeter title="W" param="Swell" fg-image="IMAGES/button_on.png" horizontal="2"/>)",
+         "Invalid argument for attribute horizontal"},
+        {R"(<data_message_textbox title="W" param="Swell" data-type="oct" x="0" y="0" w="60" h="20"/>)",
+         "data_message_textbox W: unknown data type 'oct'"},
+        {R"(<data_message_textbox title="W" param="Swell" password-char="" x="0" y="0" w="60" h="20"/>)",
+         "data_message_textbox W: password-char: must be only one character."},
+        {R"(<data_message_textbox title="W" param="Swell" password-char="ab" x="0" y="0" w="60" h="20"/>)",
+         "data_message_textbox W: password-char: must be only one character."},
+        // Built and bound; the selector itself then asks for its keyboard child.
+        {R"(<rangeselector title="W" param-id-start="UpperSplit" param-id-stop="LowerSplit" x="0" y="0" w="100" h="20"/>)",
+         "should have a keyboard child name W_Child"},
+        {R"(<rangeselector title="W" param-id-start="UpperSplit" x="0" y="0" w="100" h="20"/>)",
+         "Attribute (param-id-stop) required"},
+        {R"(<keyboard title="W" param="Swell" midi-first="36" nb-keys="12"/>)", "Attribute (img-path) required"},
+        {R"(<cpumeter title="W" x="0" y="0" w="60" h="20"/>)", "No parameter attribute for node W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        mRoot = std::make_unique<SmartComponent>("Root");
+        mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+        mBuilder->SetDebugFlags(2);
+        mLog.Clear();
+        EXPECT_EQ(Build(c.element, ImageConstants()), c.message == nullptr) << Errors();
+        if (c.message != nullptr) {
+            EXPECT_EQ(mLog.Count(c.message), 1u) << Errors();
+            EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+        }
+    }
+}
+
 TEST_F(LayoutTest, TabGroupsShowTheirDefaultAndFollowTheirParameter)
 {
     const std::string buttons = R"(
