@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,10 @@ public:
         mHad = std::getenv("TESSOLY_DATA_DIR") != nullptr;
         char pattern[] = "/tmp/zem_bench_standalone_XXXXXX";
         const char* made = mkdtemp(pattern);
-        setenv("TESSOLY_DATA_DIR", (std::string(made != nullptr ? made : "/tmp") + "/").c_str(), 1);
+        if (made == nullptr)
+            throw std::runtime_error("no temporary data folder");
+        mFolder = made;
+        setenv("TESSOLY_DATA_DIR", (mFolder + "/").c_str(), 1);
         juce::PropertiesFile prefs(juce::File(GetStateFolder() + kPreferencesName), {});
         prefs.setValue(kPrefDeviceType, "Null");
         prefs.setValue(kPrefSampleRate, juce::String(static_cast<int>(kRate)));
@@ -60,9 +64,12 @@ public:
             setenv("TESSOLY_DATA_DIR", mOld.c_str(), 1);
         else
             unsetenv("TESSOLY_DATA_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
     }
 
 private:
+    std::string mFolder;
     std::string mOld;
     bool mHad = false;
 };

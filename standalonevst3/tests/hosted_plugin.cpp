@@ -261,8 +261,8 @@ TEST_F(HostedPlugin, StartUpFailsInOrderWithoutAModule)
     // The working folder is never searched for code.
     const std::string cwd = MakeTempFolder("cwd");
     std::filesystem::create_directories(cwd + "/Zem V.vst3/Contents/x86_64-linux");
-    std::filesystem::copy_file(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so",
-                               cwd + "/Zem V.vst3/Contents/x86_64-linux/Zem V.so");
+    std::filesystem::create_symlink(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so",
+                                    cwd + "/Zem V.vst3/Contents/x86_64-linux/Zem V.so");
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(cwd);
     for (const std::string& folder : GetModuleSearchFolders())

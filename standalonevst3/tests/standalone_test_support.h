@@ -16,19 +16,45 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace StandaloneTest {
 
+// The folders made by MakeTempFolder, removed when the test program ends.
+class TempFolderSweeper {
+public:
+    ~TempFolderSweeper()
+    {
+        for (const std::string& folder : mFolders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+    void Add(const std::string& folder) { mFolders.push_back(folder); }
+
+private:
+    std::vector<std::string> mFolders;
+};
+
+inline TempFolderSweeper& Sweeper()
+{
+    static TempFolderSweeper sweeper;
+    return sweeper;
+}
+
 inline std::string MakeTempFolder(const std::string& tag)
 {
-    std::string pattern = "/tmp/zem_standalone_" + tag + "_XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / ("zem_standalone_" + tag + "_XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const char* made = mkdtemp(buffer.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    if (made == nullptr)
+        throw std::runtime_error("no temporary folder for " + tag);
+    Sweeper().Add(made);
+    return made;
 }
 
 // Points the data folder at a fresh private one; call before the host starts.
