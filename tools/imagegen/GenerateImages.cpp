@@ -4,6 +4,7 @@
 //
 // Usage: GenerateImages <resources folder>
 #include "tools/imagegen/ImageCodes.h"
+#include "tools/imagegen/InstrumentArt.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -101,6 +102,8 @@ std::vector<ImageJob> ImageTable() {
     std::vector<ImageJob> jobs;
     AddCrossButtons(jobs);
     AddTestImages(jobs);
+    for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::InstrumentArtTable(juce::File(ZEM_FONT_DIR)))
+        jobs.push_back({art.path, art.width, art.height, std::move(art.draw)});
     return jobs;
 }
 

@@ -1,0 +1,511 @@
+#include "tools/imagegen/InstrumentArt.h"
+
+#include <cmath>
+
+namespace Tessoly::ImageGen {
+
+namespace {
+
+using Draw = std::function<void(juce::Graphics&, int, int)>;
+
+constexpr const char* kFolder = "bitmap/zemv/";
+constexpr float kPi = juce::MathConstants<float>::pi;
+
+// The one light: from the top left. Highlights and shadows of every drawing derive from it.
+const juce::Point<float> kLightDirection{-0.7071f, -0.7071f};
+
+// Fonts: the shipped DejaVu faces, loaded once.
+struct Fonts {
+    juce::Typeface::Ptr regular;
+    juce::Typeface::Ptr bold;
+};
+
+Fonts& SharedFonts()
+{
+    static Fonts fonts;
+    return fonts;
+}
+
+juce::Typeface::Ptr LoadFace(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (!file.loadFileAsData(data))
+        return nullptr;
+    return juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+}
+
+juce::Font BoldFont(float height)
+{
+    if (SharedFonts().bold != nullptr)
+        return juce::Font(SharedFonts().bold).withHeight(height);
+    return juce::Font(height, juce::Font::bold);
+}
+
+juce::Font RegularFont(float height)
+{
+    if (SharedFonts().regular != nullptr)
+        return juce::Font(SharedFonts().regular).withHeight(height);
+    return juce::Font(height);
+}
+
+// A vertical gloss over `area`: lighter at the top (the lit side), darker at the bottom.
+void FillLit(juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> area, juce::Colour base,
+             float contrast = 0.35f)
+{
+    g.setGradientFill(juce::ColourGradient(base.brighter(contrast), area.getX(), area.getY(),
+                                           base.darker(contrast), area.getRight(), area.getBottom(), false));
+    g.fillPath(shape);
+}
+
+void DropShadow(juce::Graphics& g, const juce::Path& shape, int radius, float alpha)
+{
+    // The light from the top left throws the shadow to the bottom right.
+    const juce::Point<int> offset{static_cast<int>(-kLightDirection.x * 2.0f), static_cast<int>(-kLightDirection.y * 2.0f)};
+    juce::DropShadow(juce::Colours::black.withAlpha(alpha), radius, offset).drawForPath(g, shape);
+}
+
+// ---- drawbars --------------------------------------------------------------------------------
+
+// One drawbar's footage and handle colour.
+struct Footage {
+    const char* label;
+    juce::Colour handle;
+    juce::Colour text;
+};
+
+const juce::Colour kBrownHandle{0xff6b3a1f};
+const juce::Colour kWhiteHandle{0xffeee8d8};
+const juce::Colour kBlackHandle{0xff1d1d1f};
+
+// Footage j of a manual, in the order of its level parameters.
+const Footage kFootages[] = {
+    {"8'", kBrownHandle, juce::Colour(0xfff2e6d0)},
+    {"4'", kBrownHandle, juce::Colour(0xfff2e6d0)},
+    {"2\xe2\x85\x94'", kBlackHandle, juce::Colour(0xfff0f0f0)},
+    {"2'", kWhiteHandle, juce::Colour(0xff202020)},
+    {"1\xe2\x85\x93'", kBlackHandle, juce::Colour(0xfff0f0f0)},
+    {"1'", kWhiteHandle, juce::Colour(0xff202020)},
+    {"\xe2\x85\x98'", kBlackHandle, juce::Colour(0xfff0f0f0)},
+    {"\xc2\xbd'", kWhiteHandle, juce::Colour(0xff202020)},
+};
+
+constexpr int kDrawbarSteps = 8;            // levels 0 to 8
+constexpr int kDrawbarFrames = kDrawbarSteps + 1;
+constexpr int kDrawbarWidth = 36;           // pixels of one frame
+constexpr int kDrawbarHeight = 260;
+constexpr float kDrawbarSlot = 12.0f;       // the console's slot the shaft leaves, at the bottom
+constexpr float kDrawbarHandle = 46.0f;
+constexpr float kDrawbarShaft = 18.0f;      // shaft width
+
+// Level `level`: the shaft rises out of the slot by that many numbered steps, the handle on top.
+void DrawDrawbarFrame(juce::Graphics& g, juce::Rectangle<float> frame, const Footage& footage, int level)
+{
+    const float step = (frame.getHeight() - kDrawbarSlot - kDrawbarHandle - 4.0f) / kDrawbarSteps;
+    const float slotTop = frame.getBottom() - kDrawbarSlot;
+    const float handleTop = slotTop - kDrawbarHandle - step * static_cast<float>(level);
+
+    // Slot in the console.
+    const juce::Rectangle<float> slot(frame.getX() + 3.0f, slotTop, frame.getWidth() - 6.0f, kDrawbarSlot - 2.0f);
+    g.setColour(juce::Colour(0xff0a0a0a));
+    g.fillRoundedRectangle(slot, 2.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.18f));
+    g.drawLine(slot.getX(), slot.getBottom(), slot.getRight(), slot.getBottom(), 1.0f);
+
+    // Shaft with its numbers, from 1 just above the slot upwards.
+    const float shaftX = frame.getCentreX() - kDrawbarShaft / 2.0f;
+    const juce::Rectangle<float> shaft(shaftX, handleTop + kDrawbarHandle - 4.0f, kDrawbarShaft,
+                                       slotTop - (handleTop + kDrawbarHandle - 4.0f) + 2.0f);
+    if (level > 0) {
+        juce::Path shaftPath;
+        shaftPath.addRectangle(shaft);
+        FillLit(g, shaftPath, shaft, juce::Colour(0xffe9e4d6), 0.08f);
+        g.setFont(BoldFont(10.0f));
+        for (int n = 1; n <= level; ++n) {
+            const float bottom = slotTop - step * static_cast<float>(n - 1);
+            const juce::Rectangle<float> cell(shaftX, bottom - step, kDrawbarShaft, step);
+            g.setColour(juce::Colour(0xff8a8577));
+            g.drawLine(cell.getX(), cell.getY(), cell.getRight(), cell.getY(), 1.0f);
+            g.setColour(juce::Colour(0xff1a1a1a));
+            g.drawText(juce::String(n), cell, juce::Justification::centred, false);
+        }
+        g.setColour(juce::Colours::black.withAlpha(0.25f));
+        g.drawLine(shaft.getRight() - 0.5f, shaft.getY(), shaft.getRight() - 0.5f, shaft.getBottom(), 1.0f);
+    }
+
+    // Handle: a rounded block, glossy from the top left, the footage engraved on it.
+    const juce::Rectangle<float> handle(frame.getX() + 2.0f, handleTop, frame.getWidth() - 4.0f, kDrawbarHandle);
+    juce::Path handlePath;
+    handlePath.addRoundedRectangle(handle, 6.0f);
+    DropShadow(g, handlePath, 4, 0.55f);
+    FillLit(g, handlePath, handle, footage.handle, 0.3f);
+    juce::Path gloss;
+    gloss.addRoundedRectangle(handle.reduced(3.0f).withHeight(handle.getHeight() * 0.35f), 4.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.16f));
+    g.fillPath(gloss);
+    g.setColour(footage.handle.darker(0.7f));
+    g.strokePath(handlePath, juce::PathStrokeType(1.0f));
+    g.setColour(footage.text);
+    g.setFont(BoldFont(13.0f));
+    g.drawText(juce::String::fromUTF8(footage.label), handle.withTrimmedTop(handle.getHeight() * 0.35f).toNearestInt(),
+               juce::Justification::centred, false);
+}
+
+Draw DrawbarStrip(const Footage& footage)
+{
+    return [&footage](juce::Graphics& g, int width, int height) {
+        const float frameHeight = static_cast<float>(height) / kDrawbarFrames;
+        for (int level = 0; level < kDrawbarFrames; ++level)
+            DrawDrawbarFrame(g, {0.0f, frameHeight * static_cast<float>(level), static_cast<float>(width), frameHeight},
+                             footage, level);
+    };
+}
+
+// ---- knobs -------------------------------------------------------------------------------------
+
+// 65 frames: the middle frame (32) is exactly the centre position of a bipolar control.
+constexpr int kKnobFrames = 65;
+constexpr float kKnobStartAngle = -0.75f * kPi; // radians from 12 o'clock, clockwise
+constexpr float kKnobEndAngle = 0.75f * kPi;
+const juce::Colour kArcColour{0xffffa630};     // amber, as the panel's lamps
+
+// One knob frame at normalised position `p`. `bipolar`: the arc grows from 12 o'clock.
+void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, bool bipolar)
+{
+    const juce::Point<float> c = frame.getCentre();
+    const float radius = frame.getWidth() * 0.5f - 1.0f;
+    const float arcRadius = radius - 2.5f;
+    const float arcWidth = juce::jmax(2.5f, radius * 0.11f);
+    const float angle = kKnobStartAngle + p * (kKnobEndAngle - kKnobStartAngle);
+
+    // Value track and arc.
+    juce::Path track;
+    track.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, kKnobStartAngle, kKnobEndAngle, true);
+    g.setColour(juce::Colour(0xff101010));
+    g.strokePath(track, juce::PathStrokeType(arcWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    const float from = bipolar ? 0.0f : kKnobStartAngle;
+    if (std::abs(angle - from) > 0.01f) {
+        juce::Path arc;
+        arc.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, juce::jmin(from, angle), juce::jmax(from, angle), true);
+        g.setColour(kArcColour);
+        g.strokePath(arc, juce::PathStrokeType(arcWidth - 0.5f, juce::PathStrokeType::curved,
+                                               juce::PathStrokeType::rounded));
+    }
+
+    // Skirt and cap: black bakelite, lit from the top left.
+    const float skirt = radius - arcWidth - 4.0f;
+    juce::Path body;
+    body.addEllipse(c.x - skirt, c.y - skirt, 2.0f * skirt, 2.0f * skirt);
+    DropShadow(g, body, 4, 0.6f);
+    FillLit(g, body, body.getBounds(), juce::Colour(0xff2b2b2e), 0.45f);
+    const float cap = skirt * 0.78f;
+    juce::Path capPath;
+    capPath.addEllipse(c.x - cap, c.y - cap, 2.0f * cap, 2.0f * cap);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff4a4a50), c.x - cap, c.y - cap, juce::Colour(0xff141416),
+                                           c.x + cap, c.y + cap, false));
+    g.fillPath(capPath);
+    g.setColour(juce::Colours::white.withAlpha(0.12f));
+    g.drawEllipse(c.x - cap, c.y - cap, 2.0f * cap, 2.0f * cap, 1.0f);
+
+    // Pointer: a cream line from near the centre to the skirt's edge.
+    const juce::Point<float> tip = c.getPointOnCircumference(skirt - 1.5f, angle);
+    const juce::Point<float> root = c.getPointOnCircumference(skirt * 0.3f, angle);
+    g.setColour(juce::Colour(0xfff4ead2));
+    g.drawLine({root, tip}, juce::jmax(2.0f, radius * 0.09f));
+}
+
+Draw KnobStrip(bool bipolar)
+{
+    return [bipolar](juce::Graphics& g, int width, int height) {
+        const float frameHeight = static_cast<float>(height) / kKnobFrames;
+        for (int i = 0; i < kKnobFrames; ++i)
+            DrawKnobFrame(g, {0.0f, frameHeight * static_cast<float>(i), static_cast<float>(width), frameHeight},
+                          static_cast<float>(i) / (kKnobFrames - 1), bipolar);
+    };
+}
+
+// ---- four-state switches -------------------------------------------------------------------
+
+enum class SwitchState { Off, On, HoverOff, HoverOn };
+
+bool IsOn(SwitchState s)
+{
+    return s == SwitchState::On || s == SwitchState::HoverOn;
+}
+
+bool IsHover(SwitchState s)
+{
+    return s == SwitchState::HoverOff || s == SwitchState::HoverOn;
+}
+
+const std::pair<const char*, SwitchState> kSwitchStates[] = {
+    {"Off.png", SwitchState::Off}, {"On.png", SwitchState::On},
+    {"HoverOff.png", SwitchState::HoverOff}, {"HoverOn.png", SwitchState::HoverOn}};
+
+// A rocker tab: the half that is pressed in lies in shadow; on, the lower half is pressed and
+// the lamp strip at its top glows.
+void DrawRockerTab(juce::Graphics& g, int width, int height, SwitchState state, juce::Colour colour)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(3.0f);
+    juce::Path bezel;
+    bezel.addRoundedRectangle(area, 4.0f);
+    DropShadow(g, bezel, 3, 0.6f);
+    g.setColour(juce::Colour(0xff0c0c0c));
+    g.fillPath(bezel);
+
+    const juce::Rectangle<float> tab = area.reduced(2.5f);
+    const juce::Colour base = IsHover(state) ? colour.brighter(0.12f) : colour;
+    const juce::Rectangle<float> upper = tab.withHeight(tab.getHeight() / 2.0f);
+    const juce::Rectangle<float> lower = tab.withTrimmedTop(tab.getHeight() / 2.0f);
+    const bool on = IsOn(state);
+    juce::Path upperPath;
+    upperPath.addRoundedRectangle(upper.getX(), upper.getY(), upper.getWidth(), upper.getHeight(), 3.0f, 3.0f, true,
+                                  true, false, false);
+    juce::Path lowerPath;
+    lowerPath.addRoundedRectangle(lower.getX(), lower.getY(), lower.getWidth(), lower.getHeight(), 3.0f, 3.0f, false,
+                                  false, true, true);
+    // The raised half catches the light; the pressed half turns away from it.
+    FillLit(g, upperPath, upper, on ? base.darker(0.45f) : base.brighter(0.1f), 0.2f);
+    FillLit(g, lowerPath, lower, on ? base.brighter(0.1f) : base.darker(0.45f), 0.2f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.drawLine(tab.getX(), tab.getCentreY(), tab.getRight(), tab.getCentreY(), 1.0f);
+    g.setColour(juce::Colours::white.withAlpha(on ? 0.1f : 0.35f));
+    g.drawLine(upper.getX() + 2.0f, upper.getY() + 1.0f, upper.getRight() - 2.0f, upper.getY() + 1.0f, 1.0f);
+
+    // Lamp strip.
+    const juce::Rectangle<float> lamp(tab.getX() + 5.0f, tab.getY() + 4.0f, tab.getWidth() - 10.0f, 4.0f);
+    g.setColour(on ? juce::Colour(0xffffb040) : juce::Colour(0xff3a2a18));
+    g.fillRoundedRectangle(lamp, 2.0f);
+    if (on) {
+        g.setColour(juce::Colour(0x66ffc060));
+        g.fillRoundedRectangle(lamp.expanded(2.0f, 1.5f), 3.0f);
+    }
+}
+
+// A round LED switch: a chrome bezel around a lens that glows red when on.
+void DrawLedSwitch(juce::Graphics& g, int width, int height, SwitchState state)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    juce::Path bezel;
+    bezel.addEllipse(area);
+    DropShadow(g, bezel, 3, 0.6f);
+    FillLit(g, bezel, area, juce::Colour(0xffa8a8ac), IsHover(state) ? 0.5f : 0.4f);
+    const juce::Rectangle<float> lens = area.reduced(area.getWidth() * 0.2f);
+    const bool on = IsOn(state);
+    const juce::Colour lit(0xffff3b2a);
+    const juce::Colour dark(0xff4a1410);
+    g.setGradientFill(juce::ColourGradient(on ? lit.brighter(0.6f) : dark.brighter(0.3f), lens.getX(), lens.getY(),
+                                           on ? lit.darker(0.2f) : dark.darker(0.5f), lens.getRight(),
+                                           lens.getBottom(), true));
+    g.fillEllipse(lens);
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.drawEllipse(lens, 1.0f);
+    g.setColour(juce::Colours::white.withAlpha(on ? 0.7f : 0.3f));
+    g.fillEllipse(lens.getX() + lens.getWidth() * 0.22f, lens.getY() + lens.getHeight() * 0.18f,
+                  lens.getWidth() * 0.28f, lens.getHeight() * 0.22f);
+    if (IsHover(state)) {
+        g.setColour(juce::Colours::white.withAlpha(0.25f));
+        g.drawEllipse(area.reduced(0.5f), 1.0f);
+    }
+}
+
+// A push button whose text the layout writes on it: dark metal; on, it is pressed and rimmed
+// with the panel's amber.
+void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    juce::Path body;
+    body.addRoundedRectangle(area, 5.0f);
+    const bool on = IsOn(state);
+    if (!on)
+        DropShadow(g, body, 3, 0.55f);
+    const juce::Colour base = juce::Colour(on ? 0xff2a2620 : 0xff3b3d42).brighter(IsHover(state) ? 0.15f : 0.0f);
+    if (on)
+        g.setGradientFill(juce::ColourGradient(base.darker(0.4f), area.getX(), area.getY(), base.brighter(0.2f),
+                                               area.getRight(), area.getBottom(), false));
+    else
+        g.setGradientFill(juce::ColourGradient(base.brighter(0.35f), area.getX(), area.getY(), base.darker(0.35f),
+                                               area.getRight(), area.getBottom(), false));
+    g.fillPath(body);
+    g.setColour(on ? kArcColour : juce::Colour(0xff18191b));
+    g.strokePath(body, juce::PathStrokeType(on ? 1.6f : 1.0f));
+    if (!on) {
+        g.setColour(juce::Colours::white.withAlpha(0.18f));
+        g.drawLine(area.getX() + 5.0f, area.getY() + 1.5f, area.getRight() - 5.0f, area.getY() + 1.5f, 1.0f);
+    }
+}
+
+// ---- background and panels -------------------------------------------------------------------
+
+// Walnut: dark grain lines that wander slowly, seeded so every build draws the same wood.
+void DrawWood(juce::Graphics& g, juce::Rectangle<float> area, int seed)
+{
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff6a3d22), area.getX(), area.getY(), juce::Colour(0xff3e220f),
+                                           area.getRight(), area.getBottom(), false));
+    g.fillRect(area);
+    juce::Random random(seed);
+    for (int line = 0; line < static_cast<int>(area.getHeight() / 3.0f); ++line) {
+        const float y0 = area.getY() + random.nextFloat() * area.getHeight();
+        const float amplitude = 2.0f + random.nextFloat() * 6.0f;
+        const float period = 120.0f + random.nextFloat() * 260.0f;
+        const float phase = random.nextFloat() * 2.0f * kPi;
+        juce::Path grain;
+        grain.startNewSubPath(area.getX(), y0);
+        for (float x = area.getX(); x <= area.getRight(); x += 6.0f)
+            grain.lineTo(x, y0 + amplitude * std::sin(phase + 2.0f * kPi * (x - area.getX()) / period));
+        g.setColour(juce::Colour(0xff2a1508).withAlpha(0.12f + random.nextFloat() * 0.25f));
+        g.strokePath(grain, juce::PathStrokeType(0.6f + random.nextFloat() * 1.4f));
+    }
+}
+
+// Brushed aluminium: fine horizontal streaks over a soft top-left to bottom-right sheen.
+void DrawBrushedMetal(juce::Graphics& g, juce::Rectangle<float> area, int seed)
+{
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xffc9cbcf), area.getX(), area.getY(), juce::Colour(0xff8d9096),
+                                           area.getRight(), area.getBottom(), false));
+    g.fillRect(area);
+    juce::Random random(seed);
+    for (float y = area.getY(); y < area.getBottom(); y += 1.0f) {
+        const float shade = random.nextFloat();
+        g.setColour((shade > 0.5f ? juce::Colours::white : juce::Colours::black).withAlpha(0.03f + 0.05f * shade));
+        const float start = area.getX() + random.nextFloat() * area.getWidth() * 0.3f;
+        g.drawLine(start, y + 0.5f, area.getRight() - random.nextFloat() * area.getWidth() * 0.3f, y + 0.5f, 1.0f);
+    }
+}
+
+constexpr float kCheek = 22.0f;      // width of the wooden side cheeks
+constexpr float kHeaderHeight = 54.0f;
+
+// The whole face: wooden cheeks left and right, a brushed header with the name plate's
+// engraving, and a charcoal console below.
+void DrawBackground(juce::Graphics& g, int width, int height)
+{
+    const juce::Rectangle<float> all(0, 0, (float) width, (float) height);
+    DrawWood(g, all.withWidth(kCheek), 7);
+    DrawWood(g, all.withTrimmedLeft((float) width - kCheek), 11);
+    const juce::Rectangle<float> face = all.reduced(kCheek, 0.0f);
+    DrawBrushedMetal(g, face.withHeight(kHeaderHeight), 3);
+    const juce::Rectangle<float> console = face.withTrimmedTop(kHeaderHeight);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2c2d31), console.getX(), console.getY(),
+                                           juce::Colour(0xff18191c), console.getX(), console.getBottom(), false));
+    g.fillRect(console);
+    // The header's lower edge: a bright lip above a shadow onto the console.
+    g.setColour(juce::Colours::white.withAlpha(0.45f));
+    g.drawLine(face.getX(), kHeaderHeight - 1.5f, face.getRight(), kHeaderHeight - 1.5f, 1.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.55f), 0, kHeaderHeight,
+                                           juce::Colours::transparentBlack, 0, kHeaderHeight + 8.0f, false));
+    g.fillRect(face.getX(), kHeaderHeight, face.getWidth(), 8.0f);
+    // Cheeks cast a soft shadow onto the face: light comes from the left.
+    g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.5f), kCheek, 0,
+                                           juce::Colours::transparentBlack, kCheek + 10.0f, 0, false));
+    g.fillRect(kCheek, 0.0f, 10.0f, (float) height);
+    // The name plate.
+    g.setColour(juce::Colour(0xff2b2c30));
+    g.setFont(BoldFont(30.0f));
+    g.drawText("ZEM V", juce::Rectangle<float>(kCheek + 18.0f, 0, 160.0f, kHeaderHeight), juce::Justification::centredLeft,
+               false);
+    g.setColour(juce::Colour(0xff3c3d42));
+    g.setFont(RegularFont(9.0f));
+    g.drawText("TONEWHEEL", juce::Rectangle<float>(kCheek + 122.0f, 17.0f, 70.0f, 10.0f), juce::Justification::centredLeft,
+               false);
+    g.drawText("ORGAN", juce::Rectangle<float>(kCheek + 122.0f, 28.0f, 70.0f, 10.0f), juce::Justification::centredLeft,
+               false);
+}
+
+// A section panel: a recessed, slightly lighter plate with a bevel lit from the top left.
+void DrawSectionPanel(juce::Graphics& g, int width, int height)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(1.0f);
+    juce::Path plate;
+    plate.addRoundedRectangle(area, 6.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3a3c42), area.getX(), area.getY(), juce::Colour(0xff26272b),
+                                           area.getX(), area.getBottom(), false));
+    g.fillPath(plate);
+    // Recess: dark on the lit side's edges, light on the far edges.
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.drawLine(area.getX() + 6.0f, area.getY() + 0.5f, area.getRight() - 6.0f, area.getY() + 0.5f, 1.5f);
+    g.drawLine(area.getX() + 0.5f, area.getY() + 6.0f, area.getX() + 0.5f, area.getBottom() - 6.0f, 1.5f);
+    g.setColour(juce::Colours::white.withAlpha(0.14f));
+    g.drawLine(area.getX() + 6.0f, area.getBottom() - 0.5f, area.getRight() - 6.0f, area.getBottom() - 0.5f, 1.0f);
+    g.drawLine(area.getRight() - 0.5f, area.getY() + 6.0f, area.getRight() - 0.5f, area.getBottom() - 6.0f, 1.0f);
+    // The title band's amber rule.
+    g.setColour(kArcColour.withAlpha(0.7f));
+    g.fillRect(area.getX() + 10.0f, area.getY() + 24.0f, area.getWidth() - 20.0f, 1.0f);
+}
+
+// ---- the table ---------------------------------------------------------------------------------
+
+std::string Path(const std::string& name)
+{
+    return kFolder + name;
+}
+
+void AddDrawbars(std::vector<ArtJob>& jobs)
+{
+    // "drawbar_<footage number>_9.png": nine frames, levels 0 to 8.
+    for (int j = 0; j < 8; ++j)
+        jobs.push_back({Path("drawbar" + std::to_string(j + 1) + "_" + std::to_string(kDrawbarFrames) + ".png"),
+                        kDrawbarWidth, kDrawbarHeight * kDrawbarFrames, DrawbarStrip(kFootages[j])});
+}
+
+void AddKnobs(std::vector<ArtJob>& jobs)
+{
+    struct Knob {
+        const char* name;
+        int side;
+        bool bipolar;
+    };
+    const Knob knobs[] = {{"knob", 56, false}, {"knobsmall", 44, false}, {"knobcentre", 44, true}};
+    for (const Knob& k : knobs)
+        jobs.push_back({Path(std::string(k.name) + "_" + std::to_string(kKnobFrames) + ".png"), k.side,
+                        k.side * kKnobFrames, KnobStrip(k.bipolar)});
+}
+
+void AddSwitches(std::vector<ArtJob>& jobs)
+{
+    for (const auto& [suffix, state] : kSwitchStates) {
+        const SwitchState s = state;
+        jobs.push_back({Path(std::string("tab") + suffix), 40, 60,
+                        [s](juce::Graphics& g, int w, int h) { DrawRockerTab(g, w, h, s, juce::Colour(0xffe8dfc8)); }});
+        jobs.push_back({Path(std::string("tabred") + suffix), 40, 60,
+                        [s](juce::Graphics& g, int w, int h) { DrawRockerTab(g, w, h, s, juce::Colour(0xffb8322a)); }});
+        jobs.push_back({Path(std::string("led") + suffix), 30, 30,
+                        [s](juce::Graphics& g, int w, int h) { DrawLedSwitch(g, w, h, s); }});
+        // Push buttons in the three widths the layout uses; the layout writes their texts.
+        const std::pair<const char*, int> widths[] = {{"push", 88}, {"pushwide", 124}, {"pushsmall", 40}};
+        for (const auto& [name, width] : widths)
+            jobs.push_back({Path(std::string(name) + suffix), width, 28,
+                            [s](juce::Graphics& g, int w, int h) { DrawPushButton(g, w, h, s); }});
+    }
+}
+
+void AddPanels(std::vector<ArtJob>& jobs)
+{
+    jobs.push_back({Path("background.png"), 1240, 640, DrawBackground});
+    // Section panels at the sizes the layout gives them, so that no bevel is stretched.
+    const std::pair<const char*, std::pair<int, int>> panels[] = {
+        {"panel_manual.png", {464, 312}},  {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
+        {"panel_mod.png", {250, 204}},     {"panel_swell.png", {130, 204}},   {"panel_ext.png", {154, 204}},
+        {"panel_effect.png", {860, 264}},  {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
+        {"panel_tuning.png", {760, 264}},  {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}}};
+    for (const auto& [name, size] : panels)
+        jobs.push_back({Path(name), size.first, size.second, DrawSectionPanel});
+}
+
+} // namespace
+
+std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder)
+{
+    Fonts& fonts = SharedFonts();
+    if (fonts.regular == nullptr)
+        fonts.regular = LoadFace(fontFolder.getChildFile("DejaVuSans.ttf"));
+    if (fonts.bold == nullptr)
+        fonts.bold = LoadFace(fontFolder.getChildFile("DejaVuSans-Bold.ttf"));
+    std::vector<ArtJob> jobs;
+    AddDrawbars(jobs);
+    AddKnobs(jobs);
+    AddSwitches(jobs);
+    AddPanels(jobs);
+    return jobs;
+}
+
+} // namespace Tessoly::ImageGen
