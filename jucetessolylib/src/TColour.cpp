@@ -1,5 +1,7 @@
 #include "jucetessolylib/src/TColour.h"
 
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
+
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 
@@ -78,6 +80,9 @@ juce::Colour TColour::ParseColour(const XmlAttribute* attribute) {
 }
 
 juce::Colour TColour::ParseColourText(const std::string& text) {
+    // JUCE's string functions read past the end of malformed UTF-8.
+    if (!DeclarativeUI::IsValidUtf8(text.data(), text.size()))
+        throw std::invalid_argument("colour text is not valid UTF-8");
     const juce::Colour white = juce::Colours::white;
     const juce::Colour named = juce::Colours::findColourForName(juce::String::fromUTF8(text.c_str()), white);
     if (named != white || text == "white")

@@ -3,6 +3,7 @@
 // each), either a toggle (bistable) or on only while pressed (monostable), acting at the press
 // or at the release. State changes go out as "ToggleStateChanged" and to the listeners.
 #include "jucetessolylib/src/DeclarativeUI/ConstantsAndMacros.h"
+#include "jucetessolylib/src/DeclarativeUI/IToggleState.h"
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 #include "basictools/xml_tools.h"
@@ -29,7 +30,7 @@ struct ButtonImages {
 // other than "0" or "1" throws Tessoly::CException.
 ButtonImages LoadStateImages(const XmlNode* node, const DeclarativeUI::ConstantsAndMacros& constants);
 
-class Button : public DeclarativeUI::SmartComponent {
+class Button : public DeclarativeUI::SmartComponent, public DeclarativeUI::IToggleState {
 public:
     // Below this alpha a pixel of the off image lets clicks through.
     static constexpr juce::uint8 kHitAlphaThreshold = 64;
@@ -45,7 +46,7 @@ public:
     static std::unique_ptr<Button> CreateFromXML(const XmlNode* node, const std::string& name,
                                                  const DeclarativeUI::ConstantsAndMacros& constants);
 
-    bool GetToggleState() const { return mToggleState; }
+    bool GetToggleState() const override { return mToggleState; }
     // Stores the state, emits "ToggleStateChanged" (1 or 0), tells the listeners, repaints.
     void SetToggleState(bool on);
     bool IsBistable() const { return mBistable; }

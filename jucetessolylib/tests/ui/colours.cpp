@@ -89,7 +89,8 @@ TEST(ParseColour, ReadsColourNamesAndHexadecimalArgb) {
 
 TEST(ParseColour, RefusesTextThatIsNoColour) {
     // "White" is found by the name lookup, but only the exact lower-case name counts as white.
-    for (const char* text : {"White", "#ff0000", "", "zz", "window-bg"})
+    // Malformed UTF-8 never reaches JUCE's name lookup, which would read past its end.
+    for (const char* text : {"White", "#ff0000", "", "zz", "window-bg", "ff\xc3", "\xe2\x82red", "\xff\xfe"})
         EXPECT_THROW(TColour::ParseColourText(text), std::invalid_argument) << '"' << text << '"';
     // Beyond 32 bits: nine significant digits, more than an unsigned long holds, negative values.
     for (const char* text : {"1ffffffff", "0x123456789", "ffffffffffffffffffff", "-1"})

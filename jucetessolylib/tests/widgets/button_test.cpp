@@ -1,6 +1,7 @@
 // The image button: the four kinds under press and release (over and outside), the state image
 // drawn, hit testing against the off image's alpha, disabled buttons, missing images, and the
 // reading of its layout node; then the parameter-bound button's controller traffic.
+#include "jucetessolylib/src/DeclarativeUI/Animation.h"
 #include "jucetessolylib/src/DeclarativeUI/ConstantsAndMacros.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/ButtonControlled.h"
@@ -13,6 +14,7 @@
 #include "basictools/CException.h"
 
 #include <gtest/gtest.h>
+#include <rapidxml/rapidxml.hpp>
 
 using namespace Tessoly::JuceTessolyLib;
 using namespace Tessoly::JuceTessolyLib::Testing;
@@ -117,6 +119,22 @@ TEST_F(ButtonTest, KindsUnderPressAndRelease) {
         if (stage.mouse.IsButtonDown())
             stage.mouse.Release();
     }
+}
+
+// "on" and "off" animations know a button only by its toggle state.
+TEST_F(ButtonTest, ToggleAnimationsFollowTheButtonsState) {
+    auto button = MakeButton<Button>(kToggleOnRelease, ImageShape::kFull);
+    Stage stage(*button);
+    rapidxml::xml_document<> doc;
+    char text[] = R"(<animation time-ms="30" nb-step="3" type="on"/>)";
+    doc.parse<0>(text);
+    DeclarativeUI::ConstantsAndMacros constants;
+    auto animation = DeclarativeUI::Animation::Create(doc.first_node(), "OnAnimation", button.get(), constants);
+    ASSERT_NE(animation, nullptr);
+    button->SetToggleState(false);
+    EXPECT_FALSE(animation->IsRunning());
+    button->SetToggleState(true);
+    EXPECT_TRUE(animation->IsRunning());
 }
 
 TEST_F(ButtonTest, DrawsTheImageOfItsStateAndHover) {
