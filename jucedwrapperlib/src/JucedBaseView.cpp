@@ -4,6 +4,7 @@
 #include "jucedwrapperlib/src/HostRunLoop.h"
 #include "jucedwrapperlib/src/JucedUIBuilder.h"
 #include "jucedwrapperlib/src/JucedViewComponent.h"
+#include "jucedwrapperlib/src/ParamMidiAssignDialog.h"
 
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
@@ -87,6 +88,7 @@ JucedBaseView::JucedBaseView(BaseController* controller, const ViewRect& rect, c
     mRoot->setBounds(0, 0, mViewComponent->getWidth(), mViewComponent->getHeight());
     mRoot->addAndMakeVisible(mViewComponent);
     mViewComponent->toFront(false);
+    mViewComponent->CreateMidiAssignDialog();
     GuiRuntime::AddView(this);
 }
 
@@ -272,14 +274,57 @@ tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* rect)
     return rect != nullptr ? kResultTrue : kInvalidArgument;
 }
 
-// The MIDI-learn dialog is not part of this editor yet: requests are logged and dropped.
-void JucedBaseView::OpenMidiAssignDialog(uint32_t paramId, void*)
+namespace {
+
+// Whether `context` is a component of the tree under `root`; only addresses are compared, so a
+// stale pointer is never followed.
+juce::Component* FindInTree(juce::Component& root, const void* context)
 {
-    CLog::GetInstance()->Info("gui", "no MIDI-learn dialog in this editor for parameter ", paramId);
+    for (juce::Component* child : root.getChildren()) {
+        if (static_cast<const void*>(child) == context)
+            return child;
+        if (juce::Component* found = FindInTree(*child, context))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void JucedBaseView::OpenMidiAssignDialog(uint32_t paramId, void* context)
+{
+    try {
+        if (mViewComponent == nullptr)
+            return;
+        ParamMidiAssignDialog* dialog = mViewComponent->GetMidiAssignDialog();
+        if (dialog == nullptr)
+            return;
+        // The controllers give their widget, a SmartComponent, as the context.
+        auto* smart = static_cast<JuceTessolyLib::DeclarativeUI::SmartComponent*>(context);
+        juce::Component* widget = FindInTree(*mViewComponent, static_cast<juce::Component*>(smart));
+        dialog->SetParameter(static_cast<int32_t>(paramId));
+        dialog->Refresh();
+        if (widget == nullptr || !widget->isEnabled())
+            return;
+        dialog->PlaceNextToComponent(widget);
+        dialog->setVisible(true);
+        dialog->toFront(false);
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, "unknown error");
+    }
 }
 
 void JucedBaseView::CloseMidiAssignDialog()
 {
+    try {
+        if (mViewComponent != nullptr)
+            if (ParamMidiAssignDialog* dialog = mViewComponent->GetMidiAssignDialog())
+                dialog->setVisible(false);
+    } catch (...) {
+        CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, "error when closing the MIDI-learn dialog");
+    }
 }
 
 void JucedBaseView::ShowAboutPanel()

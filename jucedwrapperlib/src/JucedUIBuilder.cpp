@@ -1,6 +1,7 @@
 #include "jucedwrapperlib/src/JucedUIBuilder.h"
 
 #include "jucedwrapperlib/src/JucedGuiParamController.h"
+#include "jucedwrapperlib/src/TessolyToolbarMidiConfig.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -24,7 +25,6 @@ using WrapperLib::ParameterDescriptors;
 
 namespace {
 
-constexpr const char* kNodeToolbarMidiConfig = "toolbar_midiconfig";
 constexpr const char* kMidiHelperName = "MIDI CC helper ";
 constexpr int kNameWidth = 20;
 constexpr int kNumberWidth = 6;
@@ -62,10 +62,12 @@ uint32_t JucedUIBuilder::GetParameterIndex(const std::string& title, const std::
 SmartComponent* JucedUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& title)
 {
     const std::string tag = node->name();
-    if (tag == kNodeToolbarMidiConfig)
-        CLog::GetInstance()->Error("description", "[XML] ", tag, " is not available in this editor, title = ", title);
-    else
-        CLog::GetInstance()->Error("description", "[XML] Node not existing ", tag, " title = ", title);
+    if (tag == TessolyToolbarMidiConfig::kTag) {
+        const XmlAttribute* extension = node->first_attribute(TessolyToolbarMidiConfig::kAttrExtension);
+        return new TessolyToolbarMidiConfig(title, mParamManager, mMidiManager,
+                                            extension != nullptr ? extension->value() : std::string());
+    }
+    CLog::GetInstance()->Error("description", "[XML] Node not existing ", tag, " title = ", title);
     return nullptr;
 }
 

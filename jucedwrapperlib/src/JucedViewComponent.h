@@ -3,11 +3,15 @@
 // describes lives below it.
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
+#include <memory>
+
 namespace Tessoly {
 namespace WrapperLib {
 class IParamManager;
 }
 namespace JucedWrapperLib {
+
+class ParamMidiAssignDialog;
 
 class JucedViewComponent : public JuceTessolyLib::DeclarativeUI::SmartComponent {
 public:
@@ -18,8 +22,14 @@ public:
 
     WrapperLib::IParamManager* GetParamManager() const { return mParamManager; }
 
+    // The MIDI-learn panel: a hidden child on top of everything, made once.
+    void CreateMidiAssignDialog();
+    // Null (logged) before CreateMidiAssignDialog.
+    ParamMidiAssignDialog* GetMidiAssignDialog() const;
+
 private:
     WrapperLib::IParamManager* mParamManager;
+    std::unique_ptr<ParamMidiAssignDialog> mMidiAssignDialog;
 };
 
 } // namespace JucedWrapperLib

@@ -142,7 +142,6 @@ TEST_F(LayoutTest, UnknownTagsAreSkippedWithTheirChildrenAndLeafTagsBuildNoChild
 {
     EXPECT_TRUE(Build(R"(
         <wobble title="W" x="0" y="0" w="10" h="10"><label title="InsideUnknown" x="0" y="0" w="5" h="5"/></wobble>
-        <toolbar_midiconfig title="Midi"/>
         <knob title="Knob" param="Swell" style="kVerticalFader" x="0" y="0" w="20" h="20">
           <label title="InsideKnob" x="0" y="0" w="5" h="5"/>
         </knob>
