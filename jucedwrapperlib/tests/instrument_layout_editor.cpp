@@ -1,0 +1,469 @@
+// The instrument's real layout "Zem V_gui.xml" built in process over a real edit controller, as
+// the editor view builds it (strict parameter names): the layout's own rules, the images it
+// names, a table of the widgets every parameter is bound to, each control played through its
+// window's peer moving exactly its parameter, host changes moving exactly their widgets, and the
+// parameter-bound page groups following their selector both ways.
+#include "InstrumentLayoutEditor.h"
+
+#include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/widgets/AboutPanel.h"
+#include "jucetessolylib/src/widgets/Button.h"
+#include "jucetessolylib/src/widgets/Combobox.h"
+#include "jucetessolylib/src/widgets/Slider.h"
+#include "jucetessolylib/tests/harness/GuiEnvironment.h"
+#include "jucetessolylib/tests/harness/InputDriver.h"
+#include "jucetessolylib/tests/harness/ModalFakes.h"
+
+#include "basictools/LayoutVocabulary.h"
+#include "basictools/tests/support/LogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace {
+
+using InstrumentLayout::Editor;
+using Tessoly::JuceTessolyLib::Button;
+using Tessoly::JuceTessolyLib::Combobox;
+using Tessoly::JuceTessolyLib::Slider;
+using Tessoly::JuceTessolyLib::TabbedGroup;
+using Tessoly::JuceTessolyLib::TabbedGroupControlled;
+using Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled;
+using Tessoly::JuceTessolyLib::Testing::InputDriver;
+using Tessoly::JuceTessolyLib::Testing::ScriptedPopupMenu;
+using Tessoly::JuceTessolyLib::Testing::TestWindow;
+using SmartComponent = Editor::SmartComponent;
+using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
+
+// The size the editor may take so that it fits a 1366x768 screen with a host's frame around it.
+constexpr int kMaxEditorWidth = 1300;
+constexpr int kMaxEditorHeight = 680;
+constexpr const char* kHelperPrefix = "MIDI CC helper";
+
+// What each parameter is bound to: widget titles, or the title of a parameter-bound page group.
+struct Binding {
+    std::vector<std::string> widgets;
+    std::string group;
+};
+
+std::map<std::string, Binding> ExpectedBindings()
+{
+    std::map<std::string, Binding> table = {
+        {"MidiMode", {{"MidiModeCombo"}, ""}},
+        {"MidiCh", {{"MidiChannelCombo"}, ""}},
+        {"UpperCh", {{"MidiUpperChannelCombo"}, ""}},
+        {"LowerCh", {{"MidiLowerChannelCombo"}, ""}},
+        {"BassCh", {{"MidiBassChannelCombo"}, ""}},
+        {"UpperSplit", {{"MidiUpperSplitCombo"}, ""}},
+        {"LowerSplit", {{"MidiLowerSplitCombo"}, ""}},
+        {"UpperTranspose", {{"MidiUpperTransposeCombo"}, ""}},
+        {"LowerTranspose", {{"MidiLowerTransposeCombo"}, ""}},
+        {"BassTranspose", {{"MidiBassTransposeCombo"}, ""}},
+        {"Bass", {{"BassSwitch"}, ""}},
+        {"BassFt", {{"BassFootageSwitch"}, ""}},
+        {"BassDecay", {{"BassDecayKnob"}, ""}},
+        {"Reverb", {{"ReverbSwitch"}, ""}},
+        {"VerbMix", {{"ReverbMixKnob"}, ""}},
+        {"VerbModel", {{"ReverbModelCombo"}, ""}},
+        {"Vibrato", {{"VibratoSwitch"}, ""}},
+        {"VibRate", {{"VibratoRateKnob"}, ""}},
+        {"VibDepth", {{"VibratoDepthKnob"}, ""}},
+        {"Tremolo", {{"TremoloSwitch"}, ""}},
+        {"TremRate", {{"TremoloRateKnob"}, ""}},
+        {"TremDepth", {{"TremoloDepthKnob"}, ""}},
+        {"PercLong", {{"PercLongSwitch"}, ""}},
+        {"ExtMode", {{"ExtModeSwitch"}, ""}},
+        {"VoiceModel", {{"VoiceModelCombo"}, ""}},
+        {"NoiseFloor", {{"NoiseFloorKnob"}, ""}},
+        {"ContactAge", {{"ContactAgeKnob"}, ""}},
+        {"Swell", {{"SwellKnob"}, ""}},
+        {"FxType", {{}, "EffectPages"}},
+        {"Flanger", {{"FlangerSwitch"}, ""}},
+        {"Phaser", {{"PhaserSwitch"}, ""}},
+        {"Chorus", {{"ChorusSwitch"}, ""}},
+        {"ChorusType", {{"ChorusTypeCombo"}, ""}},
+        {"Delay", {{"DelaySwitch"}, ""}},
+        {"Overdrive", {{"OverdriveSwitch"}, ""}},
+        {"AmpType", {{}, "SpeakerPages"}},
+        {"LesSpeed", {{}, "RotorSpeed"}},
+        {"AmpCab", {{"AmpCabCombo"}, ""}},
+        {"AmpMic", {{"AmpMicCombo"}, ""}},
+        {"Panic", {{"PanicButton"}, ""}},
+        {"AllNotesOff", {{"AllNotesOffButton"}, ""}},
+        {"PrevPreset", {{"PrevPresetButton"}, ""}},
+        {"NextPreset", {{"NextPresetButton"}, ""}},
+    };
+    for (const char* manual : {"Upper", "Lower"}) {
+        for (int j = 1; j <= 8; ++j)
+            table[manual + std::string("Ft") + std::to_string(j)] = {{manual + std::string("Drawbar") + std::to_string(j)}, ""};
+        for (const char* voice : {"Flute", "Reed", "Saw"})
+            table[manual + std::string(voice)] = {{manual + std::string(voice) + "Knob"}, ""};
+    }
+    for (const char* voice : {"Flute", "Reed", "Saw"})
+        table["Bass" + std::string(voice)] = {{"Bass" + std::string(voice) + "Knob"}, ""};
+    for (int j = 1; j <= 4; ++j)
+        table["PercFt" + std::to_string(j)] = {{"PercSwitch" + std::to_string(j)}, ""};
+    for (const char* pitch : {"C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "B"})
+        table["Tuning" + std::string(pitch)] = {{"Tuning" + std::string(pitch) + "Knob"}, ""};
+    const std::pair<const char*, const char*> effectKnobs[] = {
+        {"FlangRate", "FxFlangRateKnob"},         {"FlangDepth", "FxFlangDepthKnob"},
+        {"FlangRes", "FxFlangResKnob"},           {"FlangDelay", "FxFlangDelayKnob"},
+        {"PhaserRate", "FxPhaserRateKnob"},       {"PhaserDepth", "FxPhaserDepthKnob"},
+        {"PhaserFeedback", "FxPhaserFeedbackKnob"}, {"PhaserStereo", "FxPhaserStereoKnob"},
+        {"ChorusRate", "FxChorusRateKnob"},       {"ChorusAmount", "FxChorusAmountKnob"},
+        {"ChorusStereoRate", "FxChorusStereoRateKnob"}, {"ChorusStereoWidth", "FxChorusStereoWidthKnob"},
+        {"ChorusDelay", "FxChorusDelayKnob"},     {"ChorusMix", "FxChorusMixKnob"},
+        {"DelayTime", "FxDelayTimeKnob"},         {"DelayFeedback", "FxDelayFeedbackKnob"},
+        {"DelayTone", "FxDelayToneKnob"},         {"DelayDepth", "FxDelayDepthKnob"},
+        {"DelayRate", "FxDelayRateKnob"},         {"DelayMix", "FxDelayMixKnob"},
+        {"OverdriveDrive", "FxOverdriveDriveKnob"}, {"OverdriveTone", "FxOverdriveToneKnob"},
+        {"OverdriveGain", "FxOverdriveGainKnob"}, {"WahPedal", "FxWahPedalKnob"},
+        {"LesRate", "RotaryLesRateKnob"},         {"LesLowWidth", "RotaryLesLowWidthKnob"},
+        {"LesLowShape", "RotaryLesLowShapeKnob"}, {"LesHighWidth", "RotaryLesHighWidthKnob"},
+        {"LesHighShape", "RotaryLesHighShapeKnob"}, {"LesHighDepth", "RotaryLesHighDepthKnob"},
+        {"LesOutput", "RotaryLesOutputKnob"},     {"AmpDrive", "AmpDriveKnob"},
+        {"AmpVol", "AmpVolKnob"},                 {"AmpReverb", "AmpReverbKnob"},
+        {"AmpLow", "AmpLowKnob"},                 {"AmpMid", "AmpMidKnob"},
+        {"AmpHigh", "AmpHighKnob"}};
+    for (const auto& [param, widget] : effectKnobs)
+        table[param] = {{widget}, ""};
+    return table;
+}
+
+const std::map<std::string, Binding>& Bindings()
+{
+    static const std::map<std::string, Binding> table = ExpectedBindings();
+    return table;
+}
+
+// Every component below `parent`, depth first.
+void Collect(juce::Component& parent, std::vector<juce::Component*>& out)
+{
+    for (juce::Component* child : parent.getChildren()) {
+        out.push_back(child);
+        Collect(*child, out);
+    }
+}
+
+// A widget's shown value: where a slider stands, whether a button is on, a combo box's item.
+double ShownValue(juce::Component* widget)
+{
+    if (auto* slider = dynamic_cast<Slider*>(widget))
+        return slider->GetDisplayPosition();
+    if (auto* button = dynamic_cast<Button*>(widget))
+        return button->GetToggleState() ? 1.0 : 0.0;
+    if (auto* combobox = dynamic_cast<Combobox*>(widget))
+        return combobox->GetCurrentIndex();
+    return -1.0;
+}
+
+class InstrumentLayoutTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstrumentLayout::BundleBinary(); }
+    void SetUp() override
+    {
+        mEditor = std::make_unique<Editor>();
+        ASSERT_TRUE(mEditor->Initialised());
+    }
+    void TearDown() override { mEditor.reset(); }
+
+    void BuildOrFail()
+    {
+        ASSERT_TRUE(mEditor->Build()) << "the instrument's layout does not build";
+    }
+
+    // The id of each non-helper host-visible parameter, by name.
+    std::map<std::string, uint32_t> HostParameters()
+    {
+        std::map<std::string, uint32_t> ids;
+        auto& controller = mEditor->Controller();
+        for (Steinberg::int32 i = 0; i < controller.getParameterCount(); ++i) {
+            Steinberg::Vst::ParameterInfo info{};
+            controller.getParameterInfo(i, info);
+            const std::string name =
+                juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)))
+                    .toStdString();
+            if (name.find(kHelperPrefix) == std::string::npos)
+                ids[name] = info.id;
+        }
+        return ids;
+    }
+
+    // Parameter id -> the titles of the widgets of the built tree bound to it.
+    std::map<uint32_t, std::set<std::string>> BoundWidgets()
+    {
+        std::vector<juce::Component*> all;
+        Collect(mEditor->Root(), all);
+        std::map<uint32_t, std::set<std::string>> bound;
+        for (juce::Component* c : all)
+            if (auto* view = dynamic_cast<IViewControlled*>(c))
+                for (int32_t i = 0; i < view->GetParamCount(); ++i)
+                    bound[view->GetParamId(i)].insert(c->getName().toStdString());
+        return bound;
+    }
+
+    // Makes `widget` showing: its main page and the effect or speaker page it lies on.
+    void Reveal(juce::Component* widget)
+    {
+        for (juce::Component* c = widget; c != nullptr; c = c->getParentComponent()) {
+            const std::string name = c->getName().toStdString();
+            for (const auto& group : InstrumentLayout::Pages())
+                for (size_t i = 0; i < group.pages.size(); ++i)
+                    if (name == group.pages[i])
+                        Select(group.group, static_cast<int>(i), static_cast<int>(group.pages.size()));
+        }
+        Editor::Dispatch();
+    }
+
+    void Select(const std::string& group, int page, int pages)
+    {
+        if (group == "MainPages")
+            mEditor->Group(group)->SetActivePage(page);
+        else
+            mEditor->SetFromHost(group == "EffectPages" ? Id("FxType") : Id("AmpType"),
+                                 static_cast<double>(page) / (pages - 1));
+    }
+
+    uint32_t Id(const std::string& name)
+    {
+        static const std::map<std::string, uint32_t> ids = HostParameters();
+        return ids.at(name);
+    }
+
+    // The parameters the host was told about (performEdit) since the handler was cleared.
+    std::set<uint32_t> EditedIds() const
+    {
+        std::set<uint32_t> ids;
+        for (const Edit& e : mEditor->Handler().Edits())
+            if (e.kind == Edit::Kind::kPerform)
+                ids.insert(e.id);
+        return ids;
+    }
+
+    std::unique_ptr<Editor> mEditor;
+};
+
+TEST_F(InstrumentLayoutTest, BuildsInStrictModeWithNoErrorAndEveryImageFound)
+{
+    Tessoly::Testing::LogLines log("gui warning\ndescription warning\nview warning\ninit warning\n");
+    BuildOrFail();
+    EXPECT_EQ(log.Count("[XML] Parse file OK."), 1u);
+    EXPECT_EQ(log.Count("image was not found"), 0u) << log.Text();
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("error"), std::string::npos) << line;
+    EXPECT_LE(mEditor->Root().getWidth(), kMaxEditorWidth);
+    EXPECT_LE(mEditor->Root().getHeight(), kMaxEditorHeight);
+    EXPECT_NE(dynamic_cast<Tessoly::JuceTessolyLib::AboutPanel*>(mEditor->Find("AboutPanel")), nullptr);
+    for (const char* place : {"PresetToolbarPlace", "MidiToolbarPlace"})
+        EXPECT_NE(mEditor->Find(place), nullptr) << place;
+}
+
+// The layout file's own rules, read from the text: what the builder accepts is not all it must hold.
+TEST_F(InstrumentLayoutTest, LayoutFollowsTheInstrumentsRules)
+{
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(InstrumentLayout::LayoutPath()));
+    ASSERT_NE(root, nullptr);
+    const juce::XmlElement* preset = root->getChildByName("default_preset");
+    ASSERT_NE(preset, nullptr);
+    EXPECT_EQ(preset->getStringAttribute("bank"), "Init");
+    EXPECT_EQ(preset->getStringAttribute("preset"), "Init");
+
+    // Names of one kind must not contain each other nor a layout variable.
+    std::vector<std::string> doubles;
+    std::vector<std::string> strings;
+    int skins = 0;
+    for (const juce::XmlElement* c : root->getChildByName("constants")->getChildIterator()) {
+        const std::string name = c->getStringAttribute("name").toStdString();
+        skins += name == Tessoly::Layout::kMacroSkin ? 1 : 0;
+        (c->hasTagName("double") ? doubles : strings).push_back(name);
+    }
+    EXPECT_EQ(skins, 1);
+    for (const Tessoly::Layout::LayoutWord variable : Tessoly::Layout::kLayoutVariables)
+        doubles.push_back(*variable);
+    for (const auto* names : {&doubles, &strings})
+        for (size_t i = 0; i < names->size(); ++i)
+            for (size_t j = 0; j < names->size(); ++j)
+                if (i != j)
+                    EXPECT_EQ((*names)[i].find((*names)[j]), std::string::npos) << (*names)[i] << " / " << (*names)[j];
+
+    std::function<void(const juce::XmlElement&)> walk = [&](const juce::XmlElement& e) {
+        EXPECT_FALSE(e.hasTagName("color_selector")) << "the colour selector is a design aid";
+        for (const juce::XmlElement* child : e.getChildIterator())
+            walk(*child);
+    };
+    walk(*root);
+}
+
+TEST_F(InstrumentLayoutTest, EveryImageTheLayoutNamesExists)
+{
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(InstrumentLayout::LayoutPath()));
+    ASSERT_NE(root, nullptr);
+    std::map<juce::String, juce::String> macros;
+    for (const juce::XmlElement* c : root->getChildByName("constants")->getChildIterator())
+        if (c->hasTagName("string") && c->hasAttribute("value"))
+            macros[c->getStringAttribute("name")] = c->getStringAttribute("value");
+    const juce::File resources = juce::File(InstrumentLayout::BundleBinary()).getSiblingFile("resources");
+    int named = 0;
+    std::function<void(const juce::XmlElement&)> walk = [&](const juce::XmlElement& e) {
+        for (int i = 0; i < e.getNumAttributes(); ++i) {
+            const juce::String attribute = e.getAttributeName(i);
+            juce::String value = e.getAttributeValue(i);
+            for (const auto& [name, text] : macros)
+                value = value.replace(name, text);
+            juce::StringArray files;
+            if (attribute == "img-path")
+                for (const std::string& suffix : {Tessoly::Layout::kImageSuffixOn, Tessoly::Layout::kImageSuffixOff,
+                                                  Tessoly::Layout::kImageSuffixHoverOn,
+                                                  Tessoly::Layout::kImageSuffixHoverOff})
+                    files.add(value + suffix);
+            else if (attribute == "image" || attribute == "bg-image" || attribute.startsWith("img-"))
+                files.add(value);
+            for (const juce::String& file : files) {
+                ++named;
+                EXPECT_TRUE(resources.getChildFile(file).existsAsFile())
+                    << file << " of " << e.getStringAttribute("title");
+            }
+        }
+        for (const juce::XmlElement* child : e.getChildIterator())
+            walk(*child);
+    };
+    walk(*root);
+    EXPECT_GT(named, 100);
+}
+
+TEST_F(InstrumentLayoutTest, EveryParameterIsBoundToExactlyTheWidgetsOfTheTable)
+{
+    BuildOrFail();
+    const std::map<uint32_t, std::set<std::string>> bound = BoundWidgets();
+    const std::map<std::string, uint32_t> parameters = HostParameters();
+    ASSERT_GT(parameters.size(), 100u);
+    for (const auto& [name, id] : parameters) {
+        const auto expected = Bindings().find(name);
+        ASSERT_NE(expected, Bindings().end()) << "no widget in the table for " << name;
+        const std::set<std::string> widgets(expected->second.widgets.begin(), expected->second.widgets.end());
+        const auto found = bound.find(id);
+        EXPECT_EQ(found != bound.end() ? found->second : std::set<std::string>(), widgets) << name;
+        if (!expected->second.group.empty()) {
+            auto* group = dynamic_cast<TabbedGroupControlled*>(mEditor->Group(expected->second.group));
+            ASSERT_NE(group, nullptr) << expected->second.group;
+            EXPECT_EQ(group->GetParamId(0), id) << name;
+        }
+        EXPECT_FALSE(widgets.empty() && expected->second.group.empty()) << name << " is bound to nothing";
+    }
+    // Nothing binds a parameter the content description does not declare for the host.
+    for (const auto& [id, widgets] : bound)
+        if (id < 0x80000000u)
+            EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [id = id](const auto& p) { return p.second == id; }))
+                << *widgets.begin();
+    EXPECT_EQ(Bindings().size(), parameters.size());
+}
+
+// Each control played as a person would, on its own page: the host hears of exactly its parameter.
+TEST_F(InstrumentLayoutTest, PlayingEachControlMovesExactlyItsParameter)
+{
+    BuildOrFail();
+    TestWindow window(mEditor->Root());
+    InputDriver input(window);
+    ScriptedPopupMenu menus;
+    for (const auto& [name, binding] : Bindings()) {
+        for (const std::string& title : binding.widgets) {
+            SmartComponent* widget = mEditor->Find(title);
+            ASSERT_NE(widget, nullptr) << title;
+            Reveal(widget);
+            ASSERT_TRUE(widget->isShowing()) << title;
+            mEditor->Handler().Clear();
+            const juce::Rectangle<int> area = mEditor->Root().getLocalArea(widget, widget->getLocalBounds());
+            if (auto* slider = dynamic_cast<Slider*>(widget); slider != nullptr && slider->getHeight() > 100) {
+                // A drawbar: pressed near its top (full level), then let go.
+                input.Click({area.getCentreX(), area.getY() + area.getHeight() / 8});
+            } else if (slider != nullptr) {
+                input.Press(area.getCentre());
+                input.DragBy(0, -40, 4);
+                input.Release();
+            } else if (auto* combobox = dynamic_cast<Combobox*>(widget)) {
+                const int items = static_cast<int>(combobox->GetItemTexts().size());
+                menus.Choose((combobox->GetCurrentIndex() + 1) % items + 1);
+                input.Click(area.getCentre());
+            } else {
+                input.Click(area.getCentre());
+            }
+            Editor::Dispatch();
+            EXPECT_EQ(EditedIds(), std::set<uint32_t>{Id(name)}) << title << " of " << name;
+        }
+    }
+}
+
+// Each parameter changed by the host: its widgets show it, no other widget moves.
+TEST_F(InstrumentLayoutTest, AHostChangeMovesExactlyItsWidgets)
+{
+    BuildOrFail();
+    std::map<std::string, juce::Component*> widgets;
+    for (const auto& [name, binding] : Bindings())
+        for (const std::string& title : binding.widgets)
+            widgets[title] = mEditor->Find(title);
+    auto shown = [&] {
+        std::map<std::string, double> values;
+        for (const auto& [title, widget] : widgets)
+            values[title] = ShownValue(widget);
+        for (const char* group : {"EffectPages", "SpeakerPages", "RotorSpeed"})
+            values[group] = mEditor->Group(group)->GetActivePage();
+        return values;
+    };
+    Editor::Dispatch(100);
+    for (const auto& [name, binding] : Bindings()) {
+        const std::map<std::string, double> before = shown();
+        const uint32_t id = Id(name);
+        const double old = mEditor->Controller().getParamNormalized(id);
+        mEditor->SetFromHost(id, old < 0.5 ? 1.0 : 0.0);
+        const std::map<std::string, double> after = shown();
+        std::set<std::string> moved;
+        for (const auto& [title, value] : after)
+            if (value != before.at(title))
+                moved.insert(title);
+        std::set<std::string> expected(binding.widgets.begin(), binding.widgets.end());
+        if (!binding.group.empty())
+            expected.insert(binding.group);
+        EXPECT_EQ(moved, expected) << name;
+    }
+}
+
+TEST_F(InstrumentLayoutTest, EffectPagesFollowTheEffectSelectorBothWays)
+{
+    BuildOrFail();
+    TestWindow window(mEditor->Root());
+    InputDriver input(window);
+    mEditor->Group("MainPages")->SetActivePage(1);
+    const std::vector<const char*>& pages = InstrumentLayout::Pages()[1].pages;
+    const int n = static_cast<int>(pages.size());
+    const uint32_t fxType = Id("FxType");
+    ASSERT_EQ(mEditor->Group("EffectPages")->GetPageCount(), n);
+    auto onlyShown = [&](int page) {
+        for (int i = 0; i < n; ++i)
+            if (mEditor->Find(pages[static_cast<size_t>(i)])->isVisible() != (i == page))
+                return false;
+        return mEditor->Group("EffectPages")->GetActivePage() == page;
+    };
+    // From the host (or an automation lane) to the pages.
+    for (int i = n - 1; i >= 0; --i) {
+        mEditor->SetFromHost(fxType, static_cast<double>(i) / (n - 1));
+        EXPECT_TRUE(onlyShown(i)) << pages[static_cast<size_t>(i)];
+    }
+    // From a click on the selector to the parameter.
+    const std::vector<std::string> buttons = {"FxSelectOff",   "FxSelectFlanger",   "FxSelectPhaser", "FxSelectChorus",
+                                              "FxSelectDelay", "FxSelectOverdrive", "FxSelectWah"};
+    ASSERT_EQ(static_cast<int>(buttons.size()), n);
+    for (int i = 1; i < n; ++i) {
+        SmartComponent* button = mEditor->Find(buttons[static_cast<size_t>(i)]);
+        input.Click(mEditor->Root().getLocalArea(button, button->getLocalBounds()).getCentre());
+        Editor::Dispatch();
+        EXPECT_NEAR(mEditor->Controller().getParamNormalized(fxType), static_cast<double>(i) / (n - 1), 1e-6)
+            << buttons[static_cast<size_t>(i)];
+        EXPECT_TRUE(onlyShown(i)) << buttons[static_cast<size_t>(i)];
+    }
+}
+
+} // namespace
