@@ -28,7 +28,10 @@ PresetLiveMapComponent::PresetLiveMapComponent(const std::string& name, IPresetM
                  [this](const std::string& list, int index) { OnItemActive(list, index); });
     RegisterSlot("SCList_CleanItem", kStringInt,
                  [this](const std::string& list, int index) { OnItemClean(list, index); });
-    RegisterSlot("presetchanged", kString, [this](const std::string& slot) { OnPresetChanged(slot); });
+    RegisterSlot("presetchanged", kString, [this](const std::string& slot) {
+        OnPresetChanged(slot);
+        StoreAfterChange();
+    });
     RegisterSlot("PresetLoader_OpenPopup", kString, [this](const std::string& slot) { OnOpenPopup(slot); });
 }
 
@@ -151,7 +154,6 @@ void PresetLiveMapComponent::OnOpenPopup(const std::string& slotName) {
         const bool pressed = row.slot->getName().toStdString() == slotName;
         if (row.item != nullptr)
             row.item->SetToggleState(pressed);
-        (void)pressed;
     }
 }
 
@@ -172,7 +174,6 @@ void PresetLiveMapComponent::OnPresetChanged(const std::string& slotName) {
         }
         UpdateRowMode(row.index);
     }
-    StoreAfterChange();
 }
 
 void PresetLiveMapComponent::UpdateRowMode(int rowIndex) {
@@ -253,6 +254,7 @@ bool PresetLiveMapComponent::SaveToFile(const std::string& path) {
             if (row.slot != nullptr)
                 AppendXmlNode(document, "item", root, "idx", std::to_string(row.index), "bank", row.slot->GetPresetBank(),
                               "preset", row.slot->GetPresetName());
+        juce::File(juce::String::fromUTF8(path.c_str())).getParentDirectory().createDirectory();
         if (SaveXMLFile(path, document))
             return true;
         CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " Failed to save livemap on file ", path);

@@ -103,6 +103,8 @@ private:
     void HandleMenuResult(int32_t result);
     void ConfirmDelete(int32_t code);
     bool ConfirmSingleDelete();
+    // Writes the singles of the current multi that live only in memory; false when one fails.
+    bool StoreUnsavedSingles();
     bool IsClickEcho(juce::uint32& clickTime);
     // An OK/Cancel question centred on the toolbar; true for "Ok".
     bool Ask(const std::string& title, const std::string& message, int width, int height, int messageHeight);

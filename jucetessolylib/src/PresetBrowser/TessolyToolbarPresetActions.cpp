@@ -98,7 +98,7 @@ void TessolyToolbarPreset::SavePreset(bool forceDialog) {
     }
     bool saved = false;
     try {
-        saved = mPresetManager->Save(copy);
+        saved = StoreUnsavedSingles() && mPresetManager->Save(copy);
     } catch (const std::exception& e) {
         CLog::GetInstance()->Error("preset", "could not save preset ... ", copy.ToString(), " : ", e.what());
     }
@@ -110,6 +110,24 @@ void TessolyToolbarPreset::SavePreset(bool forceDialog) {
         return;
     }
     mPresetManager->Refresh();
+}
+
+bool TessolyToolbarPreset::StoreUnsavedSingles() {
+    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    if (current.mKind != kPresetMultiLinked)
+        return true;
+    // A single duplicated in memory (by the multi-loader) exists in no file yet: it is stored
+    // with the multi, so the stored multi never names a single that is nowhere.
+    for (const auto& single : current.mSingles) {
+        PresetData cached;
+        if (!mPresetManager->mPresetList.Find(single.mBank, single.mName, cached) || cached.mId.mIsFactory)
+            continue;
+        if (juce::File(Utf8(cached.FilePath(mPresetManager->mPresetRoot))).existsAsFile())
+            continue;
+        if (!mPresetManager->SavePresetToFile(cached))
+            return false;
+    }
+    return true;
 }
 
 bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew) {
