@@ -1,6 +1,6 @@
 // Renders the instrument's real editor (the real builder over "Zem V_gui.xml" and the drawn
 // images, no host) into PNG files: one per main page, one per effect page and one per speaker
-// page, each with the other groups at their defaults. Run it under a display (xvfb-run -a).
+// page, each with the other groups at their defaults, and the about panel. Run it under a display (xvfb-run -a).
 //
 // Usage: RenderSnapshots [output folder]   (default: "snapshots" beside the build's bundle)
 #include "jucedwrapperlib/tests/InstrumentLayoutEditor.h"
@@ -60,6 +60,9 @@ int RenderAll(const fs::path& output)
         for (int i = 0; i < n; ++i)
             failures += Render(editor, 1, id, i, n, output / (std::string(pages[static_cast<size_t>(i)]) + ".png")) ? 0 : 1;
     }
+    // The about panel over the organ page.
+    editor.GetBuilder().ShowAboutPanel();
+    failures += Render(editor, 0, 0, 0, 0, output / "AboutPanel.png") ? 0 : 1;
     return failures == 0 ? 0 : 1;
 }
 

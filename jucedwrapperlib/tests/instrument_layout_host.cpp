@@ -1,0 +1,166 @@
+// The built module with the instrument's real layout "Zem V_gui.xml" in our X11 host: it opens
+// at the layout's size, builds its whole tree and paints all of it, a real pointer (XTest) turns pages and plays a
+// drawbar, and host automation repaints the drawbar it moves and nothing else.
+#include "harness/EditorBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+using namespace Steinberg;
+using EditorTest::EditorInstance;
+using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
+
+namespace {
+
+struct Point {
+    int x;
+    int y;
+};
+
+// From the content description.
+constexpr Vst::ParamID kUpperFt1 = 24;
+constexpr Vst::ParamID kFxType = 69;
+constexpr int kFxTypeItems = 7;
+constexpr int kFlangerItem = 1;
+// From the layout: its size, where the page tabs and the flanger selector sit, and the first
+// upper drawbar (page (34, 100) + drawbar (14, 36), 36 x 260).
+constexpr int kLayoutWidth = 1240;
+constexpr int kLayoutHeight = 640;
+constexpr Point kOrganTab{96, 78};
+constexpr Point kEffectsTab{228, 78};
+constexpr Point kFlangerSelector{188, 148};
+constexpr int kDrawbarX = 48;
+constexpr int kDrawbarY = 136;
+constexpr int kDrawbarWidth = 36;
+constexpr int kDrawbarHeight = 260;
+constexpr uint32_t kUnpainted = 0xff00ff; // the host window's own background
+
+// The real layout as the bundle's layout description.
+std::string RealLayout()
+{
+    return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string();
+}
+
+class InstrumentHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EditorTest::ModulePath(RealLayout());
+        mFactory = EditorTest::CreateFactory(mError);
+        ASSERT_NE(mFactory, nullptr) << mError;
+        mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
+        ASSERT_TRUE(mEditor->Ok());
+        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+        mEditor->Frame().Pump(500);
+    }
+    void TearDown() override
+    {
+        mEditor.reset();
+        if (mFactory != nullptr)
+            mFactory->release();
+    }
+
+    void Click(Point at)
+    {
+        EditorTest::HostWindow& window = mEditor->Window();
+        window.MovePointer(at.x, at.y);
+        mEditor->Frame().Pump(50);
+        window.PressButton(true);
+        mEditor->Frame().Pump(50);
+        window.PressButton(false);
+        mEditor->Frame().Pump(200);
+    }
+
+    std::set<Vst::ParamID> PerformedIds() const
+    {
+        std::set<Vst::ParamID> ids;
+        for (const Edit& e : mEditor->Plugin().mHandler.Edits())
+            if (e.kind == Edit::Kind::kPerform)
+                ids.insert(e.id);
+        return ids;
+    }
+
+    IPluginFactory* mFactory = nullptr;
+    std::string mError;
+    std::unique_ptr<EditorInstance> mEditor;
+};
+
+TEST_F(InstrumentHostTest, OpensAtTheLayoutSizeAndPaintsAllOfIt)
+{
+    ViewRect size;
+    ASSERT_EQ(mEditor->View()->getSize(&size), kResultOk);
+    EXPECT_EQ(size.getWidth(), kLayoutWidth);
+    EXPECT_EQ(size.getHeight(), kLayoutHeight);
+    // A build that ends without a failure writes the tree it built into the state file (the
+    // log, which the build floods with a line per node, may drop lines).
+    const std::string state = EditorTest::DataFolder() + "/uistate.xml";
+    std::filesystem::remove(state);
+    mEditor->CloseEditor();
+    ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+    mEditor->Frame().Pump(500);
+    std::ifstream in(state);
+    const std::string tree((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : {"\"UpperDrawbar8\"", "\"SpeakerPageAmp\"", "\"MidiBassTransposeCombo\"", "\"AboutPanel\""})
+        EXPECT_NE(tree.find(name), std::string::npos) << name << " is not in the built tree";
+
+    std::filesystem::create_directories(ZEM_TEST_OUTPUT_DIR);
+    const std::string shot = std::string(ZEM_TEST_OUTPUT_DIR) + "/instrument_editor_in_host.png";
+    EXPECT_TRUE(mEditor->Window().SaveScreenshot(shot));
+    int w = 0;
+    int h = 0;
+    const std::vector<uint32_t> pixels = mEditor->Window().Capture(w, h);
+    ASSERT_EQ(w, kLayoutWidth);
+    ASSERT_EQ(h, kLayoutHeight);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kUnpainted), 0) << "unpainted parts: " << shot;
+}
+
+TEST_F(InstrumentHostTest, ARealPointerTurnsPagesAndPlaysTheInstrument)
+{
+    mEditor->Plugin().mHandler.Clear();
+    Click(kEffectsTab);
+    Click(kFlangerSelector);
+    EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{kFxType});
+    EXPECT_NEAR(mEditor->Plugin().mController->getParamNormalized(kFxType),
+                static_cast<double>(kFlangerItem) / (kFxTypeItems - 1), 1e-6);
+
+    mEditor->Plugin().mHandler.Clear();
+    Click(kOrganTab);
+    // Pressed an eighth below its top: the drawbar is pulled out almost fully.
+    Click({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + kDrawbarHeight / 8});
+    EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{kUpperFt1});
+    EXPECT_GT(mEditor->Plugin().mController->getParamNormalized(kUpperFt1), 0.8);
+}
+
+TEST_F(InstrumentHostTest, HostAutomationRepaintsOnlyTheDrawbarItMoves)
+{
+    ASSERT_EQ(mEditor->Plugin().mController->setParamNormalized(kUpperFt1, 1.0), kResultOk);
+    mEditor->Frame().Pump(400);
+    int w = 0;
+    int h = 0;
+    const std::vector<uint32_t> before = mEditor->Window().Capture(w, h);
+    ASSERT_EQ(mEditor->Plugin().mController->setParamNormalized(kUpperFt1, 0.0), kResultOk);
+    mEditor->Frame().Pump(400);
+    const std::vector<uint32_t> after = mEditor->Window().Capture(w, h);
+    ASSERT_EQ(before.size(), after.size());
+    size_t changed = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            if (before[i] == after[i])
+                continue;
+            ++changed;
+            EXPECT_TRUE(x >= kDrawbarX && x < kDrawbarX + kDrawbarWidth && y >= kDrawbarY && y < kDrawbarY + kDrawbarHeight)
+                << "pixel (" << x << ", " << y << ") changed outside the drawbar";
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(changed, 500u) << "the drawbar did not move";
+}
+
+} // namespace
