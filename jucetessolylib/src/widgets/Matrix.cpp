@@ -88,6 +88,8 @@ Matrix::Matrix(const std::string& name, DeclarativeUI::IParameterControllerGener
     mColorSelector = std::make_unique<ColorSelector>(this);
     setWantsKeyboardFocus(true);
     addChildComponent(mTooltip);
+    // The bubble lies over neighbouring cells; clicks go through it to them.
+    mTooltip.setInterceptsMouseClicks(false, false);
     BuildColourTable();
     for (MatrixBlock& block : mBlocks) {
         for (MatrixColumn& column : block.mColumns) {
@@ -369,6 +371,10 @@ void Matrix::RefreshColumn(uint32_t block, uint32_t column) {
         }
         col.mSlotCells[s] = cell;
     }
+    int32_t freeSlot = -1;
+    for (uint32_t s = 0; s < col.mSourceIds.size() && freeSlot < 0; ++s)
+        if (col.mSourceIds[s] >= 0 && !(GetParamValue(col.mSourceIds[s]) > 0.0f))
+            freeSlot = static_cast<int32_t>(s);
     // Every cell of the column: lit exactly when some slot connects it; its knob edits the gain
     // of the first such slot unless it already edits one of them.
     for (int32_t k = 1; k <= LineCount(); ++k) {
@@ -386,11 +392,18 @@ void Matrix::RefreshColumn(uint32_t block, uint32_t column) {
                 cell->GetParamId(cell->GetCurrentParamIndex()) == static_cast<uint32_t>(col.mGainIds[s]))
                 keepsCurrent = true;
         }
-        if (firstSlot >= 0 && !keepsCurrent && static_cast<size_t>(firstSlot) < col.mGainIds.size())
-            cell->SetCurrentParamIndex(cell->GetParamIndex(static_cast<uint32_t>(col.mGainIds[firstSlot])));
+        // A free cell already edits the gain of the slot a click would take, so the knob's
+        // gesture, which opens at the press, is on the parameter it ends on.
+        const int32_t edited = firstSlot >= 0 ? firstSlot : freeSlot;
+        if (edited >= 0 && !keepsCurrent && static_cast<size_t>(edited) < col.mGainIds.size() &&
+            col.mGainIds[edited] >= 0)
+            cell->SetCurrentParamIndex(cell->GetParamIndex(static_cast<uint32_t>(col.mGainIds[edited])));
         if (cell->GetSwitch().GetToggleState() != (firstSlot >= 0))
             SetCellConnected(cell, firstSlot >= 0);
     }
+    // The stripe (full or not) and the connection counts follow at once, not at the next click.
+    DrawColumnHeaders(col.mHeader);
+    DrawLineLabels(nullptr);
 }
 
 void Matrix::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
@@ -460,8 +473,13 @@ void Matrix::ClickCell(MatrixCell* cell, const CellPosition& position) {
         WriteSource(column.mSourceIds[s],
                     MappingTools::Normalize(static_cast<float>(line), 0.0f, static_cast<float>(LineCount())));
         column.mSlotCells[s] = cell;
-        if (s < column.mGainIds.size() && column.mGainIds[s] >= 0)
-            cell->SetCurrentParamIndex(cell->GetParamIndex(static_cast<uint32_t>(column.mGainIds[s])));
+        // Normally already the edited gain (see RefreshColumn); switching it here, inside the
+        // knob's gesture, only happens when the slots changed under the press.
+        if (s < column.mGainIds.size() && column.mGainIds[s] >= 0) {
+            const int32_t index = cell->GetParamIndex(static_cast<uint32_t>(column.mGainIds[s]));
+            if (index != cell->GetCurrentParamIndex())
+                cell->SetCurrentParamIndex(index);
+        }
         return;
     }
     CLog::GetInstance()->Error(kGui, "Matrix - Button for column ", position.mColumn, " and modsrc ",
@@ -679,27 +697,36 @@ void Matrix::RenewLedOffImages() {
 bool Matrix::keyStateChanged(bool) {
     GuardCallback(this, "keyStateChanged", [&] {
         using K = juce::KeyPress;
-        if (K::isKeyCurrentlyDown(K::F1Key)) {
-            mDisplayGrid = !mDisplayGrid;
-            BuildColourTable();
-            CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display grid : ", mDisplayGrid);
-        } else if (K::isKeyCurrentlyDown(K::F2Key)) {
-            mDisplayBlockHeader = !mDisplayBlockHeader;
-            CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display block header : ", mDisplayBlockHeader);
-        } else if (K::isKeyCurrentlyDown(K::F3Key)) {
-            mDisplayButton = !mDisplayButton;
-            CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display button : ", mDisplayButton);
-            RenewLedOffImages();
-        } else if (K::isKeyCurrentlyDown(K::F4Key)) {
-            CLog::GetInstance()->Notice(kGui, "Matrix - Press key F4 - Display color selector");
-            mColorSelector->Open();
-        } else if (K::isKeyCurrentlyDown(K::escapeKey)) {
-            CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Escape");
-            mTooltip.setVisible(false);
-        }
+        for (int key : {K::F1Key, K::F2Key, K::F3Key, K::F4Key, K::escapeKey})
+            if (K::isKeyCurrentlyDown(key)) {
+                HandleDisplayKey(key);
+                break;
+            }
         RedrawAll();
     });
     return true;
+}
+
+void Matrix::HandleDisplayKey(int keyCode) {
+    using K = juce::KeyPress;
+    if (keyCode == K::F1Key) {
+        mDisplayGrid = !mDisplayGrid;
+        BuildColourTable();
+        CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display grid : ", mDisplayGrid);
+    } else if (keyCode == K::F2Key) {
+        mDisplayBlockHeader = !mDisplayBlockHeader;
+        CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display block header : ", mDisplayBlockHeader);
+    } else if (keyCode == K::F3Key) {
+        mDisplayButton = !mDisplayButton;
+        CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Display button : ", mDisplayButton);
+        RenewLedOffImages();
+    } else if (keyCode == K::F4Key) {
+        CLog::GetInstance()->Notice(kGui, "Matrix - Press key F4 - Display color selector");
+        mColorSelector->Open();
+    } else if (keyCode == K::escapeKey) {
+        CLog::GetInstance()->Notice(kGui, "Matrix - Press key - Escape");
+        mTooltip.setVisible(false);
+    }
 }
 
 void Matrix::UpdateOnColorChanged() {

@@ -89,6 +89,9 @@ public:
     void DrawColumnHeaders(const juce::Component* target);
     void DrawLineLabels(const juce::Component* target);
     void UpdateTooltip();
+    // What one display key does (F1 grid, F2 block headers, F3 LEDs of free cells, F4 colour
+    // selector, Escape tooltip); keyStateChanged calls it with the first of them held down.
+    void HandleDisplayKey(int keyCode);
 
     // ---- inspection ----
     const std::vector<MatrixBlock>& GetBlocks() const { return mBlocks; }
