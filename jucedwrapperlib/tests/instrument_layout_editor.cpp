@@ -258,7 +258,7 @@ TEST_F(InstrumentLayoutTest, BuildsInStrictModeWithNoErrorAndEveryImageFound)
     EXPECT_LE(mEditor->Root().getWidth(), kMaxEditorWidth);
     EXPECT_LE(mEditor->Root().getHeight(), kMaxEditorHeight);
     EXPECT_NE(dynamic_cast<Tessoly::JuceTessolyLib::AboutPanel*>(mEditor->Find("AboutPanel")), nullptr);
-    for (const char* place : {"PresetToolbarPlace", "MidiToolbarPlace"})
+    for (const char* place : {"PresetToolbarPlace", "MidiToolbar"})
         EXPECT_NE(mEditor->Find(place), nullptr) << place;
 }
 
