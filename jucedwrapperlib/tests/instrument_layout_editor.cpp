@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -464,6 +465,39 @@ TEST_F(InstrumentLayoutTest, EffectPagesFollowTheEffectSelectorBothWays)
             << buttons[static_cast<size_t>(i)];
         EXPECT_TRUE(onlyShown(i)) << buttons[static_cast<size_t>(i)];
     }
+}
+
+} // namespace
+
+namespace {
+
+// A knob's value text (its tooltip) is the host's text of the same value: the layout's display
+// mapping is the content description's.
+TEST_F(InstrumentLayoutTest, KnobsShowTheHostsValueOfTheirParameter)
+{
+    BuildOrFail();
+    std::vector<juce::Component*> all;
+    Collect(mEditor->Root(), all);
+    int knobs = 0;
+    for (juce::Component* c : all) {
+        auto* slider = dynamic_cast<Slider*>(c);
+        if (slider == nullptr)
+            continue;
+        ++knobs;
+        const uint32_t id = slider->GetParamId(0);
+        for (double value : {0.0, 0.3, 1.0}) {
+            mEditor->SetFromHost(id, value);
+            Steinberg::Vst::String128 text{};
+            mEditor->Controller().getParamStringByValue(id, value, text);
+            const double host = juce::String(juce::CharPointer_UTF16(
+                                                 reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)))
+                                    .getDoubleValue();
+            const double shown = juce::String(slider->GetValueAsText(0)).getDoubleValue();
+            // The two round differently: one per cent of the value, or the last shown digit.
+            EXPECT_NEAR(shown, host, 0.01 * std::abs(host) + 0.01) << c->getName() << " at " << value;
+        }
+    }
+    EXPECT_GT(knobs, 60);
 }
 
 } // namespace
