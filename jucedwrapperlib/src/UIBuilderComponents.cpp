@@ -146,6 +146,8 @@ bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent,
         }
         if (kReaderNodes.count(tag) != 0)
             continue;
+        // Before the title and the widget's own attributes reach JUCE's strings.
+        CheckUtf8Attributes(child, tag);
         const XmlAttribute* titleAttribute = Attr(child, L::kAttrTitle);
         TESSOLY_CHECK_REQUIRED_ATTRIBUTE(titleAttribute, L::kAttrTitle);
         const std::string title = ReadMacroAttribute(titleAttribute, mConstants);

@@ -104,6 +104,20 @@ TEST_F(LayoutTest, AWidgetFailingWhileLaidOutIsFreedAndDetached)
     EXPECT_EQ(mManager->mRegistered - mManager->mUnregistered, listeners);
 }
 
+TEST_F(LayoutTest, AttributesThatAreNotUtf8FailTheBuildBeforeAnyWidgetReadsThem)
+{
+    const int listeners = mManager->mRegistered - mManager->mUnregistered;
+    for (const std::string node : {std::string("<label title=\"Bad\xc3\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"),
+                                   std::string("<knob title=\"Knob\" param=\"Swell\" style=\"k\xe2\x82\" x=\"0\" "
+                                               "y=\"0\" w=\"10\" h=\"10\"/>")}) {
+        mLog.Clear();
+        EXPECT_FALSE(Build(node));
+        EXPECT_EQ(mLog.Count("is not UTF-8 text"), 1u) << Errors();
+        EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+    }
+    EXPECT_EQ(mManager->mRegistered - mManager->mUnregistered, listeners);
+}
+
 TEST_F(LayoutTest, AParameterBoundTagWithoutParameterGetsNoController)
 {
     for (const char* tag : {"knob", "fader", "combobox", "buttoncontrolled"}) {
