@@ -23,7 +23,9 @@ status=0
 echo "== tests"
 ctest --test-dir build/test -L '^nongui$' --output-on-failure -j "$JOBS" || status=1
 echo "== GUI tests (Xvfb)"
-xvfb-run -a ctest --test-dir build/test -L '^gui$' --output-on-failure -j "$JOBS" --no-tests=ignore || status=1
+# One at a time: they share one display, and some move its real pointer.
+xvfb-run -a ctest --test-dir build/test -L '^gui$' --output-on-failure -j 1 \
+  --no-tests=ignore || status=1
 echo "== sanitizer tests (address, undefined)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -L '^nongui$' --output-on-failure -j "$JOBS" || status=1
