@@ -486,7 +486,8 @@ void AddPanels(std::vector<ArtJob>& jobs)
         {"panel_manual.png", {464, 312}},  {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
         {"panel_mod.png", {250, 204}},     {"panel_swell.png", {130, 204}},   {"panel_ext.png", {154, 204}},
         {"panel_effect.png", {860, 264}},  {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
-        {"panel_tuning.png", {760, 264}},  {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}}};
+        {"panel_tuning.png", {760, 264}},  {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}},
+        {"panel_about.png", {500, 300}}};
     for (const auto& [name, size] : panels)
         jobs.push_back({Path(name), size.first, size.second, DrawSectionPanel});
 }
