@@ -13,6 +13,8 @@ static_assert((LogLineQueue::kSlotCount & kMask) == 0, "the slot count must be a
 // A writer that finds the queue full discards the oldest line and tries again, at most this
 // often (each failure means another writer got its line in).
 constexpr int kPushAttempts = 64;
+// Oldest lines discarded at once when the queue is full.
+constexpr size_t kDiscardBatch = LogLineQueue::kSlotCount / 8;
 } // namespace
 
 LogLineQueue::LogLineQueue(std::function<void()> wake) : mSlots(new Slot[kSlotCount]), mWake(std::move(wake)) {
@@ -89,14 +91,14 @@ bool LogLineQueue::TryPop(char* text, uint32_t& length) noexcept {
 }
 
 void LogLineQueue::Push(const char* text, size_t length) noexcept {
-    bool pushed = false;
-    for (int attempt = 0; attempt < kPushAttempts && !pushed; ++attempt) {
+    bool pushed = TryPush(text, length);
+    for (int attempt = 1; attempt < kPushAttempts && !pushed; ++attempt) {
+        // Full: make room for a batch of lines at once, so the writers that follow find room
+        // instead of all fighting over single slots.
+        uint32_t ignored = 0;
+        for (size_t i = 0; i < kDiscardBatch && TryPop(nullptr, ignored); ++i)
+            mDropped.fetch_add(1, std::memory_order_relaxed);
         pushed = TryPush(text, length);
-        if (!pushed) {
-            uint32_t ignored = 0;
-            if (TryPop(nullptr, ignored))
-                mDropped.fetch_add(1, std::memory_order_relaxed);
-        }
     }
     if (!pushed)
         mDropped.fetch_add(1, std::memory_order_relaxed);
