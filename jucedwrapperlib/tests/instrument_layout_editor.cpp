@@ -432,39 +432,78 @@ TEST_F(InstrumentLayoutTest, AHostChangeMovesExactlyItsWidgets)
     }
 }
 
-TEST_F(InstrumentLayoutTest, EffectPagesFollowTheEffectSelectorBothWays)
+// The parameter-bound page groups: the effect selector, the speaker selector and the rotor
+// speed (buttons without pages). Each follows its parameter and writes it on a click.
+TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
+{
+    struct Case {
+        const char* group;
+        const char* param;
+        std::vector<std::string> buttons;
+        std::vector<std::string> pages; // empty: the buttons alone show the choice
+    };
+    const Case cases[] = {
+        {"EffectPages", "FxType",
+         {"FxSelectOff", "FxSelectFlanger", "FxSelectPhaser", "FxSelectChorus", "FxSelectDelay", "FxSelectOverdrive",
+          "FxSelectWah"},
+         {"FxPageOff", "FxPageFlanger", "FxPagePhaser", "FxPageChorus", "FxPageDelay", "FxPageOverdrive", "FxPageWah"}},
+        {"SpeakerPages", "AmpType", {"SpeakerSelectOff", "SpeakerSelectRotary", "SpeakerSelectAmp"},
+         {"SpeakerPageOff", "SpeakerPageRotary", "SpeakerPageAmp"}},
+        {"RotorSpeed", "LesSpeed", {"RotarySpeedStop", "RotarySpeedSlow", "RotarySpeedFast"}, {}},
+    };
+    BuildOrFail();
+    TestWindow window(mEditor->Root());
+    InputDriver input(window);
+    for (const Case& c : cases) {
+        TabbedGroup* group = mEditor->Group(c.group);
+        const int n = static_cast<int>(c.buttons.size());
+        ASSERT_EQ(group->GetPageCount(), n) << c.group;
+        const uint32_t id = Id(c.param);
+        auto onlyChosen = [&](int chosen) {
+            for (int i = 0; i < n; ++i) {
+                const auto* button = dynamic_cast<Button*>(mEditor->Find(c.buttons[static_cast<size_t>(i)]));
+                if (button == nullptr || button->GetToggleState() != (i == chosen))
+                    return false;
+                if (!c.pages.empty() && mEditor->Find(c.pages[static_cast<size_t>(i)])->isVisible() != (i == chosen))
+                    return false;
+            }
+            return group->GetActivePage() == chosen;
+        };
+        // From the host (or an automation lane) to the pages.
+        for (int i = n - 1; i >= 0; --i) {
+            mEditor->SetFromHost(id, static_cast<double>(i) / (n - 1));
+            EXPECT_TRUE(onlyChosen(i)) << c.group << " " << i;
+        }
+        // From a click on the selector to the parameter.
+        for (int i = 1; i < n; ++i) {
+            SmartComponent* button = mEditor->Find(c.buttons[static_cast<size_t>(i)]);
+            Reveal(button);
+            input.Click(mEditor->Root().getLocalArea(button, button->getLocalBounds()).getCentre());
+            Editor::Dispatch();
+            EXPECT_NEAR(mEditor->Controller().getParamNormalized(id), static_cast<double>(i) / (n - 1), 1e-6)
+                << c.buttons[static_cast<size_t>(i)];
+            EXPECT_TRUE(onlyChosen(i)) << c.buttons[static_cast<size_t>(i)];
+        }
+    }
+}
+
+TEST_F(InstrumentLayoutTest, TheAboutPanelOpensAndClosesFromItsButtons)
 {
     BuildOrFail();
     TestWindow window(mEditor->Root());
     InputDriver input(window);
-    mEditor->Group("MainPages")->SetActivePage(1);
-    const std::vector<const char*>& pages = InstrumentLayout::Pages()[1].pages;
-    const int n = static_cast<int>(pages.size());
-    const uint32_t fxType = Id("FxType");
-    ASSERT_EQ(mEditor->Group("EffectPages")->GetPageCount(), n);
-    auto onlyShown = [&](int page) {
-        for (int i = 0; i < n; ++i)
-            if (mEditor->Find(pages[static_cast<size_t>(i)])->isVisible() != (i == page))
-                return false;
-        return mEditor->Group("EffectPages")->GetActivePage() == page;
-    };
-    // From the host (or an automation lane) to the pages.
-    for (int i = n - 1; i >= 0; --i) {
-        mEditor->SetFromHost(fxType, static_cast<double>(i) / (n - 1));
-        EXPECT_TRUE(onlyShown(i)) << pages[static_cast<size_t>(i)];
-    }
-    // From a click on the selector to the parameter.
-    const std::vector<std::string> buttons = {"FxSelectOff",   "FxSelectFlanger",   "FxSelectPhaser", "FxSelectChorus",
-                                              "FxSelectDelay", "FxSelectOverdrive", "FxSelectWah"};
-    ASSERT_EQ(static_cast<int>(buttons.size()), n);
-    for (int i = 1; i < n; ++i) {
-        SmartComponent* button = mEditor->Find(buttons[static_cast<size_t>(i)]);
+    SmartComponent* panel = mEditor->Find("AboutPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    auto click = [&](const char* title) {
+        SmartComponent* button = mEditor->Find(title);
         input.Click(mEditor->Root().getLocalArea(button, button->getLocalBounds()).getCentre());
         Editor::Dispatch();
-        EXPECT_NEAR(mEditor->Controller().getParamNormalized(fxType), static_cast<double>(i) / (n - 1), 1e-6)
-            << buttons[static_cast<size_t>(i)];
-        EXPECT_TRUE(onlyShown(i)) << buttons[static_cast<size_t>(i)];
-    }
+    };
+    click("AboutButton");
+    EXPECT_TRUE(panel->isVisible());
+    click("AboutPanelCloseButton");
+    EXPECT_FALSE(panel->isVisible());
 }
 
 } // namespace

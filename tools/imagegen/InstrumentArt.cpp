@@ -264,8 +264,9 @@ void DrawRockerTab(juce::Graphics& g, int width, int height, SwitchState state, 
     lowerPath.addRoundedRectangle(lower.getX(), lower.getY(), lower.getWidth(), lower.getHeight(), 3.0f, 3.0f, false,
                                   false, true, true);
     // The raised half catches the light; the pressed half turns away from it.
-    FillLit(g, upperPath, upper, on ? base.darker(0.45f) : base.brighter(0.1f), 0.2f);
-    FillLit(g, lowerPath, lower, on ? base.brighter(0.1f) : base.darker(0.45f), 0.2f);
+    constexpr float kPressedShade = 0.9f;
+    FillLit(g, upperPath, upper, on ? base.darker(kPressedShade) : base.brighter(0.1f), 0.2f);
+    FillLit(g, lowerPath, lower, on ? base.brighter(0.1f) : base.darker(kPressedShade), 0.2f);
     g.setColour(juce::Colours::black.withAlpha(0.5f));
     g.drawLine(tab.getX(), tab.getCentreY(), tab.getRight(), tab.getCentreY(), 1.0f);
     g.setColour(juce::Colours::white.withAlpha(on ? 0.1f : 0.35f));
@@ -332,6 +333,24 @@ void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
         g.setColour(juce::Colours::white.withAlpha(0.18f));
         g.drawLine(area.getX() + 5.0f, area.getY() + 1.5f, area.getRight() - 5.0f, area.getY() + 1.5f, 1.0f);
     }
+}
+
+// A close button for the panels: a cross on a small chrome disc; hovered, the disc turns red.
+void DrawCloseButton(juce::Graphics& g, int width, int height, SwitchState state)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    juce::Path disc;
+    disc.addEllipse(area);
+    DropShadow(g, disc, 3, 0.5f);
+    const bool hot = IsHover(state) || IsOn(state);
+    FillLit(g, disc, area, hot ? juce::Colour(0xffb8322a) : juce::Colour(0xff4a4c52), 0.35f);
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.strokePath(disc, juce::PathStrokeType(1.0f));
+    const juce::Rectangle<float> arms = area.reduced(area.getWidth() * 0.3f);
+    g.setColour(hot ? juce::Colours::white : juce::Colour(0xffe9dcc0));
+    const float thickness = juce::jmax(1.5f, area.getWidth() * 0.1f);
+    g.drawLine(arms.getX(), arms.getY(), arms.getRight(), arms.getBottom(), thickness);
+    g.drawLine(arms.getRight(), arms.getY(), arms.getX(), arms.getBottom(), thickness);
 }
 
 // ---- background and panels -------------------------------------------------------------------
@@ -470,6 +489,8 @@ void AddSwitches(std::vector<ArtJob>& jobs)
                         [s](juce::Graphics& g, int w, int h) { DrawRockerTab(g, w, h, s, juce::Colour(0xffb8322a)); }});
         jobs.push_back({Path(std::string("led") + suffix), 30, 30,
                         [s](juce::Graphics& g, int w, int h) { DrawLedSwitch(g, w, h, s); }});
+        jobs.push_back({Path(std::string("close") + suffix), 24, 24,
+                        [s](juce::Graphics& g, int w, int h) { DrawCloseButton(g, w, h, s); }});
         // Push buttons in the three widths the layout uses; the layout writes their texts.
         const std::pair<const char*, int> widths[] = {{"push", 88}, {"pushwide", 124}, {"pushsmall", 40}};
         for (const auto& [name, width] : widths)

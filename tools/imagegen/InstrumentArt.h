@@ -1,6 +1,6 @@
 #pragma once
-// The instrument's own art: drawbars, knobs, tab switches, LED switches, push buttons, the
-// background and the section panels that "Zem V_gui.xml" names. All light falls from the top left.
+// The instrument's own art: drawbars, knobs, tab switches, LED switches, push buttons, close
+// buttons, the background and the section panels that "Zem V_gui.xml" names. All light falls from the top left.
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
