@@ -342,3 +342,26 @@ TEST_F(MatrixTest, StripesTooltipAndLook) {
     EXPECT_EQ(m.GetColorSelector().GetColours().size(), static_cast<size_t>(Matrix::kColourCount));
     window.SaveSnapshot("matrix_grid.png");
 }
+
+TEST_F(MatrixTest, FreeLedsAreHiddenAndUnhittableUntilF3) {
+    MatrixPanel panel(generator, 1, 1);
+    panel.Build();
+    Matrix& m = *panel.matrix;
+    TestWindow window(panel);
+    InputDriver mouse(window);
+    LogCapture log;
+    Button& led = m.GetCell(1, 0, 0)->GetSwitch();
+    const juce::Point<int> centre(led.getWidth() / 2, led.getHeight() / 2);
+    EXPECT_FALSE(led.hitTest(centre.x, centre.y)) << "start state: no LED on free cells";
+    // A press there reaches the knob: its release is a click with the switch off.
+    mouse.Click(mouse.CentreOf(*m.GetCell(1, 0, 0)));
+    EXPECT_TRUE(log.Contains("Matrix - Deactivate button for block 0 column 0 and item 0"));
+    for (const auto& call : generator.Calls())
+        EXPECT_NE(call.kind, ControllerCall::Kind::kSetValueFromGui) << "nothing freed, nothing connected";
+    m.HandleDisplayKey(juce::KeyPress::F3Key);
+    EXPECT_TRUE(m.GetDisplayButton());
+    EXPECT_TRUE(led.hitTest(centre.x, centre.y));
+    m.HandleDisplayKey(juce::KeyPress::F2Key);
+    EXPECT_FALSE(m.GetDisplayBlockHeader());
+    EXPECT_TRUE(log.Contains("Matrix - Press key - Display block header : 0"));
+}
