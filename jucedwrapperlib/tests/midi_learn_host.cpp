@@ -1,0 +1,177 @@
+// MIDI learn in a running instance: the built module with the instrument's real layout in our
+// X11 host, learn switched on and a drawbar chosen with a real pointer (XTest), then control
+// changes arriving at the host's MIDI input, which delivers them as a host does (through the
+// controller's MIDI mapping, to the controller and with the next block to the processor). The
+// learned controller then plays the drawbar: the host is told and the organ sounds louder.
+#include "harness/EditorBundle.h"
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace Steinberg;
+using EditorTest::EditorInstance;
+using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
+
+namespace {
+
+struct Point {
+    int x;
+    int y;
+};
+
+// From the layout: the toolbar's LEARN switch (toolbar (742, 11) + switch (4, 2), 88 x 28) and the
+// first upper drawbar (page (34, 100) + drawbar (14, 36), 36 x 260).
+constexpr int kLayoutWidth = 1240;
+constexpr int kLayoutHeight = 640;
+constexpr Point kLearnSwitch{790, 27};
+constexpr Point kUpperDrawbar1{66, 180};
+constexpr int kBlock = 256;
+constexpr int kUpperChannel = 0;
+constexpr int kNote = 60;
+constexpr int kLearnedController = 7;
+
+std::string RealLayout()
+{
+    return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string();
+}
+
+double Rms(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (float s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+class MidiLearnHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EditorTest::ModulePath(RealLayout());
+        mFactory = EditorTest::CreateFactory(mError);
+        ASSERT_NE(mFactory, nullptr) << mError;
+        mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
+        ASSERT_TRUE(mEditor->Ok());
+        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+        ASSERT_EQ(Controller()->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping)),
+                  kResultOk);
+        mEditor->Frame().Pump(500);
+    }
+    void TearDown() override
+    {
+        if (mMapping != nullptr)
+            mMapping->release();
+        mEditor.reset();
+        if (mFactory != nullptr)
+            mFactory->release();
+    }
+
+    Vst::IEditController* Controller() { return mEditor->Plugin().mController; }
+
+    Vst::ParamID Find(const char* title)
+    {
+        for (int32 i = 0; i < Controller()->getParameterCount(); ++i) {
+            Vst::ParameterInfo info{};
+            Controller()->getParameterInfo(i, info);
+            char ascii[128] = {};
+            for (int k = 0; k < 127 && info.title[k] != 0; ++k)
+                ascii[k] = static_cast<char>(info.title[k]);
+            if (std::string(ascii) == title)
+                return info.id;
+        }
+        ADD_FAILURE() << "no parameter " << title;
+        return Vst::kNoParamId;
+    }
+
+    void Click(Point at)
+    {
+        EditorTest::HostWindow& window = mEditor->Window();
+        window.MovePointer(at.x, at.y);
+        mEditor->Frame().Pump(50);
+        window.PressButton(true);
+        mEditor->Frame().Pump(50);
+        window.PressButton(false);
+        mEditor->Frame().Pump(300);
+    }
+
+    // The host's own change of a parameter: to the controller and to the processor.
+    void HostSets(Vst::ParamID id, double value)
+    {
+        Controller()->setParamNormalized(id, value);
+        mEditor->Plugin().mChanges.AddChange(id, 0, value);
+    }
+
+    // The host's MIDI input: a control change through the controller's MIDI mapping. The
+    // controller's own edits that follow go to the processor with the next block, as a host
+    // forwards them.
+    bool ReceiveControlChange(int channel, int controller, int value)
+    {
+        Vst::ParamID id = Vst::kNoParamId;
+        if (mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel), static_cast<Vst::CtrlNumber>(controller),
+                                                  id) != kResultOk)
+            return false;
+        mEditor->Plugin().mHandler.Clear();
+        HostSets(id, value / 127.0);
+        for (const Edit& e : mEditor->Plugin().mHandler.Edits())
+            if (e.kind == Edit::Kind::kPerform)
+                mEditor->Plugin().mChanges.AddChange(e.id, 0, e.value);
+        mEditor->Frame().Pump(100);
+        return true;
+    }
+
+    double RenderedLevel()
+    {
+        std::vector<float> left;
+        mEditor->Plugin().Render(kBlock * 8, kBlock, left); // the level settles
+        left.clear();
+        mEditor->Plugin().Render(kBlock * 16, kBlock, left);
+        return Rms(left);
+    }
+
+    IPluginFactory* mFactory = nullptr;
+    Vst::IMidiMapping* mMapping = nullptr;
+    std::string mError;
+    std::unique_ptr<EditorInstance> mEditor;
+};
+
+TEST_F(MidiLearnHostTest, AControllerLearnedInTheEditorPlaysTheDrawbarOfTheRunningInstance)
+{
+    const Vst::ParamID upper1 = Find("UpperFt1");
+    // Only the learned drawbar can sound.
+    for (const char* name : {"UpperFt1", "UpperFt2", "UpperFt3", "UpperFt4", "UpperFt5", "UpperFt6", "UpperFt7",
+                             "UpperFt8"})
+        HostSets(Find(name), 0.0);
+    mEditor->Plugin().mEvents.AddNoteOn(0, kUpperChannel, kNote, 1.0f);
+    const double silent = RenderedLevel();
+
+    Click(kLearnSwitch);
+    Click(kUpperDrawbar1);
+    HostSets(upper1, 0.0); // the click on a drawbar may have moved it
+    RenderedLevel();
+    ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController, 64)); // learned, plays nothing yet
+    Click(kLearnSwitch);
+    std::filesystem::create_directories(ZEM_TEST_OUTPUT_DIR);
+    mEditor->Window().SaveScreenshot(std::string(ZEM_TEST_OUTPUT_DIR) + "/midi_learn_host_learned.png");
+
+    ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController, 127));
+    EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 1.0);
+    size_t performs = 0;
+    for (const Edit& e : mEditor->Plugin().mHandler.Edits())
+        performs += e.kind == Edit::Kind::kPerform && e.id == upper1 && e.value == 1.0 ? 1 : 0;
+    EXPECT_EQ(performs, 1u) << "the host is told once";
+    const double loud = RenderedLevel();
+    EXPECT_GT(loud, silent * 4 + 1e-4) << "silent " << silent << ", loud " << loud;
+
+    // Another controller plays nothing; moving the learned one down quietens the organ again.
+    ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController + 1, 0));
+    EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 1.0);
+    ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController, 0));
+    EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 0.0);
+    EXPECT_LT(RenderedLevel(), loud / 4);
+}
+
+} // namespace
