@@ -1,6 +1,7 @@
 #include "tools/imagegen/InstrumentArt.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace Tessoly::ImageGen {
 
@@ -522,6 +523,9 @@ std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder)
         fonts.regular = LoadFace(fontFolder.getChildFile("DejaVuSans.ttf"));
     if (fonts.bold == nullptr)
         fonts.bold = LoadFace(fontFolder.getChildFile("DejaVuSans-Bold.ttf"));
+    if (fonts.regular == nullptr || fonts.bold == nullptr)
+        std::fprintf(stderr, "warning: the DejaVu fonts are not in %s; the art's texts use JUCE's default font\n",
+                     fontFolder.getFullPathName().toRawUTF8());
     std::vector<ArtJob> jobs;
     AddDrawbars(jobs);
     AddKnobs(jobs);
