@@ -94,6 +94,7 @@ Keyboard::Keyboard(const std::string& name, const std::string& imageFolder, int3
 }
 
 Keyboard::~Keyboard() {
+    WatchFocus(false);
     // The editor closing mid-press: no note may hang. The keys are still alive here (they go
     // with the children map after this body).
     if (mCurrentKey >= 0)
@@ -211,6 +212,7 @@ void Keyboard::PressKey(int32_t inKeyNum, int32_t velocity) {
         return;
     }
     mCurrentKey = inKeyNum;
+    WatchFocus(true);
     found->second.mKey->Play(velocity);
 }
 
@@ -222,7 +224,23 @@ void Keyboard::ReleaseCurrentKey() {
     }
     // Forget the key first: a release that throws must not leave it held for a second release.
     mCurrentKey = -1;
+    WatchFocus(false);
     found->second.mKey->Play(0);
+}
+
+void Keyboard::WatchFocus(bool watch) {
+    if (watch == mWatchingFocus)
+        return;
+    mWatchingFocus = watch;
+    if (watch)
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    else
+        juce::Desktop::getInstance().removeFocusChangeListener(this);
+}
+
+void Keyboard::globalFocusChanged(juce::Component*) {
+    if (mCurrentKey >= 0 && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        GuardCallback(this, "globalFocusChanged", [&] { ReleaseCurrentKey(); });
 }
 
 void Keyboard::ReleaseIfHidden() {

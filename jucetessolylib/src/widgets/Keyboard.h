@@ -44,7 +44,9 @@ private:
     int32_t mNote;
 };
 
-class Keyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener {
+class Keyboard : public DeclarativeUI::SmartComponent,
+                 public DeclarativeUI::ISmartComponentListener,
+                 private juce::FocusChangeListener {
 public:
     static constexpr int kMaxVelocity = 127;
 
@@ -78,6 +80,10 @@ public:
 private:
     void FitEntry(KeyEntry& entry, const KeyEntry& last);
     void ReleaseIfHidden();
+    // While a key is held the keyboard watches the focus: a focus change with no mouse button
+    // down means the release was lost (another window took the mouse), so the key is let go.
+    void globalFocusChanged(juce::Component* focusedComponent) override;
+    void WatchFocus(bool watch);
 
     DeclarativeUI::IParameterControllerGenerator* mControllerGenerator;
     std::map<uint32_t, KeyEntry> mKeyTable;
@@ -87,6 +93,7 @@ private:
     int32_t mFirstNote;
     int32_t mXOrigin = 0;
     bool mStacking;
+    bool mWatchingFocus = false;
 };
 
 } // namespace JuceTessolyLib

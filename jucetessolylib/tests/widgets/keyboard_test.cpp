@@ -181,6 +181,23 @@ TEST_F(KeyboardTest, ClosingTheEditorMidPressReleasesTheKey) {
     }
 }
 
+TEST_F(KeyboardTest, LostReleaseLetsGoAtTheNextFocusChange) {
+    auto keyboard = Make(WriteKeySet("lost", {60, 61}), 60, 2);
+    Stage stage(*keyboard);
+    juce::TextEditor elsewhere;
+    TestWindow other(elsewhere, {300, 0});
+    elsewhere.setSize(50, 20);
+    stage.mouse.Press(stage.mouse.PointOf(*keyboard, {5, 30}));
+    ASSERT_EQ(keyboard->GetCurrentKey(), 60);
+    // Another window takes the mouse: the button is up, but the keyboard never heard it.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    elsewhere.grabKeyboardFocus();
+    PumpMessages(20);
+    EXPECT_EQ(keyboard->GetCurrentKey(), -1);
+    EXPECT_EQ(Writes().back(), Write(kFirstParam, 0));
+    EXPECT_EQ(generator.OpenGestures(), 0);
+}
+
 TEST_F(KeyboardTest, FitStretchesTheSetToTheKeyboard) {
     auto keyboard = Make(WriteKeySet("fit", {60, 61, 62, 63}), 60, 4, true, 200, 60);
     // Down extent: 3 * 20 + 2 + 20 = 82; the highest key's down image ends at the right edge.
