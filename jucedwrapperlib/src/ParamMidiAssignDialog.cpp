@@ -93,9 +93,14 @@ ParamMidiAssignDialog::ParamMidiAssignDialog(WrapperLib::IParamManager* paramMan
     mUnassignButton->addListener(this);
     mRelativeToggle->addListener(this);
     setSize(kWidth, kHeight);
-    if (mParamManager != nullptr) {
-        mParamManager->GetParamInterface(Ids::kParamIdMidiAssign)->AddListener(this);
-        mParamManager->GetParamInterface(Ids::kParamIdMidiAssignmentChanged)->AddListener(this);
+    // A content description without the learn parameters gives an editor without MIDI learn.
+    try {
+        if (mParamManager != nullptr) {
+            mParamManager->GetParamInterface(Ids::kParamIdMidiAssign)->AddListener(this);
+            mParamManager->GetParamInterface(Ids::kParamIdMidiAssignmentChanged)->AddListener(this);
+        }
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION, "no MIDI learn: ", e.what());
     }
 }
 

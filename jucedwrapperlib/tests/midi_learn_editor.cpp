@@ -225,6 +225,36 @@ TEST_F(LearnTest, UnassignRelativeAndCloseDoWhatTheyShow)
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(upper), 0.25);
 }
 
+TEST_F(LearnTest, TheViewShowsThePanelOnlyBesideAnEnabledWidgetOfItsOwnTree)
+{
+    const uint32_t upper = ParamId("UpperFt1");
+    const uint32_t lower = ParamId("LowerFt1");
+    SmartComponent& drawbar = Widget("UpperDrawbar1");
+    struct Case {
+        const char* what;
+        void* context;
+        bool enabled;
+    };
+    SmartComponent stranger("NotInTheEditor");
+    for (const Case& c : {Case{"disabled widget", &drawbar, false}, Case{"widget of no editor", &stranger, true},
+                          Case{"no widget", nullptr, true}}) {
+        SCOPED_TRACE(c.what);
+        drawbar.setEnabled(c.enabled);
+        mView->CloseMidiAssignDialog();
+        mView->OpenMidiAssignDialog(lower, nullptr);
+        mView->OpenMidiAssignDialog(upper, c.context);
+        // Set and refreshed, but not shown.
+        EXPECT_EQ(Dialog().GetShownParameter(), static_cast<int32_t>(upper));
+        EXPECT_EQ(Dialog().GetParameterNameLabel().getText(), "UpperFt1");
+        EXPECT_FALSE(Dialog().isVisible());
+    }
+    drawbar.setEnabled(true);
+    mView->OpenMidiAssignDialog(upper, &drawbar);
+    EXPECT_TRUE(Dialog().isVisible());
+    mView->CloseMidiAssignDialog();
+    EXPECT_FALSE(Dialog().isVisible());
+}
+
 TEST_F(LearnTest, ThePanelsBackgroundLetsClicksThrough)
 {
     LearnOn();
