@@ -2,6 +2,8 @@
 // editor has the layout's size and paints inside the host's window.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros collide with its names.
@@ -22,9 +24,8 @@ constexpr int kLayoutHeight = 240;
 
 std::string MakeFolder(const char* tag)
 {
-    std::string pattern = std::string("/tmp/zem_juce_editor_") + tag + "_XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder(std::string("zem_juce_editor_") + tag + "_");
+    return !made.empty() ? made : std::string("/tmp");
 }
 
 // The bundle with the test layout, in a private folder.
@@ -33,7 +34,11 @@ std::string PrivateBundle()
     const fs::path bundle = fs::path(MakeFolder("bundle")) / "Zem V.vst3";
     const fs::path binary = bundle / "Contents" / "x86_64-linux";
     fs::create_directories(binary);
-    for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml"})
+    // The libraries as links: the module is some 100 MB.
+    for (const char* f : {"Zem V.so", "ZemProcessor.so"})
+        if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
+            fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
+    for (const char* f : {"Zem V.xml", "plugin.prefmidi.xml"})
         if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
             fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
     fs::copy_file(fs::path(ZEM_TEST_FIXTURES) / "test_layout.xml", binary / "Zem V_gui.xml");

@@ -31,9 +31,8 @@ namespace TestPlugin = Tessoly::TestPlugin;
 namespace {
 // A private data folder before the log engine exists: a developer's own "log.conf" stays out.
 const std::string kDataFolder = [] {
-    char pattern[] = "/tmp/zem_vst2_data_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    const std::string folder = made ? made : "/tmp";
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_vst2_data_");
+    const std::string folder = !made.empty() ? made : "/tmp";
     setenv("TESSOLY_DATA_DIR", (folder + "/").c_str(), 1);
     return folder;
 }();

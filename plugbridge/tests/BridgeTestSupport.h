@@ -3,6 +3,7 @@
 // found), installing the built module or a VST2 effect where the bridge looks, a log capture,
 // and signal checks for rendered audio.
 #include "basictools/CLog.h"
+#include "basictools/tests/support/TempFolder.h"
 #include "platform/aax/host/AaxTestHost.h"
 
 #include <gtest/gtest.h>
@@ -22,30 +23,16 @@ namespace BridgeTest {
 
 namespace fs = std::filesystem;
 
+// A fresh folder below the system's temporary folder, removed when the test program ends.
 inline std::string MakeTempFolder(const std::string& tag) {
-    std::string pattern = "/tmp/zem_plugbridge_" + tag + "_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_plugbridge_" + tag + "_");
+    return !made.empty() ? made : std::string("/tmp");
 }
-
-// Removes the program's private home when it ends.
-struct RemovedAtExit {
-    std::string path;
-    ~RemovedAtExit() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove_all(path, ignored);
-    }
-};
 
 // A fresh HOME and data folder, set before anything reads them, removed when the program ends.
 inline const std::string& PrivateHome() {
-    static RemovedAtExit cleanup;
     static const std::string home = [] {
         const std::string h = MakeTempFolder("home");
-        cleanup.path = h;
         setenv("HOME", h.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         fs::create_directories(h + "/data");

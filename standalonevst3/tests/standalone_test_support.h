@@ -7,6 +7,8 @@
 
 #include "null_audio_device.h"
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <gtest/gtest.h>
@@ -23,37 +25,12 @@
 
 namespace StandaloneTest {
 
-// The folders made by MakeTempFolder, removed when the test program ends.
-class TempFolderSweeper {
-public:
-    ~TempFolderSweeper()
-    {
-        for (const std::string& folder : mFolders) {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        }
-    }
-    void Add(const std::string& folder) { mFolders.push_back(folder); }
-
-private:
-    std::vector<std::string> mFolders;
-};
-
-inline TempFolderSweeper& Sweeper()
-{
-    static TempFolderSweeper sweeper;
-    return sweeper;
-}
-
+// A fresh folder below the system's temporary folder, removed when the test program ends.
 inline std::string MakeTempFolder(const std::string& tag)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zem_standalone_" + tag + "_XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    if (made == nullptr)
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_standalone_" + tag + "_");
+    if (made.empty())
         throw std::runtime_error("no temporary folder for " + tag);
-    Sweeper().Add(made);
     return made;
 }
 

@@ -3,11 +3,13 @@
 // the fly, and a listener that collects log lines.
 #include "basictools/CLog.h"
 #include "basictools/tests/support/LogLines.h"
+#include "basictools/tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -16,14 +18,21 @@
 
 namespace TestSupport {
 
-// A fresh folder below the system's temporary folder, removed by nobody (tests are short).
+// A fresh folder below the system's temporary folder, removed when the test program ends.
 inline std::string MakeTempFolder(const std::string& tag)
 {
-    std::string pattern = "/tmp/zem_wrapperlib_" + tag + "_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_wrapperlib_" + tag + "_");
+    return !made.empty() ? made : std::string("/tmp");
+}
+
+// Puts the build's bundle file `source` at `target`: a library as a link (a module is some
+// 100 MB, and every test program would copy it), any other file as a copy a test may change.
+inline void PlaceBundleFile(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    if (source.extension() == ".so")
+        std::filesystem::create_symlink(source, target);
+    else
+        std::filesystem::copy_file(source, target);
 }
 
 inline std::string WriteFile(const std::string& folder, const std::string& name, const std::string& text)

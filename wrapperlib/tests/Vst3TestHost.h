@@ -41,7 +41,7 @@ inline int ThreadCount()
     return n;
 }
 
-// The built bundle copied once per test process into a private folder.
+// The built bundle placed once per test process into a private folder.
 inline const std::string& PrivateBundle()
 {
     static const std::string path = [] {
@@ -51,7 +51,7 @@ inline const std::string& PrivateBundle()
         const fs::path target = root / "Zem V.vst3";
         fs::create_directories(target / "Contents" / "x86_64-linux");
         for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml"})
-            fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, target / "Contents" / "x86_64-linux" / f);
+            TestSupport::PlaceBundleFile(fs::path(ZEM_BUNDLE_DIR) / f, target / "Contents" / "x86_64-linux" / f);
         if (fs::exists(source / "Contents" / "preset"))
             fs::copy(source / "Contents" / "preset", target / "Contents" / "preset", fs::copy_options::recursive);
         return target.string();

@@ -87,20 +87,11 @@ const std::string& ModulePath(const std::string& layout)
     static const std::string path = [&] {
         DataFolder();
         const fs::path root = TestSupport::MakeTempFolder("editor_bundle");
-        // The copy (a module of some 70 MB) goes with the program; a mapped library may be removed.
-        static const struct Remover {
-            fs::path folder;
-            ~Remover()
-            {
-                std::error_code ec;
-                fs::remove_all(folder, ec);
-            }
-        } remover{root};
         const fs::path binary = root / "Zem V.vst3" / "Contents" / "x86_64-linux";
         fs::create_directories(binary);
         for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml"})
             if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
-                fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
+                TestSupport::PlaceBundleFile(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
         fs::copy_file(fs::path(ZEM_TEST_FIXTURES) / layout, binary / "Zem V_gui.xml");
         // The images and fonts the build draws lie in the bundle's resources folder.
         const fs::path resources = fs::path(ZEM_BUNDLE_DIR).parent_path() / "resources";

@@ -1,5 +1,7 @@
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdlib>
@@ -21,9 +23,9 @@ void EnsureJuceGui() {
     static auto* gui = [] {
         // A private data folder, so a developer's own "log.conf" never reaches the tests.
         if (std::getenv("TESSOLY_DATA_DIR") == nullptr) {
-            char pattern[] = "/tmp/zem_widgets_data_XXXXXX";
-            if (const char* folder = ::mkdtemp(pattern))
-                ::setenv("TESSOLY_DATA_DIR", (std::string(folder) + "/").c_str(), 1);
+            const std::string folder = Tessoly::Testing::MakeProgramTempFolder("zem_widgets_data_");
+            if (!folder.empty())
+                ::setenv("TESSOLY_DATA_DIR", (folder + "/").c_str(), 1);
         }
         auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
         XSetErrorHandler(IgnoreXError);

@@ -1,5 +1,7 @@
 #include "jucetessolylib/tests/harness/TestImages.h"
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -145,9 +147,8 @@ std::string WritePng(const juce::Image& image, const juce::File& folder, const s
 }
 
 juce::File MakeTempFolder(const std::string& tag) {
-    std::string pattern = "/tmp/zem_widgets_" + tag + "_XXXXXX";
-    const char* made = ::mkdtemp(pattern.data());
-    return juce::File(made != nullptr ? juce::String(made) : juce::String("/tmp"));
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_widgets_" + tag + "_");
+    return juce::File(!made.empty() ? juce::String(made) : juce::String("/tmp"));
 }
 
 } // namespace Testing

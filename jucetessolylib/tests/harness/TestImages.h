@@ -37,7 +37,7 @@ juce::Image MakeSelectorImage(int width, int height);
 
 // Writes `image` as PNG; returns the full path.
 std::string WritePng(const juce::Image& image, const juce::File& folder, const std::string& fileName);
-// A fresh folder below the system's temporary folder.
+// A fresh folder below the system's temporary folder, removed when the test program ends.
 juce::File MakeTempFolder(const std::string& tag);
 
 } // namespace Testing

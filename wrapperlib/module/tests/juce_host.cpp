@@ -2,6 +2,8 @@
 // sounds, a parameter moves and the state comes back.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,9 +18,9 @@ protected:
     static void SetUpTestSuite()
     {
         // A private data folder: no developer's log configuration, nothing written elsewhere.
-        char pattern[] = "/tmp/zem_juce_host_XXXXXX";
-        if (const char* folder = mkdtemp(pattern))
-            setenv("TESSOLY_DATA_DIR", (std::string(folder) + "/").c_str(), 1);
+        const std::string folder = Tessoly::Testing::MakeProgramTempFolder("zem_juce_host_");
+        if (!folder.empty())
+            setenv("TESSOLY_DATA_DIR", (folder + "/").c_str(), 1);
     }
     juce::ScopedJuceInitialiser_GUI mJuce;
 };
