@@ -23,7 +23,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace InstrumentLayout {
 
@@ -34,11 +37,33 @@ constexpr const char* kContentFile = "Zem V.xml";
 constexpr const char* kLayoutFile = "Zem V_gui.xml";
 constexpr const char* kMidiFile = "plugin.prefmidi.xml";
 
+// The folders this program made, removed when it ends (a forked child leaves them to its parent).
+class MadeFolders {
+public:
+    ~MadeFolders()
+    {
+        if (getpid() != mOwner)
+            return;
+        std::error_code ignored;
+        for (const std::string& folder : mFolders)
+            fs::remove_all(folder, ignored);
+    }
+    void Add(const std::string& folder) { mFolders.push_back(folder); }
+
+private:
+    pid_t mOwner = getpid();
+    std::vector<std::string> mFolders;
+};
+
 inline std::string MakeFolder(const std::string& tag)
 {
-    std::string pattern = "/tmp/zem_instrument_" + tag + "_XXXXXX";
+    static MadeFolders folders;
+    std::string pattern = (fs::temp_directory_path() / ("zem_instrument_" + tag + "_XXXXXX")).string();
     const char* made = mkdtemp(pattern.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    if (made == nullptr)
+        return fs::temp_directory_path().string();
+    folders.Add(made);
+    return made;
 }
 
 // The private data folder, with a "log.conf" that sends the editor's errors to "editor.log".
