@@ -111,6 +111,15 @@ protected:
         }
         return true;
     }
+    // Back to `state`, so the set stays small over many iterations.
+    void Restore(const State& state)
+    {
+        for (const std::string& name : mController->GetMIDIConfigNames())
+            mController->RemoveMIDIConfig(name);
+        for (size_t i = 0; i < state.names.size(); ++i)
+            mController->SetMIDIConfig(state.names[i], state.configs[i]);
+        mController->SetCurrentMIDIConfigName(state.current);
+    }
 };
 
 TEST_F(ConfigFuzzTest, AFuzzedFileIsRefusedWholeOrTakenWhole)
@@ -128,10 +137,10 @@ TEST_F(ConfigFuzzTest, AFuzzedFileIsRefusedWholeOrTakenWhole)
     const std::string path = (Bundle().Scratch("fuzz") / "fuzzed.xml").string();
     ScriptedFileChooser chooser;
     int refused = 0;
+    const State before = Take();
     for (int i = 0; i < iterations; ++i) {
         const std::string text = Mutate(seeds[static_cast<size_t>(i) % seeds.size()], random);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        const State before = Take();
         chooser.Choose({juce::File(path)});
         toolbar->Import();
         auto* alert =
@@ -142,6 +151,7 @@ TEST_F(ConfigFuzzTest, AFuzzedFileIsRefusedWholeOrTakenWhole)
             ASSERT_TRUE(Take() == before) << "iteration " << i << ":\n" << text;
         } else {
             ASSERT_TRUE(OnlyAssignableParameters()) << "iteration " << i << ":\n" << text;
+            Restore(before);
         }
         Tessoly::JuceTessolyLib::Testing::PumpMessages(0);
     }
