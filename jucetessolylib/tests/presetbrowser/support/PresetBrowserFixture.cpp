@@ -81,7 +81,7 @@ void DialogScript::timerCallback() {
     if (window == nullptr)
         return;
     auto* dialog = dynamic_cast<TessolyDialog*>(window->getContentComponent());
-    if (dialog == nullptr || dialog == mLast)
+    if (dialog == nullptr || dialog == mLast.getComponent())
         return;
     mLast = dialog;
     mTitles.push_back(dialog->GetTitle());

@@ -88,7 +88,8 @@ private:
     std::deque<Handler> mHandlers;
     std::vector<std::string> mTitles;
     std::vector<std::string> mMessages;
-    TessolyDialog* mLast = nullptr;
+    // Safe: the next dialog may be built where the last one was.
+    juce::Component::SafePointer<TessolyDialog> mLast;
 };
 
 // A toolbar with every button (New optional), as the builder makes it.

@@ -1,0 +1,352 @@
+// The toolbar's actions with their dialogs, clicked through the window's peer and answered by
+// a dialog script, with the preset files on disk checked after each: save, save as with the
+// overwrite question and the factory refusal, the bank and type name rules, a failed save that
+// keeps the modified mark, new from "Init" (or the defaults), delete with its confirmations,
+// import of good, damaged and hostile archives, and export to new and existing files.
+#include "jucetessolylib/tests/presetbrowser/support/PresetBrowserFixture.h"
+
+#include "jucetessolylib/src/Preset/PresetImportExport.h"
+#include "jucetessolylib/src/dialogs/OkCancelDialog.h"
+#include "jucetessolylib/tests/harness/InputDriver.h"
+#include "jucetessolylib/tests/harness/LogCapture.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+
+using namespace PresetBrowserTesting;
+using namespace Tessoly::JuceTessolyLib;
+using namespace Tessoly::JuceTessolyLib::Testing;
+
+namespace {
+
+class PresetBrowserDialogs : public PresetManagerFixture {
+protected:
+    void SetUp() override {
+        PresetManagerFixture::SetUp();
+        mToolbar = MakeToolbar(mManager, true, "extension=\"zembank\"");
+        mWindow = std::make_unique<TestWindow>(*mToolbar);
+        mDriver = std::make_unique<InputDriver>(*mWindow);
+    }
+    void TearDown() override {
+        mDriver.reset();
+        mWindow.reset();
+        mToolbar.reset();
+        PresetManagerFixture::TearDown();
+    }
+    void Click(const char* button) { mDriver->Click(mDriver->CentreOf(*mToolbar->GetButton(button))); }
+    // The stored value of a preset as a fresh scan of the disk finds it; -1 when there is none.
+    float StoredDrive(const std::string& bank, const std::string& name) {
+        IPresetManager fresh;
+        fresh.mPresetRoot = mManager.mPresetRoot;
+        fresh.Refresh();
+        PresetData data;
+        for (const auto& p : fresh.mPresetList)
+            if (!p.mId.mIsFactory && p.mId.mBank == bank && p.mId.mName == name)
+                return p.mHostValues.at("Drive");
+        return -1.0f;
+    }
+    void Edit(float drive) {
+        Params().mValues[kDrive] = drive;
+        mManager.SetParameterModified(kDrive);
+        PumpMessages();
+    }
+    std::unique_ptr<TessolyToolbarPreset> mToolbar;
+    std::unique_ptr<TestWindow> mWindow;
+    std::unique_ptr<InputDriver> mDriver;
+};
+
+TEST_F(PresetBrowserDialogs, SaveOnAStoredUserPresetWritesAtOnceWithoutADialog) {
+    LoadCurrent("Mine", "Warm");
+    Edit(0.77f);
+    DialogScript script;
+    Click(TessolyToolbarPreset::kSaveButton);
+    EXPECT_TRUE(script.Titles().empty());
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", "Warm"), 0.77f);
+    EXPECT_EQ(mManager.GetModifiedMark(), "");
+    EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Warm");
+}
+
+TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName) {
+    LoadCurrent("Jazz", "Blues");
+    Edit(0.33f);
+    DialogScript script;
+    std::string proposedBank, proposedName;
+    script.Then(DialogScript::Check(
+        [&](TessolyDialog& d) {
+            proposedBank = d.GetComboBox("bank")->getText().toStdString();
+            proposedName = d.GetTextEditor("preset")->getText().toStdString();
+        },
+        DialogScript::SaveAs("Rock", "Lead", "Drive")));
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kSaveButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Save Preset As...", "Existing Factory file"}));
+    EXPECT_EQ(proposedBank, "Default");
+    EXPECT_EQ(proposedName, "Blues_1") << "a name no cached preset has";
+    EXPECT_FALSE(juce::File(UserFile("Rock", "Drive")).exists());
+    EXPECT_EQ(mManager.GetModifiedMark(), "*");
+
+    // A free name in the user's bank is written.
+    script.Then(DialogScript::SaveAs("Live", "Lead", "Blues Mine"));
+    Click(TessolyToolbarPreset::kSaveButton);
+    EXPECT_FLOAT_EQ(StoredDrive("Live", "Blues Mine"), 0.33f);
+    EXPECT_EQ(mManager.mCurrentPreset.mId.ToString(), "p : Blues Mine b : Live t : Lead (User)");
+}
+
+TEST_F(PresetBrowserDialogs, SaveAsOverAStoredPresetAsksFirst) {
+    LoadCurrent("Mine", "Warm");
+    Edit(0.66f);
+    DialogScript script;
+    script.Then(DialogScript::SaveAs("", "", "Soft"));
+    script.Then(DialogScript::Cancel());
+    Click(TessolyToolbarPreset::kSaveAsButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Save Preset As...", "Overwrite existing file ?"}));
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", "Soft"), 0.1f) << "cancelled: untouched";
+
+    script.Then(DialogScript::SaveAs("", "", "Soft"));
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kSaveAsButton);
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", "Soft"), 0.66f);
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", "Warm"), 0.4f) << "the preset saved from stays as it was";
+}
+
+TEST_F(PresetBrowserDialogs, BankAndTypeNamesFollowTheNameRules) {
+    struct Case {
+        std::string bank, type;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Live", "Lead", true},
+        {std::string(32, 'b'), std::string(32, 't'), true},
+        {"", "Lead", false},
+        {std::string(33, 'b'), "Lead", false},
+        {".", "Lead", false},
+        {"..", "Lead", false},
+        {"a/b", "Lead", false},
+        {"a\\b", "Lead", false},
+        {"tab\there", "Lead", false},
+        {".hidden", "Lead", false},
+        {"Live", "", false},
+        {"Live", std::string(33, 't'), false},
+        {"Live", "bell\a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bank '" + c.bank + "' type '" + c.type + "'");
+        const bool accepted = TessolyToolbarPreset::CheckBankName(c.bank).empty() &&
+                              TessolyToolbarPreset::CheckTypeName(c.type).empty();
+        EXPECT_EQ(accepted, c.accepted);
+    }
+
+    // In the dialog: a refused bank keeps it open with the reason; nothing is written.
+    LoadCurrent("Mine", "Warm");
+    DialogScript script;
+    std::string shown;
+    bool stillOpen = false;
+    script.Then([&](TessolyDialog& d) {
+        DialogScript::SaveAs(std::string(40, 'x'), "Lead", "Long Bank")(d);
+        juce::Timer::callAfterDelay(100, [&shown, &stillOpen, &d] {
+            stillOpen = d.IsOpen();
+            shown = d.GetMessageLabel().getText().toStdString();
+            DialogScript::Cancel()(d);
+        });
+    });
+    Click(TessolyToolbarPreset::kSaveAsButton);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(shown, "A bank name must have 1 to 32 characters");
+    EXPECT_FALSE(juce::File(mManager.mPresetRoot + "/User/" + std::string(40, 'x')).exists());
+}
+
+TEST_F(PresetBrowserDialogs, AFailedSaveIsShownAndKeepsTheModifiedMark) {
+    // A file where the bank folder would go: the save cannot create it.
+    ASSERT_TRUE(juce::File(mManager.mPresetRoot + "/User/Blocked").create());
+    LoadCurrent("Mine", "Warm");
+    Edit(0.5f);
+    DialogScript script;
+    script.Then(DialogScript::SaveAs("Blocked", "Lead", "Lost"));
+    script.Then(DialogScript::Ok());
+    LogCapture log;
+    Click(TessolyToolbarPreset::kSaveAsButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Save Preset As...", "Save failed"}));
+    EXPECT_NE(script.Messages()[1].find("Lost could not be saved"), std::string::npos) << script.Messages()[1];
+    EXPECT_EQ(mManager.GetModifiedMark(), "*");
+    EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Warm*");
+}
+
+TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromInit) {
+    LoadCurrent("Mine", "Warm");
+    Edit(0.9f);
+    DialogScript script;
+    script.Then(DialogScript::Cancel());
+    Click(TessolyToolbarPreset::kNewButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"New Preset"}));
+    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Warm");
+
+    std::string proposed;
+    script.Then(DialogScript::Ok());
+    script.Then(DialogScript::Check(
+        [&](TessolyDialog& d) { proposed = d.GetTextEditor("preset")->getText().toStdString(); },
+        DialogScript::SaveAs("Mine", "Lead", "Fresh")));
+    Click(TessolyToolbarPreset::kNewButton);
+    EXPECT_EQ(proposed, "New Preset");
+    EXPECT_EQ(script.Titles().back(), "New Preset...");
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", "Fresh"), 0.5f) << "the Init values";
+    EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.5f);
+    EXPECT_EQ(mManager.mCurrentPreset.mId.ToString(), "p : Fresh b : Mine t : Lead (User)");
+    EXPECT_EQ(mManager.GetModifiedMark(), "");
+    EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Fresh");
+}
+
+TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults) {
+    auto* descriptors = Tessoly::WrapperLib::ParameterDescriptors::GetInstance();
+    const std::map<std::string, float> defaults = {{"NewDrive", 0.25f}, {"NewUpper", 0.35f}, {"NewLower", 0.45f}};
+    FakeParams& params = Params();
+    params.mNames.clear();
+    params.mValues.clear();
+    for (const auto& [name, value] : defaults) {
+        Tessoly::WrapperLib::ParameterDescriptor d;
+        d.mName = name;
+        d.mDefaultValNorm = value;
+        descriptors->AddVstDescriptor(d, false);
+        uint32_t id = 0;
+        ASSERT_TRUE(descriptors->FindParamId(name, id));
+        params.mNames[id] = name;
+        params.mValues[id] = 0.0f;
+    }
+    ASSERT_EQ(params.GetParamIds(), (std::vector<uint32_t>{0, 1, 2})) << "the bridge's ids are the declared ones";
+    ASSERT_TRUE(juce::File(mManager.mPresetRoot + "/Factory/Jazz/Init").deleteFile());
+    mManager.Refresh();
+    LoadCurrent("Mine", "Warm");
+    DialogScript script;
+    script.Then(DialogScript::SaveAs("Mine", "Lead", "Blank"));
+    Click(TessolyToolbarPreset::kNewButton);
+    PresetData blank;
+    ASSERT_TRUE(mManager.mPresetList.Find("Mine", "Blank", blank));
+    EXPECT_EQ(blank.mHostValues, defaults);
+}
+
+TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle) {
+    ScriptedPopupMenu menu;
+    DialogScript script;
+    LoadCurrent("Mine", "Warm");
+    menu.Choose(PresetPopupMenu::kDeletePreset);
+    script.Then(DialogScript::Cancel());
+    Click(TessolyToolbarPreset::kPresetButton);
+    EXPECT_TRUE(juce::File(UserFile("Mine", "Warm")).existsAsFile()) << "cancelled";
+
+    menu.Choose(PresetPopupMenu::kDeletePreset);
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kPresetButton);
+    EXPECT_FALSE(juce::File(UserFile("Mine", "Warm")).exists());
+    PresetData gone;
+    EXPECT_FALSE(mManager.mPresetList.Find("Mine", "Warm", gone));
+
+    // Soft is used by the multi Combo: a second question names it.
+    LoadCurrent("Mine", "Soft");
+    menu.Choose(PresetPopupMenu::kDeletePreset);
+    script.Then(DialogScript::Ok());
+    script.Then(DialogScript::Cancel());
+    Click(TessolyToolbarPreset::kPresetButton);
+    ASSERT_EQ(script.Titles().size(), 4u);
+    EXPECT_EQ(script.Titles()[3], "Deleting on other presets");
+    EXPECT_NE(script.Messages()[3].find("Combo on bank Mine"), std::string::npos) << script.Messages()[3];
+    EXPECT_TRUE(juce::File(UserFile("Mine", "Soft")).existsAsFile());
+
+    // The bank: its folder goes, the factory banks stay.
+    menu.Choose(PresetPopupMenu::kDeleteBank);
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kBankButton);
+    EXPECT_FALSE(juce::File(mManager.mPresetRoot + "/User/Mine").exists());
+    EXPECT_TRUE(juce::File(mManager.mPresetRoot + "/Factory/Jazz/Blues").existsAsFile());
+}
+
+TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder) {
+    const juce::File archives = mRoot.getSiblingFile(mRoot.getFileName() + "_archives");
+    ASSERT_TRUE(archives.createDirectory());
+    PresetList friendly;
+    friendly.Add(MakePreset("Friends", "Church", "Pad", false, 0.11f));
+    friendly.Add(MakePreset("Friends", "Club", "Lead", false, 0.12f));
+    const juce::File good = archives.getChildFile("friends.zembank");
+    ASSERT_TRUE(ExportPresetsToZip(good.getFullPathName().toStdString(), friendly));
+    PresetList hostile;
+    hostile.Add(MakePreset("../../escaped", "../../../x", "Pad", false, 0.13f));
+    const juce::File evil = archives.getChildFile("evil.zembank");
+    ASSERT_TRUE(ExportPresetsToZip(evil.getFullPathName().toStdString(), hostile)) << "the archive carries the names";
+    const juce::File damaged = archives.getChildFile("damaged.zembank");
+    ASSERT_TRUE(damaged.replaceWithText("PK\x03\x04 this is not really an archive"));
+
+    ScriptedFileChooser chooser;
+    DialogScript script;
+    chooser.Choose({good});
+    Click(TessolyToolbarPreset::kImportButton);
+    ASSERT_EQ(chooser.Requests().size(), 1u);
+    EXPECT_EQ(chooser.Requests()[0].title, "Import Presets");
+    EXPECT_EQ(chooser.Requests()[0].filePatterns, "*.zembank;");
+    EXPECT_FLOAT_EQ(StoredDrive("Friends", "Church"), 0.11f);
+    EXPECT_TRUE(script.Titles().empty());
+    bool listed = false;
+    for (const auto& line : Flatten(mToolbar->GetMenu().BuildBankMenu()))
+        listed = listed || line == "Friends/All Types/Club";
+    EXPECT_TRUE(listed) << "the menus show the imported bank at once";
+
+    chooser.Choose({damaged});
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kImportButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Import failed"}));
+
+    chooser.Choose({evil});
+    script.Then(DialogScript::Ok());
+    Click(TessolyToolbarPreset::kImportButton);
+    EXPECT_FALSE(mRoot.getParentDirectory().getChildFile("escaped").exists());
+    EXPECT_FALSE(mRoot.getChildFile("escaped").exists());
+    for (const auto& file : mRoot.findChildFiles(juce::File::findFiles, true))
+        EXPECT_TRUE(file.isAChildOf(mRoot.getChildFile("User")) || file.isAChildOf(mRoot.getChildFile("Factory")))
+            << file.getFullPathName();
+    archives.deleteRecursively();
+}
+
+TEST_F(PresetBrowserDialogs, ExportWritesNewFilesAndReplacesAConfirmedOneWhole) {
+    const juce::File folder = mRoot.getSiblingFile(mRoot.getFileName() + "_export");
+    ASSERT_TRUE(folder.createDirectory());
+    LoadCurrent("Mine", "Warm");
+    ScriptedPopupMenu menu;
+    ScriptedFileChooser chooser;
+    DialogScript script;
+
+    const juce::File bank = folder.getChildFile("mine.zembank");
+    menu.Choose(1);
+    chooser.Choose({bank});
+    Click(TessolyToolbarPreset::kExportButton);
+    ASSERT_EQ(chooser.Requests().size(), 1u);
+    EXPECT_EQ(chooser.Requests()[0].title, "Export Bank User/Mine");
+    EXPECT_EQ(chooser.Requests()[0].filePatterns, "*.zembank");
+    EXPECT_TRUE(chooser.Requests()[0].forSaving);
+    PresetList read = ImportPresetFile(bank.getFullPathName().toStdString());
+    std::set<std::string> names;
+    for (const auto& p : read)
+        names.insert(p.mId.mName);
+    EXPECT_EQ(names, (std::set<std::string>{"Combo", "Soft", "Warm"}));
+
+    // The chooser asked about the existing file and the user said yes: it is replaced whole.
+    const juce::File existing = folder.getChildFile("warm.zembank");
+    ASSERT_TRUE(existing.replaceWithText("an older file"));
+    menu.Choose(2);
+    chooser.Choose({existing});
+    Click(TessolyToolbarPreset::kExportButton);
+    EXPECT_EQ(chooser.Requests()[1].title, "Export Preset User/Mine/Warm");
+    read = ImportPresetFile(existing.getFullPathName().toStdString());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].mId.mName, "Warm");
+    EXPECT_TRUE(script.Titles().empty());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              2);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles, ".*"), 0) << "no temporary file left";
+
+    // "Current Preset" is offered only for a preset with a name.
+    mManager.SetCurrentPreset(PresetDataId());
+    menu.Choose(0);
+    Click(TessolyToolbarPreset::kExportButton);
+    const auto& items = menu.Shown().back();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_FALSE(items[1].enabled);
+    folder.deleteRecursively();
+}
+
+} // namespace
