@@ -29,20 +29,20 @@ uint32_t Rgb(uint32_t argb)
     return argb & 0xffffffu;
 }
 
-class InputTest : public ::testing::Test {
+class InputTest : public EditorTest::FactoryTest {
 protected:
     void SetUp() override
     {
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
+        FactoryTest::SetUp();
+        if (HasFatalFailure())
+            return;
         mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
         ASSERT_TRUE(mEditor->Ok());
     }
     void TearDown() override
     {
         mEditor.reset();
-        if (mFactory != nullptr)
-            mFactory->release();
+        FactoryTest::TearDown();
     }
 
     uint32_t PixelAt(int x, int y)
@@ -53,8 +53,6 @@ protected:
         return x < w && y < h ? pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] : 0;
     }
 
-    IPluginFactory* mFactory = nullptr;
-    std::string mError;
     std::unique_ptr<EditorInstance> mEditor;
 };
 

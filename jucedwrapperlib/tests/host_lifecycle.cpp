@@ -13,21 +13,7 @@ namespace {
 constexpr const char* kRuntimeStarted = "starting the GUI runtime";
 constexpr const char* kRuntimeEnded = "ending the GUI runtime";
 
-class LifecycleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
-    }
-    void TearDown() override
-    {
-        if (mFactory != nullptr)
-            mFactory->release();
-    }
-    IPluginFactory* mFactory = nullptr;
-    std::string mError;
-};
+class LifecycleTest : public EditorTest::FactoryTest {};
 
 class TwoEditorsTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
 

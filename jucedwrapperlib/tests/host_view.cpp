@@ -13,21 +13,7 @@ namespace {
 
 constexpr uint32_t kUnpainted = 0xff00ff; // the host window's own background
 
-class ViewTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
-    }
-    void TearDown() override
-    {
-        if (mFactory != nullptr)
-            mFactory->release();
-    }
-    IPluginFactory* mFactory = nullptr;
-    std::string mError;
-};
+class ViewTest : public EditorTest::FactoryTest {};
 
 TEST_F(ViewTest, EmbedsInTheHostWindowAndPaints)
 {

@@ -4,6 +4,8 @@
 #include "EditorTestHost.h"
 #include "Vst3TestHost.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -26,6 +28,23 @@ int ThreadCount();
 int OpenDescriptorCount();
 // The loaded module's factory (a new reference), or null with `error` set.
 Steinberg::IPluginFactory* CreateFactory(std::string& error);
+
+// A test holding the loaded module's factory; set-up fails the test without one.
+class FactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mFactory = CreateFactory(mError);
+        ASSERT_NE(mFactory, nullptr) << mError;
+    }
+    void TearDown() override
+    {
+        if (mFactory != nullptr)
+            mFactory->release();
+    }
+    Steinberg::IPluginFactory* mFactory = nullptr;
+    std::string mError;
+};
 
 // One instance with a host window and a frame; OpenEditor creates, frames and attaches its view.
 class EditorInstance {

@@ -289,7 +289,7 @@ void SmartComponent::paint(juce::Graphics& g) {
 
 // ---- images -------------------------------------------------------------------------------
 
-void SmartComponent::ReloadImage(SkinnedImage& image, const std::string& skin) {
+void ReloadImage(SkinnedImage& image, const std::string& skin) {
     if (image.mPath.empty()) {
         if (skin.empty())
             image.mImage = juce::Image();

@@ -58,6 +58,10 @@ struct SkinnedImage {
     juce::Image mImage;
 };
 
+// Loads `image` for `skin` ("" = the default skin). A valid image keeps its size across skins;
+// without a path, only the default skin clears it.
+void ReloadImage(SkinnedImage& image, const std::string& skin);
+
 class SmartComponent : public juce::Component, public Slots, public Signals {
 public:
     // Bits of the debug flags.
@@ -245,7 +249,6 @@ protected:
     uint32_t mDebugFlags = 0;
 
 private:
-    void ReloadImage(SkinnedImage& image, const std::string& skin);
     std::string DescribeEvent(const char* word, const juce::MouseEvent& event) const;
     void RegisterSignalsAndSlots();
 };

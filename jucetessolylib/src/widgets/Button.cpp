@@ -29,23 +29,6 @@ bool ReadImagePath(const XmlNode* node, const std::string& attributeName,
     return true;
 }
 
-// As the smart component reloads its own images: a valid image keeps its size across skins.
-void ReloadStateImage(DeclarativeUI::SkinnedImage& image, const std::string& skin) {
-    if (image.mPath.empty()) {
-        if (skin.empty())
-            image.mImage = juce::Image();
-        return;
-    }
-    const bool hadImage = image.mImage.isValid();
-    const int oldWidth = image.mImage.getWidth();
-    const int oldHeight = image.mImage.getHeight();
-    juce::Image loaded = TessolyImageManager::GetInstance()->GetImage(image.mPath, skin);
-    if (hadImage && loaded.isValid())
-        image.mImage = loaded.rescaled(oldWidth, oldHeight, juce::Graphics::mediumResamplingQuality);
-    else
-        image.mImage = loaded;
-}
-
 DeclarativeUI::SkinnedImage Unnamed(const juce::Image& image) { return DeclarativeUI::SkinnedImage{std::string(), image}; }
 } // namespace
 
@@ -170,10 +153,10 @@ void Button::CheckStateImages() {
 void Button::InitAfterChildrenBuilt() { CheckStateImages(); }
 
 void Button::ReloadSkin(const std::string& skin) {
-    ReloadStateImage(mOn, skin);
-    ReloadStateImage(mOff, skin);
-    ReloadStateImage(mHoverOn, skin);
-    ReloadStateImage(mHoverOff, skin);
+    DeclarativeUI::ReloadImage(mOn, skin);
+    DeclarativeUI::ReloadImage(mOff, skin);
+    DeclarativeUI::ReloadImage(mHoverOn, skin);
+    DeclarativeUI::ReloadImage(mHoverOff, skin);
     SmartComponent::ReloadSkin(skin);
 }
 

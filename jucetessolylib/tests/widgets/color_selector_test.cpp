@@ -4,6 +4,7 @@
 #include "jucetessolylib/src/widgets/ColorSelector.h"
 #include "jucetessolylib/src/widgets/KeyState.h"
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
+#include "jucetessolylib/tests/harness/HeldKeys.h"
 #include "jucetessolylib/tests/harness/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,6 @@ using namespace Tessoly::JuceTessolyLib::Testing;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 
 namespace {
-class HeldKeys : public KeyStateReader {
-public:
-    HeldKeys() { KeyStateReader::Set(this); }
-    ~HeldKeys() override { KeyStateReader::Set(nullptr); }
-    bool IsKeyDown(int keyCode) override { return mDown.count(keyCode) != 0; }
-    void Hold(std::set<int> keys) { mDown = std::move(keys); }
-
-private:
-    std::set<int> mDown;
-};
-
 // A widget that counts the colour changes it is told of.
 class Painted : public SmartComponent {
 public:

@@ -5,6 +5,7 @@
 #include "jucetessolylib/src/widgets/KeyState.h"
 #include "jucetessolylib/src/widgets/SCList.h"
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
+#include "jucetessolylib/tests/harness/HeldKeys.h"
 #include "jucetessolylib/tests/harness/InputDriver.h"
 #include "jucetessolylib/tests/harness/LogCapture.h"
 
@@ -21,18 +22,6 @@ using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 namespace {
 constexpr int kItemHeight = 10;
 constexpr int kWidth = 120;
-
-// Answers "is this key down?" from a set the test holds, for its lifetime.
-class HeldKeys : public KeyStateReader {
-public:
-    HeldKeys() { KeyStateReader::Set(this); }
-    ~HeldKeys() override { KeyStateReader::Set(nullptr); }
-    bool IsKeyDown(int keyCode) override { return mDown.count(keyCode) != 0; }
-    void Hold(std::set<int> keys) { mDown = std::move(keys); }
-
-private:
-    std::set<int> mDown;
-};
 
 // A list named "L" with `count` layout items (each with a clean child), shown and focused in a
 // window; every "SCList_LastActive" / "SCList_CleanItem" is recorded.
