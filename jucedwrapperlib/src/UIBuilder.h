@@ -132,6 +132,7 @@ private:
 
     void RegisterStandardWidgets();
     void RegisterMeterAndDataWidgets();
+    void RegisterPresetBrowserWidgets();
     std::unique_ptr<SmartComponent> CreateWidget(const XmlNode* node, const std::string& tag, const std::string& title,
                                                  bool& buildChildren);
     void BuildOneComponent(const XmlNode* child, const std::string& tag, const std::string& title,

@@ -121,6 +121,7 @@ void UIBuilder::RegisterStandardWidgets()
     RegisterWidget(L::kNodeAboutPanel,
                    [](const XmlNode*, const std::string& title) { return std::make_unique<AboutPanel>(title); });
     RegisterMeterAndDataWidgets();
+    RegisterPresetBrowserWidgets();
 }
 
 std::unique_ptr<SmartComponent> UIBuilder::CreateWidget(const XmlNode* node, const std::string& tag,

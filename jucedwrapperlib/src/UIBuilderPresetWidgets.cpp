@@ -1,0 +1,29 @@
+// The layout tags of the preset browser: the toolbar, preset slots, multi-loader and live map,
+// each made over the editor's preset manager.
+#include "jucedwrapperlib/src/UIBuilder.h"
+
+#include "jucetessolylib/src/PresetBrowser/PresetLiveMapComponent.h"
+#include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
+#include "jucetessolylib/src/PresetBrowser/PresetMultiLoaderComponent.h"
+#include "jucetessolylib/src/PresetBrowser/TessolyToolbarPreset.h"
+
+namespace Tessoly::JuceTessolyLib::DeclarativeUI {
+
+void UIBuilder::RegisterPresetBrowserWidgets()
+{
+    RegisterWidget("toolbar_preset", [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(JuceTessolyLib::TessolyToolbarPreset::CreateFromXML(node, title, mPresetManager));
+    });
+    RegisterWidget("presetloader", [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(JuceTessolyLib::PresetLoaderComponent::CreateFromXML(node, title, mPresetManager));
+    });
+    RegisterWidget("presetmultiloader", [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(JuceTessolyLib::PresetMultiLoaderComponent::CreateFromXML(node, title, mPresetManager));
+    });
+    RegisterWidget("presetlivemap", [this](const XmlNode* node, const std::string& title) {
+        return std::unique_ptr<SmartComponent>(
+            JuceTessolyLib::PresetLiveMapComponent::CreateFromXML(node, title, mPresetManager, mConstants));
+    });
+}
+
+} // namespace Tessoly::JuceTessolyLib::DeclarativeUI
