@@ -229,20 +229,25 @@ private:
     Vst::HostApplication* mHost;
 };
 
+// A loader of the module at `path` that is never unloaded (the caller keeps it for the
+// process), or null with `error` set.
+inline Tessoly::Vst3::Host::ModuleLoader* LoadModuleForGood(const std::string& path, std::string& error)
+{
+    auto* loader = new Tessoly::Vst3::Host::ModuleLoader();
+    if (!loader->Load(path, error)) {
+        delete loader;
+        return nullptr;
+    }
+    return loader;
+}
+
 // The module, loaded once per test process and kept loaded: its process-wide caches stay
-// reachable, so the leak checker sees only what an instance really loses.
+// reachable, so the leak checker sees only what an instance really loses. The engine library
+// is loaded and unloaded by each instance, as in a host: the leak checker sees everything it
+// leaves behind.
 inline Tessoly::Vst3::Host::ModuleLoader* SharedLoader(std::string& error)
 {
-    static Tessoly::Vst3::Host::ModuleLoader* loader = [&] {
-        // The engine library is loaded and unloaded by each instance, as in a host: the leak
-        // checker sees everything it leaves behind.
-        auto* l = new Tessoly::Vst3::Host::ModuleLoader();
-        if (!l->Load(ModulePath(), error)) {
-            delete l;
-            return static_cast<Tessoly::Vst3::Host::ModuleLoader*>(nullptr);
-        }
-        return l;
-    }();
+    static Tessoly::Vst3::Host::ModuleLoader* loader = LoadModuleForGood(ModulePath(), error);
     return loader;
 }
 

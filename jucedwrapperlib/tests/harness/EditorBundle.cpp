@@ -105,14 +105,7 @@ const std::string& ModulePath(const std::string& layout)
 IPluginFactory* CreateFactory(std::string& error)
 {
     // Loaded once and kept: the module's process-wide state lives as long as in a host.
-    static Tessoly::Vst3::Host::ModuleLoader* loader = [&] {
-        auto* l = new Tessoly::Vst3::Host::ModuleLoader();
-        if (!l->Load(ModulePath(), error)) {
-            delete l;
-            return static_cast<Tessoly::Vst3::Host::ModuleLoader*>(nullptr);
-        }
-        return l;
-    }();
+    static Tessoly::Vst3::Host::ModuleLoader* loader = TestHost::LoadModuleForGood(ModulePath(), error);
     return loader != nullptr ? loader->CreateFactory() : nullptr;
 }
 
