@@ -33,6 +33,26 @@ class WidgetPanel : public juce::Component {
 public:
     explicit WidgetPanel(FakeParameterControllerGenerator& generator) {
         uint32_t id = 0;
+        AddDrawbars(generator, id);
+        AddKnobs(generator, id);
+        AddLamps(generator, id);
+        AddFadersAndFields(generator, id);
+        setSize(620, 214);
+    }
+
+    // The panel itself: wood-dark ground and a slot behind each drawbar, as a skin would draw.
+    void paint(juce::Graphics& g) override {
+        g.fillAll(juce::Colour(0xff34302c));
+        g.setColour(juce::Colour(0xff141210));
+        for (int i = 0; i < kDrawbars; ++i)
+            g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(kMargin + i * 34 + 10), kMargin, 6.0f, 140.0f), 3.0f);
+    }
+
+    std::vector<DeclarativeUI::SmartComponent*> widgets;
+
+private:
+    // Each adder defines the parameters of its widgets from `id` on and advances it.
+    void AddDrawbars(FakeParameterControllerGenerator& generator, uint32_t& id) {
         const juce::Colour drawbarColours[kDrawbars] = {
             juce::Colour(0xff7a3b20), juce::Colour(0xff7a3b20), juce::Colour(0xfff0f0e8), juce::Colour(0xfff0f0e8),
             juce::Colour(0xff1a1a1a), juce::Colour(0xfff0f0e8), juce::Colour(0xff1a1a1a), juce::Colour(0xff1a1a1a),
@@ -44,6 +64,9 @@ public:
             fader->setBounds(kMargin + i * 34, kMargin, 26, 140);
             Add(std::move(fader));
         }
+    }
+
+    void AddKnobs(FakeParameterControllerGenerator& generator, uint32_t& id) {
         const juce::Image knobStrip = MakeKnobStrip(kKnobFrames, kKnobSide);
         for (int i = 0; i < 4; ++i) {
             generator.DefineContinuous(id, 0.25f * static_cast<float>(i), "Knob " + std::to_string(i + 1));
@@ -59,7 +82,9 @@ public:
         auto cell = std::make_unique<SliderTogglable>("Cell", knobStrip, kKnobFrames, &generator, id++, lamp);
         cell->setTopLeftPosition(340, kMargin + kKnobSide + 20);
         Add(std::move(cell));
+    }
 
+    void AddLamps(FakeParameterControllerGenerator& generator, uint32_t& id) {
         const struct {
             const char* name;
             bool bistable;
@@ -81,7 +106,9 @@ public:
         plain->CheckStateImages();
         plain->setTopLeftPosition(x, kMargin + kKnobSide + 30);
         Add(std::move(plain));
+    }
 
+    void AddFadersAndFields(FakeParameterControllerGenerator& generator, uint32_t& id) {
         generator.DefineContinuous(id, 0.3f, "Expression");
         auto fader = std::make_unique<Slider>("Expression", MakeHandleImage(20, 28, juce::Colour(0xffb0b0b8)), -1,
                                               &generator, id++, Slider::kHorizontalFader);
@@ -112,21 +139,8 @@ public:
         combo->GetBackgroundImage() = MakeSelectorImage(120, 26);
         combo->SetTextColour(juce::Colour(0xffe8e8e8));
         Add(std::move(combo));
-
-        setSize(620, 214);
     }
 
-    // The panel itself: wood-dark ground and a slot behind each drawbar, as a skin would draw.
-    void paint(juce::Graphics& g) override {
-        g.fillAll(juce::Colour(0xff34302c));
-        g.setColour(juce::Colour(0xff141210));
-        for (int i = 0; i < kDrawbars; ++i)
-            g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(kMargin + i * 34 + 10), kMargin, 6.0f, 140.0f), 3.0f);
-    }
-
-    std::vector<DeclarativeUI::SmartComponent*> widgets;
-
-private:
     template <class W>
     void Add(std::unique_ptr<W> widget) {
         addAndMakeVisible(*widget);
