@@ -60,7 +60,7 @@ void OkCancelDialog::ShowError(const std::string& text, bool enable) {
 }
 
 bool OkCancelDialog::ValidateConfigName() {
-    // The Part's rules first over every field, in their order, then the path rules.
+    // The length rules first over every field, in their order, then the path rules.
     for (const auto& entry : TextFields()) {
         const std::string text = entry.widget->getText().toStdString();
         if (text.empty() || text.size() > static_cast<size_t>(std::max(GetMaxTextLength(), 0))) {
