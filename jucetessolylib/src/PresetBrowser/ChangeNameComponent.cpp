@@ -60,12 +60,18 @@ bool ChangeNameComponent::GetToggleState() const { return mToggle->GetToggleStat
 void ChangeNameComponent::UpdateState() {
     const bool on = GetToggleState();
     CLog::GetInstance()->Notice("gui", on ? "Activate" : "Disable", " button for ChangeNameComponent ", mPresetName);
+    // The field changes quietly: the state signal below reports it once, and a second report
+    // from the field would raise the overwrite warning twice.
+    if (!on && mNameField.getText().toStdString() != mPresetName) {
+        mTypedName = mNameField.getText().toStdString();
+        mNameField.setText(juce::String::fromUTF8(mPresetName.c_str()), false);
+    } else if (on && !mTypedName.empty() && mNameField.getText().toStdString() == mPresetName) {
+        mNameField.setText(juce::String::fromUTF8(mTypedName.c_str()), false);
+    }
     mNameField.setEnabled(on);
     mNameField.setVisible(on);
     if (on && isShowing())
         mNameField.grabKeyboardFocus();
-    if (!on)
-        mNameField.setText(juce::String::fromUTF8(mPresetName.c_str()), true);
     EmitStateChanged();
     resized();
 }

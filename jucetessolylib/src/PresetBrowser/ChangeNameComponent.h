@@ -48,6 +48,8 @@ private:
     juce::TextEditor mNameField;
     DeclarativeUI::SmartComponent mComment{"ChangeNameComponent_Comment"};
     std::string mCommentText;
+    // The new name typed before the row was switched off, given back when it is switched on.
+    std::string mTypedName;
     DeclarativeUI::SignalString mStateChangedSignal;
 };
 
