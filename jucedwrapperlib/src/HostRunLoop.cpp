@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -69,7 +70,7 @@ HostRunLoop::HostRunLoop(Linux::IRunLoop* runLoop) : mRunLoop(runLoop)
 {
     mListener = new FdListener(*this);
     RegisterAll();
-    mRunLoop->registerTimer(this, kTimerIntervalMs);
+    UpdateFallbackTimer();
 }
 
 HostRunLoop::~HostRunLoop() = default;
@@ -92,17 +93,40 @@ void HostRunLoop::FollowDescriptors()
         return;
     const std::vector<int> wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
     const std::set<int> wantedSet(wanted.begin(), wanted.end());
-    for (int fd : mRegistered)
-        if (wantedSet.count(fd) == 0) {
-            if (mInDispatch)
-                mRefreshPending = true;
-            else
-                RegisterAll();
-            return;
-        }
-    for (int fd : wanted)
-        if (mRegistered.count(fd) == 0 && mRunLoop->registerEventHandler(this, fd) == kResultOk)
-            mRegistered.insert(fd);
+    const bool dropped = std::any_of(mRegistered.begin(), mRegistered.end(),
+                                     [&](int fd) { return wantedSet.count(fd) == 0; });
+    if (dropped && mInDispatch)
+        mRefreshPending = true;
+    else if (dropped)
+        RegisterAll();
+    else
+        for (int fd : wanted)
+            if (mRegistered.count(fd) == 0 && mRunLoop->registerEventHandler(this, fd) == kResultOk)
+                mRegistered.insert(fd);
+    UpdateFallbackTimer();
+}
+
+bool HostRunLoop::NeedsFallbackTimer() const
+{
+    if (mRefreshPending)
+        return true;
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        if (mRegistered.count(fd) == 0)
+            return true;
+    return false;
+}
+
+void HostRunLoop::UpdateFallbackTimer()
+{
+    if (mRunLoop == nullptr)
+        return;
+    const bool needed = NeedsFallbackTimer();
+    if (needed && !mTimerRegistered)
+        mTimerRegistered = mRunLoop->registerTimer(this, kTimerIntervalMs) == kResultOk;
+    else if (!needed && mTimerRegistered) {
+        mRunLoop->unregisterTimer(this);
+        mTimerRegistered = false;
+    }
 }
 
 void HostRunLoop::Detach()
@@ -110,7 +134,9 @@ void HostRunLoop::Detach()
     delete mListener;
     mListener = nullptr;
     if (mRunLoop != nullptr) {
-        mRunLoop->unregisterTimer(this);
+        if (mTimerRegistered)
+            mRunLoop->unregisterTimer(this);
+        mTimerRegistered = false;
         mRunLoop->unregisterEventHandler(this);
         mRunLoop = nullptr;
     }
@@ -133,8 +159,8 @@ void PLUGIN_API HostRunLoop::onTimer()
         return;
     if (mRefreshPending)
         RegisterAll();
-    // What the host's loop did not deliver (a host that serves its descriptors late, or one
-    // JUCE added while the host was dispatching), served as JUCE's own loop would.
+    // What the host's loop does not deliver (a descriptor it refused), served as JUCE's own
+    // loop would.
     addRef();
     mInDispatch = true;
     try {
@@ -144,6 +170,8 @@ void PLUGIN_API HostRunLoop::onTimer()
         CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " error in the message loop");
     }
     mInDispatch = false;
+    // Unregistered from inside its own callback once every descriptor is served again.
+    UpdateFallbackTimer();
     release();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Drives the module's JUCE message loop from the host's Linux run loop: every file descriptor
-// JUCE watches gets an event handler (the set is followed as JUCE changes it) and a timer
-// catches what arrived without making a descriptor readable. One per attached view.
+// JUCE watches gets an event handler (the set is followed as JUCE changes it). One per attached
+// view. JUCE's own loop on Linux only waits on these descriptors, so no timer runs while they
+// are all registered: an idle editor wakes only when JUCE has something to do.
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <atomic>
@@ -12,7 +13,8 @@ namespace JucedWrapperLib {
 
 class HostRunLoop final : public Steinberg::Linux::IEventHandler, public Steinberg::Linux::ITimerHandler {
 public:
-    // A fallback only: JUCE's descriptors bring its events; the tick serves what a host delivered late.
+    // The fallback timer, registered only while a descriptor is not served by the host's loop:
+    // one the host refused, or one JUCE dropped while the host was dispatching.
     static constexpr Steinberg::Linux::TimerInterval kTimerIntervalMs = 100;
 
     // Registers with the frame's run loop; null when the frame offers none (logged).
@@ -39,12 +41,16 @@ private:
     // dispatch (a host may be iterating its handlers right then).
     void FollowDescriptors();
     void RegisterAll();
+    // Registers the fallback timer while it is needed and unregisters it once it is not.
+    void UpdateFallbackTimer();
+    bool NeedsFallbackTimer() const;
 
     Steinberg::Linux::IRunLoop* mRunLoop;
     FdListener* mListener = nullptr;
     std::set<int> mRegistered;
     bool mInDispatch = false;
     bool mRefreshPending = false;
+    bool mTimerRegistered = false;
     std::atomic<Steinberg::uint32> mRefCount{1};
 };
 

@@ -83,14 +83,40 @@ TEST_F(ViewTest, RegistersWithTheRunLoopWhileAttachedOnly)
     // JUCE's message queue and its display connection at least.
     EXPECT_GE(editor.Frame().DescriptorCount(), 2u);
     EXPECT_EQ(editor.Frame().HandlerCount(), 1u);
-    EXPECT_EQ(editor.Frame().TimerCount(), 1u);
+    // Every descriptor is served by the host's loop: no timer wakes an idle editor.
+    EXPECT_EQ(editor.Frame().TimerCount(), 0u);
     ASSERT_EQ(editor.View()->removed(), kResultOk);
     EXPECT_EQ(editor.Frame().DescriptorCount(), 0u);
     EXPECT_EQ(editor.Frame().TimerCount(), 0u);
     // Attached again, it registers again.
     ASSERT_EQ(editor.View()->attached(editor.Window().Handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     EXPECT_GE(editor.Frame().DescriptorCount(), 2u);
+    EXPECT_EQ(editor.Frame().TimerCount(), 0u);
+}
+
+TEST_F(ViewTest, ServesDescriptorsTheHostRefusesFromAFallbackTimer)
+{
+    EditorInstance editor(mFactory);
+    ASSERT_TRUE(editor.Ok());
+    editor.Frame().SetRefuseDescriptors(true);
+    ASSERT_EQ(editor.OpenEditor(), kResultOk);
+    EXPECT_EQ(editor.Frame().DescriptorCount(), 0u);
     EXPECT_EQ(editor.Frame().TimerCount(), 1u);
+    ViewRect size;
+    ASSERT_EQ(editor.View()->getSize(&size), kResultOk);
+    editor.Window().Resize(size.getWidth(), size.getHeight());
+    // Only the timer drives JUCE here, and the editor still paints.
+    editor.Frame().Pump(800);
+    int w = 0;
+    int h = 0;
+    const std::vector<uint32_t> pixels = editor.Window().Capture(w, h);
+    ASSERT_FALSE(pixels.empty());
+    size_t unpainted = 0;
+    for (uint32_t p : pixels)
+        unpainted += p == kUnpainted ? 1 : 0;
+    EXPECT_LT(unpainted, pixels.size() / 10);
+    ASSERT_EQ(editor.View()->removed(), kResultOk);
+    EXPECT_EQ(editor.Frame().TimerCount(), 0u);
 }
 
 TEST_F(ViewTest, MovesToANewParentWithoutDuplicates)

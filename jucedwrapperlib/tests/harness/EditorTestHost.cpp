@@ -95,6 +95,8 @@ tresult PLUGIN_API PlugFrame::registerEventHandler(Linux::IEventHandler* handler
 {
     if (handler == nullptr)
         return kInvalidArgument;
+    if (mRefuseDescriptors)
+        return kResultFalse;
     mHandlers.emplace(handler, fd);
     return kResultOk;
 }

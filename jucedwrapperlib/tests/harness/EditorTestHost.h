@@ -30,6 +30,8 @@ public:
     size_t TimerCount() const { return mTimers.size(); }
     int ResizeRequests() const { return mResizeRequests; }
     void SetOfferRunLoop(bool offer) { mOfferRunLoop = offer; }
+    // A host whose loop refuses descriptors (registerEventHandler fails).
+    void SetRefuseDescriptors(bool refuse) { mRefuseDescriptors = refuse; }
 
     // IPlugFrame
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
@@ -58,6 +60,7 @@ private:
     std::vector<Timer> mTimers;
     int mResizeRequests = 0;
     bool mOfferRunLoop = true;
+    bool mRefuseDescriptors = false;
 };
 
 // X11 types without Xlib's macros, which collide with gtest.
