@@ -41,7 +41,7 @@ PresetLiveMapComponent::~PresetLiveMapComponent() {
         SaveToFile(mFilePath);
 }
 
-std::string PresetLiveMapComponent::DefaultFilePath() { return GetDataFolder() + "/" + kFileName; }
+std::string PresetLiveMapComponent::DefaultFilePath() { return GetDataFolder() + kFileName; }
 
 std::unique_ptr<PresetLiveMapComponent>
 PresetLiveMapComponent::CreateFromXML(const XmlNode* node, const std::string& name, IPresetManager* presetManager,
@@ -204,7 +204,7 @@ bool PresetLiveMapComponent::LoadFromFile(const std::string& path) {
     // Read everything first; the rows change only when the whole file was understood.
     std::map<int, PresetDataId> entries;
     try {
-        XmlDocumentHandle document;
+        XmlDocumentHandle document = std::make_unique<XmlDocument>();
         std::string buffer;
         const XmlNode* root = ReadXmlFileRoot(path, document, buffer);
         if (root == nullptr) {
