@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 using namespace Steinberg;
 using EditorTest::EditorInstance;
@@ -12,6 +14,11 @@ using EditorTest::EditorInstance;
 namespace {
 
 constexpr uint32_t kUnpainted = 0xff00ff; // the host window's own background
+
+size_t CountUnpainted(const std::vector<uint32_t>& pixels)
+{
+    return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), kUnpainted));
+}
 
 class ViewTest : public EditorTest::FactoryTest {};
 
@@ -35,9 +42,7 @@ TEST_F(ViewTest, EmbedsInTheHostWindowAndPaints)
     int h = 0;
     const std::vector<uint32_t> pixels = editor.Window().Capture(w, h);
     ASSERT_FALSE(pixels.empty());
-    size_t unpainted = 0;
-    for (uint32_t p : pixels)
-        unpainted += p == kUnpainted ? 1 : 0;
+    const size_t unpainted = CountUnpainted(pixels);
     EXPECT_EQ(unpainted, 0u) << "the editor leaves parts of its area unpainted: " << shot;
 
     editor.CloseEditor();
@@ -111,9 +116,7 @@ TEST_F(ViewTest, ServesDescriptorsTheHostRefusesFromAFallbackTimer)
     int h = 0;
     const std::vector<uint32_t> pixels = editor.Window().Capture(w, h);
     ASSERT_FALSE(pixels.empty());
-    size_t unpainted = 0;
-    for (uint32_t p : pixels)
-        unpainted += p == kUnpainted ? 1 : 0;
+    const size_t unpainted = CountUnpainted(pixels);
     EXPECT_LT(unpainted, pixels.size() / 10);
     ASSERT_EQ(editor.View()->removed(), kResultOk);
     EXPECT_EQ(editor.Frame().TimerCount(), 0u);
