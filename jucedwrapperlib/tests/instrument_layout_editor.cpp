@@ -95,8 +95,8 @@ std::map<std::string, Binding> ExpectedBindings()
         {"AmpMic", {{"AmpMicCombo"}, ""}},
         {"Panic", {{"PanicButton"}, ""}},
         {"AllNotesOff", {{"AllNotesOffButton"}, ""}},
-        {"PrevPreset", {{"PrevPresetButton"}, ""}},
-        {"NextPreset", {{"NextPresetButton"}, ""}},
+        {"PrevPreset", {{"Toolbar_Preset_Previous"}, ""}},
+        {"NextPreset", {{"Toolbar_Preset_Next"}, ""}},
     };
     for (const char* manual : {"Upper", "Lower"}) {
         for (int j = 1; j <= 8; ++j)
