@@ -5,6 +5,7 @@
 // Usage: GenerateImages <resources folder>
 #include "tools/imagegen/ImageCodes.h"
 #include "tools/imagegen/InstrumentArt.h"
+#include "tools/imagegen/WidgetArt.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -103,6 +104,8 @@ std::vector<ImageJob> ImageTable() {
     AddCrossButtons(jobs);
     AddTestImages(jobs);
     for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::InstrumentArtTable(juce::File(ZEM_FONT_DIR)))
+        jobs.push_back({art.path, art.width, art.height, std::move(art.draw)});
+    for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::WidgetArtTable())
         jobs.push_back({art.path, art.width, art.height, std::move(art.draw)});
     return jobs;
 }
