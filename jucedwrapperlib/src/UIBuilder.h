@@ -26,6 +26,9 @@ class Slider;
 class Combobox;
 class TabbedGroup;
 class ButtonControlled;
+class Button;
+struct MatrixBlock;
+struct MatrixColumn;
 } // namespace Tessoly::JuceTessolyLib
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
@@ -122,6 +125,7 @@ protected:
     std::unique_ptr<SmartComponent> ReadDataMessageTextBoxAttributes(const XmlNode* node, const std::string& title);
     std::unique_ptr<SmartComponent> ReadKeyboardAttributes(const XmlNode* node, const std::string& title);
     std::unique_ptr<SmartComponent> ReadRangeSelectorAttributes(const XmlNode* node, const std::string& title);
+    std::unique_ptr<SmartComponent> ReadMatrixAttributes(const XmlNode* node, const std::string& title);
 
 private:
     struct TagEntry {
@@ -133,6 +137,11 @@ private:
     void RegisterStandardWidgets();
     void RegisterMeterAndDataWidgets();
     void RegisterPresetBrowserWidgets();
+    void RegisterMatrixAndViewWidgets();
+    // The built Button that the node's attribute names (macros replaced); else throws `error`.
+    Button* RequireButton(const XmlNode* node, const std::string& attributeName, const std::string& error);
+    MatrixBlock ReadMatrixBlock(const XmlNode* node, const std::string& title, uint32_t connections);
+    MatrixColumn ReadMatrixColumn(const XmlNode* node, const std::string& title, uint32_t connections);
     std::unique_ptr<SmartComponent> CreateWidget(const XmlNode* node, const std::string& tag, const std::string& title,
                                                  bool& buildChildren);
     void BuildOneComponent(const XmlNode* child, const std::string& tag, const std::string& title,

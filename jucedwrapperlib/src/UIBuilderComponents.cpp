@@ -121,6 +121,7 @@ void UIBuilder::RegisterStandardWidgets()
     RegisterWidget(L::kNodeAboutPanel,
                    [](const XmlNode*, const std::string& title) { return std::make_unique<AboutPanel>(title); });
     RegisterMeterAndDataWidgets();
+    RegisterMatrixAndViewWidgets();
     RegisterPresetBrowserWidgets();
 }
 
