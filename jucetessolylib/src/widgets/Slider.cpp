@@ -36,13 +36,6 @@ Slider::Slider(const std::string& name, const juce::Image& filmStrip, int frameC
                DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex, int style)
     : SmartComponent(name), IViewControlled(generator, paramIndex, this), mFrameCount(frameCount),
       mFilmStrip(filmStrip), mStyle(style) {
-    mTextEditor.setInputRestrictions(kMaxTypedCharacters, kTypedCharacters);
-    mTextEditor.setSelectAllWhenFocused(true);
-    mTextEditor.setColour(juce::TextEditor::textColourId, kTypedTextColour);
-    mTextEditor.setColour(juce::TextEditor::highlightColourId, kTypedHighlightColour);
-    mTextEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    addChildComponent(mTextEditor);
-
     const int height = mFrameCount > 0 ? mFilmStrip.getHeight() / mFrameCount : mFilmStrip.getHeight();
     setSize(mFilmStrip.getWidth(), height);
 
@@ -63,7 +56,8 @@ Slider::~Slider() {
         CloseGesture();
     } catch (...) {
     }
-    mTextEditor.removeListener(this);
+    if (mTextEditor != nullptr)
+        mTextEditor->removeListener(this);
 }
 
 Slider::Style Slider::StyleFromName(const std::string& name) {
@@ -386,21 +380,44 @@ void Slider::paint(juce::Graphics& g) {
     });
 }
 
-void Slider::resized() { mTextEditor.setBounds(getLocalBounds()); }
+void Slider::resized() {
+    if (mTextEditor != nullptr)
+        mTextEditor->setBounds(getLocalBounds());
+}
 
 // ---- typing (kDraggableText) ----------------------------------------------------------------
 
+juce::TextEditor& Slider::TypingEditor() {
+    if (mTextEditor == nullptr) {
+        mTextEditor = std::make_unique<juce::TextEditor>();
+        mTextEditor->setInputRestrictions(kMaxTypedCharacters, kTypedCharacters);
+        mTextEditor->setSelectAllWhenFocused(true);
+        mTextEditor->setColour(juce::TextEditor::textColourId, kTypedTextColour);
+        mTextEditor->setColour(juce::TextEditor::highlightColourId, kTypedHighlightColour);
+        mTextEditor->setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+        mTextEditor->setBounds(getLocalBounds());
+        addChildComponent(*mTextEditor);
+    }
+    return *mTextEditor;
+}
+
 void Slider::OpenTextEditor() {
-    mTextEditor.setText(juce::String::fromUTF8(GetValueAsText(0).c_str()), true);
-    mTextEditor.setVisible(true);
-    mTextEditor.addListener(this);
+    juce::TextEditor& editor = TypingEditor();
+    editor.setText(juce::String::fromUTF8(GetValueAsText(0).c_str()), true);
+    editor.setCaretVisible(true);
+    editor.setVisible(true);
+    editor.addListener(this);
     enterModalState(false);
-    mTextEditor.grabKeyboardFocus();
+    editor.grabKeyboardFocus();
 }
 
 void Slider::CloseTextEditor() {
     exitModalState(0);
-    mTextEditor.setVisible(false);
+    if (mTextEditor == nullptr)
+        return;
+    mTextEditor->setVisible(false);
+    // A caret blinks on its own timer even when hidden; the closed box has none.
+    mTextEditor->setCaretVisible(false);
 }
 
 bool Slider::WriteTypedValue(const std::string& text) {
@@ -437,7 +454,7 @@ void Slider::textEditorFocusLost(juce::TextEditor&) {
 
 void Slider::inputAttemptWhenModal() {
     GuardCallback(this, "inputAttemptWhenModal", [&] {
-        if (mTextEditor.isVisible())
+        if (mTextEditor != nullptr && mTextEditor->isVisible())
             CloseTextEditor();
     });
 }

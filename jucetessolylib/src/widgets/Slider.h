@@ -10,6 +10,7 @@
 
 #include "basictools/math/MappingTools.h"
 
+#include <memory>
 #include <string>
 
 namespace Tessoly {
@@ -122,6 +123,9 @@ private:
                         juce::Colour colour) const;
     void OpenTextEditor();
     void CloseTextEditor();
+    // The typing box, made at the first typing: every JUCE text editor keeps the desktop's mouse
+    // poll timer running as long as it exists, so a slider nobody types into has none.
+    juce::TextEditor& TypingEditor();
     // A typed value, written as one edit; false when the text is no number.
     bool WriteTypedValue(const std::string& text);
 
@@ -132,7 +136,7 @@ private:
     int mStyle;
     MappingTools::Mapping mDisplayMapping;
     DeclarativeUI::SignalDoubleDouble mValueScaledSignal;
-    juce::TextEditor mTextEditor;
+    std::unique_ptr<juce::TextEditor> mTextEditor;
     bool mGestureOpen = false;
     bool mPointerInside = false;
 };

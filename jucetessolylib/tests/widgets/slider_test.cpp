@@ -261,11 +261,15 @@ TEST_F(SliderTest, TypedValueIsOneEdit) {
     slider->setSize(80, 24);
     TestWindow window(*slider);
     InputDriver mouse(window);
+    // Any JUCE text editor keeps the desktop's mouse poll running: none before the first typing.
+    EXPECT_EQ(slider->getNumChildComponents(), 0);
     mouse.Play("dclick", mouse.CentreOf(*slider));
     generator.ClearJournal();
     auto* editor = dynamic_cast<juce::TextEditor*>(slider->getChildComponent(0));
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->getBounds(), slider->getLocalBounds());
+    EXPECT_TRUE(editor->isCaretVisible());
     editor->setText("", false);
     PumpMessages(10); // the editor's own value echo arrives through the queue, as before a hand types
     mouse.Type("ab-");
@@ -275,6 +279,7 @@ TEST_F(SliderTest, TypedValueIsOneEdit) {
     PumpMessages(20); // the editor reports Return through a posted message
     EXPECT_EQ(generator.Journal(), (Journal{"Begin", "Set(0.1200,notify)", "End"}));
     EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->isCaretVisible()) << "a closed box keeps no blinking caret timer";
 
     generator.ClearJournal();
     mouse.Pause();
@@ -284,6 +289,7 @@ TEST_F(SliderTest, TypedValueIsOneEdit) {
     PumpMessages(10);
     mouse.Key(juce::KeyPress(juce::KeyPress::returnKey));
     PumpMessages(20);
+    EXPECT_EQ(slider->getNumChildComponents(), 1) << "the box made at the first typing is reused";
     EXPECT_EQ(generator.Journal(), Journal{}) << "an empty text changes nothing";
     EXPECT_FALSE(editor->isVisible());
 }
