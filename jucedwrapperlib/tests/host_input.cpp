@@ -18,8 +18,8 @@ namespace {
 // From the content description and the test layout.
 constexpr Vst::ParamID kSwell = 68;
 constexpr int kLayoutWidth = 480;
-constexpr int kLayoutHeight = 240;
-constexpr int kLayoutComponents = 28;
+constexpr int kLayoutHeight = 620;
+constexpr int kLayoutComponents = 41;
 // The swell knob's centre in the editor: panel (16, 40) + knob (16, 16) + half its 32 pixels.
 constexpr int kKnobX = 48;
 constexpr int kKnobY = 72;

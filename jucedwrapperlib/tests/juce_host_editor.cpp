@@ -20,7 +20,7 @@ namespace {
 
 // Width and height of the components node of the test layout.
 constexpr int kLayoutWidth = 480;
-constexpr int kLayoutHeight = 240;
+constexpr int kLayoutHeight = 620;
 
 std::string MakeFolder(const char* tag)
 {
