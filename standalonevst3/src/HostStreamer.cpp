@@ -105,11 +105,34 @@ void HostStreamer::DisconnectNow()
     WaitUntilOutOfCallback();
     mLastDisconnected = mPlugin;
     if (mPlugin->isValid()) {
+        FlushParameterChanges();
         mPlugin->GetAudioProcessor()->setProcessing(false);
         mPlugin->GetComponent()->setActive(false);
     }
     mPlugin = nullptr;
     mBuffers.Reset();
+}
+
+// Edits the audio thread has not taken yet reach the processor before it stops, so a state saved
+// next holds them: a block of no samples carries only parameter changes. The audio thread is out
+// of the plug-in here, so this thread is the changes' only reader.
+void HostStreamer::FlushParameterChanges()
+{
+    Vst::IParameterChanges* changes = mPlugin->GetParameterChanges();
+    if (changes == nullptr || changes->getParameterCount() == 0)
+        return;
+    Vst::ProcessData data{};
+    data.processMode = mProcessSetup.processMode;
+    data.symbolicSampleSize = mProcessSetup.symbolicSampleSize;
+    data.numSamples = 0;
+    data.inputParameterChanges = changes;
+    data.processContext = &mContext;
+    try {
+        if (mPlugin->GetAudioProcessor()->process(data) != kResultOk)
+            CLog::GetInstance()->Warning("parameters", "HOST the last parameter changes were refused");
+    } catch (...) {
+        CLog::GetInstance()->Error("parameters", "HOST the last parameter changes failed");
+    }
 }
 
 void HostStreamer::ReconnectNow()

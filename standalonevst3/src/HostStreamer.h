@@ -85,6 +85,7 @@ private:
     void HandleController(int channel, int number, float value, Steinberg::int32 offset);
     bool ProcessChunk(float* const* outputs, int numOutputs, int start, int length, bool first);
     void WaitUntilOutOfCallback() const;
+    void FlushParameterChanges();
 
     // Commands: one producer, one consumer, both the message thread.
     std::array<int, kCommandSlots> mCommands{};

@@ -175,7 +175,16 @@ int Vst3Host::startup(const std::string& pluginPath)
         log->Error("init", "Impossible de se connecter au device audio");
     }
     log->Error("init", "Initialize du controller");
-    const bool initialised = mPlugin->initController();
+    // The controller's first edits (its default preset, at the connection) reach the processor
+    // before the last states, never after them: audio stops around the restore.
+    HostStreamer& streamer = mIOManager->GetStreamer();
+    const bool playing = streamer.IsConnected();
+    const bool initialised = mPlugin->initController([&] {
+        if (playing)
+            streamer.DisconnectNow();
+    });
+    if (playing)
+        streamer.ReconnectNow();
     ZEM_ASSERT_LOG_ONLY(initialised, "init", "mPlugin->initController()");
     return 0;
 }

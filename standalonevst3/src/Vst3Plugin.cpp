@@ -152,13 +152,15 @@ void Vst3Plugin::DisconnectComponentAndController()
     mComponentConnection = nullptr;
 }
 
-bool Vst3Plugin::initController()
+bool Vst3Plugin::initController(const std::function<void()>& beforeRestore)
 {
     CLog* log = CLog::GetInstance();
     if (!isValid())
         return false;
     mHandlerSet = mController->setComponentHandler(mHandler) == kResultOk;
     bool result = mHandlerSet && ConnectComponentAndController();
+    if (beforeRestore)
+        beforeRestore();
     RestoreStates();
     mHandler->SetController(mController);
     RefreshMidiMapping();

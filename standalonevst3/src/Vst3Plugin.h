@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ public:
 
     bool isValid() const { return mProcessor != nullptr && mController != nullptr && mAudioProcessor != nullptr; }
     // Handler, connection and the last states; true when the handler and both connections took.
-    bool initController();
+    // `beforeRestore` runs between the connection and the restore of the last states.
+    bool initController(const std::function<void()>& beforeRestore = {});
     // Creates the editor and embeds it into the site's window, then shows the window.
     void SetPluginWindow(PluginWindowSite* site);
     // Takes the editor out of its window (once; later calls do nothing). Before the window goes.

@@ -207,6 +207,8 @@ tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& data)
 {
     try {
         try {
+            if (mStateSupersedesHeld.exchange(false, std::memory_order_acq_rel))
+                mHeldChanges.Clear();
             if (data.numSamples <= 0) {
                 // Hosts flush parameters with empty blocks: the values are kept and reach the
                 // engine with the next block that has samples.
@@ -449,7 +451,10 @@ tresult PLUGIN_API BaseProcessor::setState(IBStream* state)
         ReadStateChunk(preset, state);
         PresetManager manager(this);
         manager.GetWrapper()->Select(kTransmittedToProcessor, kNotifyHost);
-        return manager.GetWrapper()->ApplyPreset(preset) ? kResultOk : kResultFalse;
+        const bool applied = manager.GetWrapper()->ApplyPreset(preset);
+        if (applied)
+            mStateSupersedesHeld.store(true, std::memory_order_release);
+        return applied ? kResultOk : kResultFalse;
     } catch (const std::exception& e) {
         ZEM_ASSERT_LOG_ONLY(false, "state", e.what());
     } catch (...) {

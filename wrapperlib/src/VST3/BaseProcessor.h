@@ -67,6 +67,8 @@ private:
     std::unique_ptr<ProcessDataManager> mExchange;
     std::string mParamXML;
     HeldParameterChanges mHeldChanges;
+    // Set by setState: the values held from empty blocks before it are older than the state.
+    std::atomic<bool> mStateSupersedesHeld{false};
 };
 
 } // namespace WrapperLib
