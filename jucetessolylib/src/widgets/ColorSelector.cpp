@@ -22,7 +22,8 @@ constexpr int kChooserFlags = juce::ColourSelector::showAlphaChannel | juce::Col
 } // namespace
 
 ColorSelector::ColorSelector(DeclarativeUI::SmartComponent* target)
-    : juce::DocumentWindow(kTitle, juce::Colours::white, juce::DocumentWindow::allButtons, true),
+    // On the desktop only while open: a window there runs JUCE's repaint timer even when hidden.
+    : juce::DocumentWindow(kTitle, juce::Colours::white, juce::DocumentWindow::allButtons, false),
       mChooser(kChooserFlags, kChooserEdgeGap, kChooserColourSpaceGap) {
     RegisterSignal(kSignalColorChanged, DeclarativeUI::SignalType::kVoid, &mColorChangedSignal);
     mChooser.addChangeListener(this);
@@ -46,6 +47,8 @@ void ColorSelector::SetColours(const std::vector<ColourEntry>& colours) {
 }
 
 void ColorSelector::Open() {
+    if (!isOnDesktop())
+        addToDesktop();
     setVisible(true);
     setContentNonOwned(&mChooser, false);
     setResizable(true, true);
@@ -124,7 +127,10 @@ bool ColorSelector::keyStateChanged(bool) {
     return true;
 }
 
-void ColorSelector::closeButtonPressed() { setVisible(false); }
+void ColorSelector::closeButtonPressed() {
+    setVisible(false);
+    removeFromDesktop();
+}
 
 } // namespace JuceTessolyLib
 } // namespace Tessoly

@@ -128,11 +128,15 @@ TEST_F(ColorSelectorTest, AUsersOwnColorFileIsNeverReplaced) {
 TEST_F(ColorSelectorTest, CloseButtonOnlyHidesAndAnEmptyListIsHarmless) {
     HeldKeys held;
     ColorSelector selector(nullptr);
+    // A window on the desktop runs JUCE's repaint timer: only an open selector is there.
+    EXPECT_FALSE(selector.isOnDesktop());
     selector.SetColours(ThreeColours());
     selector.Open();
+    EXPECT_TRUE(selector.isOnDesktop());
     Press(selector, held, juce::KeyPress::spaceKey);
     selector.closeButtonPressed();
     EXPECT_FALSE(selector.isVisible());
+    EXPECT_FALSE(selector.isOnDesktop());
     EXPECT_EQ(selector.GetColours().size(), 3u);
     EXPECT_EQ(selector.GetCurrentIndex(), 1);
 
