@@ -66,6 +66,17 @@ bool WriteTone(const std::string& path, double seconds, double frequency)
     return writer->writeFromAudioSampleBuffer(buffer, 0, samples);
 }
 
+// Snapshots to look at, below the build tree.
+constexpr float kLookScale = 3.0f;
+void SavePng(const juce::Image& image, const std::string& name)
+{
+    fs::create_directories(ZEM_TEST_OUTPUT_DIR);
+    const juce::File file(std::string(ZEM_TEST_OUTPUT_DIR) + "/" + name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    EXPECT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out)) << name;
+}
+
 class TestLayoutWidgets : public ::testing::Test {
 protected:
     void SetUp() override
@@ -147,12 +158,7 @@ TEST_F(TestLayoutWidgets, BuildsEveryTagStrictlyIntoItsWidget)
     EXPECT_TRUE(selectorOpen);
 
     // Look at it: the whole test layout as drawn.
-    fs::create_directories(ZEM_TEST_OUTPUT_DIR);
-    const juce::Image image = mEditor->Snapshot();
-    juce::FileOutputStream out(juce::File(std::string(ZEM_TEST_OUTPUT_DIR) + "/test_layout_widgets.png"));
-    out.setPosition(0);
-    out.truncate();
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    SavePng(mEditor->Snapshot(), "test_layout_widgets.png");
 }
 
 TEST_F(TestLayoutWidgets, ADragOnAConnectedMatrixCellWritesItsGainInOneGesture)
@@ -192,6 +198,11 @@ TEST_F(TestLayoutWidgets, ADragOnAConnectedMatrixCellWritesItsGainInOneGesture)
     EXPECT_GT(mEditor->Controller().getParamNormalized(kSwell), before);
     // Still connected: the drag was no click.
     EXPECT_EQ(matrix->CountCellSlots(cell), 1);
+
+    // Look at it: the connected cell's knob and the panel around it, magnified.
+    SavePng(mEditor->Find("MatrixPanel")->createComponentSnapshot(mEditor->Find("MatrixPanel")->getLocalBounds(),
+                                                                   true, kLookScale),
+            "test_layout_matrix.png");
 }
 
 TEST_F(TestLayoutWidgets, TheLogViewShowsALineLoggedOnAnotherThread)
