@@ -25,6 +25,7 @@ using Tessoly::JucedWrapperLib::TessolyToolbarMidiConfig;
 namespace {
 
 constexpr int kDefaultIterations = 300;
+constexpr int kSettleMs = 2;
 
 int EnvNumber(const char* name, int fallback)
 {
@@ -153,7 +154,8 @@ TEST_F(ConfigFuzzTest, AFuzzedFileIsRefusedWholeOrTakenWhole)
             ASSERT_TRUE(OnlyAssignableParameters()) << "iteration " << i << ":\n" << text;
             Restore(before);
         }
-        Tessoly::JuceTessolyLib::Testing::PumpMessages(0);
+        // The alerts' windows come and go: their X events are read, or the queue grows.
+        Tessoly::JuceTessolyLib::Testing::PumpMessages(kSettleMs);
     }
     Pump();
     // The mutations reach both outcomes.
