@@ -214,6 +214,16 @@ private:
     fs::path mPath;
 };
 
+// The test layout opens the colour selector, a designer's tool, as a window of its own; closed
+// here, so that the figures are those of the editor in the host's window alone.
+void CloseToolWindows()
+{
+    juce::Desktop& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*>(desktop.getComponent(i)))
+            window->closeButtonPressed();
+}
+
 // An edit controller over the build's content description with one of the two layouts, and a
 // host window of our JUCE.
 class EditorBench {
@@ -229,6 +239,7 @@ public:
         mOk = mController->initialize(nullptr) == kResultOk;
         // A first view keeps the runtime up and the images cached, as in a host with one editor open.
         mAnchor = JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout());
+        CloseToolWindows();
         mWindow = std::make_unique<HostWindow>();
     }
     ~EditorBench()
@@ -372,6 +383,7 @@ void BM_EditorIdleCpu(benchmark::State& state, IdleLayout layout)
         return;
     }
     view->setFrame(&Bench().mFrame);
+    CloseToolWindows();
     if (view->attached(Bench().Parent(), kPlatformTypeX11EmbedWindowID) != kResultOk)
         state.SkipWithError("attach refused");
     Bench().mFrame.Pump(kSettleMs);
