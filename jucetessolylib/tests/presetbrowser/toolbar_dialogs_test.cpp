@@ -64,6 +64,29 @@ TEST_F(PresetBrowserDialogs, SaveOnAStoredUserPresetWritesAtOnceWithoutADialog) 
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Warm");
 }
 
+TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory) {
+    LoadCurrent("Mine", "Combo");
+    // The multi-loader duplicates an edited single in memory and puts it into the multi.
+    const PresetDataId copy = mManager.DuplicatePreset(PresetDataId("Mine", "Soft", "Pad"));
+    ASSERT_EQ(copy.mName, "Soft_1");
+    PresetData multi = mManager.mCurrentPreset;
+    multi.mSingles[0] = copy;
+    mManager.SetCurrentMulti(multi, true);
+    PumpMessages();
+    ASSERT_FALSE(juce::File(UserFile("Mine", "Soft_1")).exists());
+    DialogScript script;
+    Click(TessolyToolbarPreset::kSaveButton);
+    EXPECT_TRUE(script.Titles().empty());
+    EXPECT_TRUE(juce::File(UserFile("Mine", "Soft_1")).existsAsFile()) << "the stored multi names it";
+    IPresetManager fresh;
+    fresh.mPresetRoot = mManager.mPresetRoot;
+    fresh.Refresh();
+    PresetData stored;
+    ASSERT_TRUE(fresh.mPresetList.Find("Mine", "Combo", stored));
+    ASSERT_EQ(stored.mSingles.size(), 2u);
+    EXPECT_EQ(stored.mSingles[0].mName, "Soft_1");
+}
+
 TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName) {
     LoadCurrent("Jazz", "Blues");
     Edit(0.33f);
