@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
@@ -151,14 +152,38 @@ TEST_F(TestLayoutWidgets, BuildsEveryTagStrictlyIntoItsWidget)
     // The visible block switched its button on; the log view is the log's output.
     EXPECT_TRUE(Find<W::Button>("MatrixBlockButton")->GetToggleState());
     EXPECT_EQ(CLog::GetInstance()->GetOutput(), Find<W::LoggerOutputView>("Log"));
-    // The shared colour selector is open on the desktop.
-    bool selectorOpen = false;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        selectorOpen |= dynamic_cast<W::ColorSelector*>(juce::Desktop::getInstance().getComponent(i)) != nullptr;
-    EXPECT_TRUE(selectorOpen);
 
     // Look at it: the whole test layout as drawn.
     SavePng(mEditor->Snapshot(), "test_layout_widgets.png");
+}
+
+std::vector<W::ColorSelector*> OpenColourSelectors()
+{
+    std::vector<W::ColorSelector*> found;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* selector = dynamic_cast<W::ColorSelector*>(juce::Desktop::getInstance().getComponent(i)))
+            found.push_back(selector);
+    return found;
+}
+
+TEST_F(TestLayoutWidgets, TheSharedColourSelectorOpensOnceWithItsOneColourAndGoesWithTheEditor)
+{
+    const std::string layout = mWork.File("selector.xml");
+    std::ofstream(layout) << "<rootnode><sharedcomponents><color_selector/></sharedcomponents>"
+                             "<components x=\"0\" y=\"0\" w=\"100\" h=\"100\"/></rootnode>";
+    mEditor = std::make_unique<Editor>();
+    ASSERT_TRUE(mEditor->Build(layout)) << Errors();
+    // A second build replaces the window, it does not add one.
+    ASSERT_TRUE(mEditor->Build(layout)) << Errors();
+    const std::vector<W::ColorSelector*> open = OpenColourSelectors();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_TRUE(open.front()->isVisible());
+    const std::vector<W::ColourEntry> colours = open.front()->GetColours();
+    ASSERT_EQ(colours.size(), 1u);
+    EXPECT_EQ(colours.front().mName, "MyColor");
+    EXPECT_EQ(colours.front().mColour, juce::Colours::red);
+    mEditor.reset();
+    EXPECT_TRUE(OpenColourSelectors().empty());
 }
 
 TEST_F(TestLayoutWidgets, ADragOnAConnectedMatrixCellWritesItsGainInOneGesture)
