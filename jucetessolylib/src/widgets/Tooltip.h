@@ -1,7 +1,8 @@
 #pragma once
 // The speech bubble of the tooltips: a window of its own beside a target component, showing a
-// text laid out in balanced lines, that fades out at a set time. `ParamTooltip` marks the
-// bubble of the parameter tooltips.
+// text laid out in balanced lines, that fades out at a set time and then leaves the desktop
+// (a window there keeps JUCE's repaint timer running). `ParamTooltip` marks the bubble of the
+// parameter tooltips.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Tessoly {
@@ -13,14 +14,14 @@ public:
     static constexpr float kMaxTextWidth = 256.0f;
     // Added to the text's width and height.
     static constexpr int kContentPadding = 16;
-    // How often a pending fade-out is checked, and how long the fade takes.
-    static constexpr int kExpiryCheckMs = 77;
+    // How long the fade-out takes.
     static constexpr int kFadeOutMs = 150;
 
     Tooltip();
     ~Tooltip() override;
 
-    // Shows `text` beside `target`, arrow pointing at it. A pending fade-out stays pending.
+    // Shows `text` beside `target`, arrow pointing at it; the same text at the same place again
+    // lays out and paints nothing. A pending fade-out stays pending.
     void Show(juce::Component& target, const juce::String& text);
     // Fades the bubble out `milliseconds` from now; 0 or less cancels a pending fade-out.
     void SetTimeout(int milliseconds);
@@ -34,8 +35,12 @@ public:
     void timerCallback() override;
 
 private:
+    bool ShowsAlready(juce::Component& target, const juce::String& text) const;
+
     juce::String mText;
     juce::TextLayout mTextLayout;
+    juce::Component::SafePointer<juce::Component> mShownTarget;
+    juce::Rectangle<int> mShownTargetBounds;
     juce::uint32 mExpiryTime = 0;
 };
 

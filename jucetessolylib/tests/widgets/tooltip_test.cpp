@@ -81,6 +81,41 @@ TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue) {
     EXPECT_TRUE(PumpUntil([&] { return !BubbleShown(); }, 2000));
 }
 
+// Counts the bubble's paints.
+class CountingTooltip : public ParamTooltip {
+public:
+    void paintContent(juce::Graphics& g, int width, int height) override {
+        ++paints;
+        ParamTooltip::paintContent(g, width, height);
+    }
+    int paints = 0;
+};
+
+TEST_F(TooltipTest, ARestingBubblePaintsNothingAndAFadedOneLeavesTheDesktop) {
+    auto* bubble = new CountingTooltip();
+    params = std::make_unique<ParamTooltipManager>(bubble);
+    params->AddComponent(knob.get(), knob.get());
+    EXPECT_FALSE(bubble->isOnDesktop());
+    mouse->MoveTo(mouse->CentreOf(*knob));
+    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 3000));
+    PumpMessages(200);
+    const int settled = bubble->paints;
+    EXPECT_GT(settled, 0);
+    PumpMessages(500); // ten refreshes of an unchanged value
+    EXPECT_EQ(bubble->paints, settled) << "a resting bubble repaints";
+    generator.PushChange(kKnobParam, 0.5f);
+    EXPECT_TRUE(PumpUntil([&] { return bubble->paints > settled; }, 1000)) << "a new value is not painted";
+
+    // A window on the desktop runs JUCE's repaint timer: the faded bubble leaves it.
+    mouse->MoveTo(Empty());
+    ASSERT_TRUE(PumpUntil([&] { return !BubbleShown(); }, 2000));
+    EXPECT_FALSE(bubble->isOnDesktop());
+    EXPECT_FALSE(bubble->isTimerRunning());
+    mouse->MoveTo(mouse->CentreOf(*knob));
+    ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 3000)) << "shown again after a fade";
+    EXPECT_TRUE(bubble->isOnDesktop());
+}
+
 TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing) {
     mouse->MoveTo(mouse->CentreOf(*knob));
     PumpMessages(700);
