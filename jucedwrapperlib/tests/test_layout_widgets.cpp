@@ -42,6 +42,7 @@ constexpr uint32_t kSwell = 68;   // the matrix column's gain
 constexpr int kKeys = 25;
 constexpr uint32_t kWaveformBackground = 0xff101418;
 constexpr double kSampleRate = 44100.0;
+constexpr const char* kLogConf = "gui notice\ndescription error\ninit error\n";
 
 std::string LayoutFixture()
 {
@@ -123,13 +124,19 @@ protected:
 
     Tessoly::Testing::TempFolder mWork{"zem_test_layout_"};
     fs::path mPreviousFolder;
-    W::Testing::LogCapture mLog{"gui notice\ndescription error\ninit error\n"};
+    W::Testing::LogCapture mLog{kLogConf};
     std::unique_ptr<Editor> mEditor;
 };
 
 TEST_F(TestLayoutWidgets, BuildsEveryTagStrictlyIntoItsWidget)
 {
+    // The log view takes the log's output while it is built: what it logged since lies there.
     EXPECT_EQ(mLog.Count("[XML] Error"), 0u) << Errors();
+    auto* view = Find<W::LoggerOutputView>("Log");
+    ASSERT_NE(view, nullptr);
+    view->DrainPendingLines();
+    EXPECT_FALSE(view->GetDocument().getAllContent().contains("[XML] Error"));
+    EXPECT_TRUE(view->GetDocument().getAllContent().contains("Parse file OK"));
     const std::pair<const char*, std::function<bool(SmartComponent*)>> widgets[] = {
         {"Matrix", [](SmartComponent* c) { return dynamic_cast<W::Matrix*>(c) != nullptr; }},
         {"Log", [](SmartComponent* c) { return dynamic_cast<W::LoggerOutputView*>(c) != nullptr; }},
@@ -184,6 +191,53 @@ TEST_F(TestLayoutWidgets, TheSharedColourSelectorOpensOnceWithItsOneColourAndGoe
     EXPECT_EQ(colours.front().mColour, juce::Colours::red);
     mEditor.reset();
     EXPECT_TRUE(OpenColourSelectors().empty());
+}
+
+// The matrix node's errors: each fails the build with its message and leaves no matrix.
+TEST_F(TestLayoutWidgets, MatrixNodesThatNameNoButtonsOrLackAttributesFailClearly)
+{
+    const std::string button = R"(img-off="bitmap/test/button_off.png" img-on="bitmap/test/button_on.png" )"
+                               R"(img-hover-off="bitmap/test/button_hover.png" img-hover-on="bitmap/test/button_on.png")";
+    const std::string buttons = "<button title=\"S\" x=\"0\" y=\"0\" " + button + "/><button title=\"E\" x=\"30\" y=\"0\" " +
+                                button + "/><button title=\"C\" x=\"60\" y=\"0\" " + button +
+                                "/><button title=\"B\" x=\"90\" y=\"0\" " + button +
+                                "/><label title=\"NotAButton\" x=\"0\" y=\"30\" w=\"10\" h=\"10\"/>";
+    const std::string column = R"(<column name="Swell" param="m__TYPE____LINE__"/>)";
+    const struct {
+        const char* matrixAttributes;
+        std::string block;
+        const char* message;
+    } cases[] = {
+        {R"(show-used="S" expand="E" clear="C")", "<block name=\"K\" button=\"B\" visible=\"1\">" + column + "</block>",
+         "Attribute (max-connections-by-colum) required not defined"},
+        {R"(max-connections-by-colum="1" show-used="Nobody" expand="E" clear="C")", "",
+         "Show Used button not found for matrix M"},
+        {R"(max-connections-by-colum="1" show-used="S" expand="NotAButton" clear="C")", "",
+         "Expand button not found for matrix M"},
+        {R"(max-connections-by-colum="1" show-used="S" expand="E")", "", "Attribute (clear) required not defined"},
+        {R"(max-connections-by-colum="1" show-used="S" expand="E" clear="C")",
+         "<block name=\"K\" button=\"Nobody\" visible=\"1\">" + column + "</block>", "Button not existing for block K"},
+        {R"(max-connections-by-colum="1" show-used="S" expand="E" clear="C")",
+         "<block name=\"K\" button=\"B\">" + column + "</block>", "Attribute (visible) required not defined"},
+        {R"(max-connections-by-colum="1" show-used="S" expand="E" clear="C")",
+         R"(<block name="K" button="B" visible="1"><column param="m__TYPE____LINE__"/></block>)",
+         "Attribute (name) required not defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string layout = mWork.File("matrix.xml");
+        std::ofstream(layout) << R"(<rootnode><constants><string name="mSrc1" value="MidiMode"/>)"
+                              << R"(<string name="mGain1" value="Swell"/></constants>)"
+                              << R"(<components x="0" y="0" w="300" h="300">)" << buttons << "<matrix title=\"M\" "
+                              << c.matrixAttributes << R"( x="0" y="50" w="200" h="200">)" << c.block
+                              << "</matrix></components></rootnode>";
+        mEditor = std::make_unique<Editor>();
+        // The test layout's log view had taken the log's one output; this capture takes it back.
+        W::Testing::LogCapture log{kLogConf};
+        EXPECT_FALSE(mEditor->Build(layout));
+        EXPECT_EQ(log.Count(c.message), 1u);
+        EXPECT_EQ(mEditor->Find("M"), nullptr);
+    }
 }
 
 TEST_F(TestLayoutWidgets, ADragOnAConnectedMatrixCellWritesItsGainInOneGesture)
