@@ -19,7 +19,7 @@ namespace {
 constexpr Vst::ParamID kSwell = 68;
 constexpr int kLayoutWidth = 480;
 constexpr int kLayoutHeight = 620;
-constexpr int kLayoutComponents = 41;
+constexpr int kLayoutComponents = 43;
 // The swell knob's centre in the editor: panel (16, 40) + knob (16, 16) + half its 32 pixels.
 constexpr int kKnobX = 48;
 constexpr int kKnobY = 72;

@@ -4,10 +4,12 @@
 #include "InstrumentLayoutEditor.h"
 
 #include "jucetessolylib/src/widgets/ColorSelector.h"
+#include "jucetessolylib/src/widgets/DataMessageTextBox.h"
 #include "jucetessolylib/src/widgets/FileNavigator.h"
 #include "jucetessolylib/src/widgets/Keyboard.h"
 #include "jucetessolylib/src/widgets/LoggerOutputView.h"
 #include "jucetessolylib/src/widgets/Matrix.h"
+#include "jucetessolylib/src/widgets/RangeSelector.h"
 #include "jucetessolylib/src/widgets/WaveformViewer.h"
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
 #include "jucetessolylib/tests/harness/InputDriver.h"
@@ -142,7 +144,9 @@ TEST_F(TestLayoutWidgets, BuildsEveryTagStrictlyIntoItsWidget)
         {"Log", [](SmartComponent* c) { return dynamic_cast<W::LoggerOutputView*>(c) != nullptr; }},
         {"Navigator", [](SmartComponent* c) { return dynamic_cast<W::FileNavigator*>(c) != nullptr; }},
         {"Waveform", [](SmartComponent* c) { return dynamic_cast<W::WaveformViewer*>(c) != nullptr; }},
-        {"Keys", [](SmartComponent* c) { return dynamic_cast<W::Keyboard*>(c) != nullptr; }},
+        {"KeyZone_Child", [](SmartComponent* c) { return dynamic_cast<W::Keyboard*>(c) != nullptr; }},
+        {"KeyZone", [](SmartComponent* c) { return dynamic_cast<W::RangeSelector*>(c) != nullptr; }},
+        {"SwellValue", [](SmartComponent* c) { return dynamic_cast<W::DataMessageTextBox*>(c) != nullptr; }},
     };
     for (const auto& [title, isIt] : widgets) {
         SCOPED_TRACE(title);
@@ -151,7 +155,7 @@ TEST_F(TestLayoutWidgets, BuildsEveryTagStrictlyIntoItsWidget)
         EXPECT_TRUE(isIt(component));
     }
     // The keyboard found every key of the drawn folder; the matrix one cell per source line.
-    EXPECT_EQ(Find<W::Keyboard>("Keys")->GetKeyTable().size(), static_cast<size_t>(kKeys));
+    EXPECT_EQ(Find<W::Keyboard>("KeyZone_Child")->GetKeyTable().size(), static_cast<size_t>(kKeys));
     auto* matrix = Find<W::Matrix>("Matrix");
     for (uint32_t line = 1; line <= 4; ++line)
         EXPECT_NE(matrix->GetCell(line, 0, 0), nullptr) << line;
