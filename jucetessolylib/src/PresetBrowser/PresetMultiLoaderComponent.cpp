@@ -220,15 +220,17 @@ void PresetMultiLoaderComponent::PresetStateChanged(const PresetDataId& id) {
         }
     }
     if (need) {
-        mSuppressListChanged = true;
+        // Our own duplication must not refill the rows through the list notification.
+        struct Suppress {
+            bool& flag;
+            explicit Suppress(bool& f) : flag(f) { flag = true; }
+            ~Suppress() { flag = false; }
+        };
         PresetDataId copy;
-        try {
+        {
+            Suppress suppress(mSuppressListChanged);
             copy = mPresetManager->DuplicatePreset(id);
-        } catch (...) {
-            mSuppressListChanged = false;
-            throw;
         }
-        mSuppressListChanged = false;
         MultiLoaderRow& r = mRows[FirstActiveRow()];
         r.slot->SetPresetId(copy);
         OnPresetChanged(r.slot->getName().toStdString());

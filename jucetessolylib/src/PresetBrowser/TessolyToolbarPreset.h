@@ -143,7 +143,6 @@ private:
     bool mLastDialogForMulti = false;
     juce::uint32 mNextClickTime = 0;
     juce::uint32 mPreviousClickTime = 0;
-    bool mInClick = false;
 };
 
 } // namespace Tessoly::JuceTessolyLib

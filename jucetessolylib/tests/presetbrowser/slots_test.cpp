@@ -125,4 +125,18 @@ TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti) 
     EXPECT_FALSE(mManager.mCurrentPreset.mSingles[1].mName.empty());
 }
 
+TEST_F(PresetBrowserSlots, AnEditedInactiveSingleIsDuplicatedIntoTheActiveRows) {
+    LoadCurrent("Mine", "Combo");
+    auto multi = MakeMultiLoader(2);
+    PresetData blues;
+    ASSERT_TRUE(mManager.mPresetList.Find("Jazz", "Blues", blues));
+    mManager.mSingleStates[1].modified = true;
+    multi->PresetStateChanged(blues.mId);
+    EXPECT_EQ(RowNames(*multi), (std::vector<std::string>{"Blues_1 on", "Blues off"}))
+        << "the copy goes to the active row; our own duplication does not refill the rows";
+    EXPECT_EQ(mManager.mCurrentPreset.mSingles[0].mName, "Blues_1");
+    PresetData copy;
+    EXPECT_TRUE(mManager.mPresetList.Find("Jazz", "Blues_1", copy)) << "cached, to be stored with the multi";
+}
+
 } // namespace
