@@ -34,6 +34,8 @@ constexpr const char* kAttrExpand = "expand";
 constexpr const char* kAttrClear = "clear";
 constexpr const char* kAttrButton = "button";
 constexpr const char* kAttrVisible = "visible";
+// Slots per column: each costs two parameter reads per column, so a typo must not stall the build.
+constexpr int kMaxConnectionsByColumn = 128;
 
 const XmlAttribute* Required(const XmlNode* node, const std::string& name)
 {
@@ -117,8 +119,10 @@ MatrixBlock UIBuilder::ReadMatrixBlock(const XmlNode* node, const std::string& t
 std::unique_ptr<SmartComponent> UIBuilder::ReadMatrixAttributes(const XmlNode* node, const std::string& title)
 {
     const int connections = std::atoi(Required(node, kAttrMaxConnections)->value());
-    if (connections < 1)
-        throw CException("Matrix " + title + ": " + kAttrMaxConnections + " must be 1 or more", __FILE__, __LINE__);
+    if (connections < 1 || connections > kMaxConnectionsByColumn)
+        throw CException("Matrix " + title + ": " + kAttrMaxConnections + " must be from 1 to " +
+                             std::to_string(kMaxConnectionsByColumn),
+                         __FILE__, __LINE__);
     Button* showUsed = RequireButton(node, kAttrShowUsed, "Show Used button not found for matrix " + title);
     Button* expand = RequireButton(node, kAttrExpand, "Expand button not found for matrix " + title);
     Button* clear = RequireButton(node, kAttrClear, "Clear button not found for matrix " + title);

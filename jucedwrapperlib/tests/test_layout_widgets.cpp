@@ -214,6 +214,10 @@ TEST_F(TestLayoutWidgets, MatrixNodesThatNameNoButtonsOrLackAttributesFailClearl
     } cases[] = {
         {R"(show-used="S" expand="E" clear="C")", "<block name=\"K\" button=\"B\" visible=\"1\">" + column + "</block>",
          "Attribute (max-connections-by-colum) required not defined"},
+        {R"(max-connections-by-colum="0" show-used="S" expand="E" clear="C")", "",
+         "Matrix M: max-connections-by-colum must be from 1 to 128"},
+        {R"(max-connections-by-colum="2000000000" show-used="S" expand="E" clear="C")", "",
+         "Matrix M: max-connections-by-colum must be from 1 to 128"},
         {R"(max-connections-by-colum="1" show-used="Nobody" expand="E" clear="C")", "",
          "Show Used button not found for matrix M"},
         {R"(max-connections-by-colum="1" show-used="S" expand="NotAButton" clear="C")", "",
