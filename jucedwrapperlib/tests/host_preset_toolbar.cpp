@@ -212,6 +212,8 @@ TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSave
     EXPECT_GE(EditorTest::Count(log, "presetselected on popupmenu : Name [ "), 1u);
     EXPECT_NE(Values(), before) << "the chosen preset changes the parameters";
     EXPECT_NE(PresetButtonPixels(), nameBefore) << "the toolbar shows the new name";
+    fs::create_directories(ZEM_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(mEditor->Window().SaveScreenshot(std::string(ZEM_TEST_OUTPUT_DIR) + "/preset_toolbar_in_host.png"));
 
     // "AS...": the dialog proposes a free name in bank "Default"; Ok saves it.
     const bool saved = Play([&](Hand& hand) {
