@@ -65,6 +65,16 @@ DataMessageTextBox::DataMessageTextBox(const std::string& name, uint32_t paramId
 
 DataMessageTextBox::~DataMessageTextBox() { mEditor.removeListener(this); }
 
+void DataMessageTextBox::Entry::focusGained(FocusChangeType cause) {
+    setCaretVisible(true);
+    juce::TextEditor::focusGained(cause);
+}
+
+void DataMessageTextBox::Entry::focusLost(FocusChangeType cause) {
+    juce::TextEditor::focusLost(cause);
+    setCaretVisible(false);
+}
+
 DataMessageType DataMessageTextBox::ReadDataType(const char* value, const std::string& title) {
     if (value == nullptr)
         return DataMessage::kHex;

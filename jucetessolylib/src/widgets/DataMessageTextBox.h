@@ -65,8 +65,16 @@ private:
     // The parameter's current value as text.
     std::string CurrentValueText();
 
+    // A caret blinks on its own timer even in an unfocused entry: this one has it while focused.
+    class Entry final : public juce::TextEditor {
+    public:
+        Entry() { setCaretVisible(false); }
+        void focusGained(FocusChangeType cause) override;
+        void focusLost(FocusChangeType cause) override;
+    };
+
     DataMessageType mDataType;
-    juce::TextEditor mEditor;
+    Entry mEditor;
     std::string mText;
     DeclarativeUI::SignalVoid mReturnSignal;
     DeclarativeUI::SignalVoid mEscapeSignal;

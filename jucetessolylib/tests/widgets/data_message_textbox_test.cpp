@@ -151,8 +151,12 @@ TEST_F(DataMessageTextBoxTest, EncodesAndDecodesEachType) {
 }
 
 TEST_F(DataMessageTextBoxTest, ReturnCommitsThenSignals) {
+    // A caret blinks on a timer of its own: only the focused entry has one.
+    DataMessageTextBox unfocused("Other", kParam, &generator, DataMessage::kHex, 0);
+    EXPECT_FALSE(unfocused.GetEditor().isCaretVisible());
     Stage stage(generator, DataMessage::kHex);
     stage.Enter("00ff");
+    EXPECT_TRUE(stage.box.GetEditor().isCaretVisible());
     stage.Press(juce::KeyPress::returnKey);
     EXPECT_EQ(generator.param.sent, (std::vector<std::string>{Bytes({0xff, 0, 0, 0})}));
     EXPECT_EQ(stage.box.GetEditorText(), "0xff");
@@ -161,6 +165,7 @@ TEST_F(DataMessageTextBoxTest, ReturnCommitsThenSignals) {
     stage.box.GetEditor().giveAwayKeyboardFocus();
     PumpMessages();
     EXPECT_EQ(generator.param.sent.size(), 2u);
+    EXPECT_FALSE(stage.box.GetEditor().isCaretVisible());
 }
 
 TEST_F(DataMessageTextBoxTest, RefusedEntrySendsNothingAndShowsTheParameter) {
