@@ -83,10 +83,16 @@ public:
                         owners[i]->onFDIsSet(fds[i].fd);
                         served = true;
                     }
+            // A handler may unregister from inside its own onTimer: the due ones are taken first.
             const auto after = std::chrono::steady_clock::now();
+            std::vector<Linux::ITimerHandler*> due;
             for (auto& [handler, timer] : mTimers)
                 if (timer.second <= after) {
                     timer.second = after + timer.first;
+                    due.push_back(handler);
+                }
+            for (Linux::ITimerHandler* handler : due)
+                if (mTimers.count(handler) != 0) {
                     handler->onTimer();
                     served = true;
                 }
