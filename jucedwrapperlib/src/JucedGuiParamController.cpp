@@ -1,9 +1,11 @@
 #include "jucedwrapperlib/src/JucedGuiParamController.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/TColour.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/LayoutVocabulary.h"
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -29,7 +31,6 @@ const juce::Colour kAssignedTint = juce::Colour(0xffff0000).withAlpha(0.5f);
 const juce::Colour kUnassignedTint = juce::Colour(0xff8a2be2).withAlpha(0.5f);
 constexpr float kSelectionFrameCorner = 1.0f;
 constexpr float kSelectionFrameThickness = 2.0f;
-const juce::Colour kLabelTextColour(0xff000000);
 
 } // namespace
 
@@ -48,8 +49,10 @@ JucedGuiParamController::JucedGuiParamController(WrapperLib::IParamManager* mana
     if (mWidget == nullptr)
         return;
     mLabel.SetFont(mLabel.GetFont().withHeight(kLabelFontHeight));
-    mLabel.SetTextColour(kLabelTextColour);
-    mLabel.setColour(juce::Label::textColourId, kLabelTextColour);
+    // A light colour of the table: the label sits on the dark face of the widget.
+    const juce::Colour text = JuceTessolyLib::TColour::GetInstance()->GetColour(Layout::kColourLabelActiveBlue);
+    mLabel.SetTextColour(text);
+    mLabel.setColour(juce::Label::textColourId, text);
     mLabel.setInterceptsMouseClicks(false, false);
     mWidget->addChildComponent(mLabel);
     mLabel.toFront(false);
@@ -227,7 +230,7 @@ void JucedGuiParamController::SetDataFromGui(const std::string& bytes, bool noti
 
 void JucedGuiParamController::OnParamChanged(uint32_t id, const ParamValue* value, int32_t notifyType)
 {
-    // The base reads the assignment again for 0x80000004 and dispatches.
+    // The base dispatches; every hook below only posts.
     GuiParamController::OnParamChanged(id, value, notifyType);
 }
 
@@ -259,6 +262,12 @@ void JucedGuiParamController::SetMidiAssignment(int32_t controller, int32_t chan
         Post(JucedMessage::MidiLabelTextChanged, assigned, AssignmentText(controller, channel, assigned));
 }
 
+void JucedGuiParamController::MidiAssignmentChanged()
+{
+    if (mDescriptor.mIsMidiAssignable)
+        Post(JucedMessage::MidiAssignmentChanged);
+}
+
 std::string JucedGuiParamController::AssignmentText(int32_t controller, int32_t channel, bool assigned)
 {
     return assigned ? std::to_string(controller) + "[" + std::to_string(channel + 1) + "]" : std::string();
@@ -277,12 +286,14 @@ void JucedGuiParamController::handleMessage(const juce::Message& message)
             if (mView != nullptr)
                 mView->UpdateFromParameter(GetParamId());
             return;
-        case JucedMessage::MidiLabelTextChanged:
-            mLabelText = posted->mText;
-            mMidiController = posted->mFlag ? 0 : -1;
-            mLabel.SetText(mLabelText);
-            mLabel.repaint();
+        case JucedMessage::MidiLabelTextChanged: ShowLabelText(posted->mText, posted->mFlag); break;
+        case JucedMessage::MidiAssignmentChanged: {
+            int32_t controller = -1;
+            int32_t channel = -1;
+            const bool assigned = ReadMidiAssignment(controller, channel);
+            ShowLabelText(AssignmentText(controller, channel, assigned), assigned);
             break;
+        }
         case JucedMessage::MidiSelectionChanged:
             mSelected = posted->mFlag;
             break;
@@ -301,6 +312,14 @@ void JucedGuiParamController::handleMessage(const juce::Message& message)
     } catch (...) {
         CLog::GetInstance()->Error("gui", ZEM_LOG_LOCATION, "unknown error");
     }
+}
+
+void JucedGuiParamController::ShowLabelText(const std::string& text, bool assigned)
+{
+    mLabelText = text;
+    mMidiController = assigned ? 0 : -1;
+    mLabel.SetText(mLabelText);
+    mLabel.repaint();
 }
 
 bool JucedGuiParamController::IsWidgetEnabled() const

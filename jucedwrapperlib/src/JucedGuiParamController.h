@@ -1,7 +1,8 @@
 #pragma once
 // Binds one widget to one plug-in parameter: user edits go to the edit controller inside edit
 // gestures; every change of the parameter, and of the MIDI-learn state, becomes a message
-// posted to JUCE's message thread, where the widget and its MIDI CC label are updated.
+// posted to JUCE's message thread, where the parameter, the MIDI configuration and the widget
+// are read and the widget and its MIDI CC label are updated.
 #include "jucetessolylib/src/DeclarativeUI/IParameterController.h"
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 #include "wrapperlib/src/Gui/GuiParamController.h"
@@ -30,6 +31,8 @@ public:
         MidiLabelTextChanged = 1,
         MidiSelectionChanged = 2,
         MidiLabelVisibilityChanged = 3,
+        // The MIDI configuration changed: read it on the message thread.
+        MidiAssignmentChanged = 4,
     };
 
     explicit JucedMessage(int type, bool flag = false, std::string text = std::string())
@@ -97,6 +100,7 @@ public:
     void SetMidiLearnMode(bool on) override;
     void SetSelectedForMidiLearn(bool selected) override;
     void SetMidiAssignment(int32_t controller, int32_t channel, bool assigned) override;
+    void MidiAssignmentChanged() override;
 
     // ---- juce::MessageListener ----
     void handleMessage(const juce::Message& message) override;
@@ -117,6 +121,7 @@ private:
     // The label follows the widget's size.
     void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
     void LayOutLabel();
+    void ShowLabelText(const std::string& text, bool assigned);
     void Post(int type, bool flag = false, std::string text = std::string());
     static uint32_t CheckedId(uint32_t paramId);
     void SetValue(const WrapperLib::ParamValue& value, bool notify);

@@ -8,7 +8,13 @@
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 
 #include "basictools/CException.h"
+#include "basictools/LayoutVocabulary.h"
+#include "jucetessolylib/src/TColour.h"
+#include "wrapperlib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
+
+#include <mutex>
+#include <thread>
 
 using namespace BuilderTest;
 using Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled;
@@ -33,6 +39,54 @@ public:
         return dynamic_cast<JucedGuiParamController&>(*GetParameterController(GetParamId(0)));
     }
     int mRefreshes = 0;
+};
+
+// The edit controller's MIDI configuration, recording on which thread each assignment is read.
+class ThreadRecordingMidi : public Tessoly::WrapperLib::IMidiAssignmentManager {
+public:
+    explicit ThreadRecordingMidi(Tessoly::WrapperLib::IMidiAssignmentManager& real) : mReal(real) {}
+    void SetLastSelectedParameterId(uint32_t id, bool unassign, void* context) override
+    {
+        mReal.SetLastSelectedParameterId(id, unassign, context);
+    }
+    bool IsMidiAssignOn() override { return mReal.IsMidiAssignOn(); }
+    int32_t GetMIDICCAssignedToParam(int32_t id, int32_t& controller, int32_t& channel) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mReaders.push_back(std::this_thread::get_id());
+        }
+        return mReal.GetMIDICCAssignedToParam(id, controller, channel);
+    }
+    void SetMIDICCAssignedFlag(bool assigned, int32_t controller, int32_t channel) override
+    {
+        mReal.SetMIDICCAssignedFlag(assigned, controller, channel);
+    }
+    bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel) override
+    {
+        return mReal.SetMIDICCAssigned(id, controller, channel);
+    }
+    bool IsBankSelectController(int32_t controller, int32_t value) override
+    {
+        return mReal.IsBankSelectController(controller, value);
+    }
+    std::vector<std::thread::id> Readers()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mReaders;
+    }
+
+private:
+    Tessoly::WrapperLib::IMidiAssignmentManager& mReal;
+    std::mutex mMutex;
+    std::vector<std::thread::id> mReaders;
+};
+
+class RecordingMidiManager : public CountingParamManager {
+public:
+    RecordingMidiManager(BaseController& controller) : CountingParamManager(controller), mMidi(*controller.GetMidiAssignmentManager()) {}
+    IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mMidi; }
+    ThreadRecordingMidi mMidi;
 };
 
 class ControllerTest : public BuilderFixture {
@@ -177,6 +231,74 @@ TEST_F(ControllerTest, MessagesQueuedForADestroyedControllerAreDropped)
     Dispatch(); // nothing may reach the freed controller or widget
     mController->setParamNormalized(kSwell, 0.2);
     Dispatch();
+    SetInternal(Ids::kParamIdMidiAssign, 0.f);
+}
+
+} // namespace
+
+namespace {
+
+// The MIDI configuration is announced from a worker thread (as the processor's learn does): the
+// notification only posts, and the configuration is read, and the label set, by the message loop.
+TEST_F(ControllerTest, AnAssignmentAnnouncedFromAnotherThreadIsReadOnTheMessageThread)
+{
+    RecordingMidiManager manager(*mController);
+    SmartComponent widget("Drawbar");
+    widget.setSize(60, 120);
+    JucedGuiParamController controller(&manager, kSwell, &widget, nullptr);
+    const auto swell = static_cast<int32_t>(kSwell);
+    int32_t number = 0;
+    int32_t channel = 0;
+    for (int i = 0; i < 8 && (mController->GetMIDICCAssignedToParam(swell, number, channel), number != -1); ++i)
+        mController->SetMIDICCAssigned(swell, -1, -1);
+    Dispatch();
+    const size_t before = manager.mMidi.Readers().size();
+
+    std::thread announcer([&] { mController->SetMIDICCAssigned(swell, 7, 0); });
+    announcer.join();
+    EXPECT_EQ(manager.mMidi.Readers().size(), before) << "nothing is read in the notification";
+    EXPECT_EQ(controller.GetLabelText(), "");
+
+    Dispatch();
+    EXPECT_EQ(controller.GetLabelText(), "7[1]");
+    const std::vector<std::thread::id> readers = manager.mMidi.Readers();
+    ASSERT_GT(readers.size(), before);
+    for (size_t i = before; i < readers.size(); ++i)
+        EXPECT_EQ(readers[i], std::this_thread::get_id()) << "read " << i << " off the message thread";
+}
+
+TEST_F(ControllerTest, TheMidiLabelIsDrawnInTheLightLabelColour)
+{
+    ProbeWidget widget(*mBuilder, kSwell, 60, 40);
+    JucedGuiParamController& controller = widget.Controller();
+    SetInternal(Ids::kParamIdMidiAssign, 1.f);
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 7, 0));
+    Dispatch();
+    ASSERT_EQ(controller.GetLabelText(), "7[1]");
+
+    // On a dark face the label's brightest pixels are the table's light label colour.
+    const juce::Colour expected =
+        Tessoly::JuceTessolyLib::TColour::GetInstance()->GetColour(Tessoly::Layout::kColourLabelActiveBlue);
+    juce::Image image(juce::Image::ARGB, 60, 15, true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff101010));
+        const_cast<juce::Component&>(controller.GetLabel()).paintEntireComponent(g, false);
+    }
+    float brightest = 0.f;
+    juce::Colour found;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() > brightest) {
+                brightest = image.getPixelAt(x, y).getBrightness();
+                found = image.getPixelAt(x, y);
+            }
+    EXPECT_GT(brightest, 0.7f) << "the label text must stand out from the dark widget";
+    EXPECT_NEAR(found.getHue(), expected.getHue(), 0.05f);
+    juce::PNGImageFormat png;
+    juce::FileOutputStream out(juce::File::getCurrentWorkingDirectory().getChildFile("midi_cc_label.png"));
+    if (out.openedOk() && out.setPosition(0) && out.truncate().wasOk())
+        png.writeImageToStream(image.rescaled(240, 60, juce::Graphics::lowResamplingQuality), out);
     SetInternal(Ids::kParamIdMidiAssign, 0.f);
 }
 

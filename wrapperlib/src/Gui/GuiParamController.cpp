@@ -85,6 +85,24 @@ void GuiParamController::SelectForMidiLearn(bool selected)
             midi->SetLastSelectedParameterId(mParamId, selected, mContext);
 }
 
+bool GuiParamController::ReadMidiAssignment(int32_t& controller, int32_t& channel) const
+{
+    controller = -1;
+    channel = -1;
+    if (mParamManager != nullptr)
+        if (IMidiAssignmentManager* midi = mParamManager->GetMidiAssignmentManager())
+            midi->GetMIDICCAssignedToParam(static_cast<int32_t>(mParamId), controller, channel);
+    return controller != -1;
+}
+
+void GuiParamController::MidiAssignmentChanged()
+{
+    int32_t controller = -1;
+    int32_t channel = -1;
+    const bool assigned = ReadMidiAssignment(controller, channel);
+    SetMidiAssignment(controller, channel, assigned);
+}
+
 void GuiParamController::OnParamChanged(uint32_t id, const ParamValue* value, int32_t notifyType)
 {
     if (notifyType == mListenerToken)
@@ -102,13 +120,8 @@ void GuiParamController::OnParamChanged(uint32_t id, const ParamValue* value, in
         break;
     case kParamIdMidiAssignmentChanged: {
         const int64_t n = WholeNumber(value);
-        if (n != -1 && n != static_cast<int64_t>(mParamId))
-            break;
-        int32_t controller = -1;
-        int32_t channel = -1;
-        if (IMidiAssignmentManager* midi = mParamManager->GetMidiAssignmentManager())
-            midi->GetMIDICCAssignedToParam(static_cast<int32_t>(mParamId), controller, channel);
-        SetMidiAssignment(controller, channel, controller != -1);
+        if (n == -1 || n == static_cast<int64_t>(mParamId))
+            MidiAssignmentChanged();
         break;
     }
     default: break;

@@ -3,6 +3,7 @@
 // parameter and the MIDI-learn state, and ignores the changes it made itself.
 #include "wrapperlib/src/Params/IParamListener.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Tessoly {
@@ -24,6 +25,9 @@ public:
     virtual void SetMidiLearnMode(bool on) = 0;
     virtual void SetSelectedForMidiLearn(bool selected) = 0;
     virtual void SetMidiAssignment(int32_t controller, int32_t channel, bool assigned) = 0;
+    // The MIDI configuration changed for this parameter (any thread). By default the assignment
+    // is read at once; a controller bound to a widget defers the read to its own thread.
+    virtual void MidiAssignmentChanged();
 
     // Follows another parameter from now on and shows its current value.
     void ChangeParameter(uint32_t newId);
@@ -33,10 +37,15 @@ public:
     IParamManager* GetParamManager() const { return mParamManager; }
     void* GetContext() const { return mContext; }
 
+protected:
+    // Reads this parameter's assignment from the MIDI configuration; false (and -1s) if none.
+    bool ReadMidiAssignment(int32_t& controller, int32_t& channel) const;
+
 private:
     IParamManager* mParamManager;
-    uint32_t mParamId;
-    int32_t mListenerToken;
+    // Written on the editor's thread, compared in notifications from any thread.
+    std::atomic<uint32_t> mParamId;
+    std::atomic<int32_t> mListenerToken;
     void* mContext;
 };
 
