@@ -3,6 +3,8 @@
 // host's window, and a host change reaches the editor's selector while it is open.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "basictools/tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros collide with its names.
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -21,11 +24,13 @@ namespace {
 constexpr int kLayoutWidth = 1240;
 constexpr int kLayoutHeight = 640;
 
+// Removed when the program ends.
 std::string MakeFolder(const char* tag)
 {
-    std::string pattern = std::string("/tmp/zem_juce_instrument_") + tag + "_XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    return made != nullptr ? std::string(made) : std::string("/tmp");
+    const std::string made = Tessoly::Testing::MakeProgramTempFolder(std::string("zem_juce_instrument_") + tag + "_");
+    if (made.empty())
+        throw std::runtime_error(std::string("no temporary folder for ") + tag);
+    return made;
 }
 
 // The bundle with its own layout, in a private folder.
@@ -36,10 +41,10 @@ std::string PrivateBundle()
     fs::create_directories(binary);
     for (const char* f : {"Zem V.so", "ZemProcessor.so", "Zem V.xml", "plugin.prefmidi.xml", "Zem V_gui.xml"})
         if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
-            fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
+            fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);
     const fs::path resources = fs::path(ZEM_BUNDLE_DIR).parent_path() / "resources";
     if (fs::exists(resources))
-        fs::copy(resources, binary.parent_path() / "resources", fs::copy_options::recursive);
+        fs::create_directory_symlink(resources, binary.parent_path() / "resources");
     return bundle.string();
 }
 
