@@ -149,19 +149,44 @@ void Keyboard::InitAsynchronouslyAtTheEnd() {
     int32_t i = 0;
     for (auto& [note, entry] : mKeyTable) {
         FitEntry(entry, mKeyTable.rbegin()->second);
-        auto* key = new KeyboardKey(getName().toStdString() + "_" + std::to_string(note), entry.mDownPath,
-                                    entry.mDownImage, entry.mUpPath, entry.mUpImage, static_cast<int32_t>(note),
-                                    mControllerGenerator, static_cast<uint32_t>(mFirstParamIndex + i));
-        entry.mKey = key;
-        key->AddListener(this);
         // Lower keys lie over higher ones where images overlap, unless the stacking flag puts
         // the lower half in front.
         const bool inFront = mStacking && i < count / 2;
+        KeyboardKey* key = MakeKey(entry, note, static_cast<uint32_t>(mFirstParamIndex + i));
+        ++i;
+        entry.mKey = key;
+        if (key == nullptr) {
+            AddSilentKey(entry, inFront);
+            continue;
+        }
+        key->AddListener(this);
         addAndMakeVisible(key, inFront ? -1 : 0);
         SetKeyBounds(static_cast<int32_t>(note), false);
         AddChild(key);
-        ++i;
     }
+}
+
+KeyboardKey* Keyboard::MakeKey(const KeyEntry& entry, uint32_t note, uint32_t paramId) {
+    try {
+        return new KeyboardKey(getName().toStdString() + "_" + std::to_string(note), entry.mDownPath,
+                               entry.mDownImage, entry.mUpPath, entry.mUpImage, static_cast<int32_t>(note),
+                               mControllerGenerator, paramId);
+    } catch (const CException& e) {
+        // The factory refuses an id without a parameter: such a key gets no controller and
+        // sends nothing, and the rest of the keyboard still plays.
+        CLog::GetInstance()->Warning("gui", "Keyboard ", getName(), ": key ", note, " has no parameter (id ", paramId,
+                                     "), it stays silent: ", e.what());
+        return nullptr;
+    }
+}
+
+void Keyboard::AddSilentKey(const KeyEntry& entry, bool inFront) {
+    auto picture = std::make_unique<juce::ImageComponent>();
+    picture->setImage(entry.mUpImage);
+    picture->setInterceptsMouseClicks(false, false);
+    picture->setBounds(entry.mUpX, 0, entry.mUpImage.getWidth(), entry.mUpImage.getHeight());
+    addAndMakeVisible(picture.get(), inFront ? -1 : 0);
+    mSilentKeys.push_back(std::move(picture));
 }
 
 void Keyboard::FitEntry(KeyEntry& entry, const KeyEntry& last) {

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -22,7 +24,8 @@ struct KeyEntry {
     std::string mUpPath;
     int32_t mUpX = -1;
     juce::Image mUpImage;
-    KeyboardKey* mKey = nullptr; // owned by the keyboard's children
+    // Owned by the keyboard's children; null for a key whose id has no parameter (drawn, silent).
+    KeyboardKey* mKey = nullptr;
 };
 
 // One key: reports the mouse to its listeners (the keyboard) and never toggles itself; its
@@ -79,6 +82,9 @@ public:
 
 private:
     void FitEntry(KeyEntry& entry, const KeyEntry& last);
+    // The key of `note` bound to `paramId`, or null (logged) when the id has no parameter.
+    KeyboardKey* MakeKey(const KeyEntry& entry, uint32_t note, uint32_t paramId);
+    void AddSilentKey(const KeyEntry& entry, bool inFront);
     void ReleaseIfHidden();
     // While a key is held the keyboard watches the focus: a focus change with no mouse button
     // down means the release was lost (another window took the mouse), so the key is let go.
@@ -87,6 +93,8 @@ private:
 
     DeclarativeUI::IParameterControllerGenerator* mControllerGenerator;
     std::map<uint32_t, KeyEntry> mKeyTable;
+    // The pictures of the keys without a parameter: shown, never played.
+    std::vector<std::unique_ptr<juce::ImageComponent>> mSilentKeys;
     int32_t mCurrentKey = -1;
     bool mFit;
     int32_t mFirstParamIndex;

@@ -223,3 +223,58 @@ TEST_F(KeyboardTest, ReleaseWithoutAHeldKeyOnlyLogs) {
     EXPECT_EQ(log.Count("Midi Note sent not enabled on Keyboard"), 2u);
     EXPECT_TRUE(log.Contains("inKeyNum = 99"));
 }
+
+namespace {
+// The editor's factory: ids from `limit` on have no parameter and are refused.
+class LimitedGenerator : public DeclarativeUI::IParameterControllerGenerator {
+public:
+    LimitedGenerator(FakeParameterControllerGenerator& fake, uint32_t limit) : mFake(fake), mLimit(limit) {}
+    std::unique_ptr<IParameterController> CreateParameterController(uint32_t id, DeclarativeUI::SmartComponent* widget,
+                                                                    DeclarativeUI::IViewControlled* view) override {
+        if (id >= mLimit)
+            throw Tessoly::CException("No parameter with id " + std::to_string(id), __FILE__, __LINE__);
+        return mFake.CreateParameterController(id, widget, view);
+    }
+
+private:
+    FakeParameterControllerGenerator& mFake;
+    uint32_t mLimit;
+};
+} // namespace
+
+// The last keys lie past the parameters: they are drawn but have no controller, and playing
+// them, pressed or reached by a glissando, sends no edit at all.
+TEST_F(KeyboardTest, KeysPastTheParametersAreDrawnButSendNothing) {
+    LimitedGenerator limited(generator, kFirstParam + 2);
+    LogCapture log;
+    auto keyboard = std::make_unique<Keyboard>("Kbd", WriteKeySet("short", {60, 61, 62, 63}), kFirstParam, 60, 4,
+                                               &limited, false, false);
+    keyboard->setSize(100, kKeyHeight);
+    ASSERT_NO_THROW(keyboard->InitAsynchronouslyAtTheEnd());
+    EXPECT_NE(Key(*keyboard, 61), nullptr);
+    EXPECT_EQ(Key(*keyboard, 62), nullptr);
+    EXPECT_EQ(Key(*keyboard, 63), nullptr);
+    EXPECT_GE(log.Count("has no parameter (id " + std::to_string(kFirstParam + 3) + ")"), 1u);
+    // Both silent keys still show their picture where they belong.
+    int pictures = 0;
+    for (juce::Component* child : keyboard->getChildren())
+        if (dynamic_cast<juce::ImageComponent*>(child) != nullptr) {
+            ++pictures;
+            EXPECT_TRUE(child->getX() == 2 * kKeyWidth || child->getX() == 3 * kKeyWidth) << child->getX();
+        }
+    EXPECT_EQ(pictures, 2);
+
+    Stage stage(*keyboard);
+    generator.ClearJournal();
+    stage.mouse.Play("press; release", stage.mouse.PointOf(*keyboard, {3 * kKeyWidth + 5, 40}));
+    EXPECT_TRUE(generator.Calls().empty()) << "a key without parameter sends nothing";
+    keyboard->PressKey(63, 100);
+    EXPECT_TRUE(generator.Calls().empty());
+    EXPECT_EQ(keyboard->GetCurrentKey(), -1);
+
+    // A glissando from a bound key onto the silent ones ends with that key released.
+    stage.mouse.Play("press; drag 20 0; drag 40 0; release", stage.mouse.PointOf(*keyboard, {25, 40}));
+    EXPECT_EQ(Writes(), (Journal{Write(kFirstParam + 1, 40), Write(kFirstParam + 1, 0)}));
+    EXPECT_EQ(generator.OpenGestures(), 0);
+    EXPECT_EQ(keyboard->GetCurrentKey(), -1);
+}
