@@ -49,6 +49,22 @@ constexpr float kGradientEndY = 100.0f;
 constexpr int kRoomAcross = ParamMidiAssignDialog::kWidth + ParamMidiAssignDialog::kGap;
 constexpr int kRoomAlong = ParamMidiAssignDialog::kHeight + ParamMidiAssignDialog::kGap;
 
+// The panel's start on one axis: before the widget when `room` fits between the window's edge and
+// `begin`, else after `end` when it fits up to `extent`; 0 and an error logged when neither does.
+int PlaceOnAxis(int begin, int end, int extent, int room, bool& placedBefore)
+{
+    if (begin > room) {
+        placedBefore = true;
+        return begin - room;
+    }
+    if (extent - end > room) {
+        placedBefore = false;
+        return end + ParamMidiAssignDialog::kGap;
+    }
+    CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION);
+    return 0;
+}
+
 constexpr int kSliderDecimals = 2;
 
 } // namespace
@@ -209,26 +225,8 @@ void ParamMidiAssignDialog::PlaceNextToComponent(juce::Component* widget)
     const juce::Rectangle<int> target = widget->getScreenBounds();
     // In the top-level component's coordinates.
     const juce::Rectangle<int> w = target - area.getPosition();
-    int x = 0;
-    int y = 0;
-    if (w.getX() > kRoomAcross) {
-        x = w.getX() - kRoomAcross;
-        mPlacedLeft = true;
-    } else if (area.getWidth() - w.getRight() > kRoomAcross) {
-        x = w.getRight() + kGap;
-        mPlacedLeft = false;
-    } else {
-        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION);
-    }
-    if (w.getY() > kRoomAlong) {
-        y = w.getY() - kRoomAlong;
-        mPlacedAbove = true;
-    } else if (area.getHeight() - w.getBottom() > kRoomAlong) {
-        y = w.getBottom() + kGap;
-        mPlacedAbove = false;
-    } else {
-        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION);
-    }
+    const int x = PlaceOnAxis(w.getX(), w.getRight(), area.getWidth(), kRoomAcross, mPlacedLeft);
+    const int y = PlaceOnAxis(w.getY(), w.getBottom(), area.getHeight(), kRoomAlong, mPlacedAbove);
     juce::Point<int> topLeft(x, y);
     if (juce::Component* parent = getParentComponent(); parent != nullptr && parent != top)
         topLeft = parent->getLocalPoint(top, topLeft);
