@@ -1,5 +1,6 @@
 // The plug-in module as a host sees it: how long a second instance takes to initialise, and
 // the whole process call on a held 10-key chord at 48 kHz beside the bare engine.
+#include "bench/ChordEvents.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
@@ -27,7 +28,6 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr int kChord[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
 
 std::string BundleFolder()
 {
@@ -35,29 +35,6 @@ std::string BundleFolder()
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
     return (exe.parent_path().parent_path() / "Zem V.vst3" / "Contents" / "x86_64-linux").string();
 }
-
-class ChordEvents : public Vst::IEventList {
-public:
-    bool mSend = true;
-    int32 PLUGIN_API getEventCount() override { return mSend ? 10 : 0; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
-    {
-        e = Vst::Event{};
-        e.type = Vst::Event::kNoteOnEvent;
-        e.noteOn.pitch = static_cast<int16>(kChord[index]);
-        e.noteOn.velocity = 0.8f;
-        e.noteOn.noteId = -1;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
 
 // The module, loaded once and kept.
 IPluginFactory* Factory()
@@ -147,7 +124,7 @@ private:
     std::vector<float> mLeft, mRight;
     float* mChannels[2] = {nullptr, nullptr};
     Vst::AudioBusBuffers mBus{};
-    ChordEvents mEvents;
+    ZemBench::ChordEvents mEvents;
     Vst::ProcessData mData{};
 };
 
@@ -225,7 +202,7 @@ public:
         if (moduleDefaults && !ApplyModuleDefaults(*mEngine))
             return "content description not readable";
 
-        ChordEvents events;
+        ZemBench::ChordEvents events;
         for (int32 i = 0; i < events.getEventCount(); ++i) {
             Vst::Event e{};
             events.getEvent(i, e);

@@ -1,6 +1,7 @@
 // The standalone program's host: how long a start takes until the first audio block, and the
 // audio callback at 64-sample blocks on a held 10-key chord beside the bare module's process call
 // on the same chord.
+#include "bench/ChordEvents.h"
 #include "standalonevst3/src/HostIOManager.h"
 #include "standalonevst3/src/HostPaths.h"
 #include "standalonevst3/src/HostStreamer.h"
@@ -28,7 +29,7 @@ using namespace Steinberg;
 
 namespace {
 
-constexpr int kChord[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
+using ZemBench::kChord;
 constexpr int kBlock = 64;
 constexpr double kRate = 48000.0;
 
@@ -159,29 +160,6 @@ void BM_StandaloneCallback64(benchmark::State& state)
 }
 BENCHMARK(BM_StandaloneCallback64);
 
-class ChordOnce : public Vst::IEventList {
-public:
-    bool mSend = true;
-    int32 PLUGIN_API getEventCount() override { return mSend ? 10 : 0; }
-    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
-    {
-        e = Vst::Event{};
-        e.type = Vst::Event::kNoteOnEvent;
-        e.noteOn.pitch = static_cast<int16>(kChord[index]);
-        e.noteOn.velocity = 0.8f;
-        e.noteOn.noteId = -1;
-        return kResultOk;
-    }
-    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
 // The same module instance called directly: the process call the host's callback wraps.
 void BM_StandaloneBareModule64(benchmark::State& state)
 {
@@ -198,7 +176,7 @@ void BM_StandaloneBareModule64(benchmark::State& state)
     Vst::AudioBusBuffers bus{};
     bus.numChannels = 2;
     bus.channelBuffers32 = channels;
-    ChordOnce events;
+    ZemBench::ChordEvents events;
     Vst::ProcessData process{};
     process.processMode = Vst::kRealtime;
     process.symbolicSampleSize = Vst::kSample32;
