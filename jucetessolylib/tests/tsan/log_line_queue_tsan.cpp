@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,4 +109,48 @@ TEST(LogLineQueueTsan, ListenerLeavesWhileWritersLog) {
     stop = true;
     for (auto& t : writers)
         t.join();
+}
+
+// One writer and no reader until the end: whatever the queue had to give up, what it hands
+// over is an unbroken run of the newest lines, the last one written last, and every line is
+// either handed over or counted as dropped.
+TEST(LogLineQueue, AFullQueueGivesUpItsOldestLines) {
+    constexpr size_t kSlots = LogLineQueue::kSlotCount;
+    for (const size_t written : {kSlots - 1, kSlots, kSlots + 1, 2 * kSlots, 3 * kSlots + 17}) {
+        LogLineQueue queue(nullptr);
+        for (size_t i = 0; i < written; ++i) {
+            const std::string line = "line " + std::to_string(i) + "\n";
+            queue.Push(line.data(), line.size());
+        }
+        std::vector<size_t> taken;
+        queue.Drain([&](const char* text, size_t length) {
+            taken.push_back(std::stoul(std::string(text, length).substr(5)));
+        });
+        ASSERT_FALSE(taken.empty()) << written;
+        EXPECT_EQ(taken.back(), written - 1) << written << ": the newest line is lost";
+        for (size_t i = 1; i < taken.size(); ++i)
+            ASSERT_EQ(taken[i], taken[i - 1] + 1) << written << ": a gap or a reordering at " << i;
+        EXPECT_EQ(taken.size() + queue.GetDroppedCount(), written) << written;
+        EXPECT_EQ(queue.GetDroppedCount() == 0, written <= kSlots) << written;
+        // Room is made a batch at a time, never by emptying the queue.
+        EXPECT_GE(taken.size(), std::min(written, kSlots * 3 / 4)) << written;
+    }
+}
+
+TEST(LogLineQueue, ALineLongerThanASlotIsCutAndMarked) {
+    LogLineQueue queue(nullptr);
+    const std::string mark = LogLineQueue::kCutMark;
+    for (const size_t length : {LogLineQueue::kSlotBytes, LogLineQueue::kSlotBytes + 1, 3 * LogLineQueue::kSlotBytes}) {
+        const std::string line(length, 'x');
+        queue.Push(line.data(), line.size());
+    }
+    std::vector<std::string> taken;
+    queue.Drain([&](const char* text, size_t length) { taken.emplace_back(text, length); });
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[0], std::string(LogLineQueue::kSlotBytes, 'x')) << "a line that fits is kept whole";
+    for (size_t i = 1; i < taken.size(); ++i) {
+        EXPECT_EQ(taken[i].size(), LogLineQueue::kSlotBytes);
+        EXPECT_EQ(taken[i].substr(taken[i].size() - mark.size()), mark);
+        EXPECT_EQ(taken[i].substr(0, taken[i].size() - mark.size()), std::string(taken[i].size() - mark.size(), 'x'));
+    }
 }
