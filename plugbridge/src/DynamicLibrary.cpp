@@ -1,5 +1,7 @@
 #include "plugbridge/src/DynamicLibrary.h"
 
+#include "platform/vst3/host/ModuleFile.h"
+
 #include <dlfcn.h>
 
 namespace Tessoly::Plugbridge {
@@ -16,9 +18,18 @@ bool DynamicLibrary::Load(const std::string& path, int flag) {
         ::dlclose(mHandle);
         mHandle = nullptr;
     }
-    if (path.empty() || path.front() != '/')
+    mError.clear();
+    if (path.empty() || path.front() != '/') {
+        mError = "not an absolute path: \"" + path + "\"";
+        return false;
+    }
+    if (!Vst3::Host::CheckModuleFile(path, mError))
         return false;
     mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (mHandle == nullptr) {
+        const char* message = ::dlerror();
+        mError = message != nullptr ? message : "cannot load " + path;
+    }
     return mHandle != nullptr;
 }
 

@@ -12,8 +12,10 @@ public:
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
 
     // Keeps the flag and the path; loads with local binding. Only absolute paths are loaded:
-    // a bare name would let the loader search the working folder.
+    // a bare name would let the loader search the working folder. A file that is no loadable
+    // module (cut short, not ELF) never reaches dlopen. False with the reason in GetError().
     bool Load(const std::string& path, int flag = 0);
+    const std::string& GetError() const { return mError; }
     // The exported function's address, null when there is none or nothing is loaded.
     void* GetFunction(const char* name) const;
     const std::string& GetPath() const { return mPath; }
@@ -23,6 +25,7 @@ private:
     void* mHandle = nullptr;
     int mFlag = 0;
     std::string mPath;
+    std::string mError;
 };
 
 } // namespace Tessoly::Plugbridge

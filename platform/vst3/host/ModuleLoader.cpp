@@ -1,5 +1,7 @@
 #include "platform/vst3/host/ModuleLoader.h"
 
+#include "platform/vst3/host/ModuleFile.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -31,6 +33,8 @@ std::string ModuleLoader::ResolveBinaryPath(const std::string& path) {
 bool ModuleLoader::Load(const std::string& path, std::string& error) {
     Unload();
     const std::string binary = ResolveBinaryPath(path);
+    if (!CheckModuleFile(binary, error))
+        return false;
     mHandle = ::dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!mHandle) {
         const char* msg = ::dlerror();

@@ -17,6 +17,7 @@ public:
     // A bundle path "X.vst3" resolves to X.vst3/Contents/x86_64-linux/X.so.
     static std::string ResolveBinaryPath(const std::string& path);
 
+    // False with the reason in `error`; a file that is no loadable module never reaches dlopen.
     bool Load(const std::string& path, std::string& error);
     void Unload();
     bool IsLoaded() const { return mHandle != nullptr; }

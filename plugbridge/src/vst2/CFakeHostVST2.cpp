@@ -29,7 +29,7 @@ constexpr VstInt32 kTimeFlags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigVa
 Vst2PluginMainProc LoadVst2Module(std::unique_ptr<DynamicLibrary>& holder, const std::string& path) {
     holder = std::make_unique<DynamicLibrary>();
     if (!holder->Load(path)) {
-        CLog::GetInstance()->Notice("process", "Library not found - Path = ", path);
+        CLog::GetInstance()->Error("process", "Library not loaded - Path = ", path, " : ", holder->GetError());
         return nullptr;
     }
     CLog::GetInstance()->Notice("process", "Loaded.");

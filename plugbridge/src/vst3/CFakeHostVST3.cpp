@@ -82,7 +82,7 @@ CFakeHostVST3::CFakeHostVST3(Plugbridge_Parameters* owner, const std::string& mo
     std::string error;
     // Only an absolute path: the loader would look a relative one up from the working folder.
     if (modulePath.empty() || modulePath.front() != '/' || !mModule->Load(modulePath, error)) {
-        log->Notice("process", "Library not found - Path = ", modulePath, error.empty() ? "" : " : ", error);
+        log->Error("process", "Library not loaded - Path = ", modulePath, error.empty() ? "" : " : ", error);
         return;
     }
     log->Notice("process", "Loaded.");
