@@ -3,17 +3,22 @@
 #include "basictools/CLogGate.h"
 #include "basictools/CLogSink.h"
 #include "basictools/PathTools.h"
+#include "basictools/RegularFile.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
 const char* const kLevelNames[] = {"debug", "info", "notice", "warning", "error", "except", "assert"};
 constexpr int kNbLevels = 7;
+// A configuration is a few lines; anything far larger is not one.
+constexpr std::uint64_t kMaxConfBytes = 1024 * 1024;
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -136,12 +141,17 @@ void CLog::LoadConf(const std::string& path)
         Print("#### Log conf file empty.\n");
     } else {
         Print("## Config File : " + path + "\n");
-        if (std::ifstream(path).is_open()) {
-            Print("###################### \n## Log Conf parsing ## \n###################### \n");
-            ParseConf(path, *table);
-            Print("###################### \n");
-        } else {
+        std::string text;
+        std::string error;
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
             Print("Conf file " + path + " not found.\n");
+        } else if (!Tessoly::ReadRegularFile(path, text, kMaxConfBytes, &error)) {
+            Print("Conf file refused: " + error + "\n");
+        } else {
+            Print("###################### \n## Log Conf parsing ## \n###################### \n");
+            ParseConf(text, *table);
+            Print("###################### \n");
         }
     }
     // Readers keep using the old table until the new one is complete.
@@ -168,14 +178,13 @@ void CLog::LoadConf(const std::string& path)
     if (sink.IsOpen() || sink.Open(mOutputFile))
         Print("#### Stdout redirected to file " + mOutputFile + "\n");
     else
-        Print("#### Output file not open (" + mOutputFile + ")\n");
+        Print("#### Output file not open (" + mOutputFile + ")" +
+              (mOutputFile.empty() ? std::string() : " : " + sink.LastOpenError()) + "\n");
 }
 
-void CLog::ParseConf(const std::string& path, CategoryTable& table)
+void CLog::ParseConf(const std::string& text, CategoryTable& table)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open())
-        return;
+    std::istringstream file(text);
     int debugAll = 0;
     std::string line;
     std::vector<std::string> tokens;

@@ -135,7 +135,7 @@ private:
 
     using CategoryTable = std::map<std::string, int, std::less<>>;
 
-    void ParseConf(const std::string& path, CategoryTable& table);
+    void ParseConf(const std::string& text, CategoryTable& table);
     void EmitToOutput(const std::string& line);
     template <class... Values>
     void LogAssertion(const char* exprText, unsigned line, const char* file, const char* category,

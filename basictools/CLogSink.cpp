@@ -1,5 +1,7 @@
 #include "basictools/CLogSink.h"
 
+#include "basictools/RegularFile.h"
+
 CLogSink& CLogSink::Get()
 {
     // Leaked on purpose: the log engine may be destroyed by a static owner at unload, after
@@ -42,11 +44,19 @@ bool CLogSink::Open(const std::string& path)
     if (path.empty())
         return false;
     const bool again = mOpenedBefore.count(path) != 0;
-    mFile = std::fopen(path.c_str(), again ? "ab" : "wb");
+    // Only a regular file: a FIFO named here would block the module's load.
+    mFile = Tessoly::OpenRegularFileStream(path, again ? Tessoly::FileAccess::kAppend : Tessoly::FileAccess::kWrite,
+                                           &mOpenError);
     if (mFile == nullptr)
         return false;
     mOpenedBefore.insert(path);
     return true;
+}
+
+std::string CLogSink::LastOpenError() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mOpenError;
 }
 
 bool CLogSink::IsOpen() const

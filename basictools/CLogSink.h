@@ -20,7 +20,9 @@ public:
 
     // Opens the file unless one is open already. A path opened before in this module is
     // re-opened for appending, so lines of an earlier engine survive; a new one is truncated.
+    // Only a regular file is opened (never blocking on a FIFO); LastOpenError says why not.
     bool Open(const std::string& path);
+    std::string LastOpenError() const;
     bool IsOpen() const;
     void Close();
 
@@ -31,4 +33,5 @@ private:
     mutable std::mutex mMutex;
     std::FILE* mFile = nullptr;
     std::set<std::string> mOpenedBefore;
+    std::string mOpenError;
 };

@@ -2,9 +2,8 @@
 
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
+#include "basictools/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tessoly {
@@ -12,21 +11,6 @@ namespace Tessoly {
 namespace {
 
 const char* const kCategory = "description";
-
-// Opening for reading is the test, as a reader would open it; O_NONBLOCK keeps a FIFO of that
-// name from blocking us, and only a regular file counts (a folder opens fine but is no file).
-bool IsReadableRegularFile(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
-}
 
 // Description files may spell folders with "\".
 std::string NormalizedName(const std::string& fileName) { return ReplaceAll(fileName, "\\", "/"); }

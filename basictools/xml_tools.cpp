@@ -1,6 +1,7 @@
 #include "basictools/xml_tools.h"
 
 #include "basictools/CException.h"
+#include "basictools/RegularFile.h"
 
 #include <rapidxml/rapidxml_print.hpp>
 
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -84,6 +85,86 @@ std::string TemporaryNameFor(const std::string& path, unsigned attempt)
            std::to_string(attempt);
 }
 
+// Appends the content with its line ends dropped: "\n", and a "\r" right before one.
+void JoinLines(const std::string& content, std::string& buffer)
+{
+    buffer.reserve(buffer.size() + content.size());
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            buffer.append(content, start, std::string::npos);
+            break;
+        }
+        std::size_t last = end;
+        if (last > start && content[last - 1] == '\r')
+            --last;
+        buffer.append(content, start, last - start);
+        start = end + 1;
+    }
+}
+
+// Skips from `from` past the first occurrence of `end`; the text's size when there is none.
+std::size_t SkipPast(const std::string& text, std::size_t from, const char* end)
+{
+    const std::size_t found = text.find(end, from);
+    return found == std::string::npos ? text.size() : found + std::strlen(end);
+}
+
+// How deep elements nest, counted the way the recursive parser descends: each start tag that is
+// not self-closing goes one level down, each end tag one up; comments, CDATA, processing
+// instructions, the doctype and quoted attribute values hold no tags. Stops counting once
+// `limit` is passed. Malformed text may count deeper than the parser would go, never less
+// before the point where the parser gives up.
+std::size_t ElementDepth(const std::string& text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        i = text.find('<', i);
+        if (i == std::string::npos)
+            break;
+        if (text.compare(i, 4, "<!--") == 0) {
+            i = SkipPast(text, i + 4, "-->");
+        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+            i = SkipPast(text, i + 9, "]]>");
+        } else if (text.compare(i, 2, "<?") == 0) {
+            i = SkipPast(text, i + 2, "?>");
+        } else if (text.compare(i, 2, "<!") == 0) {
+            int brackets = 0;
+            for (i += 2; i < n && !(text[i] == '>' && brackets == 0); ++i)
+                brackets += text[i] == '[' ? 1 : text[i] == ']' ? -1 : 0;
+            ++i;
+        } else if (text.compare(i, 2, "</") == 0) {
+            depth = depth > 0 ? depth - 1 : 0;
+            i = SkipPast(text, i + 2, ">");
+        } else {
+            char quote = 0;
+            char previous = 0;
+            for (++i; i < n; ++i) {
+                const char c = text[i];
+                if (quote != 0) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+                previous = c;
+            }
+            ++i;
+            if (previous != '/' && ++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    break;
+            }
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 void CheckRequiredAttribute(const XmlAttribute* attribute, const char* file, int line, const std::string& name)
@@ -150,23 +231,22 @@ XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocument* document, std::st
 {
     if (!document)
         return nullptr;
-    // A folder opens as a stream on this system but is no file: report it as missing.
+    // A missing file, or a folder in its place, is reported as missing; anything else that is no
+    // regular file (a FIFO would block the reader for ever) is an error.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
         return nullptr;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return nullptr;
-    std::string line;
-    while (std::getline(in, line)) {
-        const bool endedByLineFeed = !in.eof();
-        if (endedByLineFeed && !line.empty() && line.back() == '\r')
-            line.pop_back();
-        buffer += line;
-    }
-    in.close();
+    std::string content;
+    std::string error;
+    if (!ReadRegularFile(path, content, kMaxXmlFileBytes, &error))
+        throw CException("XML file refused: " + error, __FILE__, __LINE__);
+    JoinLines(content, buffer);
     if (buffer.empty())
         throw std::out_of_range("invalid string position");
+    const std::size_t depth = ElementDepth(buffer, kMaxXmlDepth);
+    if (depth > kMaxXmlDepth)
+        throw CException("XML file refused: " + path + " nests elements deeper than " + std::to_string(kMaxXmlDepth),
+                         __FILE__, __LINE__);
     document->parse<0>(&buffer[0]);
     return document->first_node(kRootNodeName);
 }
@@ -181,6 +261,11 @@ bool SaveXMLFile(const std::string& path, const XmlDocument* document)
     if (!document || path.empty())
         return false;
     try {
+        // Only a regular file is replaced: a FIFO, device or folder of that name stays as it is.
+        struct stat existing {};
+        const bool exists = ::stat(path.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+            return false;
         std::string text;
         rapidxml::print(std::back_inserter(text), *document, 0);
 
@@ -196,8 +281,7 @@ bool SaveXMLFile(const std::string& path, const XmlDocument* document)
             return false;
 
         // Replacing a file keeps its permissions.
-        struct stat existing {};
-        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        if (exists)
             ::fchmod(fd, existing.st_mode & 07777);
 
         bool ok = WriteAll(fd, text);

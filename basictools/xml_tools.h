@@ -4,6 +4,8 @@
 // The functions keep no state, log nothing and take no lock.
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,15 +34,23 @@ bool ReadVersionAttribute(const XmlNode* node, int& major, int& minor, int& patc
 XmlNode* CreateXMLRootNode(XmlDocument* document);
 XmlNode* CreateXMLRootNode(XmlDocumentHandle& document);
 
+// The largest XML file read, and the deepest nesting of elements parsed: the parser recurses once
+// per level, so a deeper file could overflow a host thread's stack.
+constexpr std::uint64_t kMaxXmlFileBytes = 64ull * 1024 * 1024;
+constexpr std::size_t kMaxXmlDepth = 256;
+
 // Reads the file into buffer (line ends dropped), parses it in place and returns the first top-level
-// "rootnode", or null when the file does not open or has none. The buffer must outlive the document.
-// Throws std::out_of_range "invalid string position" for an empty file and rapidxml::parse_error for
+// "rootnode", or null when the file does not exist, is a folder or has no such node. The buffer must
+// outlive the document. Throws CException for a file that is no regular file, does not open or read, holds
+// more than kMaxXmlFileBytes or nests deeper than kMaxXmlDepth (all before parsing),
+// std::out_of_range "invalid string position" for an empty file and rapidxml::parse_error for
 // malformed text.
 XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocument* document, std::string& buffer);
 XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocumentHandle& document, std::string& buffer);
 
 // Prints the document (tab indented, LF line ends) and replaces the file atomically. False when there
-// is no document or anything fails on the way; the old file is then left as it was.
+// is no document, the path names something other than a regular file, or anything fails on the
+// way; the old file is then left as it was.
 bool SaveXMLFile(const std::string& path, const XmlDocument* document);
 bool SaveXMLFile(const std::string& path, const XmlDocumentHandle& document);
 

@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class LogConf : public ::testing::Test {
@@ -169,6 +172,30 @@ TEST_F(LogConf, LoadReportsAndOutputFileEntries)
               std::string::npos)
         << inFile;
     EXPECT_NE(inFile.find("#### Log conf file empty.\n"), std::string::npos) << inFile;
+}
+
+TEST_F(LogConf, FifosInPlaceOfTheConfigurationOrItsOutputAreRefusedWithoutBlocking)
+{
+    ::alarm(20); // the fault is a load that never returns
+    const std::string fifoConf = mDir.File("fifo.conf");
+    const std::string fifoOut = mDir.File("fifo.log");
+    ASSERT_EQ(0, ::mkfifo(fifoConf.c_str(), 0666));
+    ASSERT_EQ(0, ::mkfifo(fifoOut.c_str(), 0666));
+
+    testing::internal::CaptureStdout();
+    mLog->LoadConf(fifoConf);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Conf file refused: " + fifoConf + " is a FIFO, not a regular file\n"), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("Log Conf parsing"), std::string::npos) << printed;
+
+    printed = Load("OutputFile " + fifoOut + "\ngui info\n");
+    EXPECT_NE(printed.find("#### Output file not open (" + fifoOut + ") : " + fifoOut + " is a FIFO"),
+              std::string::npos)
+        << printed;
+    // The rest of the configuration still holds; lines go to stdout as before.
+    EXPECT_EQ(mLog->GetThreshold("gui"), CLog::kInfo);
+    ::alarm(0);
 }
 
 TEST(Tokenize, SplitsAtAnyDelimiterWithoutEmptyTokens)

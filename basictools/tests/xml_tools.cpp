@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tessoly;
 using servicestest::ReadAll;
@@ -305,4 +306,95 @@ TEST(XmlSave, FailuresReturnFalseAndLeaveTheOldFile)
     for (const auto& entry : std::filesystem::directory_iterator(tree.Root()))
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(1u, entries) << "no temporary file left behind";
+}
+
+TEST(XmlLimits, NestingIsBoundedBeforeTheParserRecurses)
+{
+    TempTree tree;
+    auto nested = [](std::size_t depth, const std::string& inner) {
+        std::string text = "<rootnode>";
+        for (std::size_t i = 1; i < depth; ++i)
+            text += "<a x='1'>";
+        text += inner;
+        for (std::size_t i = 1; i < depth; ++i)
+            text += "</a>";
+        return text + "</rootnode>";
+    };
+    // What looks like a tag inside comments, CDATA, declarations or quoted values is no level.
+    const std::string fakeTags = "<!-- <b><b><b> --><![CDATA[<b><b>]]><?pi <b> ?><!DOCTYPE d [<!ELEMENT b ANY>]>"
+                                 "<c v=\"<b>\" w='/>'/><c/>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"at the bound", nested(kMaxXmlDepth, ""), true},
+        {"one past the bound", nested(kMaxXmlDepth + 1, ""), false},
+        {"tag look-alikes at the bound", nested(kMaxXmlDepth, fakeTags), true},
+        {"self-closing children at the bound", nested(kMaxXmlDepth - 1, "<s/><s /><s a='b'/>"), true},
+        {"a bomb of 100000 levels", nested(100000, ""), false},
+        {"100000 start tags never closed", [] {
+             std::string text = "<rootnode>";
+             for (int i = 0; i < 100000; ++i)
+                 text += "<a>";
+             return text;
+         }(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlDocument doc;
+        std::string buffer;
+        const std::string path = tree.Write("nested.xml", c.text);
+        if (c.accepted) {
+            EXPECT_NE(nullptr, ReadXmlFileRoot(path, &doc, buffer));
+        } else {
+            const std::string text = ThrownText([&] { ReadXmlFileRoot(path, &doc, buffer); });
+            EXPECT_NE(std::string::npos, text.find("nests elements deeper than 256")) << text;
+            EXPECT_NE(std::string::npos, text.find(path)) << text;
+            EXPECT_EQ(nullptr, doc.first_node()) << "nothing was parsed";
+        }
+    }
+}
+
+TEST(XmlLimits, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    ::alarm(20); // a FIFO must not block the reader
+    TempTree tree;
+    const std::string fifo = tree.Path("fifo.xml");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0666));
+    const std::string huge = tree.Write("huge.xml", "<rootnode/>");
+    ASSERT_EQ(0, ::truncate(huge.c_str(), static_cast<off_t>(kMaxXmlFileBytes + 1)));
+    const std::string fits = tree.Write("fits.xml", "<rootnode/>" + std::string(1000, ' '));
+    struct Case {
+        std::string path;
+        const char* reason; // null: read
+    };
+    const Case cases[] = {
+        {fifo, "is a FIFO"},
+        {"/dev/zero", "is a device"},
+        {huge, "more than the 67108864 allowed"},
+        {fits, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        XmlDocument doc;
+        std::string buffer;
+        if (c.reason == nullptr) {
+            EXPECT_NE(nullptr, ReadXmlFileRoot(c.path, &doc, buffer));
+            continue;
+        }
+        const std::string text = ThrownText([&] { ReadXmlFileRoot(c.path, &doc, buffer); });
+        EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+        EXPECT_TRUE(buffer.empty());
+    }
+    ::alarm(0);
+
+    // Saving never replaces what is not a regular file.
+    XmlDocument doc;
+    CreateXMLRootNode(&doc);
+    EXPECT_FALSE(SaveXMLFile(fifo, &doc));
+    struct stat info {};
+    ASSERT_EQ(0, ::lstat(fifo.c_str(), &info));
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
