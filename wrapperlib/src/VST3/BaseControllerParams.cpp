@@ -33,6 +33,20 @@ bool MarksModified(const ParameterDescriptor& desc)
     return stored && !desc.HasStorageFlag(kNotSetModified);
 }
 
+// Hosts hand values back through their own float, double and text conversions.
+constexpr float kSameValueTolerance = 1e-6f;
+
+bool SameValue(const ParamValue& a, const ParamValue& b)
+{
+    if (a.GetType() != b.GetType() || a.GetSize() != b.GetSize())
+        return false;
+    if (a.GetType() == ParamValue::kTypeFloat)
+        return std::fabs(a.mFloatValue - b.mFloatValue) <= kSameValueTolerance;
+    const ParamValue::Block& x = a.GetBlock();
+    const ParamValue::Block& y = b.GetBlock();
+    return x == y || (x != nullptr && y != nullptr && *x == *y);
+}
+
 } // namespace
 
 BaseParameter* BaseController::FindParameter(uint32_t inParamId)
@@ -81,13 +95,16 @@ bool BaseController::SetParamValue(int32_t type, uint32_t id, const ParamValue& 
     if (static_cast<int64_t>(value.GetType()) != desc.mDataType ||
         value.GetSize() != static_cast<uint64_t>(desc.mDataSize))
         return false;
-    const auto utype = static_cast<uint32_t>(type);
-    if ((utype == kNotifyHost || utype >= kNotifyMidiController) && MarksModified(desc) && mPresetManager)
-        mPresetManager->SetParameterModified(id);
-
     BaseParameter* param = FindParameter(id);
     if (param == nullptr)
         return false;
+    // Only a change is an edit: a host handing back the value it was just told, or a state
+    // restore followed by the host's copy of every value, leaves the sound as it was.
+    const ParamValue* current = param->GetValue();
+    const bool changed = current == nullptr || !SameValue(*current, value);
+    const auto utype = static_cast<uint32_t>(type);
+    if (changed && (utype == kNotifyHost || utype >= kNotifyMidiController) && MarksModified(desc) && mPresetManager)
+        mPresetManager->SetParameterModified(id);
     param->SetValue(value, type);
 
     if (type == kNotifyHost || type == kNotifyProcessing || type < 0)
@@ -96,6 +113,10 @@ bool BaseController::SetParamValue(int32_t type, uint32_t id, const ParamValue& 
         // A restored state reaches the host through restartComponent, never as an edit: an
         // edit would be written as automation while a project loads.
         if (type == kNotifyState)
+            return true;
+        // A preset load tells the host only what it changes: the host holds the rest already,
+        // and at connection (the default preset) it is not ready to take edits at all.
+        if (type == kNotifyPreset && !changed)
             return true;
         const float f = value.GetFloat();
         CLog::GetInstance()->Debug("parameters", "send vst ", id, " to host ", f);
@@ -291,8 +312,10 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             if (BaseParameter* helper = FindParameter(static_cast<uint32_t>(firstHelper + channel * 128 + cc)))
                 helper->SetValue(ParamValue::FromFloat(-1.f), kNotifyRefresh);
         }
-        if (EditControllerEx1::setParamNormalized(id, value) != kResultOk)
+        if (parameters.getParameter(id) == nullptr)
             return kResultFalse;
+        // SetParamValue stores the value itself, after comparing it with the one held: only a
+        // change marks the preset modified.
         SetParamValue(kNotifyHost, id, ParamValue::FromFloat(static_cast<float>(value)));
         return kResultOk;
     } catch (...) {
