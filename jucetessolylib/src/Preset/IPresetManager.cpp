@@ -284,6 +284,16 @@ bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector
 
 bool IPresetManager::IsUserPresetExisting(const PresetData& preset) { return mPresetList.ContainsUser(preset.mId); }
 
+void IPresetManager::NotifyDeleted() {
+    // A deleted current preset is offered nowhere any more: its values stay, under no name.
+    // The side counts: a factory preset of the same bank and name is not the sound that stays.
+    const PresetDataId& current = mCurrentPreset.mId;
+    const bool kept = current.mIsFactory ? mPresetList.ContainsFactory(current) : mPresetList.ContainsUser(current);
+    if (!current.mName.empty() && !kept)
+        SetCurrentPreset(PresetDataId());
+    NotifyPresetListChanged();
+}
+
 bool IPresetManager::DeletePresetFile(const PresetData& preset) {
     bool deleted = false;
     try {
@@ -309,7 +319,7 @@ void IPresetManager::DeletePreset(const std::string& bank, const std::string& na
         return;
     }
     DeletePresetFile(cached);
-    NotifyPresetListChanged();
+    NotifyDeleted();
 }
 
 void IPresetManager::DeleteType(const std::string& bank, const std::string& type) {
@@ -317,7 +327,7 @@ void IPresetManager::DeleteType(const std::string& bank, const std::string& type
     const PresetList selected = PresetList::Filter(false, true, bank, type, mPresetList);
     for (const auto& p : selected)
         DeletePresetFile(p);
-    NotifyPresetListChanged();
+    NotifyDeleted();
 }
 
 void IPresetManager::DeleteBank(const std::string& bank) {
@@ -337,7 +347,7 @@ void IPresetManager::DeleteBank(const std::string& bank) {
         if (ec)
             Fail("could not remove the bank folder " + folder.string() + " : " + ec.message());
     }
-    NotifyPresetListChanged();
+    NotifyDeleted();
 }
 
 void IPresetManager::DeleteAllUserBanks() {
@@ -352,7 +362,7 @@ void IPresetManager::DeleteAllUserBanks() {
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
             fs::remove_all(it->path(), ec);
     }
-    NotifyPresetListChanged();
+    NotifyDeleted();
 }
 
 PresetDataId IPresetManager::DuplicatePreset(const PresetDataId& source) {
@@ -389,6 +399,7 @@ PresetList IPresetManager::Import(const std::string& archivePath) {
     if (collision)
         targetBank = mPresetList.MakeUniqueBankName(targetBank);
 
+    PresetList stored;
     for (const auto& p : imported) {
         PresetData copy = p;
         copy.mId.mName = PresetNames::MakeSafeComponent(copy.mId.mName);
@@ -400,10 +411,12 @@ PresetList IPresetManager::Import(const std::string& archivePath) {
         }
         copy.mId.mBank = targetBank;
         copy.mId.mIsFactory = false;
-        if (!SavePresetToFile(copy))
+        if (SavePresetToFile(copy))
+            stored.Add(copy);
+        else
             Fail("Import : could not save to file " + copy.ToString());
     }
-    return imported;
+    return stored;
 }
 
 bool IPresetManager::Export(const std::string& archivePath, const PresetList& presets) {

@@ -58,6 +58,7 @@ public:
     virtual void DeletePreset(const std::string& bank, const std::string& name);
     virtual PresetDataId DuplicatePreset(const PresetDataId& source);
     virtual bool IsUserPresetExisting(const PresetData& preset);
+    // The presets written, under the bank and names they were given (never an existing file's).
     virtual PresetList Import(const std::string& archivePath);
     virtual bool Export(const std::string& archivePath, const PresetList& presets);
 
@@ -107,6 +108,8 @@ private:
     // The user folder below the root, and a bank folder below it for a safe bank name.
     std::string UserFolder() const;
     void ReplaceOrAddUserPreset(const PresetData& preset);
+    // After a delete: the current preset loses its identity when it went, then the list is told.
+    void NotifyDeleted();
 
     std::string mLastError;
 };

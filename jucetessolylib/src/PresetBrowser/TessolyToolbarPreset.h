@@ -93,6 +93,8 @@ public:
     static std::string CheckTypeName(const std::string& type);
     // The import chooser's pattern ("*.a;*.b;" or "*").
     std::string ImportPattern() const;
+    // What an import wrote, for the user: "2 presets imported into the user bank Friends."
+    static std::string ImportReport(const PresetList& imported);
 
     PresetPopupMenu& GetMenu() { return mMenu; }
     Button* GetButton(const std::string& childName) const;
@@ -110,6 +112,8 @@ private:
     bool Ask(const std::string& title, const std::string& message, int width, int height, int messageHeight);
     // Shows an error to the user (and logs it).
     void ShowFailure(const std::string& title, const std::string& message);
+    // Shows a message with an "Ok" button.
+    void Tell(const std::string& title, const std::string& message);
     // The values a new preset starts from: the cached "Init" preset, else the defaults.
     PresetData InitialValues() const;
     void ExportTo(const std::string& title, const PresetList& presets);

@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
+#include <set>
 #include <stdexcept>
 
 namespace Tessoly::JuceTessolyLib {
@@ -27,6 +28,7 @@ constexpr int kFailureWidth = 400;
 constexpr int kFailureHeight = 120;
 constexpr int kExportCurrentBank = 1;
 constexpr int kExportCurrentPreset = 2;
+constexpr const char* kSaveDialogMessage = "Please choose a bank, a type and a name for the preset";
 
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
@@ -36,6 +38,44 @@ bool HasControlCharacter(const std::string& text) {
             return true;
     return false;
 }
+
+// The save dialog: the general name rules speak of configurations, here of presets; a name
+// typed or pasted beyond the limit is cut with a word instead of silently.
+class SaveDialog : public OkCancelDialog {
+public:
+    static constexpr const char* kNameLength = "A preset name must have 1 to 32 characters";
+    static constexpr const char* kNameCut = "A preset name has at most 32 characters: it was cut to 32";
+    static constexpr const char* kBankOrTypeCut = "A bank or type name has at most 32 characters: it was cut to 32";
+    static constexpr const char* kBankOrTypeEmpty = "Please enter a bank and a type";
+
+    SaveDialog(const std::string& title, Callback check) : OkCancelDialog(title, "", std::move(check)) {}
+
+    void ShowError(const std::string& text, bool enable) override {
+        OkCancelDialog::ShowError(Reworded(text), enable);
+    }
+
+    void textEditorTextChanged(juce::TextEditor& editor) override {
+        OkCancelDialog::textEditorTextChanged(editor);
+        juce::String text = editor.getText();
+        if (text.getNumBytesAsUTF8() <= static_cast<size_t>(TessolyToolbarPreset::kMaxNameLength))
+            return;
+        while (text.getNumBytesAsUTF8() > static_cast<size_t>(TessolyToolbarPreset::kMaxNameLength))
+            text = text.dropLastCharacters(1);
+        editor.setText(text, false);
+        ShowError(kNameCut, true);
+    }
+
+private:
+    static std::string Reworded(const std::string& text) {
+        if (text == kErrorInvalidName)
+            return kNameLength;
+        if (text == kErrorTooLong)
+            return kBankOrTypeCut;
+        if (text == kErrorEmpty)
+            return kBankOrTypeEmpty;
+        return text;
+    }
+};
 } // namespace
 
 std::string TessolyToolbarPreset::CheckBankName(const std::string& bank) {
@@ -66,6 +106,10 @@ bool TessolyToolbarPreset::Ask(const std::string& title, const std::string& mess
 
 void TessolyToolbarPreset::ShowFailure(const std::string& title, const std::string& message) {
     CLog::GetInstance()->Error("preset", title, " : ", message);
+    Tell(title, message);
+}
+
+void TessolyToolbarPreset::Tell(const std::string& title, const std::string& message) {
     TessolyDialog dialog(title, kFailureWidth, kFailureHeight, this);
     dialog.SetTitle(title);
     dialog.SetMessage(message, TessolyDialog::kFullHeight);
@@ -145,16 +189,17 @@ bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew) {
         }
         return true;
     };
-    OkCancelDialog dialog(title, "", check);
+    SaveDialog dialog(title, check);
     dialog.SetTitle(title);
     dialog.SetCentringComponent(this);
+    // The message line is where a refused name says why, with or without a template.
     if (mSaveDialogTemplate != nullptr) {
         dialog.setSize(mSaveDialogTemplate->getWidth(), mSaveDialogTemplate->getHeight());
         dialog.SetPadding(mSaveDialogTemplate->GetPadding());
-        dialog.SetMessage("Please choose a bank, a type and a name for the preset", kTemplateMessageHeight);
     } else {
-        dialog.setSize(kSaveDialogWidth, kSaveDialogHeight);
+        dialog.setSize(kSaveDialogWidth, kSaveDialogHeight + kTemplateMessageHeight);
     }
+    dialog.SetMessage(kSaveDialogMessage, kTemplateMessageHeight);
     mDialogFiller(dialog, isNew);
     if (dialog.OpenComponent(std::string()) != OkCancelDialog::kOkIndex)
         return false;
@@ -190,6 +235,9 @@ void TessolyToolbarPreset::FillSaveAsDialog(TessolyDialog& dialog, bool isNew) {
                        current.mId.mIsFactory ? kDefaultBank : current.mId.mBank, rowHeight, kMaxNameLength);
     dialog.AddComboBox("type", "Type:", GetPresetTypes(list, true), current.mId.mType, rowHeight, kMaxNameLength);
     dialog.AddTextEditor("preset", "Name:", proposed, rowHeight, kMaxNameLength, [](TessolyDialog&) { return true; });
+    // A longer name reaches the dialog, which cuts it and says so.
+    if (juce::TextEditor* name = dialog.GetTextEditor("preset"))
+        name->setInputRestrictions(0);
     mLastDialogForMulti = !isNew && current.mKind == kPresetMultiLinked;
     if (mLastDialogForMulti) {
         mSaveCustomComponent = std::make_unique<SaveCustomComponent>("SaveCustomComponent", mPresetManager);
@@ -341,8 +389,9 @@ void TessolyToolbarPreset::ImportPresets() {
         return;
     const std::string path = files[0].getFullPathName().toStdString();
     std::string error;
+    PresetList imported;
     try {
-        const PresetList imported = mPresetManager->Import(path);
+        imported = mPresetManager->Import(path);
         if (imported.empty())
             error = mPresetManager->GetLastError().empty() ? "The file holds no preset." : mPresetManager->GetLastError();
         else if (!mPresetManager->GetLastError().empty())
@@ -353,9 +402,24 @@ void TessolyToolbarPreset::ImportPresets() {
         error = "unknown error";
     }
     PresetListChanged();
-    if (!error.empty())
+    if (!error.empty()) {
         ShowFailure("Import failed", "The presets of " + files[0].getFileName().toStdString() +
                                          " could not all be imported.\n" + error);
+        return;
+    }
+    Tell("Import", ImportReport(imported));
+}
+
+std::string TessolyToolbarPreset::ImportReport(const PresetList& imported) {
+    std::set<std::string> banks;
+    for (const auto& preset : imported)
+        banks.insert(preset.mId.mBank);
+    std::string names;
+    for (const auto& bank : banks)
+        names += (names.empty() ? "" : ", ") + bank;
+    const size_t n = imported.size();
+    return std::to_string(n) + (n == 1 ? " preset" : " presets") + " imported into the user bank" +
+           (banks.size() == 1 ? " " : "s ") + names + ".";
 }
 
 void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& presets) {
@@ -366,7 +430,17 @@ void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& 
     const juce::Array<juce::File> files = FileChooserRunner::Get().Run(request);
     if (files.isEmpty())
         return;
-    const juce::File target = files[0];
+    juce::File target = files[0];
+    // A bank file carries the extension Import lists; the chooser asked only about the name
+    // typed, so a file that the extension makes us meet is asked about here.
+    if (!mExportExtension.empty() && !target.hasFileExtension(Utf8(mExportExtension))) {
+        target = target.getSiblingFile(target.getFileName() + "." + Utf8(mExportExtension));
+        if (target.exists() && !Ask("Overwrite existing file ?",
+                                    "The file " + target.getFileName().toStdString() +
+                                        " already exists.\nAre you sure you want to overwrite it ?",
+                                    kQuestionWidth, kQuestionHeight, 60))
+            return;
+    }
     std::string error;
     try {
         if (!target.exists()) {

@@ -11,6 +11,8 @@
 #include "jucetessolylib/tests/harness/LogCapture.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
+#include <set>
+
 using namespace PresetBrowserTesting;
 using namespace Tessoly::JuceTessolyLib;
 using namespace Tessoly::JuceTessolyLib::Testing;
@@ -259,6 +261,19 @@ TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle) {
     EXPECT_FALSE(juce::File(UserFile("Mine", "Warm")).exists());
     PresetData gone;
     EXPECT_FALSE(mManager.mPresetList.Find("Mine", "Warm", gone));
+    // Nothing offers it any more: not the label, not a menu, not a delete entry, not stepping.
+    PumpMessages();
+    EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "");
+    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "");
+    EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.4f) << "the sound stays";
+    PresetPopupMenu& presets = mToolbar->GetMenu();
+    for (const auto& lines : {Flatten(presets.BuildBankMenu()), Flatten(presets.BuildTypeMenuOfView()),
+                              Flatten(presets.BuildPresetMenuOfView())})
+        for (const auto& line : lines)
+            EXPECT_EQ(line.find("Warm"), std::string::npos) << line;
+    for (const auto& id : presets.GetNavigationList())
+        EXPECT_NE(id.mName, "Warm");
+    EXPECT_EQ(presets.GetCurrent().mName, "");
 
     // Soft is used by the multi Combo: a second question names it.
     LoadCurrent("Mine", "Soft");
@@ -302,7 +317,8 @@ TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder)
     EXPECT_EQ(chooser.Requests()[0].title, "Import Presets");
     EXPECT_EQ(chooser.Requests()[0].filePatterns, "*.zembank;");
     EXPECT_FLOAT_EQ(StoredDrive("Friends", "Church"), 0.11f);
-    EXPECT_TRUE(script.Titles().empty());
+    ASSERT_EQ(script.Titles(), (std::vector<std::string>{"Import"})) << "the import says it succeeded";
+    EXPECT_EQ(script.Messages()[0], "2 presets imported into the user bank Friends.");
     bool listed = false;
     for (const auto& line : Flatten(mToolbar->GetMenu().BuildBankMenu()))
         listed = listed || line == "Friends/All Types/Club";
@@ -311,7 +327,7 @@ TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder)
     chooser.Choose({damaged});
     script.Then(DialogScript::Ok());
     Click(TessolyToolbarPreset::kImportButton);
-    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Import failed"}));
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Import", "Import failed"}));
 
     chooser.Choose({evil});
     script.Then(DialogScript::Ok());
@@ -370,6 +386,131 @@ TEST_F(PresetBrowserDialogs, ExportWritesNewFilesAndReplacesAConfirmedOneWhole) 
     EXPECT_TRUE(items[0].enabled);
     EXPECT_FALSE(items[1].enabled);
     folder.deleteRecursively();
+}
+
+// What a file chooser lists in `folder` for a pattern of the form "*.a;*.b;": JUCE's own
+// chooser filters with a wildcard filter of that pattern.
+std::vector<std::string> Listed(const juce::File& folder, const juce::String& pattern) {
+    const juce::WildcardFileFilter filter(pattern, "*", "chooser");
+    std::vector<std::string> names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
+        if (filter.isFileSuitable(file))
+            names.push_back(file.getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(PresetBrowserDialogs, AnExportedBankIsListedByImportAndComesBack) {
+    const juce::File folder = mRoot.getSiblingFile(mRoot.getFileName() + "_roundtrip");
+    ASSERT_TRUE(folder.createDirectory());
+    LoadCurrent("Mine", "Warm");
+    ScriptedPopupMenu menu;
+    ScriptedFileChooser chooser;
+    DialogScript script;
+
+    // The user types a name without the extension.
+    menu.Choose(1);
+    chooser.Choose({folder.getChildFile("gig")});
+    Click(TessolyToolbarPreset::kExportButton);
+    ASSERT_EQ(chooser.Requests().size(), 1u);
+    EXPECT_EQ(Listed(folder, "*"), (std::vector<std::string>{"gig.zembank"}));
+
+    // Typed again: the file the extension leads to exists, and the user is asked first.
+    menu.Choose(1);
+    chooser.Choose({folder.getChildFile("gig")});
+    script.Then(DialogScript::Cancel());
+    const juce::int64 size = folder.getChildFile("gig.zembank").getSize();
+    Click(TessolyToolbarPreset::kExportButton);
+    EXPECT_EQ(script.Titles(), (std::vector<std::string>{"Overwrite existing file ?"}));
+    EXPECT_EQ(folder.getChildFile("gig.zembank").getSize(), size);
+
+    // Import lists it through its own filter, and takes it into a new bank.
+    // The first time the user looks and cancels; then picks what the chooser listed.
+    Click(TessolyToolbarPreset::kImportButton);
+    ASSERT_EQ(chooser.Requests().size(), 3u);
+    const juce::String pattern = chooser.Requests()[2].filePatterns;
+    EXPECT_EQ(pattern, "*.zembank;");
+    const std::vector<std::string> offered = Listed(folder, pattern);
+    ASSERT_EQ(offered, (std::vector<std::string>{"gig.zembank"}));
+    chooser.Choose({folder.getChildFile(offered[0])});
+    Click(TessolyToolbarPreset::kImportButton);
+    ASSERT_EQ(script.Titles().size(), 2u);
+    EXPECT_EQ(script.Titles()[1], "Import");
+    EXPECT_EQ(script.Messages()[1], "3 presets imported into the user bank Mine_1.");
+    std::multiset<float> drives;
+    IPresetManager fresh;
+    fresh.mPresetRoot = mManager.mPresetRoot;
+    fresh.Refresh();
+    for (const auto& p : PresetList::Filter(false, true, "Mine_1", "", fresh.mPresetList))
+        drives.insert(p.mHostValues.at("Drive"));
+    EXPECT_EQ(drives, (std::multiset<float>{0.1f, 0.4f, 0.6f})) << "Soft, Warm and Combo, stored values";
+    bool listed = false;
+    for (const auto& line : Flatten(mToolbar->GetMenu().BuildBankMenu()))
+        listed = listed || line.rfind("Mine_1/All Types/Combo", 0) == 0;
+    EXPECT_TRUE(listed);
+    folder.deleteRecursively();
+}
+
+TEST_F(PresetBrowserDialogs, ARefusedNameSaysWhyInTheMessageLine) {
+    struct Case {
+        const char* what;
+        std::string bank, name, message;
+    };
+    const Case cases[] = {
+        {"empty name", "Mine", "", "A preset name must have 1 to 32 characters"},
+        {"dot-dot name", "Mine", "..", OkCancelDialog::kErrorDotName},
+        {"slash in the name", "Mine", "a/b", OkCancelDialog::kErrorCharacters},
+        {"bank out of the folder", "../evil", "Fine", OkCancelDialog::kErrorCharacters},
+        {"hidden bank", ".evil", "Fine", "A name cannot begin with a dot or a space"},
+    };
+    LoadCurrent("Mine", "Warm");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogScript script;
+        std::string shown;
+        bool open = false, visible = false;
+        script.Then([&](TessolyDialog& d) {
+            d.GetComboBox("bank")->setText(juce::String::fromUTF8(c.bank.c_str()), juce::dontSendNotification);
+            d.GetTextEditor("preset")->setText(juce::String::fromUTF8(c.name.c_str()), false);
+            d.GetButton("Ok")->triggerClick();
+            juce::Timer::callAfterDelay(50, [&, dialog = &d] {
+                open = dialog->IsOpen();
+                juce::Label& line = dialog->GetMessageLabel();
+                shown = line.getText().toStdString();
+                // On screen: inside the dialog, above its fields, tall enough for a line.
+                visible = line.isVisible() && line.getHeight() >= 20 &&
+                          dialog->getLocalBounds().contains(line.getBounds()) &&
+                          line.getBottom() <= dialog->GetComboBox("bank")->getY();
+                DialogScript::Cancel()(*dialog);
+            });
+        });
+        Click(TessolyToolbarPreset::kSaveAsButton);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(shown, c.message);
+        EXPECT_TRUE(visible);
+    }
+    EXPECT_EQ(mRoot.getChildFile("User").findChildFiles(juce::File::findFiles, true).size(), 3)
+        << "nothing written";
+    EXPECT_FALSE(mRoot.getChildFile("evil").exists());
+}
+
+TEST_F(PresetBrowserDialogs, ANameTooLongIsCutWithAWord) {
+    LoadCurrent("Mine", "Warm");
+    DialogScript script;
+    std::string name, shown;
+    script.Then([&](TessolyDialog& d) {
+        // A paste over the proposed name.
+        d.GetTextEditor("preset")->setText(juce::String(std::string(40, 'n')), true);
+        juce::Timer::callAfterDelay(50, [&, dialog = &d] {
+            name = dialog->GetTextEditor("preset")->getText().toStdString();
+            shown = dialog->GetMessageLabel().getText().toStdString();
+            DialogScript::Ok()(*dialog);
+        });
+    });
+    Click(TessolyToolbarPreset::kSaveAsButton);
+    EXPECT_EQ(name, std::string(32, 'n'));
+    EXPECT_EQ(shown, "A preset name has at most 32 characters: it was cut to 32");
+    EXPECT_FLOAT_EQ(StoredDrive("Mine", std::string(32, 'n')), 0.4f) << "saved under the cut name";
 }
 
 } // namespace
