@@ -1,6 +1,8 @@
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "jucetessolylib/src/Preset/PresetData.h"
 
+#include "basictools/tests/support/AllocationCounter.h"
+
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/text_iarchive.hpp>
 #include <boost/serialization/map.hpp>
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -192,7 +196,47 @@ TEST(PresetArchive, RandomPresetsRoundTripExactly) {
     }
 }
 
-// Mutated archives must be refused or read, never crash or allocate wildly.
+TEST(PresetArchive, TrackedClassesAreRefusedWhereverTheyAppear) {
+    // The seven class headers of an archive (preset, identity, singles, two maps and their pairs),
+    // each given the tracking flag in turn: the reader would then take an object id before each
+    // object and read every later field one place off from what the check saw.
+    const std::string layout = "22 serialization::archive 10 {} 0 0 0 0 0 0 {} 0 4 Warm 4 Jazz 4 Lead 0 {} 0 0 0 {} 0 "
+                               "2 0 {} 0 5 Drive 0.5 6 Volume 1 {} 0 1 0 {} 0 5 Label 3 abc\n";
+    auto withFlags = [&](int tracked) {
+        std::string text;
+        int header = 0;
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout.compare(i, 2, "{}") == 0) {
+                text += header++ == tracked ? '1' : '0';
+                ++i;
+            } else {
+                text += layout[i];
+            }
+        }
+        return text;
+    };
+    EXPECT_EQ(Read(withFlags(-1)), Warm());
+    for (int tracked = 0; tracked < 7; ++tracked) {
+        const std::string text = withFlags(tracked);
+        EXPECT_FALSE(IsReadablePresetArchive(text)) << text;
+        PresetData p;
+        std::istringstream in(text);
+        EXPECT_THROW(ReadPresetFromStream(p, in), boost::archive::archive_exception) << text;
+    }
+
+    // A chunk the check once passed: preset and identity tracked, so the reader takes the bank's
+    // length for an object id and the bank's text for the name's length, 4 GiB.
+    const std::string shifted = "22 serialization::archive 10 1 0 0 0 0 0 0 0 1 0 10 4294967296 "
+                                "0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
+    Tessoly::Testing::ThreadAllocationScope scope;
+    PresetData p;
+    std::istringstream in(shifted);
+    EXPECT_THROW(ReadPresetFromStream(p, in), boost::archive::archive_exception);
+    EXPECT_LE(scope.Largest(), 64 * shifted.size());
+}
+
+// Mutated archives must be refused or read, never crash, and never allocate more than a small
+// multiple of their own size at once.
 TEST(PresetArchive, MutatedArchivesNeverCrash) {
     std::mt19937 rng(99);
     PresetData seedPreset = Warm();
@@ -200,15 +244,23 @@ TEST(PresetArchive, MutatedArchivesNeverCrash) {
     const std::string seed = Write(seedPreset);
     const char* env = std::getenv("ZEM_FUZZ_ITERATIONS");
     const int iterations = env ? std::atoi(env) : 20000;
+    // A singles count may make the reader size a vector of identities (about 100 bytes each) for
+    // every 8 bytes of input; nothing else comes near.
+    constexpr size_t kAllocationFactor = 16;
+    constexpr size_t kAllocationSlack = 4096;
+    const char* hugeNumbers[] = {"4294967296", "18446744073709551615", "2147483648", "1"};
     int readable = 0;
+    size_t largest = 0;
     for (int i = 0; i < iterations; ++i) {
         std::string s = seed;
         for (int m = 1 + rng() % 4; m > 0; --m) {
             const size_t pos = rng() % s.size();
-            switch (rng() % 4) {
+            switch (rng() % 6) {
             case 0: s[pos] = static_cast<char>(rng()); break;
             case 1: s.insert(pos, std::to_string(rng())); break;
             case 2: s.erase(pos, 1 + rng() % 8); break;
+            case 3: s.insert(pos, std::string(" ") + hugeNumbers[rng() % 4] + " "); break;
+            case 4: s[pos] = '1'; break; // a flag or count set, a tracking flag among them
             default: s[pos] = static_cast<char>('0' + rng() % 10); break;
             }
             if (s.empty())
@@ -216,11 +268,16 @@ TEST(PresetArchive, MutatedArchivesNeverCrash) {
         }
         std::istringstream in(s);
         PresetData p;
+        Tessoly::Testing::ThreadAllocationScope scope;
         try {
             ReadPresetFromStream(p, in);
             ++readable;
         } catch (const std::exception&) {
         }
+        largest = std::max(largest, scope.Largest());
+        ASSERT_LE(scope.Largest(), kAllocationFactor * s.size() + kAllocationSlack) << s;
     }
-    EXPECT_GT(readable, 0);
+    EXPECT_GT(readable, iterations / 50) << "the mutations must leave some archives readable";
+    std::cout << "[ fuzz ] " << iterations << " archives, " << readable << " readable, largest allocation " << largest
+              << " bytes\n";
 }

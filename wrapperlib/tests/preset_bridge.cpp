@@ -110,12 +110,21 @@ TEST_F(PresetBridge, StateChunksLiveAtTheStreamPositionAndShortWritesFail)
     ShortStream shortStream(10);
     EXPECT_FALSE(WriteStateChunk(&shortStream, p));
 
-    Steinberg::MemoryStream garbage;
-    garbage.write(header, 6, &written);
-    garbage.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
-    PresetData untouched = p;
-    EXPECT_ANY_THROW(ReadStateChunk(untouched, &garbage));
-    EXPECT_EQ(untouched, p) << "a refused chunk changes nothing";
+    const std::string refused[] = {
+        "HEADER",
+        // tracked classes shift the reader one field off the check: a 4 GiB name length
+        "22 serialization::archive 10 1 0 0 0 0 0 0 0 1 0 10 4294967296 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+        // a name length far beyond the chunk
+        "22 serialization::archive 10 0 0 0 0 0 0 0 0 0 4294967296 Warm 4 Jazz 4 Lead 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+    };
+    for (const std::string& chunk : refused) {
+        Steinberg::MemoryStream garbage;
+        garbage.write(const_cast<char*>(chunk.data()), static_cast<Steinberg::int32>(chunk.size()), &written);
+        garbage.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+        PresetData untouched = p;
+        EXPECT_ANY_THROW(ReadStateChunk(untouched, &garbage)) << chunk;
+        EXPECT_EQ(untouched, p) << "a refused chunk changes nothing";
+    }
 }
 
 TEST_F(PresetBridge, ComponentStateSurvivesAVstPresetFile)

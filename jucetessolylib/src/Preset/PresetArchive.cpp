@@ -75,9 +75,12 @@ private:
         }
         return true;
     }
+    // Our classes are never tracked (no pointer to them is ever written). A tracked class would
+    // make the reader take an object id before each object, so every later field would be read
+    // one place off from what this check saw: a length it never checked could size a string.
     bool ClassInfo() {
         unsigned long long tracking = 0, version = 0;
-        return Number(tracking) && tracking <= 1 && Number(version);
+        return Number(tracking) && tracking == 0 && Number(version);
     }
     // One text: its length, one separator byte, the bytes.
     bool Text(unsigned long long len, const char* expect = nullptr) {
