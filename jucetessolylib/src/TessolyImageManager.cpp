@@ -1,5 +1,7 @@
 #include "jucetessolylib/src/TessolyImageManager.h"
 
+#include "jucetessolylib/src/GuardedImageDecoder.h"
+
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
 #include "basictools/Resources.h"
@@ -34,7 +36,7 @@ juce::Image LoadImageFile(const std::string& path) {
     const juce::File file(juce::String::fromUTF8(found.c_str()));
     if (!file.existsAsFile())
         return {};
-    return juce::ImageFileFormat::loadFrom(file);
+    return LoadImageOrStandIn(found);
 }
 
 TessolyImageManager::TessolyImageManager()

@@ -20,7 +20,8 @@ constexpr int32_t kCrossButtonInactive = 2;
 } // namespace PredefinedImage
 
 // Loads an image file: a relative path through the resource search, an absolute one as it is.
-// A file that is not found, does not open or does not decode gives a null image.
+// A file that is not found gives a null image; one that does not open as a regular file or does not
+// decode is a logged error and a transparent stand-in.
 juce::Image LoadImageFile(const std::string& path);
 
 class TessolyImageManager : public CSingleton<TessolyImageManager> {
