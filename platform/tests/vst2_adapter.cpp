@@ -553,3 +553,47 @@ TEST_F(Vst2AdapterTest, ParametersSetFromManyThreadsWhileProcessing)
     Dispatch(effIdle);
     EXPECT_EQ(Text(effGetParamDisplay, 0), "0.4200");
 }
+
+// A burst of changes far above any list or queue, from the host's threads: intermediate values
+// of one parameter may merge, but the newest value of every parameter reaches the processor's
+// next block and the controller, and nothing is reported lost.
+TEST_F(Vst2AdapterTest, ABurstOfChangesLosesNoNewestValue)
+{
+    LogLines log("parameters warning\n");
+    Resume(44100.f, 128);
+    ASSERT_EQ(effect->numParams, 5);
+    const TestPlugin::ParamIds writable[] = {TestPlugin::kGainId, TestPlugin::kModeId, TestPlugin::kBypassId,
+                                             TestPlugin::kProgramId};
+    constexpr int kRounds = 25000; // 100,000 changes against lists of a few thousand
+    auto valueOf = [](int round, int id) { return static_cast<float>((round * 7 + id * 13) % 1000) / 1000.f; };
+    std::vector<std::thread> writers;
+    for (int half = 0; half < 2; ++half)
+        writers.emplace_back([&, half] {
+            for (int round = 0; round < kRounds; ++round)
+                for (int k = half; k < 4; k += 2)
+                    effect->setParameter(effect, static_cast<VstInt32>(writable[k]), valueOf(round, writable[k]));
+        });
+    for (int i = 0; i < 50; ++i)
+        Process(128); // blocks run during the burst
+    for (auto& w : writers)
+        w.join();
+    TestPlugin::GetRecord().ResetBlocks();
+    Process(128);
+
+    const auto& block = TestPlugin::GetRecord().block;
+    for (const auto id : writable) {
+        SCOPED_TRACE(id);
+        const float expected = valueOf(kRounds - 1, id);
+        double last = -1.0;
+        for (int c = 0; c < block.changeCount; ++c)
+            if (block.changes[c].id == id)
+                last = block.changes[c].value;
+        EXPECT_FLOAT_EQ(static_cast<float>(last), expected) << "the processor's value";
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, static_cast<VstInt32>(id)), expected);
+    }
+    Dispatch(effIdle);
+    for (const auto id : writable)
+        EXPECT_FLOAT_EQ(static_cast<float>(TestPlugin::GetRecord().controllerValue[id].load()), valueOf(kRounds - 1, id))
+            << "the controller's value of " << id;
+    EXPECT_FALSE(log.Contains("dropped"));
+}

@@ -265,6 +265,8 @@ void Vst3ToVst2Adapter::ReadParameters()
         ParameterInfo info{};
         if (mController->getParameterInfo(i, info) != kResultOk)
             continue;
+        if (mSlotOfId.emplace(info.id, mSlotIds.size()).second)
+            mSlotIds.push_back(info.id);
         if ((info.flags & ParameterInfo::kIsBypass) && mBypassId == kNoParamId)
             mBypassId = info.id;
         if ((info.flags & ParameterInfo::kIsProgramChange) && info.unitId == kRootUnitId &&
@@ -276,6 +278,8 @@ void Vst3ToVst2Adapter::ReadParameters()
         mIndexOfId.emplace(info.id, static_cast<VstInt32>(mParameters.size()));
         mParameters.push_back({info.id, info.flags, Utf16ToUtf8(info.title, 128), Utf16ToUtf8(info.units, 128)});
     }
+    mToProcessor.Reset(mSlotIds.size());
+    mToControllerValues.Reset(mSlotIds.size());
     mValues = std::make_unique<std::atomic<float>[]>(std::max<size_t>(mParameters.size(), 1));
     RefreshValues();
 
@@ -413,8 +417,8 @@ void Vst3ToVst2Adapter::PumpLoop()
         mPumpWake.wait_for(lock, kPumpInterval, [this] { return mPumpStop; });
         if (mPumpStop)
             break;
-        const bool work = !mToControllerChanges.empty() || (mToController && mToController->Pending() > 0) ||
-                          mDroppedChanges.load() > 0 || mDroppedEvents.load() > 0;
+        const bool work = mToControllerValues.HasChanged() || (mToController && mToController->Pending() > 0) ||
+                          mDroppedEvents.load() > 0;
         if (!work)
             continue;
         lock.unlock();

@@ -9,6 +9,7 @@
 // hands it the component's messages and the changes that arrived from the audio side.
 #include "platform/vst2/Vst2Abi.h"
 #include "platform/vst2/Vst2ComponentHandler.h"
+#include "platform/vst2/Vst2LatestValues.h"
 #include "platform/vst2/Vst2MidiInput.h"
 #include "platform/vst3/host/EventList.h"
 #include "platform/vst3/host/ParameterChanges.h"
@@ -20,8 +21,6 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
-
-#include <boost/lockfree/queue.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -60,17 +59,11 @@ private:
         std::string title;
         std::string units;
     };
-    struct QueuedChange {
-        Steinberg::Vst::ParamID id;
-        double value;
-    };
     struct HostCall {
         VstInt32 opcode;
         VstInt32 index;
         float value;
     };
-    static constexpr std::size_t kQueueCapacity = 4096;
-    using ChangeQueue = boost::lockfree::queue<QueuedChange, boost::lockfree::capacity<kQueueCapacity>>;
 
     // Takes the controller lock; the outermost scope hands queued host notifications to the host
     // after unlocking, so the host is never called back while the lock is held.
@@ -222,11 +215,12 @@ private:
     std::unique_ptr<Tessoly::Vst3::Host::ParameterChanges> mInputChanges;
     std::unique_ptr<Tessoly::Vst3::Host::ParameterChanges> mSliceChanges;
     std::unique_ptr<Tessoly::Vst3::Host::ParameterChanges> mOutputChanges;
-    ChangeQueue mToProcessor;
-    ChangeQueue mToControllerChanges;
-    QueuedChange mHeldChange{};
-    bool mHasHeldChange = false;
-    std::atomic<int> mDroppedChanges{0};
+    // Every controller parameter, hidden ones too, has a slot for the newest value on its way to
+    // the processor and one for the controller.
+    std::vector<Steinberg::Vst::ParamID> mSlotIds;
+    std::unordered_map<Steinberg::Vst::ParamID, std::size_t> mSlotOfId;
+    Vst2LatestValues mToProcessor;
+    Vst2LatestValues mToControllerValues;
     std::atomic<int> mDroppedEvents{0};
 
     // Controller side.

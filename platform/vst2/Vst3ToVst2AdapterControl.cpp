@@ -65,15 +65,13 @@ void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread)
 {
     if (mToController && mConnected)
         mToController->Deliver(mControllerConnection);
-    QueuedChange change;
-    while (mToControllerChanges.pop(change))
+    mToControllerValues.TakeChanged([this](std::size_t slot, double value) {
         if (mController)
-            mController->setParamNormalized(change.id, change.value);
+            mController->setParamNormalized(mSlotIds[slot], value);
+        return true;
+    });
     if (hostThread && mController && !mParameters.empty())
         mController->getParamNormalized(mParameters.front().id);
-    if (const int dropped = mDroppedChanges.exchange(0))
-        CLog::GetInstance()->Warning("parameters", ZEM_LOG_LOCATION, "VST2 effect: ", dropped,
-                                     " parameter changes were dropped (queues full)");
     if (const int dropped = mDroppedEvents.exchange(0))
         CLog::GetInstance()->Warning("midi", ZEM_LOG_LOCATION, "VST2 effect: ", dropped,
                                      " MIDI events were dropped (lists full)");
@@ -89,16 +87,18 @@ VstInt32 Vst3ToVst2Adapter::IndexOf(ParamID id) const
 
 void Vst3ToVst2Adapter::QueueForProcessor(ParamID id, double value)
 {
-    if (!mToProcessor.bounded_push({id, value}))
-        mDroppedChanges.fetch_add(1, std::memory_order_relaxed);
+    const auto it = mSlotOfId.find(id);
+    if (it != mSlotOfId.end())
+        mToProcessor.Store(it->second, value);
 }
 
 void Vst3ToVst2Adapter::QueueForController(ParamID id, double value)
 {
     if (!mController)
         return;
-    if (!mToControllerChanges.bounded_push({id, value}))
-        mDroppedChanges.fetch_add(1, std::memory_order_relaxed);
+    const auto it = mSlotOfId.find(id);
+    if (it != mSlotOfId.end())
+        mToControllerValues.Store(it->second, value);
 }
 
 void Vst3ToVst2Adapter::MappedChangeToController(void* context, ParamID id, double value)
@@ -106,7 +106,7 @@ void Vst3ToVst2Adapter::MappedChangeToController(void* context, ParamID id, doub
     static_cast<Vst3ToVst2Adapter*>(context)->QueueForController(id, value);
 }
 
-// Any thread, the audio thread included: nothing but atomics and the two lock-free queues.
+// Any thread, the audio thread included: nothing but atomics and the two lock-free slot lists.
 void Vst3ToVst2Adapter::SetParameter(VstInt32 index, float value)
 {
     if (index < 0 || index >= mEffect.numParams || std::isnan(value))

@@ -230,22 +230,12 @@ void Vst3ToVst2Adapter::UpdateProcessContext()
     }
 }
 
-// Values set from other threads enter the block at its start; what does not fit waits.
+// The newest values set from other threads enter the block at its start; what does not fit
+// waits for the next block.
 void Vst3ToVst2Adapter::DrainProcessorQueue()
 {
-    if (mHasHeldChange) {
-        if (!mInputChanges->AddChange(mHeldChange.id, 0, mHeldChange.value))
-            return;
-        mHasHeldChange = false;
-    }
-    QueuedChange change;
-    while (mToProcessor.pop(change)) {
-        if (!mInputChanges->AddChange(change.id, 0, change.value)) {
-            mHeldChange = change;
-            mHasHeldChange = true;
-            return;
-        }
-    }
+    mToProcessor.TakeChanged(
+        [this](std::size_t slot, double value) { return mInputChanges->AddChange(mSlotIds[slot], 0, value); });
 }
 
 // The events and changes of [start, start + length); the last slice also takes what lies beyond

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace ExchangeTesting;
 using Tessoly::Processor::ParameterPacket;
@@ -170,6 +171,63 @@ TEST_F(ExchangeTest, AFullInputRingLosesNoLatestValue)
     EXPECT_FLOAT_EQ(last.at(0), 1499 / 1500.f);
     EXPECT_FLOAT_EQ(last.at(1), 1.f);
     EXPECT_FLOAT_EQ(last.at(2), 1.f);
+}
+
+// A burst far above every ring and block list, from the host, from the setting thread and from
+// the engine: intermediate values may merge, but the newest value of every parameter reaches
+// the engine, the processor's copy and (for engine outputs) the controller, and no report of
+// the burst is lost on the way to the log.
+TEST_F(ExchangeTest, ABurstLosesNoNewestValue)
+{
+    TestSupport::LogCapture log("process error\n");
+    std::map<uint32_t, float> engine; // the newest value each engine index received
+    auto run = [&](HostBlock& b) {
+        ASSERT_TRUE(Process(b));
+        for (uint32_t i = 0; i < R().mParamCount; ++i)
+            engine[R().mParams[i].mIndex] = R().mParams[i].mValue;
+    };
+    constexpr int kBlocks = 40;
+    constexpr int kHostPoints = 2000;   // per block, against 1024 entries of a block's list
+    constexpr int kQueuedValues = 1500; // per block, against a ring of 1024
+    constexpr int kOutputs = 200;       // per block, against an output ring of 256 per pass
+    HostBlock block(256);
+    double volume = 0.0;
+    R().mConfig.mParamOutCount = kOutputs;
+    R().mConfig.mParamOutIndex = 3; // "Key1", an internal parameter
+    for (int b = 0; b < kBlocks; ++b) {
+        block.Clear();
+        for (int i = 0; i < kHostPoints; ++i) {
+            volume = (b * kHostPoints + i) / static_cast<double>(kBlocks * kHostPoints);
+            block.mChanges.AddChange(Id("Volume"), i * 256 / kHostPoints, volume);
+        }
+        for (int i = 0; i < kQueuedValues; ++i) {
+            const float mode = static_cast<float>(i % 2); // ends on 1 after a 0
+            ASSERT_TRUE(mHost.mExchange->PushParamDataFromProcessorNotify(Id("Mode"), &mode, 4, mHost.mEngines));
+        }
+        R().mConfig.mParamOutValue = static_cast<float>(b) / 100.f;
+        run(block);
+    }
+    R().mConfig.mParamOutCount = 0;
+    for (int b = 0; b < 3; ++b) {
+        block.Clear();
+        run(block);
+    }
+    EXPECT_FLOAT_EQ(engine.at(0), static_cast<float>(volume));
+    EXPECT_FLOAT_EQ(engine.at(1), 1.f);
+    EXPECT_FLOAT_EQ(mHost.mProcessor->GetVstValue(Id("Volume")), static_cast<float>(volume));
+
+    const uint32_t key = Id("Key1");
+    const float lastOutput = (kBlocks - 1) / 100.f;
+    ASSERT_TRUE(Host::WaitFor(
+        [&] {
+            const auto m = mHost.mController.Messages(key);
+            return !m.empty() && m.back().mValue == lastOutput;
+        },
+        std::chrono::milliseconds(2000)));
+    EXPECT_FLOAT_EQ(mHost.mProcessor->InternalFloat(key), lastOutput);
+    mHost.WaitForPasses();
+    EXPECT_FALSE(log.Contains("audio thread reports lost"));
+    EXPECT_FALSE(log.Contains("engine output dropped"));
 }
 
 TEST_F(ExchangeTest, EngineOutputsReachTheInternalValuesAndTheController)

@@ -60,6 +60,9 @@ struct Record {
     std::atomic<int> componentStatesApplied{0};
     std::atomic<bool> throwInDisplay{false};
     std::atomic<bool> failSetupProcessing{false};
+    // The value the controller was last given for each of the ids below kCcHelperId's range.
+    static constexpr int kRecordedControllerIds = 5;
+    std::atomic<double> controllerValue[kRecordedControllerIds] = {};
     std::mutex mutex;
     std::thread::id senderThread;
     std::vector<std::thread::id> receiverThreads;

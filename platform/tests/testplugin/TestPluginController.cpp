@@ -96,6 +96,8 @@ tresult PLUGIN_API TestPluginController::getState(IBStream* state)
 tresult PLUGIN_API TestPluginController::setParamNormalized(ParamID id, ParamValue value)
 {
     const tresult result = EditControllerEx1::setParamNormalized(id, value);
+    if (id < static_cast<ParamID>(Record::kRecordedControllerIds))
+        GetRecord().controllerValue[id].store(value);
     if (id >= kCcHelperId && id < kCcHelperId + 16) {
         EditControllerEx1::setParamNormalized(kGainId, value);
         beginEdit(kGainId);

@@ -3,12 +3,27 @@
 #include "basictools/CLog.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
+#include <vector>
+
 namespace Tessoly {
 namespace WrapperLib {
+
+namespace {
+// Faults tied to a parameter (or a value) are written once each; the others once a pass.
+bool IsPerId(AudioThreadIssues::Kind kind)
+{
+    using K = AudioThreadIssues;
+    return kind == K::kUnknownParam || kind == K::kNotConnected || kind == K::kCannotMap || kind == K::kChannels ||
+           kind == K::kNotSetUp || kind == K::kBadEngine || kind == K::kNoOutputBus || kind == K::kBlockTooLong;
+}
+} // namespace
 
 void AudioThreadIssues::Report(Kind kind, uint32_t id, int64_t value) noexcept
 {
     mCounts[kind].fetch_add(1, std::memory_order_relaxed);
+    // A block-wide fault is known by its count alone: a burst of them cannot fill the queue.
+    if (!IsPerId(kind))
+        return;
     if (!mIssues.push(Issue{kind, id, value}))
         mLost.fetch_add(1, std::memory_order_relaxed);
 }
@@ -16,22 +31,20 @@ void AudioThreadIssues::Report(Kind kind, uint32_t id, int64_t value) noexcept
 void AudioThreadIssues::LogReported()
 {
     CLog* log = CLog::GetInstance();
-    bool passLogged[kKinds] = {};
+    std::vector<Issue> issues;
     Issue issue{};
     while (mIssues.pop(issue)) {
-        // Faults tied to a parameter (or a value) are written once; block-wide ones once a pass.
-        const bool perId = issue.mKind == kUnknownParam || issue.mKind == kNotConnected || issue.mKind == kCannotMap ||
-                           issue.mKind == kChannels || issue.mKind == kNotSetUp || issue.mKind == kBadEngine ||
-                           issue.mKind == kNoOutputBus;
-        if (perId) {
-            const uint64_t key = (static_cast<uint64_t>(issue.mId) << 32) ^ static_cast<uint64_t>(issue.mValue);
-            if (!mLogged.insert({issue.mKind, key}).second)
-                continue;
-        } else {
-            if (passLogged[issue.mKind])
-                continue;
-            passLogged[issue.mKind] = true;
-        }
+        const uint64_t key = (static_cast<uint64_t>(issue.mId) << 32) ^ static_cast<uint64_t>(issue.mValue);
+        if (mLogged.insert({issue.mKind, key}).second)
+            issues.push_back(issue);
+    }
+    for (uint32_t k = 0; k < kKinds; ++k) {
+        const uint64_t count = mCounts[k].load(std::memory_order_relaxed);
+        if (!IsPerId(static_cast<Kind>(k)) && count != mCountsLogged[k])
+            issues.push_back(Issue{static_cast<Kind>(k), 0, 0});
+        mCountsLogged[k] = count;
+    }
+    for (const Issue& issue : issues) {
         const std::string name = ParameterDescriptors::HasInstance()
                                      ? ParameterDescriptors::GetInstance()->GetDescriptor(issue.mId).mName
                                      : "";

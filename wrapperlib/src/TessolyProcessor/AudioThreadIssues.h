@@ -1,7 +1,7 @@
 #pragma once
 // What went wrong on the audio thread, reported without logging there: the audio thread
-// queues a small record, and the working thread writes the log lines, once per parameter
-// for the faults that would repeat every block.
+// counts every fault and queues a small record of those tied to a parameter, and the working
+// thread writes the log lines, once per parameter for those, once a pass for the others.
 #include <boost/lockfree/spsc_queue.hpp>
 
 #include <atomic>
@@ -46,6 +46,7 @@ private:
     };
     boost::lockfree::spsc_queue<Issue, boost::lockfree::capacity<512>> mIssues;
     std::atomic<uint64_t> mCounts[kKinds] = {};
+    uint64_t mCountsLogged[kKinds] = {}; // working thread only
     std::atomic<uint64_t> mLost{0};
     uint64_t mLostLogged = 0;
     std::set<std::pair<uint32_t, uint64_t>> mLogged;

@@ -19,6 +19,8 @@ EngineExchange::EngineExchange()
         mPendingValue[i].store(0.f);
         mPendingFlag[i].store(false);
         mPendingMessage[i].store(nullptr);
+        mOutputPendingValue[i].store(0.f);
+        mOutputPendingFlag[i].store(false);
         mCarryValue[i] = 0.f;
         mCarryFlag[i] = false;
         mCarryIndexes[i] = 0;

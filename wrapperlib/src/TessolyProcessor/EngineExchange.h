@@ -46,6 +46,12 @@ struct EngineExchange {
     std::atomic<const void*> mPendingMessage[kPendingIndexes];
     std::atomic<bool> mPendingMessageAny{false};
 
+    // When the output ring is full the engine's latest output per index waits here (one
+    // writer: the audio thread; one reader: the working thread).
+    std::atomic<float> mOutputPendingValue[kPendingIndexes];
+    std::atomic<bool> mOutputPendingFlag[kPendingIndexes];
+    std::atomic<bool> mOutputPendingAny{false};
+
     // Host values the block list had no room for; audio thread only. They enter the next block.
     float mCarryValue[kPendingIndexes];
     bool mCarryFlag[kPendingIndexes];

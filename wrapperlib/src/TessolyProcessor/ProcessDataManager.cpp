@@ -366,8 +366,7 @@ bool ProcessDataManager::TearDownTessolyProcessData(TessolyProcessData& pd, int3
     }
     if (pd.mParamOut != nullptr)
         for (uint32_t i = 0; i < n; ++i)
-            if (!x.mParamOutputQueue.push(pd.mParamOut[i]))
-                mIssues.Report(AudioThreadIssues::kOutputQueueFull);
+            QueueOutput(x, pd.mParamOut[i]);
     pd.mParamOutCount = 0;
 
     for (uint32_t i = 0; i < pd.mMessageInCount; ++i)
@@ -380,7 +379,23 @@ bool ProcessDataManager::TearDownTessolyProcessData(TessolyProcessData& pd, int3
 void ProcessDataManager::PushParamOutput(const ParameterPacket& packet, int32_t engine)
 {
     if (ValidEngine(engine))
-        mExchange[engine].mParamOutputQueue.push(packet);
+        QueueOutput(mExchange[engine], packet);
+}
+
+// An index whose latest value already waits aside takes newer ones there too, or the older
+// one would be delivered after them.
+void ProcessDataManager::QueueOutput(EngineExchange& x, const ParameterPacket& p)
+{
+    const bool aside = p.mIndex < EngineExchange::kPendingIndexes;
+    if (!(aside && x.mOutputPendingFlag[p.mIndex].load(std::memory_order_acquire)) && x.mParamOutputQueue.push(p))
+        return;
+    if (!aside) {
+        mIssues.Report(AudioThreadIssues::kOutputQueueFull);
+        return;
+    }
+    x.mOutputPendingValue[p.mIndex].store(p.mValue, std::memory_order_relaxed);
+    x.mOutputPendingFlag[p.mIndex].store(true, std::memory_order_release);
+    x.mOutputPendingAny.store(true, std::memory_order_release);
 }
 
 bool ProcessDataManager::SteinbergToTessolyMIDIPacket(const Steinberg::Vst::Event& event, TessolyMIDIPacket& packet,
@@ -593,21 +608,36 @@ void ProcessDataManager::RunPass()
         ParameterPacket p{};
         while (taken < kMaxOutputsPerPass && x.mParamOutputQueue.pop(p)) {
             ++taken;
-            uint32_t id = 0;
-            if (!setUp || processor == nullptr || !ResolveOutput(e, p.mIndex, id))
-                continue;
-            ParamValue stored;
-            const bool known = processor->GetInternalValue(id, stored);
-            if (known && stored.GetType() == ParamValue::kTypeFloat && stored.GetFloat() == p.mValue)
-                continue; // unchanged values are neither stored nor sent
-            processor->SetInternalValue(id, sizeof(float), &p.mValue, kNotifyProcessing);
-            processor->SendMessageToController(&p.mValue, sizeof(float), id);
+            if (setUp && processor != nullptr)
+                DeliverOutput(*processor, e, p);
         }
         if (taken == kMaxOutputsPerPass && x.mParamOutputQueue.read_available() > 0)
             CLog::GetInstance()->AssertLogOnly(false, "nb_output_max != 0", __LINE__, CLog::FileName(__FILE__),
                                                "message",
                                                "too many messages pushed on mParamOutputQueue by audioengine");
+        // The latest values kept aside come after the ring's, which are older.
+        if (x.mOutputPendingAny.exchange(false, std::memory_order_acq_rel))
+            for (uint32_t i = 0; i < EngineExchange::kPendingIndexes; ++i) {
+                if (!x.mOutputPendingFlag[i].exchange(false, std::memory_order_acq_rel))
+                    continue;
+                const ParameterPacket aside{i, 0, x.mOutputPendingValue[i].load(std::memory_order_relaxed)};
+                if (setUp && processor != nullptr)
+                    DeliverOutput(*processor, e, aside);
+            }
     }
+}
+
+void ProcessDataManager::DeliverOutput(IExchangeProcessor& processor, int32_t engine, const ParameterPacket& p)
+{
+    uint32_t id = 0;
+    if (!ResolveOutput(engine, p.mIndex, id))
+        return;
+    ParamValue stored;
+    const bool known = processor.GetInternalValue(id, stored);
+    if (known && stored.GetType() == ParamValue::kTypeFloat && stored.GetFloat() == p.mValue)
+        return; // unchanged values are neither stored nor sent
+    processor.SetInternalValue(id, sizeof(float), &p.mValue, kNotifyProcessing);
+    processor.SendMessageToController(&p.mValue, sizeof(float), id);
 }
 
 } // namespace WrapperLib

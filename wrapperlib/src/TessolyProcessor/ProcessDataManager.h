@@ -51,7 +51,8 @@ public:
     bool SetUpTessolyProcessData(Steinberg::Vst::ProcessData& host, Processor::TessolyProcessData& pd, int32_t engine,
                                  const PlugInsManager& engines);
     bool TearDownTessolyProcessData(Processor::TessolyProcessData& pd, int32_t engine);
-    // Audio thread: an output of the plug-in's own (the processor load); dropped when full.
+    // Audio thread: an output of the plug-in's own (the processor load). A full ring keeps the
+    // latest value of each engine index aside.
     void PushParamOutput(const Processor::ParameterPacket& packet, int32_t engine);
 
     // The thread that sets values on the processor (one at a time): queues a value or a data
@@ -78,6 +79,8 @@ private:
     void AddHostEvents(Steinberg::Vst::IEventList* events, Processor::TessolyProcessData& pd, EngineExchange& x);
     void SetUpOutputs(Steinberg::Vst::ProcessData& host, Processor::TessolyProcessData& pd);
     void AppendPacket(Processor::TessolyProcessData& pd, EngineExchange& x, const Processor::ParameterPacket& p);
+    void QueueOutput(EngineExchange& x, const Processor::ParameterPacket& p);
+    void DeliverOutput(IExchangeProcessor& processor, int32_t engine, const Processor::ParameterPacket& p);
 
     std::atomic<bool> mSetUp{false};
     std::atomic<IExchangeProcessor*> mProcessor{nullptr};
