@@ -2,6 +2,7 @@
 // tokens, the GUI controller base, MIDI learn and controller mapping, values arriving on
 // other threads, the user's MIDI configuration file and the views at terminate.
 #include "wrapperlib/src/Gui/GuiParamController.h"
+#include "wrapperlib/src/Midi/MidiConfigManager.h"
 #include "wrapperlib/src/Params/InternalParam.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/InternalParamMessage.h"
@@ -283,6 +284,39 @@ TEST_F(ControllerTest, ControllerRangesChannelsAndRelativeMoves)
     EXPECT_NEAR(mController->getParamNormalized(kSwell), 96 / 127.0, 1e-6);
 }
 
+// A relative controller moves its parameter by (value - 0.5) of its range and stops at both
+// ends of that range, wherever the parameter started.
+TEST_F(ControllerTest, RelativeMovesStayInsideTheirRange)
+{
+    Start();
+    constexpr float kMin = 32 / 127.f;
+    constexpr float kMax = 96 / 127.f;
+    MidiAssignmentConfig config = mController->GetCurrentMIDIConfig();
+    config.SetAssignment(22, 0, static_cast<int32_t>(kSwell));
+    config.SetMinMax(22, 0, kMin, kMax);
+    config.SetRelative(22, 0, true);
+    mController->SetMIDIConfig(mController->GetCurrentMIDIConfigName(), config);
+
+    const struct {
+        float start;
+        double helper;
+        float expected;
+    } cases[] = {
+        {0.5f, 0.75, 0.5f + 0.25f * (kMax - kMin)}, // inside: moved by a quarter of the range
+        {0.5f, 0.25, 0.5f - 0.25f * (kMax - kMin)},
+        {0.3f, 0.0, kMin},                          // below the minimum: held at it
+        {0.1f, 0.5, kMin},                          // starting below it: brought up to it
+        {0.7f, 1.0, kMax},                          // above the maximum: held at it
+        {0.9f, 0.5, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " moved by " << c.helper);
+        mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(c.start));
+        EXPECT_EQ(mController->setParamNormalized(Helper(22, 0), c.helper), kResultOk);
+        EXPECT_NEAR(mController->getParamNormalized(kSwell), c.expected, 1e-6);
+    }
+}
+
 TEST_F(ControllerTest, ValuesFromOtherThreadsWaitForTheUiThread)
 {
     Start();
@@ -324,12 +358,64 @@ TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
     EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(7, 0), -1);
     EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(11, 0), static_cast<int32_t>(kSwell));
     Stop();
-    // Saved at terminate: the user's file now holds what was in use.
+    // Nothing is written at terminate; the user's first change replaces the broken file.
+    EXPECT_EQ(ReadAll(user), broken);
+    Start();
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 9, 0));
+    Stop();
     EXPECT_NE(ReadAll(user), broken);
+    MidiConfigManager reread;
+    ASSERT_TRUE(reread.LoadMIDIConfigs(user));
+    EXPECT_EQ(reread.GetCurrentMIDIConfig().GetParamId(9, 0), static_cast<int32_t>(kSwell));
     const auto saved = fs::last_write_time(user);
     Start();
     Stop();
-    EXPECT_EQ(fs::last_write_time(user), saved); // unchanged: not written again
+    EXPECT_EQ(fs::last_write_time(user), saved); // nothing changed: not written again
+}
+
+// Instances share the user's file: each one's change is merged into what the others wrote,
+// whatever order they are closed in, and a removal takes out only that configuration.
+TEST_F(ControllerTest, InstancesKeepEachOthersConfigurations)
+{
+    const std::string user = mProduct + "/tmp/plugin.prefmidi.xml";
+    const char* names[] = {"Rig A", "Rig B", "Rig C"};
+    const int orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+        fs::remove(user);
+        BaseController* instances[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            instances[i] = new BaseController(mProduct + "/resources/Zem V.xml", mProduct + "/resources/Zem V_gui.xml");
+            ASSERT_EQ(instances[i]->initialize(&mHost), kResultOk);
+        }
+        for (int i = 0; i < 3; ++i) {
+            MidiAssignmentConfig config = instances[i]->GetCurrentMIDIConfig();
+            config.SetName(names[i]);
+            config.SetAssignment(40 + i, 0, static_cast<int32_t>(kSwell));
+            instances[i]->SetMIDIConfig(names[i], config);
+        }
+        for (const int i : order) {
+            instances[i]->terminate();
+            instances[i]->release();
+        }
+        MidiConfigManager reread;
+        ASSERT_TRUE(reread.LoadMIDIConfigs(user));
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(reread.HasMIDIConfig(names[i])) << names[i];
+            EXPECT_EQ(reread.GetMIDIConfig(names[i]).GetParamId(40 + i, 0), static_cast<int32_t>(kSwell));
+        }
+    }
+
+    // One instance removes "Rig B": the other two stay on disk.
+    Start();
+    ASSERT_TRUE(mController->HasMIDIConfig("Rig B"));
+    mController->RemoveMIDIConfig("Rig B");
+    Stop();
+    MidiConfigManager reread;
+    ASSERT_TRUE(reread.LoadMIDIConfigs(user));
+    EXPECT_FALSE(reread.HasMIDIConfig("Rig B"));
+    EXPECT_TRUE(reread.HasMIDIConfig("Rig A"));
+    EXPECT_TRUE(reread.HasMIDIConfig("Rig C"));
 }
 
 class FakeView : public IBaseView {

@@ -6,6 +6,12 @@
 
 #include <rapidxml/rapidxml_print.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -127,23 +133,32 @@ void MidiConfigManager::RemoveMIDIConfig(const std::string& name)
 
 bool MidiConfigManager::BuildDocument(const std::string& nameFilter, XmlDocumentHandle& document) const
 {
+    std::vector<const MidiAssignmentConfig*> configs;
+    for (const MidiAssignmentConfig& c : mConfigs)
+        if (nameFilter.empty() || c.NameEquals(nameFilter))
+            configs.push_back(&c);
+    return BuildDocumentOf(mCurrentName, configs, document);
+}
+
+bool MidiConfigManager::BuildDocumentOf(const std::string& current,
+                                        const std::vector<const MidiAssignmentConfig*>& configs,
+                                        XmlDocumentHandle& document)
+{
     document.reset(new XmlDocument());
     XmlNode* root = CreateXMLRootNode(document);
     if (root == nullptr)
         return false;
-    AppendXmlNode(document, kRootDefault, root, "name", mCurrentName);
-    for (const MidiAssignmentConfig& c : mConfigs) {
-        if (!nameFilter.empty() && !c.NameEquals(nameFilter))
-            continue;
-        XmlNode* node = AppendXmlNode(document, kNodeConfig, root, "name", c.GetName());
+    AppendXmlNode(document, kRootDefault, root, "name", current);
+    for (const MidiAssignmentConfig* c : configs) {
+        XmlNode* node = AppendXmlNode(document, kNodeConfig, root, "name", c->GetName());
         for (int32_t ch = 0; ch < kNbChannels; ++ch)
             for (int32_t cc = 0; cc < kNbControllersPerChannel; ++cc) {
-                const MidiAssignment& e = c.GetEntryAt(cc + ch * kNbControllersPerChannel);
+                const MidiAssignment& e = c->GetEntryAt(cc + ch * kNbControllersPerChannel);
                 if (!e.mAssigned || e.mParamId == -1)
                     continue;
                 AppendXmlNode(document, kNodeAssignment, node, "controller", std::to_string(cc), "channel",
                               std::to_string(ch), "paramid", std::to_string(e.mParamId), "min",
-                              FloatToString(c.GetMin(cc, ch)), "max", FloatToString(c.GetMax(cc, ch)), "isrelative",
+                              FloatToString(c->GetMin(cc, ch)), "max", FloatToString(c->GetMax(cc, ch)), "isrelative",
                               e.mRelative == 1 ? "1" : "0");
             }
     }
@@ -176,6 +191,53 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, const std::stri
         return false;
     }
     return true;
+}
+
+bool MidiConfigManager::MergeMIDIConfigIntoFile(const std::string& path, const std::string& name)
+{
+    // Other instances merge into the same file: the lock spans read to replace.
+    const std::string lockPath = path + ".lock";
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "could not lock the midi configurations at ", lockPath);
+        if (lock >= 0)
+            ::close(lock);
+        return false;
+    }
+    NamedConfigs onDisk;
+    std::string fileCurrent;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !ParseFile(path, onDisk, fileCurrent)) {
+        // Nothing to keep from a broken file: it is replaced by this configuration alone.
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "broken midi configurations replaced: ", path);
+        onDisk.clear();
+    }
+    const int32_t ours = FindMIDIConfig(name);
+    auto it = std::find_if(onDisk.begin(), onDisk.end(), [&](const auto& c) { return c.second.NameEquals(name); });
+    if (ours < 0) {
+        if (it != onDisk.end())
+            onDisk.erase(it);
+    } else if (it != onDisk.end()) {
+        it->second = GetMIDIConfig(name);
+    } else {
+        onDisk.emplace_back(name, GetMIDIConfig(name));
+    }
+    std::vector<const MidiAssignmentConfig*> configs;
+    for (const auto& c : onDisk)
+        configs.push_back(&c.second);
+    XmlDocumentHandle document;
+    bool ok = BuildDocumentOf(mCurrentName, configs, document);
+    std::string text;
+    if (ok)
+        rapidxml::print(std::back_inserter(text), *document, 0);
+    bool exists = false;
+    const bool unchanged = ok && ReadFileText(path, exists) == text && exists;
+    ok = ok && (unchanged || SaveXMLFile(path, document));
+    if (!ok)
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " Failed to save midi config pref on file ", path);
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+    return ok;
 }
 
 bool MidiConfigManager::ParseFile(const std::string& path, NamedConfigs& configs, std::string& current) const
@@ -255,9 +317,10 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path)
         return false;
     // Lookups go by the name as written; a name cut to 127 characters is not found again and
     // adds a copy.
+    // Not through the virtual setter: reading a file is no change to write back.
     for (const auto& [name, config] : configs)
-        SetMIDIConfig(name, config);
-    SetCurrentMIDIConfigName(current);
+        MidiConfigManager::SetMIDIConfig(name, config);
+    MidiConfigManager::SetCurrentMIDIConfigName(current);
     return true;
 }
 

@@ -42,6 +42,11 @@ public:
     // Merges the file's configurations and takes its current one. False (logged, nothing
     // changed) for a missing, unreadable or inconsistent file.
     virtual bool LoadMIDIConfigs(const std::string& path);
+    // Writes one configuration into the file at path, or takes it out when this manager no
+    // longer has it, and keeps every other configuration the file holds (read, merge, atomic
+    // replace, under a lock beside the file), so instances sharing the file lose nothing of
+    // each other's. The file's current name becomes this manager's. False (logged) on failure.
+    bool MergeMIDIConfigIntoFile(const std::string& path, const std::string& name);
     virtual int32_t FindMIDIConfig(const std::string& name) const;
 
     void SetParamIdValidator(ParamIdValidator validator) { mValidator = std::move(validator); }
@@ -50,9 +55,11 @@ public:
     std::string BuildMIDIConfigsText(const std::string& nameFilter) const;
 
 private:
-    bool BuildDocument(const std::string& nameFilter, std::unique_ptr<rapidxml::xml_document<char>>& document) const;
     // Each configuration with the name the file gives it (lookups use that name).
     using NamedConfigs = std::vector<std::pair<std::string, MidiAssignmentConfig>>;
+    bool BuildDocument(const std::string& nameFilter, std::unique_ptr<rapidxml::xml_document<char>>& document) const;
+    static bool BuildDocumentOf(const std::string& current, const std::vector<const MidiAssignmentConfig*>& configs,
+                                std::unique_ptr<rapidxml::xml_document<char>>& document);
     bool ParseFile(const std::string& path, NamedConfigs& configs, std::string& current) const;
 
     MidiAssignmentConfig mFallback;

@@ -488,8 +488,6 @@ tresult PLUGIN_API BaseController::terminate()
             mPending.clear();
             mHasPending.store(false);
         }
-        if (mPresetManager)
-            SaveMIDIConfigs(UserMidiConfigPath(), "");
         mPresetManager.reset();
         mInternalParameters.clear();
         CLog::GetInstance()->Debug("exit", ZEM_LOG_OUT);

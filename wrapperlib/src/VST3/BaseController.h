@@ -105,6 +105,12 @@ public:
     void RemoveParamListener(uint32_t id, IParamListener* listener) override;
     ParamInterface* GetParamInterface(uint32_t id) override;
 
+    // MidiConfigManager: a user's change goes into the user's file at once, merged with what
+    // other instances wrote there.
+    void SetMIDIConfig(const std::string& name, const MidiAssignmentConfig& config) override;
+    void RemoveMIDIConfig(const std::string& name) override;
+    void SetCurrentMIDIConfigName(const std::string& name) override;
+
     // IMidiAssignmentManager
     void SetLastSelectedParameterId(uint32_t paramId, bool unassign, void* context) override;
     bool IsMidiAssignOn() override;

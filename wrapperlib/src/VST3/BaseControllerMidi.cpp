@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 
 #include <cmath>
 
@@ -254,6 +255,27 @@ void BaseController::RemoveAssignmentAt(int32_t paramId, int32_t c, int32_t ch)
     if (InternalParam* changed = FindInternalParam(kParamIdMidiAssignmentChanged))
         changed->SetValue(ParamValue::FromFloat(static_cast<float>(paramId)), kNotifyRefresh);
     RequestMidiMappingRescan();
+}
+
+void BaseController::SetMIDIConfig(const std::string& name, const MidiAssignmentConfig& config)
+{
+    MidiConfigManager::SetMIDIConfig(name, config);
+    if (mPresetManager)
+        MergeMIDIConfigIntoFile(UserMidiConfigPath(), name);
+}
+
+void BaseController::RemoveMIDIConfig(const std::string& name)
+{
+    MidiConfigManager::RemoveMIDIConfig(name);
+    if (mPresetManager)
+        MergeMIDIConfigIntoFile(UserMidiConfigPath(), name);
+}
+
+void BaseController::SetCurrentMIDIConfigName(const std::string& name)
+{
+    MidiConfigManager::SetCurrentMIDIConfigName(name);
+    if (mPresetManager)
+        MergeMIDIConfigIntoFile(UserMidiConfigPath(), GetCurrentMIDIConfigName());
 }
 
 void BaseController::RequestMidiMappingRescan()
