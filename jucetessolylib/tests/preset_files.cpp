@@ -8,7 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <tuple>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Tessoly::JuceTessolyLib;
 namespace fs = boost::filesystem;
@@ -99,6 +105,88 @@ TEST_F(PresetFiles, ScanReadsThreeLevelsAndTakesNameAndBankFromThePath) {
     EXPECT_TRUE(none.empty());
     EXPECT_TRUE(GetPresetBanks(list, true).empty()) << "every file here holds a factory preset";
     EXPECT_EQ(GetPresetBanks(list, false), (std::set<std::string>{"Other", "Pads"}));
+}
+
+namespace {
+
+// What the scan lists, as "bank/name", seen by a user who is refused what permissions refuse: the
+// super-user reads any folder, so there the scan runs in a child process as "nobody".
+std::set<std::string> ScanAsUnprivileged(const std::string& root) {
+    auto scan = [&] {
+        PresetList list;
+        CollectPresetsFromFiles(root, list);
+        std::set<std::string> found;
+        for (const auto& p : list)
+            found.insert(p.mId.mBank + "/" + p.mId.mName);
+        return found;
+    };
+    if (::geteuid() != 0)
+        return scan();
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {"<no pipe>"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        ::alarm(20);
+        std::string text;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0)
+            for (const std::string& entry : scan())
+                text += entry + "\n";
+        else
+            text = "<setuid failed>\n";
+        const ssize_t written = ::write(pipeFds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {"<scan failed>"};
+    std::set<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        found.insert(line);
+    return found;
+}
+
+} // namespace
+
+TEST_F(PresetFiles, AFolderThatCannotBeReadIsSkippedAndEveryOtherPresetStaysListed) {
+    ::alarm(30); // a FIFO among the presets must not block the scan
+    for (const auto& [bank, name, factory] : {std::make_tuple("Jazz", "Warm", false), std::make_tuple("Rock", "Grit", false),
+                                              std::make_tuple("Base", "Init", true), std::make_tuple("Locked", "Hidden", true)})
+        ASSERT_TRUE(Make(bank, name, factory).Save(root));
+    ASSERT_EQ(0, ::mkfifo((root + "/User/Jazz/Pipe").c_str(), 0666));
+    // A preset file far larger than any archive is refused from its size, unread.
+    std::ofstream(root + "/User/Rock/Huge").flush();
+    ASSERT_EQ(0, ::truncate((root + "/User/Rock/Huge").c_str(), 1ll << 32));
+
+    struct Case {
+        const char* locked; // below the root, made unreadable
+        std::set<std::string> listed;
+    };
+    const Case cases[] = {
+        {"", {"Jazz/Warm", "Rock/Grit", "Base/Init", "Locked/Hidden"}},
+        {"Factory/Locked", {"Jazz/Warm", "Rock/Grit", "Base/Init"}},
+        {"User", {"Base/Init", "Locked/Hidden"}},
+        {"Factory", {"Jazz/Warm", "Rock/Grit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locked);
+        const std::string locked = root + "/" + c.locked;
+        if (*c.locked)
+            ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
+        EXPECT_EQ(ScanAsUnprivileged(root), c.listed);
+        if (*c.locked)
+            ::chmod(locked.c_str(), 0755);
+    }
+    ::alarm(0);
 }
 
 TEST_F(PresetFiles, BankArchivesKeepTheListOrderAndImportSortsById) {

@@ -1,12 +1,13 @@
 #include "jucetessolylib/src/Preset/PresetFolderScan.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "jucetessolylib/src/Preset/PresetNames.h"
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -15,13 +16,23 @@ namespace Tessoly::JuceTessolyLib {
 
 namespace {
 
+// The folders or regular files in `folder`. A folder that cannot be listed (or stops being listable
+// half-way) is skipped with a warning: the presets of every other folder stay listed.
 std::vector<fs::path> Entries(const fs::path& folder, bool directories) {
     std::vector<fs::path> out;
-    for (fs::directory_iterator it(folder), end; it != end; ++it) {
-        boost::system::error_code ec;
-        const bool match = directories ? fs::is_directory(it->path(), ec) : fs::is_regular_file(it->path(), ec);
+    boost::system::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        boost::system::error_code typeError;
+        const bool match =
+            directories ? fs::is_directory(it->path(), typeError) : fs::is_regular_file(it->path(), typeError);
         if (match)
             out.push_back(it->path());
+    }
+    if (ec) {
+        CLog::GetInstance()->Warning("preset", "preset folder skipped, it cannot be read : ", folder.string(), " : ",
+                                     ec.message());
+        out.clear();
     }
     return out;
 }
@@ -61,16 +72,18 @@ void CollectPresetsFromFiles(const std::string& root, PresetList& list) {
         }
         try {
             PresetData preset;
-            std::ifstream in(file.string(), std::ios::binary);
-            if (!in.is_open())
-                throw std::runtime_error("cannot open");
+            std::string text;
+            std::string error;
+            if (!ReadRegularFile(file.string(), text, kMaxPresetFileBytes, &error))
+                throw std::runtime_error(error);
+            std::istringstream in(text);
             ReadPresetFromStream(preset, in);
             preset.mId.mName = name;
             preset.mId.mBank = bank;
             log->Info("preset", "+ preset ", name, " in bank ", bank, " from file ", file.string());
             list.Add(preset);
-        } catch (const std::exception&) {
-            log->Error("preset", "Invalid preset : could not read data ", bank, " ", name);
+        } catch (const std::exception& e) {
+            log->Error("preset", "Invalid preset : could not read data ", bank, " ", name, " : ", e.what());
         }
     }
 }
