@@ -1,0 +1,183 @@
+// The plug-in module's audio-thread cost as a host sees it: one block per block period at
+// 48 kHz, and between two blocks a workload that touches 64 MB, so every block starts with
+// caches that belong to someone else. The organ plays ten keys through the rotary speaker with
+// the reverb on. Counters: "cpu_us" the thread CPU time of one process call, "load_pct" that
+// time over the block period, "cold_over_warm" how much dearer a paced block is than one of
+// the same engine's blocks back to back.
+#include "platform/vst3/host/EventList.h"
+#include "platform/vst3/host/ModuleLoader.h"
+#include "platform/vst3/host/ParameterChanges.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr Vst::ParamID kReverbSwitch = 38;
+constexpr Vst::ParamID kSpeakerType = 100; // its default is the rotary speaker
+constexpr size_t kEvictionBytes = size_t(64) << 20;
+constexpr size_t kCacheLine = 64;
+constexpr int kChord[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// What the host does between two blocks: reads and writes every cache line of 64 MB.
+class Eviction {
+public:
+    Eviction() : mBytes(kEvictionBytes, 1) {}
+    void Run()
+    {
+        uint8_t sum = 0;
+        for (size_t i = 0; i < mBytes.size(); i += kCacheLine) {
+            sum = static_cast<uint8_t>(sum + mBytes[i]);
+            mBytes[i] = sum;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+
+private:
+    std::vector<uint8_t> mBytes;
+};
+
+// One instance of the module at 48 kHz, its chord held for one second before measuring.
+class PacedOrgan {
+public:
+    ~PacedOrgan()
+    {
+        if (mProcessor) {
+            mProcessor->setProcessing(false);
+            mComponent->setActive(false);
+            mProcessor->release();
+        }
+        if (mComponent) {
+            mComponent->terminate();
+            mComponent->release();
+        }
+        if (mFactory)
+            mFactory->release();
+    }
+
+    // Null when ready, otherwise why not.
+    const char* Start(int32 block)
+    {
+        const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        std::string error;
+        if (!mModule.Load((folder / "Zem V.vst3").string(), error) || !(mFactory = mModule.CreateFactory()))
+            return "module not loadable";
+        PClassInfo info;
+        mFactory->getClassInfo(0, &info);
+        mFactory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
+        if (mComponent == nullptr || mComponent->initialize(nullptr) != kResultOk)
+            return "no component";
+        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
+        if (mProcessor == nullptr)
+            return "no processor";
+        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, kRate};
+        mProcessor->setupProcessing(setup);
+        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
+        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+        mComponent->setActive(true);
+        mProcessor->setProcessing(true);
+
+        mLeft.assign(static_cast<size_t>(block), 0.f);
+        mRight.assign(static_cast<size_t>(block), 0.f);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mChannels;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numSamples = block;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        mData.inputParameterChanges = &mChanges;
+
+        for (int note : kChord)
+            mEvents.AddNoteOn(0, 0, static_cast<int16>(note), 0.8f);
+        mChanges.AddChange(kReverbSwitch, 0, 1.0);
+        mChanges.AddChange(kSpeakerType, 0, 0.5);
+        Block();
+        mEvents.Clear();
+        mChanges.Clear();
+        for (int i = 0; i < static_cast<int>(kRate) / block; ++i)
+            Block();
+        return nullptr;
+    }
+    void Block() { mProcessor->process(mData); }
+
+private:
+    Tessoly::Vst3::Host::ModuleLoader mModule;
+    IPluginFactory* mFactory = nullptr;
+    Vst::IComponent* mComponent = nullptr;
+    Vst::IAudioProcessor* mProcessor = nullptr;
+    std::vector<float> mLeft, mRight;
+    float* mChannels[2] = {nullptr, nullptr};
+    Vst::AudioBusBuffers mBus{};
+    Tessoly::Vst3::Host::EventList mEvents{16};
+    Tessoly::Vst3::Host::ParameterChanges mChanges{4, 4};
+    Vst::ProcessData mData{};
+};
+
+void BM_PacedOrganRotaryReverb(benchmark::State& state)
+{
+    const int32 block = static_cast<int32>(state.range(0));
+    PacedOrgan organ;
+    if (const char* why = organ.Start(block)) {
+        state.SkipWithError(why);
+        return;
+    }
+    // The same engine back to back, for comparison.
+    constexpr int kWarmBlocks = 200;
+    const double warmStart = ThreadCpuSeconds();
+    for (int i = 0; i < kWarmBlocks; ++i)
+        organ.Block();
+    const double warm = (ThreadCpuSeconds() - warmStart) / kWarmBlocks;
+
+    Eviction eviction;
+    const auto period = std::chrono::duration<double>(block / kRate);
+    auto next = std::chrono::steady_clock::now();
+    double cpu = 0.0;
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        eviction.Run();
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next)
+            std::this_thread::sleep_until(next);
+        else
+            next = now; // the workload overran the period: the next block is late, as in a busy host
+        const double start = ThreadCpuSeconds();
+        organ.Block();
+        const double spent = ThreadCpuSeconds() - start;
+        state.SetIterationTime(spent);
+        cpu += spent;
+        ++blocks;
+    }
+    const double perBlock = blocks > 0 ? cpu / blocks : 0.0;
+    state.counters["cpu_us"] = 1e6 * perBlock;
+    state.counters["load_pct"] = 100.0 * perBlock / period.count();
+    state.counters["warm_load_pct"] = 100.0 * warm / period.count();
+    state.counters["cold_over_warm"] = warm > 0.0 ? perBlock / warm : 0.0;
+}
+BENCHMARK(BM_PacedOrganRotaryReverb)->Arg(64)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacedOrganRotaryReverb)->Arg(512)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
