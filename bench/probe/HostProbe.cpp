@@ -74,6 +74,13 @@ void SilenceModuleOutput()
     close(null);
 }
 
+void Step(const char* name, std::chrono::steady_clock::time_point t0)
+{
+    if (std::getenv("ZEM_PROBE_STEPS"))
+        std::fprintf(stderr, "%s %.1f ms\n", name,
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+}
+
 struct Instance {
     Vst::IComponent* component = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
@@ -110,13 +117,16 @@ struct Instance {
         if (factory.getClassInfo(0, &info) != kResultOk ||
             factory.createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk)
             return false;
+        const auto t0 = std::chrono::steady_clock::now();
         if (component->initialize(nullptr) != kResultOk)
             return false;
+        Step("component_init", t0);
         TUID controllerId;
         if (component->getControllerClassId(controllerId) == kResultOk &&
             factory.createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller)) ==
                 kResultOk)
             controller->initialize(nullptr);
+        Step("controller_init", t0);
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
         if (processor == nullptr)
             return false;
@@ -127,8 +137,10 @@ struct Instance {
         processor->setupProcessing(setup);
         component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
         component->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+        Step("setup", t0);
         component->setActive(true);
         processor->setProcessing(true);
+        Step("active", t0);
 
         left.assign(static_cast<size_t>(block), 0.f);
         right.assign(static_cast<size_t>(block), 0.f);

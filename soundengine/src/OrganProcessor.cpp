@@ -1,6 +1,7 @@
 #include "soundengine/src/OrganProcessor.h"
 
 #include "soundengine/src/DenormalGuard.h"
+#include "soundengine/src/FreedMemory.h"
 #include "soundengine/src/OnePole.h"
 #include "soundengine/src/WavetableCache.h"
 
@@ -41,7 +42,13 @@ OrganProcessor::OrganProcessor() : mInfo{kParameterCount, 2, 0}, mOrgan(mRandom)
     mEffects.reset(new EffectChain);
 }
 
-OrganProcessor::~OrganProcessor() = default;
+// The shared sets this instance was the last to hold go back to the system with it.
+OrganProcessor::~OrganProcessor()
+{
+    mOrgan.SetTables(nullptr);
+    mEffects.reset();
+    ReturnFreedMemory();
+}
 
 void OrganProcessor::SendMessage(const char* text, int32_t kind)
 {
@@ -82,6 +89,10 @@ bool OrganProcessor::SetUpProcessing(const float* sampleRate)
     try {
         mRate = rate;
         ReleaseAllKeys(true);
+        // The old rate's set goes before the new one is built, so the two are never held at once.
+        mOrgan.SetTables(nullptr);
+        mEffects->ReleaseRateTables();
+        ReturnFreedMemory();
         mOrgan.SetTables(WavetableCache::Acquire(rate));
         mOrgan.BuildContactNoise(rate);
         mOrgan.SetSampleRate(rate);
@@ -92,6 +103,7 @@ bool OrganProcessor::SetUpProcessing(const float* sampleRate)
             if (!IsEffect(i))
                 ApplyParameter(i, mValues[i]);
         mGlides.Clear();
+        ReturnFreedMemory(); // what the builds used for a while
         return true;
     } catch (...) {
         return false;

@@ -192,9 +192,10 @@ TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)
         const int n = static_cast<int>(std::min<size_t>(4096, l.size() - done));
         far.Process(l.data() + done, r.data() + done, n);
     }
-    EXPECT_LE(far.CurrentDelaySamples(), Fx::Delay::MaxDelaySamples());
+    EXPECT_LE(far.CurrentDelaySamples(), far.MaxDelaySamples());
+    EXPECT_EQ(far.RingLength(), Fx::Delay::kLength);
     const Pulse p = Measure(l, at + 1, l.size(), at);
-    EXPECT_NEAR(p.centre, Fx::Delay::MaxDelaySamples(), 1.0);
+    EXPECT_NEAR(p.centre, far.MaxDelaySamples(), 1.0);
     EXPECT_NEAR(p.sum, 1.0, 1e-6);
 }
 

@@ -66,9 +66,16 @@ Chorus::Chorus() : mExponent(ExponentTable()) {}
 
 bool Chorus::Allocate()
 {
-    const bool left = mLines[0].Allocate();
-    const bool right = mLines[1].Allocate();
+    const bool left = mLines[0].Allocate(mRate);
+    const bool right = mLines[1].Allocate(mRate);
     return left && right;
+}
+
+void Chorus::SetSampleRate(float rate)
+{
+    mRate = rate;
+    if (mLines[0].HasBuffer() || mLines[1].HasBuffer())
+        Allocate();
 }
 
 void Chorus::SetSwitch(float x, double glideSeconds) { mMix.SetSwitch(x, glideSeconds, mRate); }

@@ -18,11 +18,13 @@ public:
 
     Chorus();
 
-    // The two delay lines (2 x 1.5 MB), once; the chorus stays dry-only without them.
+    // The two delay lines, sized for the rate (2 x 58 kB at 48 kHz); the chorus stays dry-only
+    // without them.
     bool Allocate();
     bool HasLines() const { return mLines[0].HasBuffer() && mLines[1].HasBuffer(); }
 
-    void SetSampleRate(float rate) { mRate = rate; }
+    // Lines that exist are sized again for the new rate. Not while processing.
+    void SetSampleRate(float rate);
     // kParamChorus and kParamChorusMix both set the mix; a change glides over glideSeconds (0: at
     // once).
     void SetSwitch(float x, double glideSeconds);

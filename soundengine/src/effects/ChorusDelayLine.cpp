@@ -6,24 +6,32 @@
 namespace Tessoly {
 namespace Processor {
 
-bool ChorusDelayLine::Allocate()
+namespace {
+constexpr int kSpare = 4; // beyond the longest read and its two neighbours
+}
+
+bool ChorusDelayLine::Allocate(double rate)
 {
-    if (HasBuffer())
+    const double wanted = std::ceil(kLongestRead * rate) + kSpare;
+    const int mirror = wanted < kMirror ? static_cast<int>(wanted) : kMirror;
+    if (HasBuffer() && mirror == mMirror)
         return true;
     try {
-        mBuffer.assign(kEnd, 0.0f);
+        std::vector<float>(static_cast<size_t>(2 * mirror), 0.0f).swap(mBuffer);
     } catch (const std::bad_alloc&) {
-        mBuffer.clear();
+        std::vector<float>().swap(mBuffer);
         return false;
     }
+    mMirror = mirror;
+    Reset(mScale);
     return true;
 }
 
 void ChorusDelayLine::Reset(double scale)
 {
-    mWrite = kMirror;
+    mWrite = mMirror;
     mMirrorIndex = 0;
-    mLastWritten = kMirror;
+    mLastWritten = mMirror;
     mWritten = 0;
     mScale = scale;
 }
@@ -35,13 +43,13 @@ void ChorusDelayLine::Write(float x)
     mBuffer[mWrite] = x;
     mBuffer[mMirrorIndex] = x;
     mLastWritten = mWrite;
-    if (++mWrite == kEnd) {
-        mWrite = kMirror;
+    if (++mWrite == 2 * mMirror) {
+        mWrite = mMirror;
         mMirrorIndex = 0;
     } else {
         ++mMirrorIndex;
     }
-    if (mWritten < kMirror)
+    if (mWritten < mMirror)
         ++mWritten;
 }
 
@@ -52,8 +60,8 @@ float ChorusDelayLine::Read(double delaySeconds) const
     double p = delaySeconds * mScale;
     if (!(p > 0.0))
         p = 0.0;
-    if (p > kMirror - 3)
-        p = kMirror - 3;               // only at rates far above any host's
+    if (p > mMirror - 3)
+        p = mMirror - 3;               // only at rates far above any host's
     const int i = static_cast<int>(p); // p is not negative here
     const double f = p - i;
     const int n = mLastWritten - i;

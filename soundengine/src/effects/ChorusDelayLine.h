@@ -11,12 +11,14 @@ namespace Processor {
 
 class ChorusDelayLine {
 public:
-    static constexpr int kMirror = 192000;
-    static constexpr int kEnd = 384000;
+    static constexpr int kMirror = 192000;      // the largest half buffer, for the highest rates
+    static constexpr double kLongestRead = 0.15; // seconds: the chorus reads at most 0.144 s back
 
-    // Allocates the buffer the first time; false (and no buffer) when memory fails.
-    bool Allocate();
+    // Sizes the buffer for reads up to kLongestRead at `rate` (at most kMirror samples); a
+    // buffer of that size is kept. False (and no buffer) when memory fails. Not while processing.
+    bool Allocate(double rate);
     bool HasBuffer() const { return !mBuffer.empty(); }
+    int Mirror() const { return mMirror; }
 
     // `scale` turns a delay in seconds into samples (the sample rate).
     void Reset(double scale);
@@ -28,10 +30,11 @@ private:
     float At(int index, int age) const { return age < mWritten ? mBuffer[index] : 0.0f; }
 
     std::vector<float> mBuffer;
+    int mMirror = kMirror; // half the buffer
     int mWrite = kMirror;
     int mMirrorIndex = 0;
     int mLastWritten = kMirror;
-    int mWritten = 0; // samples written since the reset, up to kMirror
+    int mWritten = 0; // samples written since the reset, up to mMirror
     double mScale = 44100.0;
 };
 

@@ -22,15 +22,29 @@ constexpr double kTurn = 6.2831855; // the LFO's full cycle, 2 pi rounded to flo
 
 bool Delay::Allocate()
 {
-    if (HasLine())
+    // A few samples beyond the longest delay, so that no delay the knob reaches is cut short.
+    constexpr int kSpare = 4;
+    const double wanted = std::ceil(kLongestDelay * mRate) + kSpare;
+    const int length = wanted < kLength ? static_cast<int>(wanted) : kLength;
+    if (HasLine() && length == mLength)
         return true;
     try {
-        mLine.assign(kLength + 2, 0.0f); // one spare float beyond index L, as the ring always had
+        // One spare float beyond index L, as the ring always had.
+        std::vector<float>(static_cast<size_t>(length) + 2, 0.0f).swap(mLine);
     } catch (const std::bad_alloc&) {
-        mLine.clear();
+        std::vector<float>().swap(mLine);
         return false;
     }
+    mLength = length;
+    Reset();
     return true;
+}
+
+void Delay::SetSampleRate(float rate)
+{
+    mRate = rate;
+    if (HasLine())
+        Allocate();
 }
 
 void Delay::SetSwitch(float x, double glideSeconds) { mMix.SetSwitch(x, glideSeconds, mRate); }
@@ -87,7 +101,7 @@ float Delay::Sample(int index) const
     // Age of the slot: the one at the write index holds the oldest sample (L + 1 back).
     int age = index - mWrite;
     if (age <= 0)
-        age += kLength + 1;
+        age += mLength + 1;
     return age <= mWritten ? mLine[index] : 0.0f;
 }
 
@@ -106,7 +120,7 @@ void Delay::Process(float* left, float* right, int count)
     const float p = static_cast<float>(pole);
     const float fb = mFeedback, r = mRelease, wd = mDirect, wl = mLowWeight;
     const LinearRamp mix(mMix.Value(), mMix.Advance(count), count);
-    const bool full = mWritten > kLength;
+    const bool full = mWritten > mLength;
 
     float lp = mLowPass, env = mEnvelope;
     for (int n = 0; n < count; ++n) {
@@ -122,7 +136,7 @@ void Delay::Process(float* left, float* right, int count)
             mStep = (mTarget - mCurrent) * 0.01;
             mCounter = kUpdate;
         }
-        mWrite = mWrite - 1 < 0 ? kLength : mWrite - 1;
+        mWrite = mWrite - 1 < 0 ? mLength : mWrite - 1;
         mCurrent += mStep;
         double d = mCurrent;
         if (d < 0.0)
@@ -131,9 +145,9 @@ void Delay::Process(float* left, float* right, int count)
             d = MaxDelaySamples();
         const int whole = static_cast<int>(d);
         int k = mWrite + whole;
-        if (k > kLength)
-            k -= kLength + 1;
-        const int next = k + 1 > kLength ? 0 : k + 1;
+        if (k > mLength)
+            k -= mLength + 1;
+        const int next = k + 1 > mLength ? 0 : k + 1;
         const float frac = static_cast<float>(d - whole);
         const float a = full ? mLine[k] : Sample(k);
         const float b = full ? mLine[next] : Sample(next);
@@ -148,7 +162,7 @@ void Delay::Process(float* left, float* right, int count)
         if (env > 1.0f)
             w /= env;
         mLine[mWrite] = Flushed(w);
-        if (mWritten <= kLength)
+        if (mWritten <= mLength)
             ++mWritten;
 
         const float m = mix.At(n);

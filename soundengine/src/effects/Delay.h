@@ -13,14 +13,17 @@ namespace Processor {
 
 class Delay {
 public:
-    static constexpr int kLength = 768000; // L: the ring holds L + 1 samples
-    static constexpr int kUpdate = 100;    // samples between modulation updates
+    static constexpr int kLength = 768000;        // the longest L: the ring holds L + 1 samples
+    static constexpr double kLongestDelay = 1.0;  // seconds: "DelayTime" at its maximum
+    static constexpr int kUpdate = 100;           // samples between modulation updates
 
-    // The ring (3 MB), once; without it the delay leaves the signal unchanged.
+    // The ring, sized for the longest delay at the rate (190 kB at 48 kHz, at most L = kLength);
+    // without it the delay leaves the signal unchanged. Not while processing.
     bool Allocate();
     bool HasLine() const { return !mLine.empty(); }
 
-    void SetSampleRate(float rate) { mRate = rate; }
+    // A ring that exists is sized again for the new rate. Not while processing.
+    void SetSampleRate(float rate);
     // kParamDelay and kParamDelayMix both set the mix; a change glides over glideSeconds (0: at
     // once).
     void SetSwitch(float x, double glideSeconds);
@@ -39,13 +42,15 @@ public:
     float TimeSeconds() const { return mTime; }
     float CurrentDelaySamples() const { return static_cast<float>(mCurrent); }
     // The longest delay the ring serves, in samples.
-    static double MaxDelaySamples() { return kLength - 1; }
+    double MaxDelaySamples() const { return mLength - 1; }
+    int RingLength() const { return mLength; }
 
 private:
     float Sample(int index) const;
 
     float mRate = 44100.0f;
     std::vector<float> mLine;
+    int mLength = kLength; // L of the ring allocated
 
     SwitchedMix mMix;
     float mTime = 0.012f;

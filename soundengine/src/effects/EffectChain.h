@@ -54,6 +54,8 @@ public:
     EffectChain& operator=(const EffectChain&) = delete;
 
     void Initialize();
+    // Lets go of the shared sets of the current rate before SetUpProcessing builds another's.
+    void ReleaseRateTables() { mReverb.ReleaseSlots(); }
     bool SetUpProcessing(float rate);
     bool ApplyParameter(uint32_t index, float value);
     bool GlideParameter(uint32_t index, float value);

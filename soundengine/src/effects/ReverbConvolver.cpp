@@ -50,8 +50,15 @@ ZEM_REVERB_FAST_PATH void DirectTaps(const double* reversed, const double* windo
 ReverbConvolver::ReverbConvolver() = default;
 ReverbConvolver::~ReverbConvolver() = default;
 
+void ReverbConvolver::ReleaseSlots()
+{
+    mBound = nullptr;
+    mSlots.reset();
+}
+
 bool ReverbConvolver::SetUpProcessing(double rate)
 {
+    ReleaseSlots(); // never the old rate's slots and the new ones at once
     try {
         mSlots = ReverbSlots::ForRate(rate);
         mRate = rate;

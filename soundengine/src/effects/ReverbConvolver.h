@@ -33,6 +33,8 @@ public:
     // cleared). Returns false when some slot could not be prepared: the caller then sends
     // "## Zem V Processor - Reverb may not be available.". Allocates; not while Process runs.
     bool SetUpProcessing(double rate);
+    // Lets go of the shared slots (no model is usable until the next SetUpProcessing).
+    void ReleaseSlots();
 
     // Binds model 0..10 (any other value unbinds) and clears the history. True when the model's
     // slot is usable.

@@ -183,7 +183,9 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& setup)
             return base;
         if (mExchange && setup.maxSamplesPerBlock > 0)
             mExchange->SetMaxBlockSize(static_cast<uint32_t>(setup.maxSamplesPerBlock));
-        if (mRunner)
+        // The engines build their tables for a rate in setActive: hosts set up more than once
+        // before they play (JUCE's hosting first at 44.1 kHz), and only the last rate is used.
+        if (mActive && mRunner)
             mRunner->SetSampleRate(static_cast<float>(setup.sampleRate));
         return kResultOk;
     } catch (...) {
@@ -195,6 +197,9 @@ tresult PLUGIN_API BaseProcessor::setupProcessing(Vst::ProcessSetup& setup)
 tresult PLUGIN_API BaseProcessor::setActive(TBool state)
 {
     try {
+        mActive = state != 0;
+        if (mActive && mRunner)
+            mRunner->SetSampleRate(static_cast<float>(GetProcessSetup().sampleRate));
         return AudioEffect::setActive(state);
     } catch (...) {
         return kResultFalse;

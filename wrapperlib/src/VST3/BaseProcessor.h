@@ -62,6 +62,7 @@ private:
     uint32_t mHostParamCount = 0;
     std::unique_ptr<std::atomic<float>[]> mHostValues;
     InternalParamValues mInternalValues;
+    bool mActive = false; // between setActive(true) and setActive(false)
     std::unique_ptr<PlugInsRunner> mRunner;
     std::unique_ptr<PlugInsManager> mEngines;
     std::unique_ptr<ProcessDataManager> mExchange;
