@@ -120,10 +120,11 @@ std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(cons
     if (defaults != nullptr) {
         if (const XmlAttribute* component = defaults->first_attribute(L::kAttrComponent.c_str())) {
             group->SelectPageOfComponent(GetComponentFromAttribute(component, L::kAttrComponent, title, true));
-        } else if (const XmlAttribute* index = defaults->first_attribute(kAttrIdx)) {
-            group->SetActivePage(std::atoi(index->value()));
-        } else if (bound) {
-            group->SetActivePage(0); // the parameter decides
+        } else {
+            // Without "idx" the index is -1: a plain group refuses it, a bound one applies its
+            // parameter whatever the index.
+            const XmlAttribute* index = defaults->first_attribute(kAttrIdx);
+            group->SetActivePage(index != nullptr ? std::atoi(index->value()) : -1);
         }
     }
     if (IsStrict())

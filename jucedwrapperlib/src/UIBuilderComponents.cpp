@@ -80,6 +80,18 @@ float ReadNumber(const XmlAttribute* attribute, const std::string& owner)
     return value;
 }
 
+// A slider builds no children: a component written inside one would be lost without a word.
+void RefuseComponentChildren(const XmlNode* node, const std::string& title)
+{
+    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element || kReaderNodes.count(child->name()) != 0)
+            continue;
+        throw CException(std::string(node->name()) + " " + title + " builds no children: " + child->name() +
+                             " is not allowed inside it",
+                         __FILE__, __LINE__);
+    }
+}
+
 } // namespace
 
 void UIBuilder::RegisterWidget(const std::string& tag, WidgetFactory factory, bool buildChildren)
@@ -100,7 +112,10 @@ void UIBuilder::RegisterStandardWidgets()
     RegisterWidget(kNodeButtonControlled, [this](const XmlNode* node, const std::string& title) {
         return ReadButtonControlledAttributes(node, title);
     });
-    auto knob = [this](const XmlNode* node, const std::string& title) { return ReadKnobAttributes(node, title); };
+    auto knob = [this](const XmlNode* node, const std::string& title) {
+        RefuseComponentChildren(node, title);
+        return ReadKnobAttributes(node, title);
+    };
     RegisterWidget(kNodeKnob, knob, false);
     RegisterWidget(kNodeFader, knob, false);
     RegisterWidget(L::kNodeSCList, [this](const XmlNode* node, const std::string& title) {

@@ -21,6 +21,8 @@ void UIBuilder::RegisterPresetBrowserWidgets()
         return std::unique_ptr<SmartComponent>(JuceTessolyLib::PresetMultiLoaderComponent::CreateFromXML(node, title, mPresetManager));
     });
     RegisterWidget("presetlivemap", [this](const XmlNode* node, const std::string& title) {
+        // The live map follows no parameter, but a parameter reference it carries must be one.
+        ReadMultiParamAttributes(node, title);
         return std::unique_ptr<SmartComponent>(
             JuceTessolyLib::PresetLiveMapComponent::CreateFromXML(node, title, mPresetManager, mConstants));
     });

@@ -156,16 +156,41 @@ TEST_F(LayoutTest, UnknownTagsAreSkippedWithTheirChildrenAndLeafTagsBuildNoChild
 {
     EXPECT_TRUE(Build(R"(
         <wobble title="W" x="0" y="0" w="10" h="10"><label title="InsideUnknown" x="0" y="0" w="5" h="5"/></wobble>
-        <knob title="Knob" param="Swell" style="kVerticalFader" x="0" y="0" w="20" h="20">
-          <label title="InsideKnob" x="0" y="0" w="5" h="5"/>
-        </knob>
+        <knob title="Knob" param="Swell" style="kVerticalFader" x="0" y="0" w="20" h="20"/>
         <label title="After" x="0" y="0" w="10" h="10"><label title="InsideLabel" x="0" y="0" w="5" h="5"/></label>)"));
     EXPECT_EQ(mBuilder->GetComponent("W"), nullptr);
     EXPECT_EQ(mBuilder->GetComponent("InsideUnknown"), nullptr);
-    EXPECT_EQ(mBuilder->GetComponent("InsideKnob"), nullptr);
+    EXPECT_NE(mBuilder->GetComponent("Knob"), nullptr);
     EXPECT_NE(mBuilder->GetComponent("After"), nullptr);
     EXPECT_NE(mBuilder->GetComponent("InsideLabel"), nullptr);
     EXPECT_EQ(mLog.Count("Node not existing wobble"), 2u); // the custom hook's line and the builder's
+}
+
+TEST_F(LayoutTest, AComponentInsideAKnobOrFaderFailsTheBuildClearly)
+{
+    const struct {
+        const char* element;
+        const char* message; // null: builds
+    } cases[] = {
+        {R"(<knob title="K" param="Swell" x="0" y="0" w="20" h="20"><label title="L" x="0" y="0" w="5" h="5"/></knob>)",
+         "knob K builds no children: label is not allowed inside it"},
+        {R"(<fader title="F" param="Swell" x="0" y="0" w="20" h="20"><button title="B" x="0" y="0"/></fader>)",
+         "fader F builds no children: button is not allowed inside it"},
+        {R"(<knob title="K" param="Swell" x="0" y="0" w="20" h="20"><!-- a note --></knob>)", nullptr},
+        {R"(<knob title="K" x="0" y="0" w="20" h="20"><multiple_params param="Swell"/></knob>)", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        mRoot = std::make_unique<SmartComponent>("Root");
+        mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+        mBuilder->SetDebugFlags(2);
+        mLog.Clear();
+        EXPECT_EQ(Build(c.element), c.message == nullptr) << Errors();
+        if (c.message != nullptr) {
+            EXPECT_EQ(mLog.Count(c.message), 1u) << Errors();
+            EXPECT_EQ(mRoot->getNumChildComponents(), 0);
+        }
+    }
 }
 
 TEST_F(LayoutTest, ChildrenThatFailMakeEveryAncestorReport)
@@ -354,6 +379,28 @@ TEST_F(LayoutTest, TabGroupsShowTheirDefaultAndFollowTheirParameter)
     Dispatch();
     EXPECT_FALSE(mBuilder->GetComponent("P1")->isVisible());
     EXPECT_TRUE(mBuilder->GetComponent("P2")->isVisible());
+
+    // A default that names no page: a plain group refuses the index -1, a bound one takes its
+    // parameter.
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "plain");
+        mRoot = std::make_unique<SmartComponent>("Root");
+        mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+        mBuilder->SetDebugFlags(2);
+        mLog.Clear();
+        const std::string defaults = bound ? R"(<default param="PercLong"/>)" : "<default/>";
+        EXPECT_EQ(Build(buttons, ImageConstants(),
+                        R"(<actions><tabbed_group title="Pages">)" + defaults +
+                            R"(<controller control="B1" component="P1"/><controller control="B2" component="P2"/>
+                            </tabbed_group></actions>)"),
+                  bound)
+            << Errors();
+        EXPECT_EQ(mLog.Count("Idx -1 not valid for tabbed button group Pages"), bound ? 0u : 1u) << Errors();
+        if (bound) {
+            EXPECT_FALSE(mBuilder->GetComponent("P1")->isVisible()) << "PercLong is still 1";
+            EXPECT_TRUE(mBuilder->GetComponent("P2")->isVisible());
+        }
+    }
 
     // Strict names: the pages must match the parameter's items.
     mRoot = std::make_unique<SmartComponent>("Root");

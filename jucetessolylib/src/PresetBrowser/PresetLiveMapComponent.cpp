@@ -150,10 +150,13 @@ void PresetLiveMapComponent::OnItemClean(const std::string& listName, int itemIn
 }
 
 void PresetLiveMapComponent::OnOpenPopup(const std::string& slotName) {
+    // The pressed row becomes its list's current one, so the keys step on from there.
     for (auto& row : mRows) {
         const bool pressed = row.slot->getName().toStdString() == slotName;
         if (row.item != nullptr)
             row.item->SetToggleState(pressed);
+        if (pressed)
+            row.list->SetCurrentIndex(static_cast<int32_t>(row.itemIndex));
     }
 }
 

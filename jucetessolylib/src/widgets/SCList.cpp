@@ -63,6 +63,13 @@ SmartComponent* SCList::GetItem(int32_t index) const {
     return mItems[static_cast<size_t>(index)].mComponent;
 }
 
+bool SCList::SetCurrentIndex(int32_t index) {
+    if (index < 0 || index >= GetItemCount())
+        return false;
+    mCurrentIndex = index;
+    return true;
+}
+
 int32_t SCList::PageStep() const {
     return static_cast<int32_t>(std::ceil(static_cast<float>(mItems.size()) * kPageFraction));
 }

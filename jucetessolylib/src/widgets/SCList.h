@@ -60,6 +60,9 @@ public:
 
     // -1 when there is no current item. Removing items keeps it inside the list.
     int32_t GetCurrentIndex() const { return mCurrentIndex; }
+    // Makes item `index` the current one without reporting it (the owner chose it); false and
+    // unchanged outside the list.
+    bool SetCurrentIndex(int32_t index);
     // The items' page step: a tenth of the count, rounded up.
     int32_t PageStep() const;
 
