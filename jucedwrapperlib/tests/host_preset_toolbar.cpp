@@ -1,8 +1,13 @@
 // The built module with the instrument's real layout in our X11 host, its factory presets in
 // the bundle: a real pointer (XTest) opens the preset toolbar's bank menu and picks a factory
-// preset through its submenus, which changes the plug-in's parameters and the preset name the
-// toolbar shows; "AS..." saves the sound as a user preset under the bundle's "preset/User".
+// preset through its submenus, which gives the plug-in's parameters that preset's stored values
+// and changes the preset name the toolbar shows, which gets its modified mark from an edit and
+// not from the host handing back a value it holds; "AS..." saves the sound as a user preset under
+// the bundle's "preset/User", with the name the dialog proposes. The preset files are read back
+// with the preset library's own reader.
 #include "harness/EditorBundle.h"
+
+#include "jucetessolylib/src/Preset/PresetFolderScan.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -10,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <atomic>
 #include <chrono>
@@ -161,6 +167,30 @@ protected:
         }
         return values;
     }
+    // The id of the parameter of that title, or -1.
+    int64_t IdOf(const std::string& title) {
+        auto* controller = mEditor->Plugin().mController;
+        for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+            Vst::ParameterInfo info;
+            controller->getParameterInfo(i, info);
+            std::string name;
+            for (int k = 0; k < 128 && info.title[k] != 0; ++k)
+                name.push_back(static_cast<char>(info.title[k]));
+            if (name == title)
+                return info.id;
+        }
+        return -1;
+    }
+    // The controller's value of the parameter of that title, or -1.
+    double ValueOf(const std::string& title) {
+        const int64_t id = IdOf(title);
+        return id < 0 ? -1.0 : mEditor->Plugin().mController->getParamNormalized(static_cast<Vst::ParamID>(id));
+    }
+    static Tessoly::JuceTessolyLib::PresetList Stored() {
+        Tessoly::JuceTessolyLib::PresetList list;
+        Tessoly::JuceTessolyLib::CollectPresetsFromFiles((Contents() / "preset").string(), list);
+        return list;
+    }
     std::vector<uint32_t> PresetButtonPixels() {
         int w = 0, h = 0;
         const std::vector<uint32_t> all = mEditor->Window().Capture(w, h);
@@ -208,10 +238,38 @@ TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSave
         return true;
     });
     ASSERT_TRUE(chosen) << failure;
+    // Read before the preset library runs in this process: its own log engine shares the file.
     const std::string log = EditorTest::ReadLog(logStart);
-    EXPECT_GE(EditorTest::Count(log, "presetselected on popupmenu : Name [ "), 1u);
+    // The second of all presets by name, as the All Banks / All Types view sorts them.
+    const Tessoly::JuceTessolyLib::PresetList factory = Stored();
+    std::vector<Tessoly::JuceTessolyLib::PresetData> all(factory.begin(), factory.end());
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.mId.mName < b.mId.mName; });
+    ASSERT_GE(all.size(), 2u);
+    const Tessoly::JuceTessolyLib::PresetData chosenPreset = all[1];
+    EXPECT_EQ(EditorTest::Count(log, "presetselected on popupmenu : Name [ " + chosenPreset.mId.mName + " ] - Bank [ " +
+                                         chosenPreset.mId.mBank + " ]"),
+              1u)
+        << log;
     EXPECT_NE(Values(), before) << "the chosen preset changes the parameters";
+    ASSERT_FALSE(chosenPreset.mHostValues.empty());
+    for (const auto& [name, value] : chosenPreset.mHostValues)
+        EXPECT_NEAR(ValueOf(name), value, 1e-6) << name << " holds the stored value";
     EXPECT_NE(PresetButtonPixels(), nameBefore) << "the toolbar shows the new name";
+    // The modified mark: a host handing back the value it holds leaves the name as it is, one
+    // edit adds the mark.
+    auto* controller = mEditor->Plugin().mController;
+    const std::string edited = "Swell";
+    const int64_t swell = IdOf(edited);
+    ASSERT_GE(swell, 0);
+    const auto id = static_cast<Vst::ParamID>(swell);
+    const std::vector<uint32_t> shown = PresetButtonPixels();
+    controller->setParamNormalized(id, controller->getParamNormalized(id));
+    mEditor->Frame().Pump(300);
+    EXPECT_EQ(PresetButtonPixels(), shown) << "no mark for a value that did not change";
+    const double editedValue = chosenPreset.mHostValues.at(edited) < 0.5 ? 0.875 : 0.125;
+    controller->setParamNormalized(id, editedValue);
+    mEditor->Frame().Pump(300);
+    EXPECT_NE(PresetButtonPixels(), shown) << "the mark after an edit";
     fs::create_directories(ZEM_TEST_OUTPUT_DIR);
     EXPECT_TRUE(mEditor->Window().SaveScreenshot(std::string(ZEM_TEST_OUTPUT_DIR) + "/preset_toolbar_in_host.png"));
 
@@ -227,9 +285,22 @@ TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSave
         return true;
     });
     ASSERT_TRUE(saved) << failure;
+    // One file, under the name the dialog proposed, holding the sound and the chosen type.
     const fs::path user = Contents() / "preset" / "User" / "Default";
     ASSERT_TRUE(fs::is_directory(user)) << user;
-    EXPECT_FALSE(fs::is_empty(user));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(user))
+        files.push_back(entry.path().filename().string());
+    const std::string savedName = chosenPreset.mId.mName + "_1";
+    EXPECT_EQ(files, std::vector<std::string>{savedName});
+    Tessoly::JuceTessolyLib::PresetData stored;
+    ASSERT_TRUE(Stored().Find("Default", savedName, stored));
+    EXPECT_FALSE(stored.mId.mIsFactory);
+    EXPECT_EQ(stored.mId.mType, chosenPreset.mId.mType);
+    ASSERT_EQ(stored.mHostValues.size(), chosenPreset.mHostValues.size());
+    for (const auto& [name, value] : chosenPreset.mHostValues)
+        EXPECT_NEAR(stored.mHostValues.at(name), name == edited ? editedValue : value, 1e-6) << name;
+    EXPECT_EQ(stored.mInternalValues, chosenPreset.mInternalValues);
 }
 
 } // namespace
