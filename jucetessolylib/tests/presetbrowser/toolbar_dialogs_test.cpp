@@ -500,8 +500,12 @@ TEST_F(PresetBrowserDialogs, ANameTooLongIsCutWithAWord) {
     std::string name, shown;
     script.Then([&](TessolyDialog& d) {
         // A paste over the proposed name.
-        d.GetTextEditor("preset")->setText(juce::String(std::string(40, 'n')), true);
-        juce::Timer::callAfterDelay(50, [&, dialog = &d] {
+        juce::Timer::callAfterDelay(30, [dialog = &d] {
+            auto& f = *dialog->GetTextEditor("preset");
+            f.selectAll();
+            f.insertTextAtCaret(juce::String(std::string(40, 'n')));
+        });
+        juce::Timer::callAfterDelay(100, [&, dialog = &d] {
             name = dialog->GetTextEditor("preset")->getText().toStdString();
             shown = dialog->GetMessageLabel().getText().toStdString();
             DialogScript::Ok()(*dialog);
