@@ -1,13 +1,14 @@
 #include "basictools/PathTools.h"
 
 #include "basictools/CLogSink.h"
+#include "basictools/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <fstream>
+#include <sstream>
 #include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+// The file holds a handful of lines.
+constexpr std::uint64_t kMaxUserDirsBytes = 64 * 1024;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -96,7 +100,9 @@ std::string XdgUserDir(const std::string& name, const std::string& home)
     std::string configHome = Env("XDG_CONFIG_HOME");
     if (configHome.empty() || configHome[0] != '/')
         configHome = home + "/.config";
-    std::ifstream file(configHome + "/user-dirs.dirs");
+    std::string text;
+    Tessoly::ReadRegularFile(configHome + "/user-dirs.dirs", text, kMaxUserDirsBytes);
+    std::istringstream file(text);
     std::string line;
     std::string found;
     while (std::getline(file, line)) {

@@ -5,13 +5,13 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "basictools/PathTools.h"
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IParamManager.h"
 
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -104,8 +104,9 @@ void JucedUIBuilder::DumpParameterInfos(int32_t withMidiHelpers)
     CLog::GetInstance()->Notice("gui", "Parameters Infos");
     std::string desktop;
     if (GetKnownFolderPath(FOLDERID_Desktop, desktop)) {
-        std::ofstream file(desktop + kDumpFileName, std::ios::trunc);
-        file << ParameterInfos(withMidiHelpers != 0) << std::flush;
+        std::string error;
+        if (!WriteRegularFile(desktop + kDumpFileName, ParameterInfos(withMidiHelpers != 0), &error))
+            CLog::GetInstance()->Error("gui", "Parameters Infos not written : ", error);
     }
     CLog::GetInstance()->Notice("gui", "Parameters Infos Done");
 }

@@ -15,13 +15,15 @@
 #include "basictools/CTiming.h"
 #include "basictools/LayoutVocabulary.h"
 #include "basictools/PathTools.h"
+#include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
 
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <locale>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
@@ -161,7 +163,8 @@ bool UIBuilder::BuildUI(const std::string& path)
 {
     CTiming timing("Tessoly::JuceTessolyLib::DeclarativeUI::UIBuilder::BuildUI");
     mLayoutPath = path;
-    if (!std::ifstream(path).good()) {
+    // Only whether it is there: what it is (a FIFO would block a stream) the reader checks.
+    if (::access(path.c_str(), F_OK) != 0) {
         CLog::GetInstance()->Error("gui", "[XML] File not existing ", path);
         return false;
     }
@@ -224,7 +227,7 @@ void UIBuilder::WriteUiState()
     bool found = Resources::GetInstance()->FindFile(kLogConf, conf);
     if (!found) {
         conf = CLog::DefaultConfPath();
-        found = std::ifstream(conf).good();
+        found = IsReadableRegularFile(conf);
     }
     CLog::GetInstance()->AssertLogOnly(found, "false", static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__), "init",
                                        "log.conf not found ", conf);

@@ -2,12 +2,12 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kGui = "gui";
 constexpr const char* kFontFolder = "fonts/";
 constexpr const char* kLoadFontOrigin = "Tessoly::JuceTessolyLib::TFont::LoadFont";
+// Far above any font file in use.
+constexpr std::uint64_t kMaxFontFileBytes = 64ull * 1024 * 1024;
 
 // JUCE's typeface from memory dereferences a face that FreeType refused, or one without any
 // character map: such data is checked here first, so a broken file is an error, not a crash.
@@ -75,10 +77,11 @@ juce::Font TFont::LoadFont(const std::string& name) {
     std::string path;
     if (!Resources::GetInstance()->FindFile(kFontFolder + name, path))
         throw CException("Font " + name + " not existing on folder fonts/", kLoadFontOrigin, __LINE__);
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw CException("Failed to open file " + path, kLoadFontOrigin, __LINE__);
-    const std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string content;
+    std::string error;
+    if (!ReadRegularFile(path, content, kMaxFontFileBytes, &error))
+        throw CException("Failed to open file " + path + " : " + error, kLoadFontOrigin, __LINE__);
+    const std::vector<char> data(content.begin(), content.end());
     if (!IsUsableFontData(data))
         throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
     // The typeface keeps its own copy of the data.

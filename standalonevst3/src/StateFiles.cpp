@@ -1,6 +1,7 @@
 #include "standalonevst3/src/StateFiles.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,9 +34,10 @@ bool WriteAll(int fd, const void* data, int64_t size)
 // The file written in full and flushed to the disk, or removed.
 bool WriteDurable(const std::string& path, const StateBytes& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string error;
+    const int fd = OpenRegularFile(path, FileAccess::kWrite, &error);
     if (fd < 0) {
-        CLog::GetInstance()->Error("state", "Cannot write ", path, ": ", std::strerror(errno));
+        CLog::GetInstance()->Error("state", "Cannot write ", error);
         return false;
     }
     const bool ok = (bytes.size == 0 || WriteAll(fd, bytes.data, bytes.size)) && ::fsync(fd) == 0;
@@ -64,9 +66,13 @@ void SyncFolderOf(const std::string& path)
 bool ReadStateFile(const std::string& path, void* buffer, int64_t capacity, int64_t& size)
 {
     size = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::string error;
+    const int fd = OpenRegularFile(path, FileAccess::kRead, &error);
+    if (fd < 0) {
+        if (::access(path.c_str(), F_OK) == 0) // a missing state is no error
+            CLog::GetInstance()->Error("state", "Cannot read ", error);
         return false;
+    }
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= capacity;
     int64_t done = 0;

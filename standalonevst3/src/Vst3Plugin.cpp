@@ -6,13 +6,13 @@
 #include "standalonevst3/src/Vst3PluginLoader.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "platform/vst3/host/BoundedMemoryStream.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <juce_events/juce_events.h>
 
-#include <fstream>
 
 using namespace Steinberg;
 using Tessoly::Vst3::Host::BoundedMemoryStream;
@@ -177,7 +177,7 @@ void Vst3Plugin::RestoreStates()
     const std::string componentPath = ComponentStatePath();
     bool missing = false;
     for (const std::string& path : {controllerPath, componentPath}) {
-        if (!std::ifstream(path, std::ios::binary).is_open()) {
+        if (!IsReadableRegularFile(path)) {
             log->Error("exit", "Failed to find ", path);
             missing = true;
         }

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tessoly::WrapperLib;
 
@@ -176,6 +177,13 @@ TEST_F(MidiConfigTest, BrokenFilesChangeNothing)
         {"malformed xml", "<rootnode><midiconfig name=\"X\"></rootnode>"},
         {"empty file", ""},
         {"no root", "<?xml version=\"1.0\"?><other/>"},
+        // deep enough to overflow the stack of a recursive parser
+        {"nesting bomb", [] {
+             std::string text = "<rootnode><defaultmidiconfig name=\"X\"/>";
+             for (int i = 0; i < 100000; ++i)
+                 text += "<midiconfig name=\"X\">";
+             return text + "</rootnode>";
+         }()},
     };
     MidiConfigManager m;
     m.SetParamIdValidator([](int32_t id) { return id >= 0 && id < 100; });
@@ -192,6 +200,14 @@ TEST_F(MidiConfigTest, BrokenFilesChangeNothing)
         EXPECT_EQ(m.GetCurrentMIDIConfig(), keep);
     }
     EXPECT_FALSE(m.LoadMIDIConfigs(mFolder + "/missing.xml"));
+
+    // A FIFO in the file's place is refused at once instead of blocking the load for ever.
+    const std::string fifo = mFolder + "/fifo.xml";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0666));
+    ::alarm(20);
+    EXPECT_FALSE(m.LoadMIDIConfigs(fifo));
+    ::alarm(0);
+    EXPECT_EQ(m.GetCurrentMIDIConfig(), keep);
 }
 
 TEST_F(MidiConfigTest, CurrentNameRemovalAndLongNames)

@@ -11,6 +11,8 @@ namespace Tessoly::JuceTessolyLib {
 
 // The largest archive read from a preset file or bank entry; real ones hold a few kilobytes.
 constexpr std::uint64_t kMaxPresetFileBytes = 16 * 1024 * 1024;
+// The largest bank archive imported (thousands of presets fit).
+constexpr std::uint64_t kMaxBankFileBytes = 64 * 1024 * 1024;
 
 // Writes the archive and its final line feed. Non-finite host values are written as 0: an
 // archive holding "nan" could never be read back. Throws boost::archive::archive_exception

@@ -1,12 +1,15 @@
 #include "jucetessolylib/src/Preset/PresetData.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "jucetessolylib/src/Preset/PresetNames.h"
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -58,17 +61,18 @@ bool PresetData::Save(const std::string& root) const {
     fs::create_directories(fs::path(folder), ec);
 
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
+        const int fd = OpenRegularFile(temp, FileAccess::kWrite);
+        if (fd < 0) {
             log->Error("preset", "could not reopen preset for save for error checking permissions: ", file);
             return false;
         }
+        ::close(fd);
         log->Notice("preset", "save preset to file : ", file);
         bool written = true;
         try {
+            std::ostringstream out;
             WritePresetToStream(out, *this);
-            out.close();
-            written = !out.fail();
+            written = !out.fail() && WriteRegularFile(temp, out.str());
         } catch (const std::exception&) {
             written = false;
         }
@@ -81,14 +85,15 @@ bool PresetData::Save(const std::string& root) const {
 
     bool same = false;
     {
-        std::ifstream in(temp, std::ios::binary);
-        if (!in.is_open()) {
+        std::string text;
+        if (!ReadRegularFile(temp, text, kMaxPresetFileBytes)) {
             log->Error("preset", "could not reopen preset after save for error checking: ", file);
             fs::remove(fs::path(temp), ec);
             return false;
         }
         try {
             PresetData check;
+            std::istringstream in(text);
             ReadPresetFromStream(check, in);
             same = check == *this;
         } catch (const std::exception&) {

@@ -1,12 +1,12 @@
 #include "jucetessolylib/src/Preset/PresetImportExport.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "ziptool/src/ZipFile.h"
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
 #include <sstream>
 
 namespace fs = boost::filesystem;
@@ -29,17 +29,14 @@ bool ExportPresetsToZip(const std::string& targetPath, const PresetList& presets
     // Written beside the target and renamed, so a failed write leaves nothing behind.
     const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".exporting");
     {
-        std::ofstream out(temp.string(), std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
-            CLog::GetInstance()->Error("preset", "could not create the bank archive ", targetPath);
-            return false;
-        }
+        std::ostringstream out;
         archive.Write(out);
-        out.close();
-        if (out.fail()) {
+        std::string error;
+        if (out.fail() || !WriteRegularFile(temp.string(), out.str(), &error)) {
             boost::system::error_code ec;
-            fs::remove(temp, ec);
-            CLog::GetInstance()->Error("preset", "could not write the bank archive ", targetPath);
+            if (fs::is_regular_file(temp, ec))
+                fs::remove(temp, ec);
+            CLog::GetInstance()->Error("preset", "could not write the bank archive ", targetPath, " ", error);
             return false;
         }
     }
@@ -61,7 +58,13 @@ PresetList ImportPresetFile(const std::string& sourcePath) {
     }
     zip::ZipFile archive;
     {
-        std::ifstream in(sourcePath, std::ios::binary);
+        std::string content;
+        std::string error;
+        if (!ReadRegularFile(sourcePath, content, kMaxBankFileBytes, &error)) {
+            CLog::GetInstance()->Error("preset", "can not import ", error);
+            return list;
+        }
+        std::istringstream in(content);
         archive.Read(in);
     }
     list.Reserve(archive.mDatas.size());

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/Midi/MidiConfigManager.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "basictools/StringTools.h"
 #include "basictools/xml_tools.h"
 
@@ -55,13 +56,15 @@ bool ReadFloat(const XmlNode* node, const char* name, float fallback, float& val
     return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
 }
 
+// The text of a regular file (a FIFO or device in its place counts as absent, with an error).
 std::string ReadFileText(const std::string& path, bool& exists)
 {
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    if (!exists)
-        return std::string();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    std::string error;
+    exists = ReadRegularFile(path, text, kMaxXmlFileBytes, &error);
+    if (!exists && ::access(path.c_str(), F_OK) == 0)
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, " midi configuration file refused: ", error);
+    return text;
 }
 
 } // namespace

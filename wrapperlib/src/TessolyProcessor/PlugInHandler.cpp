@@ -1,11 +1,12 @@
 #include "wrapperlib/src/TessolyProcessor/PlugInHandler.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 
 namespace Tessoly {
 namespace WrapperLib {
@@ -309,13 +310,11 @@ void PlugInHandler::DumpData(const void* data, uint64_t size)
             compact.push_back(c);
     compact += ".dumplog";
     CLog::GetInstance()->Notice("external", ZEM_LOG_LOCATION, "Dump data in file ", compact);
-    std::ofstream file(compact, std::ios::binary | std::ios::trunc);
-    if (!file.is_open()) {
-        CLog::GetInstance()->Error("external", ZEM_LOG_LOCATION, "File failed to open", compact);
-        return;
-    }
-    if (data != nullptr && size > 0)
-        file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const std::string bytes =
+        data != nullptr && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : "";
+    std::string error;
+    if (!WriteRegularFile(compact, bytes, &error))
+        CLog::GetInstance()->Error("external", ZEM_LOG_LOCATION, "File failed to open", compact, " ", error);
 }
 
 } // namespace WrapperLib

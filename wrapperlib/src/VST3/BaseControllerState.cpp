@@ -3,6 +3,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "wrapperlib/src/Params/ParameterDescriptor.h"
@@ -10,7 +11,7 @@
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/Preset/StateChunk.h"
 
-#include <fstream>
+#include <sstream>
 
 using namespace Steinberg;
 
@@ -30,10 +31,9 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         if (!WriteStateChunk(state, preset))
             return kResultFalse;
         if (CLog::GetInstance()->IsEnabled("state", CLog::kDebug)) {
-            std::ofstream dump(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastcontrollerstate.bin",
-                               std::ios::binary | std::ios::trunc);
-            if (dump)
-                JuceTessolyLib::WritePresetToStream(dump, preset);
+            std::ostringstream dump;
+            JuceTessolyLib::WritePresetToStream(dump, preset);
+            WriteRegularFile(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastcontrollerstate.bin", dump.str());
         }
         return kResultOk;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "wrapperlib/src/VST3/BaseProcessor.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 #include "basictools/PathTools.h"
 #include "basictools/Resources.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
@@ -18,7 +19,7 @@
 #include "wrapperlib/src/VST3/PluginIds.h"
 
 #include <cmath>
-#include <fstream>
+#include <sstream>
 
 using namespace Steinberg;
 
@@ -432,10 +433,9 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
         if (!WriteStateChunk(state, preset))
             return kResultFalse;
         if (CLog::GetInstance()->IsEnabled("state", CLog::kDebug)) {
-            std::ofstream dump(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastprocessorstate.bin",
-                               std::ios::binary | std::ios::trunc);
-            if (dump)
-                JuceTessolyLib::WritePresetToStream(dump, preset);
+            std::ostringstream dump;
+            JuceTessolyLib::WritePresetToStream(dump, preset);
+            WriteRegularFile(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastprocessorstate.bin", dump.str());
         }
         CLog::GetInstance()->Debug("state", ZEM_LOG_OUT);
         return kResultOk;
