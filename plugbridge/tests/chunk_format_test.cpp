@@ -79,20 +79,65 @@ TEST(ChunkFormat, DataAreasThatDoNotHoldWhatTheyAnnounceAreRefused) {
     }
 }
 
+// Well-formed data areas with one field mutated: the count, the other count, or the size. The
+// format's rule says which must be read; every accepted view lies inside the area and an
+// untouched area gives back exactly the states written.
 TEST(ChunkFormat, RandomDataAreasNeverReadPastTheirSize) {
     std::mt19937 random(24);
+    enum Mutation { kNone, kComponentCount, kControllerCount, kSize, kMutations };
+    int accepted[kMutations] = {};
+    int total[kMutations] = {};
     for (int i = 0; i < 2000; ++i) {
-        const uint32_t size = random() % 300;
+        const auto component = Bytes(random() % 200, static_cast<uint8_t>(i));
+        const auto controller = Bytes(random() % 200, static_cast<uint8_t>(i + 1));
+        const uint32_t written = Vst3ChunkSize(component.size(), controller.size());
+        std::vector<uint8_t> good(written);
+        ASSERT_TRUE(WriteVst3Chunk(component.data(), static_cast<uint32_t>(component.size()), controller.data(),
+                                   static_cast<uint32_t>(controller.size()), good.data(), good.size()));
+        const Mutation mutation = static_cast<Mutation>(i % kMutations);
+        // Small changes around the edge of what fits, and wild ones.
+        auto nearOrWild = [&](uint32_t around) {
+            return random() % 2 ? around + static_cast<uint32_t>(random() % 130) - 65u : static_cast<uint32_t>(random());
+        };
+        uint32_t size = written;
+        const uint32_t n = static_cast<uint32_t>(component.size());
+        if (mutation == kComponentCount)
+            PutU32(good.data(), nearOrWild(n));
+        if (mutation == kControllerCount)
+            PutU32(good.data() + 4 + n, nearOrWild(static_cast<uint32_t>(controller.size())));
+        if (mutation == kSize)
+            size = static_cast<uint32_t>(random() % (written + 1));
+
+        // Exactly `size` bytes on the heap, so a read past them is caught by the sanitizer.
         auto area = std::make_unique<uint8_t[]>(size + 1);
-        for (uint32_t b = 0; b < size; ++b)
-            area[b] = static_cast<uint8_t>(random());
-        if (size >= 4 && random() % 2 == 0)
-            PutU32(area.get(), random() % size);
-        Vst3ChunkView view;
-        if (ReadVst3Chunk(area.get(), size, view)) {
-            ASSERT_LE(view.component + view.componentBytes, area.get() + size);
-            ASSERT_LE(view.controller + view.controllerBytes, area.get() + size);
+        std::memcpy(area.get(), good.data(), size);
+        // The format's rule, on the fields as they now stand.
+        const uint64_t readN = size >= 4 ? (area[0] | area[1] << 8 | area[2] << 16 | uint64_t(area[3]) << 24) : 0;
+        bool fits = size >= kChunkSlackBytes && readN + 2 * kChunkCountBytes <= size;
+        if (fits) {
+            const uint8_t* m = area.get() + 4 + readN;
+            const uint64_t readM = m[0] | m[1] << 8 | m[2] << 16 | uint64_t(m[3]) << 24;
+            fits = readN + readM + 2 * kChunkCountBytes <= size;
         }
+
+        Vst3ChunkView view;
+        const bool read = ReadVst3Chunk(area.get(), size, view);
+        ++total[mutation];
+        accepted[mutation] += read ? 1 : 0;
+        ASSERT_EQ(fits, read) << "mutation " << mutation << " size " << size << " n " << readN;
+        if (!read)
+            continue;
+        ASSERT_LE(view.component + view.componentBytes, area.get() + size);
+        ASSERT_LE(view.controller + view.controllerBytes, area.get() + size);
+        if (mutation == kNone) {
+            EXPECT_EQ(std::vector<uint8_t>(view.component, view.component + view.componentBytes), component);
+            EXPECT_EQ(std::vector<uint8_t>(view.controller, view.controller + view.controllerBytes), controller);
+        }
+    }
+    EXPECT_EQ(accepted[kNone], total[kNone]) << "every well-formed area is read";
+    for (int mutation = kComponentCount; mutation < kMutations; ++mutation) {
+        EXPECT_GT(accepted[mutation], 0) << "mutation " << mutation << ": some still fit";
+        EXPECT_LT(accepted[mutation], total[mutation] * 19 / 20) << "mutation " << mutation << ": most do not";
     }
 }
 

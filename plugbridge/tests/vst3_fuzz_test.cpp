@@ -52,9 +52,12 @@ TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm) {
     const size_t goodData = good.size() - kAAX_ChunkHeaderSize;
     std::mt19937 random(2400);
     int refused = 0;
+    int applied = 0;
+    int intactApplied = 0;
+    int intact = 0;
     for (int i = 0; i < Iterations(); ++i) {
         std::vector<char> data(good.begin() + static_cast<long>(kAAX_ChunkHeaderSize), good.end());
-        switch (i % 4) {
+        switch (i % 5) {
         case 0: // bytes flipped
             for (int k = 0; k < 1 + static_cast<int>(random() % 16); ++k)
                 data[random() % data.size()] ^= static_cast<char>(1 + random() % 255);
@@ -67,10 +70,14 @@ TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm) {
             std::memcpy(data.data(), &n, 4);
             break;
         }
-        default: // noise of any length
+        case 3: // noise of any length
             data.assign(random() % 512, 0);
             for (char& c : data)
                 c = static_cast<char>(random());
+            break;
+        default: // intact: must always be taken
+            ++intact;
+            break;
         }
         // Exactly header + data on the heap: a read past the data is caught by the sanitizer.
         const size_t bytes = kAAX_ChunkHeaderSize + data.size();
@@ -79,12 +86,16 @@ TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm) {
         std::memcpy(memory.get(), good.data(), kAAX_ChunkHeaderSize);
         std::memcpy(chunk->fData, data.data(), data.size());
         chunk->fSize = static_cast<int32_t>(data.size());
-        if (mInstance->Parameters()->SetChunk(kZemA, chunk) != AAX_SUCCESS)
-            ++refused;
+        const bool taken = mInstance->Parameters()->SetChunk(kZemA, chunk) == AAX_SUCCESS;
+        refused += taken ? 0 : 1;
+        applied += taken ? 1 : 0;
+        intactApplied += taken && i % 5 == 4 ? 1 : 0;
         if (i % 50 == 0)
             Instance::RunBlock({mInstance.get()}, kBlock);
     }
-    EXPECT_GT(refused, 0);
+    EXPECT_GT(refused, Iterations() / 2) << "cut, rewritten and noise chunks are refused";
+    EXPECT_EQ(intactApplied, intact) << "an intact chunk is always applied";
+    EXPECT_GT(applied, intact) << "some flipped chunks still apply";
     EXPECT_FALSE(dynamic_cast<Tessoly::Plugbridge::Plugbridge_Parameters*>(mInstance->Parameters())->IsRestoring());
     ExpectStillPlays();
 }
