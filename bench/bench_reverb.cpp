@@ -123,7 +123,7 @@ BENCHMARK(BM_RoomResponseSynthesis)->Unit(benchmark::kMillisecond);
 void BM_ReverbSetUp(benchmark::State& state)
 {
     const double rate = static_cast<double>(state.range(0));
-    RoomResponses::Get();
+    const auto rooms = RoomResponses::Acquire(); // held, so that each set-up converts only
     size_t shared = 0, own = 0;
     for (auto _ : state) {
         ReverbConvolver reverb;

@@ -93,11 +93,13 @@ bool OrganProcessor::SetUpProcessing(const float* sampleRate)
         mOrgan.SetTables(nullptr);
         mEffects->ReleaseRateTables();
         ReturnFreedMemory();
+        // The reverb first: what it needs only while it builds is gone before the wheels come.
+        if (!mEffects->SetUpProcessing(rate))
+            SendMessage(kReverbUnavailable, kLogWarning);
+        ReturnFreedMemory();
         mOrgan.SetTables(WavetableCache::Acquire(rate));
         mOrgan.BuildContactNoise(rate);
         mOrgan.SetSampleRate(rate);
-        if (!mEffects->SetUpProcessing(rate))
-            SendMessage(kReverbUnavailable, kLogWarning);
         // The effect section re-applies its own values; the organ's follow the new rate here.
         for (uint32_t i = 0; i < kParameterCount; ++i)
             if (!IsEffect(i))

@@ -27,25 +27,22 @@ inline void Step(uint64_t& m, uint64_t step, uint64_t period)
 // Only a quarter of the period is evaluated; the rest follows by symmetry, so the zeros of
 // sin at 0 and pi are exact and the table costs L / 2 calls of the library's sine.
 SineTable::SineTable(uint32_t length)
-    : mLength(length), mSin(2 * static_cast<std::size_t>(length)), mCos(2 * static_cast<std::size_t>(length))
+    : mLength(length), mSin(length), mCos(length)
 {
     const uint64_t L = length;
     for (uint64_t m = 0; 2 * m <= L; ++m) {
         const double angle = kPi * static_cast<double>(m) / static_cast<double>(L);
         const double s = m == 0 ? 0.0 : std::sin(angle);
         const double c = m == 0 ? 1.0 : std::cos(angle);
-        mSin[m] = s;
-        mCos[m] = c;
+        if (m < L) {
+            mSin[m] = s;
+            mCos[m] = c;
+        }
         if (m > 0) {
             mSin[L - m] = s;
             mCos[L - m] = -c;
         }
     }
-    for (uint64_t m = L; m < 2 * L; ++m) {
-        mSin[m] = -mSin[m - L];
-        mCos[m] = -mCos[m - L];
-    }
-    mSin[L] = 0.0;
 }
 
 namespace WaveformSynthesis {

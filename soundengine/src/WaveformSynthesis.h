@@ -3,6 +3,8 @@
 // samples plus the guard sample.
 #pragma once
 
+#include "soundengine/src/MappedBuffer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -15,13 +17,14 @@ class SineTable {
 public:
     explicit SineTable(uint32_t length);
     uint32_t Length() const { return mLength; }
-    double Sin(uint64_t m) const { return mSin[m]; }
-    double Cos(uint64_t m) const { return mCos[m]; }
+    // m in [0, 2 length): the second half is the first negated, so only that one is stored.
+    double Sin(uint64_t m) const { return m < mLength ? mSin[m] : m == mLength ? 0.0 : -mSin[m - mLength]; }
+    double Cos(uint64_t m) const { return m < mLength ? mCos[m] : -mCos[m - mLength]; }
 
 private:
     uint32_t mLength;
-    std::vector<double> mSin;
-    std::vector<double> mCos;
+    MappedBuffer<double> mSin; // a megabyte for the longest wheels, for a moment
+    MappedBuffer<double> mCos;
 };
 
 namespace WaveformSynthesis {

@@ -1,5 +1,6 @@
 #include "soundengine/src/WavetableSet.h"
 
+#include "soundengine/src/ParallelFor.h"
 #include "soundengine/src/WaveformSynthesis.h"
 #include "soundengine/src/data/ToneWheelTables.h"
 
@@ -150,7 +151,12 @@ void WavetableSet::SizePair(Wavetable& first, Wavetable& second, Storage& storag
 void WavetableSet::Copy(Wavetable& to, Storage& toStorage, const Wavetable& from)
 {
     Size(to, toStorage, from.mLength);
-    if (to.IsSilent())
+    Fill(to, from);
+}
+
+void WavetableSet::Fill(Wavetable& to, const Wavetable& from)
+{
+    if (to.IsSilent() || to.mLength != from.mLength)
         return;
     float* out = const_cast<float*>(to.mSamples);
     for (uint32_t i = 0; i <= from.mLength; ++i)
@@ -193,19 +199,22 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     FilterWheels(rate);
     BuildOctaveSums();
     for (int w = 0; w < kWheelCount; ++w)
-        Copy(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase]);
+        Size(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase].mLength);
+    ParallelFor(kWheelCount, [this](int w) { Fill(mMainAlone[w], mMain[w + kMainWheelBase]); });
 }
 
 // Wheels: squares in the main set, sawtooths in the second, sharing one sine table.
 void WavetableSet::BuildWheels(float rate)
 {
-    for (int w = 0; w < kWheelCount; ++w) {
+    for (int w = 0; w < kWheelCount; ++w)
+        SizePair(mMain[w + kMainWheelBase], mSecond[w + kSecondWheelBase], mMainStorage[w + kMainWheelBase],
+                 WheelLength(rate, w));
+    ParallelFor(kWheelCount, [this, rate](int w) {
         const uint32_t L = WheelLength(rate, w);
         Wavetable& a = mMain[w + kMainWheelBase];
         Wavetable& b = mSecond[w + kSecondWheelBase];
-        SizePair(a, b, mMainStorage[w + kMainWheelBase], L);
         if (a.IsSilent())
-            continue;
+            return;
         try {
             const SineTable sines(L);
             const double limit = BandLimit(12 + w);
@@ -215,7 +224,7 @@ void WavetableSet::BuildWheels(float rate)
             a = SilentWavetable();
             b = SilentWavetable();
         }
-    }
+    });
 }
 
 // Copies of the lowest thirteen wheels, before mixing and filtering.
@@ -231,15 +240,18 @@ void WavetableSet::CopyLowWheels()
 void WavetableSet::BuildBassNotes(float rate)
 {
     for (int k = 0; k < kBassNoteCount; ++k) {
+        const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
+        Size(mMain[k], mMainStorage[k], L);
+        if (k < 12)
+            Size(mSecond[k], mSecondStorage[k], L);
+    }
+    ParallelFor(kBassNoteCount, [this, rate](int k) {
         const double limit = BandLimit(k);
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], limit);
         Wavetable& a = mMain[k];
-        Size(a, mMainStorage[k], L);
         Wavetable* b = k < 12 ? &mSecond[k] : nullptr;
-        if (b)
-            Size(*b, mSecondStorage[k], L);
         if (a.IsSilent() && (!b || b->IsSilent()))
-            continue;
+            return;
         try {
             const SineTable sines(L);
             if (!a.IsSilent())
@@ -251,7 +263,7 @@ void WavetableSet::BuildBassNotes(float rate)
             if (b)
                 *b = SilentWavetable();
         }
-    }
+    });
 }
 
 // Mixing in the sawtooths.
@@ -275,7 +287,7 @@ void WavetableSet::MixSawtooths()
 void WavetableSet::FilterWheels(float rate)
 {
     const double scale = TableScale(rate);
-    for (int w = 0; w < kWheelCount; ++w) {
+    ParallelFor(kWheelCount, [this, rate, scale](int w) {
         const double virtualRate = ResolutionMultiplier(w) * scale * rate;
         for (Wavetable* t : {&mMain[w + kMainWheelBase], &mSecond[w + kSecondWheelBase]}) {
             if (t->IsSilent())
@@ -283,7 +295,7 @@ void WavetableSet::FilterWheels(float rate)
             WaveformSynthesis::WheelFilter(const_cast<float*>(t->mSamples), t->mLength, t->mStride,
                                            kWheelLowPassTime[w], kWheelHighPassTime[w], virtualRate);
         }
-    }
+    });
 }
 
 // Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,
@@ -291,11 +303,12 @@ void WavetableSet::FilterWheels(float rate)
 // wrap, so the higher octaves repeat within the period.
 void WavetableSet::BuildOctaveSums()
 {
-    for (int p = 0; p < kOctaveSumCount; ++p) {
+    for (int p = 0; p < kOctaveSumCount; ++p)
+        Size(mOctaveSum[p], mOctaveSumStorage[p], mMain[p + kMainWheelBase].mLength);
+    ParallelFor(kOctaveSumCount, [this](int p) {
         const Wavetable& base = mMain[p + kMainWheelBase];
-        Size(mOctaveSum[p], mOctaveSumStorage[p], base.mLength);
         if (mOctaveSum[p].IsSilent())
-            continue;
+            return;
 
         struct Term {
             const Wavetable* mTable;
@@ -326,7 +339,7 @@ void WavetableSet::BuildOctaveSums()
             out[i] = static_cast<float>(sum);
         }
         out[L] = out[0];
-    }
+    });
 }
 
 } // namespace Processor

@@ -51,6 +51,8 @@ private:
     void Size(Wavetable& table, Storage& storage, uint32_t length);
     void SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length);
     void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
+    // The samples of `from` into `to`, already sized alike (nothing for a silent `to`).
+    static void Fill(Wavetable& to, const Wavetable& from);
     void Mix(Wavetable& target, const Wavetable& source, double gain, uint32_t offset, double constant);
     // The steps of the construction, in their order.
     void BuildWheels(float rate);

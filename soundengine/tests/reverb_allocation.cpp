@@ -52,7 +52,7 @@ TEST(ReverbAllocation, ProcessingAllocatesNothingAcrossModelChangesAndResets)
 TEST(ReverbAllocation, AFurtherInstanceAtTheSameRateCostsLittle)
 {
     const long beforeResponses = LiveBytes();
-    RoomResponses::Get(); // once per process, whoever asks first
+    auto rooms = RoomResponses::Acquire(); // held here, so that they are counted apart
     const long responseBytes = LiveBytes() - beforeResponses;
 
     const long start = LiveBytes();

@@ -110,9 +110,9 @@ void ExpectClose(const Signal& got, const Signal& want, double relative, const c
     EXPECT_LE(worst, relative * peak) << what << ": worst error at sample " << worstAt << " of " << want.size();
 }
 
-const std::vector<float>& Channel(const ReverbConvolver& reverb, int model, int c)
+std::vector<float> Channel(const ReverbConvolver& reverb, int model, int c)
 {
-    return reverb.Slots()->GetSlot(model).mSamples[c];
+    return reverb.Slots()->Response(model, c);
 }
 
 class ReverbConvolverAtRate : public testing::TestWithParam<double> {};
@@ -158,7 +158,8 @@ TEST(ReverbConvolver, AnImpulseComesOutAsTheResponseFromTheSameSample)
         int response;
     };
     for (const Case& c : {Case{&mono.left, 0}, Case{&stereo.left, 3}, Case{&stereo.right, 4}}) {
-        const float* h = RoomResponses::Get().Response(c.response);
+        const auto held = RoomResponses::Acquire();
+        const float* h = held->Response(c.response);
         for (int i = 0; i < RoomResponses::kLength; ++i)
             ASSERT_NEAR((*c.got)[static_cast<size_t>(i)], h[i], 2e-6) << "response " << c.response << " sample " << i;
         for (size_t i = RoomResponses::kLength; i < c.got->size(); ++i)
@@ -199,7 +200,8 @@ TEST(ReverbConvolver, NearSilentInputOnlyPassesTheDirectTaps)
     for (float& v : x)
         v *= 0.9e-6f;
     const Wet wet = RunBlocks(reverb, x, nullptr, 1000, 13u);
-    std::vector<float> direct(Channel(reverb, 3, 0).begin(), Channel(reverb, 3, 0).begin() + 64);
+    const std::vector<float> response = Channel(reverb, 3, 0);
+    const std::vector<float> direct(response.begin(), response.begin() + 64);
     ExpectClose(wet.left, Reference(x, direct, x.size()), 1e-5, "direct taps only");
 }
 

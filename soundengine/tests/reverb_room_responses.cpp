@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,7 +28,8 @@ int Ms(double ms) { return static_cast<int>(ms * 96.0); }
 
 TEST(ReverbRoomResponses, EachResponseHasItsStatedShape)
 {
-    const RoomResponses& rooms = RoomResponses::Get();
+    const auto held = RoomResponses::Acquire();
+    const RoomResponses& rooms = *held;
     EXPECT_EQ(rooms.Response(-1), nullptr);
     EXPECT_EQ(rooms.Response(RoomResponses::kCount), nullptr);
     for (int k = 0; k < RoomResponses::kCount; ++k) {
@@ -84,7 +87,8 @@ TEST(ReverbRoomResponses, EachResponseHasItsStatedShape)
 TEST(ReverbRoomResponses, HighsDieAwayFasterThanLows)
 {
     // First difference as a crude high-pass: its share of the energy shrinks along the tail.
-    const float* h = RoomResponses::Get().Response(0);
+    const auto held = RoomResponses::Acquire();
+    const float* h = held->Response(0);
     auto highShare = [h](int from, int to) {
         double high = 0.0;
         for (int i = from + 1; i < to; ++i)
@@ -97,7 +101,8 @@ TEST(ReverbRoomResponses, HighsDieAwayFasterThanLows)
 
 TEST(ReverbRoomResponses, StereoPairsAreDecorrelated)
 {
-    const RoomResponses& rooms = RoomResponses::Get();
+    const auto held = RoomResponses::Acquire();
+    const RoomResponses& rooms = *held;
     for (int left = 3; left <= 9; left += 2) {
         const float* l = rooms.Response(left);
         const float* r = rooms.Response(left + 1);
@@ -110,14 +115,30 @@ TEST(ReverbRoomResponses, StereoPairsAreDecorrelated)
     }
 }
 
-TEST(ReverbRoomResponses, BuiltOnceAndSharedEvenWhenAskedConcurrently)
+TEST(ReverbRoomResponses, OneSetSharedWhileHeldEvenWhenAskedConcurrently)
 {
-    std::vector<const RoomResponses*> seen(6, nullptr);
+    const auto held = RoomResponses::Acquire();
+    std::vector<std::shared_ptr<const RoomResponses>> seen(6);
     std::vector<std::thread> threads;
     for (auto& s : seen)
-        threads.emplace_back([&s] { s = &RoomResponses::Get(); });
+        threads.emplace_back([&s] { s = RoomResponses::Acquire(); });
     for (auto& t : threads)
         t.join();
-    for (const RoomResponses* s : seen)
-        EXPECT_EQ(s, &RoomResponses::Get());
+    for (const auto& s : seen)
+        EXPECT_EQ(s.get(), held.get());
+}
+
+// Nobody keeps the 11.5 MB once the slots are made: the next request builds them again, alike.
+TEST(ReverbRoomResponses, FreedWhenTheLastHolderLetsGo)
+{
+    std::weak_ptr<const RoomResponses> watch;
+    std::vector<float> first;
+    {
+        const auto held = RoomResponses::Acquire();
+        watch = held;
+        first.assign(held->Response(5), held->Response(5) + RoomResponses::kLength);
+    }
+    EXPECT_TRUE(watch.expired());
+    const auto again = RoomResponses::Acquire();
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), again->Response(5)));
 }

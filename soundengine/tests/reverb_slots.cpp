@@ -78,9 +78,10 @@ TEST(ReverbSlots, LayoutGrowsFromDirectTapsToTheLargestTransform)
 
 TEST(ReverbSlots, At96KilohertzTheSlotsAreTheStoredResponses)
 {
-    const ReverbSlots slots(96000.0);
+    const ReverbSlots slots(96000.0, ReverbSlots::Keep::kResponsesToo);
     EXPECT_TRUE(slots.Complete());
-    const RoomResponses& stored = RoomResponses::Get();
+    const auto held = RoomResponses::Acquire();
+    const RoomResponses& stored = *held;
     for (int j = 0; j < ReverbSlots::kSlotCount; ++j) {
         const ReverbSlots::Slot& slot = slots.GetSlot(j);
         ASSERT_EQ(slot.mChannels, j < 7 ? 1 : 2) << j;
@@ -99,14 +100,15 @@ TEST(ReverbSlots, At96KilohertzTheSlotsAreTheStoredResponses)
 
 TEST(ReverbSlots, At48KilohertzTheSlotsAreConvertedAndScaledByTwo)
 {
-    const ReverbSlots slots(48000.0);
+    const ReverbSlots slots(48000.0, ReverbSlots::Keep::kResponsesToo);
     ASSERT_TRUE(slots.Complete());
     // An independent conversion of response 6 (slot 4) with the same converter settings.
     SampleRateConverter converter;
     converter.SetUpConverter(64, 32);
     converter.SetConverterRates(96000.0, 48000.0);
     std::vector<double> converted;
-    const float* source = RoomResponses::Get().Response(6);
+    const auto held = RoomResponses::Acquire();
+    const float* source = held->Response(6);
     std::vector<double> out(70000);
     for (int start = 0; converted.size() < 131072; start += 65536) {
         double* area = converter.InputArea(65536, 1);
@@ -140,7 +142,7 @@ TEST(ReverbSlots, RatesOutOfReachLeaveEverySlotEmpty)
 TEST(ReverbSlots, VeryLowRatesGiveShortResponsesThatStayInsideTheirTaps)
 {
     // 40 Hz: 109 samples, all of them direct taps.
-    const ReverbSlots slots(40.0);
+    const ReverbSlots slots(40.0, ReverbSlots::Keep::kResponsesToo);
     ASSERT_TRUE(slots.Complete());
     ASSERT_EQ(slots.Length(), 109);
     const ReverbSlots::Slot& slot = slots.GetSlot(7);
@@ -157,7 +159,29 @@ TEST(ReverbSlots, OneSetPerRateIsSharedWhileSomeoneHoldsIt)
     EXPECT_EQ(first.get(), second.get());
     EXPECT_NE(ReverbSlots::ForRate(1536001.0), nullptr);
     EXPECT_EQ(ReverbSlots::ForRate(1536001.0).get(), ReverbSlots::ForRate(NAN).get());
-    // 11 slots of 120,422 samples (15 channels), their spectra about four times as much.
+    // 11 slots of 120,422 samples (15 channels): their spectra take about twice as much.
     EXPECT_LT(first->MemoryBytes(), 40u * 1024 * 1024);
     EXPECT_GT(first->MemoryBytes(), 15u * 120422 * sizeof(float));
+}
+
+// The shared slots keep their spectra only; a response asked for is made again, the same as
+// the one the spectra were made from, and the spectra do not depend on what was kept.
+TEST(ReverbSlots, SharedSlotsKeepOnlyTheirSpectraAndMakeAResponseAgain)
+{
+    const auto shared = ReverbSlots::ForRate(44100.0);
+    const ReverbSlots kept(44100.0, ReverbSlots::Keep::kResponsesToo);
+    for (int j = 0; j < ReverbSlots::kSlotCount; ++j) {
+        SCOPED_TRACE(j);
+        const ReverbSlots::Slot& slot = shared->GetSlot(j);
+        ASSERT_TRUE(shared->Usable(j));
+        EXPECT_TRUE(slot.mSamples[0].empty() && slot.mSamples[1].empty());
+        EXPECT_EQ(slot.mStereo, kept.GetSlot(j).mStereo);
+        ASSERT_EQ(slot.mSegments.size(), kept.GetSlot(j).mSegments.size());
+        for (size_t s = 0; s < slot.mSegments.size(); ++s)
+            EXPECT_EQ(slot.mSegments[s].mSpectra, kept.GetSlot(j).mSegments[s].mSpectra);
+    }
+    EXPECT_EQ(shared->Response(9, 1), kept.GetSlot(9).mSamples[1]);
+    EXPECT_EQ(shared->Response(2, 0), kept.GetSlot(2).mSamples[0]);
+    EXPECT_TRUE(shared->Response(2, 1).empty()) << "a one-channel slot";
+    EXPECT_TRUE(shared->Response(11, 0).empty());
 }

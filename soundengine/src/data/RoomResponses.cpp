@@ -1,10 +1,13 @@
 #include "soundengine/src/data/RoomResponses.h"
 
 #include "soundengine/src/MathConstants.h"
+#include "soundengine/src/ParallelFor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace Tessoly {
 namespace Processor {
@@ -240,8 +243,7 @@ void SynthesiseRoom(const Design& d, float* out)
 
 RoomResponses::RoomResponses() : mSamples(static_cast<size_t>(kCount) * kLength)
 {
-    for (int k = 0; k < kCount; ++k)
-        Synthesise(k, mSamples.data() + static_cast<size_t>(k) * kLength);
+    ParallelFor(kCount, [this](int k) { Synthesise(k, mSamples.data() + static_cast<size_t>(k) * kLength); });
 }
 
 void RoomResponses::Synthesise(int k, float* out)
@@ -250,9 +252,16 @@ void RoomResponses::Synthesise(int k, float* out)
         SynthesiseRoom(kDesigns[k], out);
 }
 
-const RoomResponses& RoomResponses::Get()
+std::shared_ptr<const RoomResponses> RoomResponses::Acquire()
 {
-    static const RoomResponses responses;
+    static std::mutex mutex;
+    static std::weak_ptr<const RoomResponses> held;
+    std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<const RoomResponses> responses = held.lock();
+    if (!responses) {
+        responses = std::make_shared<const RoomResponses>();
+        held = responses;
+    }
     return responses;
 }
 

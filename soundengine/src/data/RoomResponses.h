@@ -1,9 +1,12 @@
 // The eleven stored reverb room responses: 262,144 samples each at 96 kHz, one after another.
 // Responses 0-2 are one-channel rooms with a pre-delay; 3-10 form four left/right pairs
-// (3/4, 5/6, 7/8, 9/10). They are synthesised once per process and shared read-only.
+// (3/4, 5/6, 7/8, 9/10). They are synthesised when the reverb slots of a rate are built, shared
+// read-only while someone holds them, and freed afterwards: the slots keep what they need.
 #pragma once
 
-#include <vector>
+#include "soundengine/src/MappedBuffer.h"
+
+#include <memory>
 
 namespace Tessoly {
 namespace Processor {
@@ -23,8 +26,8 @@ public:
         int mSilentFrom;      // from here to the end every sample is exactly zero
     };
 
-    // The process-wide set, built on first use; safe to call from several threads at once.
-    static const RoomResponses& Get();
+    // The set, built when nobody holds one; safe to call from several threads at once.
+    static std::shared_ptr<const RoomResponses> Acquire();
 
     // Response k (0..10), kLength samples; null for another k.
     const float* Response(int k) const;
@@ -32,9 +35,10 @@ public:
     // Synthesises response k (0..10) into kLength samples; what Get does once for each.
     static void Synthesise(int k, float* out);
 
-private:
     RoomResponses();
-    std::vector<float> mSamples;
+
+private:
+    MappedBuffer<float> mSamples;
 };
 
 } // namespace Processor

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "soundengine/src/ParallelFor.h"
 #include "soundengine/src/data/RoomResponses.h"
 #include "soundengine/src/effects/Fft.h"
 #include "soundengine/src/effects/ReverbVectors.h"
@@ -62,6 +63,26 @@ void ConvertResponse(SampleRateConverter& converter, const float* source, double
     converter.ResetConverter();
 }
 
+// Which stored response channel c of slot j is made from.
+int SourceOf(int j, int c)
+{
+    const int source = c == 0 ? kChannel0Response[j] : kChannel1Response[j];
+    return source >= 0 ? source : kChannel0Response[j - 4];
+}
+
+// A stored response at `rate`, `length` samples: the stored one itself at its own length.
+void MakeResponse(const RoomResponses& stored, int source, double rate, float* target, int length)
+{
+    if (length == RoomResponses::kLength) {
+        std::copy_n(stored.Response(source), length, target);
+        return;
+    }
+    SampleRateConverter converter;
+    converter.SetUpConverter(kConverterTaps, kConverterPhases);
+    std::vector<double> work(kConversionBlock);
+    ConvertResponse(converter, stored.Response(source), rate, target, length, work);
+}
+
 float Scaled(float sample, double scale)
 {
     const double v = sample * scale;
@@ -101,50 +122,47 @@ std::vector<ReverbSlots::SegmentLayout> ReverbSlots::Layout(int length)
     return layout;
 }
 
-ReverbSlots::ReverbSlots(double rate) : mRate(rate), mLength(SlotLength(rate)), mLayout(Layout(mLength))
+ReverbSlots::ReverbSlots(double rate, Keep keep)
+    : mRate(rate), mLength(SlotLength(rate)), mLayout(Layout(mLength))
 {
     if (mLength == 0) {
         mComplete = false;
         return;
     }
-    const RoomResponses& stored = RoomResponses::Get();
-    SampleRateConverter converter;
-    converter.SetUpConverter(kConverterTaps, kConverterPhases);
-    std::vector<double> work;
-    const bool copyOnly = mLength == RoomResponses::kLength;
-    try {
-        if (!copyOnly)
-            work.resize(kConversionBlock);
-    } catch (const std::bad_alloc&) {
-        mComplete = false;
-        return;
-    }
-
-    for (int j = 0; j < kSlotCount; ++j) {
+    const std::shared_ptr<const RoomResponses> stored = RoomResponses::Acquire();
+    // The slots are independent: each converts its own channels (a partner channel again, which
+    // gives the same samples as a copy) and makes its spectra.
+    ParallelFor(kSlotCount, [&](int j) {
         Slot& slot = mSlots[j];
         slot.mChannels = j < 7 ? 1 : 2;
         try {
-            for (int c = 0; c < slot.mChannels; ++c)
-                slot.mSamples[c].assign(static_cast<size_t>(mLength), 0.0f);
-            const int sources[2] = {kChannel0Response[j], kChannel1Response[j]};
             for (int c = 0; c < slot.mChannels; ++c) {
-                float* target = slot.mSamples[c].data();
-                if (sources[c] < 0) {
-                    const std::vector<float>& partner = mSlots[j - 4].mSamples[0];
-                    std::copy_n(partner.begin(), std::min(partner.size(), slot.mSamples[c].size()), target);
-                } else if (copyOnly) {
-                    std::copy_n(stored.Response(sources[c]), mLength, target);
-                } else {
-                    ConvertResponse(converter, stored.Response(sources[c]), rate, target, mLength, work);
-                }
+                slot.mSamples[c].assign(static_cast<size_t>(mLength), 0.0f);
+                MakeResponse(*stored, SourceOf(j, c), rate, slot.mSamples[c].data(), mLength);
             }
             Prepare(slot);
+            slot.mReady = true;
         } catch (const std::bad_alloc&) {
             slot = Slot();
             slot.mChannels = j < 7 ? 1 : 2;
-            mComplete = false;
         }
-    }
+        if (keep == Keep::kSpectraOnly)
+            for (std::vector<float>& samples : slot.mSamples)
+                std::vector<float>().swap(samples);
+    });
+    for (const Slot& slot : mSlots)
+        mComplete = mComplete && slot.mReady;
+}
+
+std::vector<float> ReverbSlots::Response(int slot, int channel) const
+{
+    if (!Usable(slot) || channel < 0 || channel >= mSlots[slot].mChannels)
+        return {};
+    if (!mSlots[slot].mSamples[channel].empty())
+        return mSlots[slot].mSamples[channel];
+    std::vector<float> samples(static_cast<size_t>(mLength));
+    MakeResponse(*RoomResponses::Acquire(), SourceOf(slot, channel), mRate, samples.data(), mLength);
+    return samples;
 }
 
 void ReverbSlots::Prepare(Slot& slot) const
@@ -210,7 +228,7 @@ std::shared_ptr<const ReverbSlots> ReverbSlots::ForRate(double rate)
     return slots;
 }
 
-bool ReverbSlots::Usable(int slot) const { return slot >= 0 && slot < kSlotCount && !mSlots[slot].mSamples[0].empty(); }
+bool ReverbSlots::Usable(int slot) const { return slot >= 0 && slot < kSlotCount && mSlots[slot].mReady; }
 
 size_t ReverbSlots::MemoryBytes() const
 {

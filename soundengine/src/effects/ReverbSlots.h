@@ -46,15 +46,19 @@ public:
 
     struct Slot {
         int mChannels = 0;              // 1 for slots 0-6, 2 for slots 7-10
-        std::vector<float> mSamples[2]; // per channel, the slot length; empty when not prepared
+        bool mReady = false;            // prepared: the convolver may use it
+        std::vector<float> mSamples[2]; // per channel, the slot length; kept only when asked for
         bool mStereo = false;           // two channels that differ
         int mDirectLength = 0;
         double mDirectReversed[2][kMaxDirectTaps] = {}; // per channel, the direct taps last first
         std::vector<SegmentSpectra> mSegments;          // the layout's segments after the direct one
     };
 
-    // Builds the eleven slots for `rate` (it allocates and takes a while).
-    explicit ReverbSlots(double rate);
+    enum class Keep { kSpectraOnly, kResponsesToo };
+
+    // Builds the eleven slots for `rate` (it allocates and takes a while). The responses in the
+    // time domain are needed only to make the spectra; kResponsesToo keeps them in mSamples.
+    explicit ReverbSlots(double rate, Keep keep = Keep::kSpectraOnly);
 
     // The slots for `rate`, shared with every other caller holding that rate; built on the first
     // request. Safe to call from several threads at once.
@@ -71,11 +75,13 @@ public:
     bool Complete() const { return mComplete; }
     bool Usable(int slot) const;
     const Slot& GetSlot(int slot) const { return mSlots[slot]; }
+    // Channel 0 or 1 of a slot's response at this rate, made again when it was not kept; empty
+    // for an unusable slot or channel.
+    std::vector<float> Response(int slot, int channel) const;
     const std::vector<SegmentLayout>& Segments() const { return mLayout; }
     size_t MemoryBytes() const;
 
 private:
-    bool FillChannels(int slot, const double* work, int workFrames);
     void Prepare(Slot& slot) const;
 
     double mRate;
