@@ -280,6 +280,7 @@ void Vst3ToVst2Adapter::ReadParameters()
     }
     mToProcessor.Reset(mSlotIds.size());
     mToControllerValues.Reset(mSlotIds.size());
+    mToHostAutomation.Reset(mSlotIds.size());
     mValues = std::make_unique<std::atomic<float>[]>(std::max<size_t>(mParameters.size(), 1));
     RefreshValues();
 
@@ -417,7 +418,7 @@ void Vst3ToVst2Adapter::PumpLoop()
         mPumpWake.wait_for(lock, kPumpInterval, [this] { return mPumpStop; });
         if (mPumpStop)
             break;
-        const bool work = mToControllerValues.HasChanged() || (mToController && mToController->Pending() > 0) ||
+        const bool work = mToControllerValues.HasChanged() || mToHostAutomation.HasChanged() || (mToController && mToController->Pending() > 0) ||
                           mDroppedEvents.load() > 0;
         if (!work)
             continue;

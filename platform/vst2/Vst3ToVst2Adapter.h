@@ -221,6 +221,8 @@ private:
     std::unordered_map<Steinberg::Vst::ParamID, std::size_t> mSlotOfId;
     Vst2LatestValues mToProcessor;
     Vst2LatestValues mToControllerValues;
+    // What the processor changed itself (a mapped MIDI controller), for the host to record.
+    Vst2LatestValues mToHostAutomation;
     std::atomic<int> mDroppedEvents{0};
 
     // Controller side.

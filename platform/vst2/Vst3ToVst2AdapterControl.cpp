@@ -70,6 +70,12 @@ void Vst3ToVst2Adapter::PumpControllerLocked(bool hostThread)
             mController->setParamNormalized(mSlotIds[slot], value);
         return true;
     });
+    mToHostAutomation.TakeChanged([this](std::size_t slot, double value) {
+        const VstInt32 index = IndexOf(mSlotIds[slot]);
+        if (index >= 0)
+            SendToHost(audioMasterAutomate, index, static_cast<float>(value));
+        return true;
+    });
     if (hostThread && mController && !mParameters.empty())
         mController->getParamNormalized(mParameters.front().id);
     if (const int dropped = mDroppedEvents.exchange(0))

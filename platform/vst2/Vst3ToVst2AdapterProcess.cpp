@@ -268,7 +268,8 @@ void Vst3ToVst2Adapter::FillSlice(VstInt32 start, VstInt32 length, bool last)
     }
 }
 
-// What the processor reports goes to the controller (through the pump) and to getParameter.
+// What the processor reports goes to the controller (through the pump), to getParameter and,
+// for parameters the host may automate, to the host's automation.
 void Vst3ToVst2Adapter::ForwardOutputChanges()
 {
     for (int32 q = 0, n = mOutputChanges->getParameterCount(); q < n; ++q) {
@@ -283,8 +284,13 @@ void Vst3ToVst2Adapter::ForwardOutputChanges()
         const ParamID id = queue->getParameterId();
         QueueForController(id, value);
         const VstInt32 index = IndexOf(id);
-        if (index >= 0)
-            mValues[static_cast<size_t>(index)].store(static_cast<float>(value), std::memory_order_relaxed);
+        if (index < 0)
+            continue;
+        mValues[static_cast<size_t>(index)].store(static_cast<float>(value), std::memory_order_relaxed);
+        // A change the processor made to a parameter the host may automate is recorded by it.
+        const auto slot = mSlotOfId.find(id);
+        if (!(mParameters[static_cast<size_t>(index)].flags & ParameterInfo::kIsReadOnly) && slot != mSlotOfId.end())
+            mToHostAutomation.Store(slot->second, value);
     }
 }
 

@@ -82,9 +82,21 @@ inline void Disconnect(FUnknown* a, FUnknown* b)
     }
 }
 
+// How a host delivers a mapped MIDI controller (the helper parameter the controller names):
+// to the processor in the next block only (as Ardour does), to the controller only, or to both.
+enum class MappedDelivery { kProcessorOnly, kControllerOnly, kBoth };
+
 // One instance of the plug-in: processor and controller, initialised and connected.
 class Instance {
 public:
+    // What the processor reported in its blocks' output changes, oldest first (fixed room, so
+    // recording allocates nothing in Process).
+    struct OutputChange {
+        Vst::ParamID mId;
+        double mValue;
+    };
+    static constexpr size_t kOutputRoom = 256;
+
     Instance(IPluginFactory* factory, Vst::HostApplication* host, double rate = 48000.0, int32 maxBlock = 512)
         : mHost(host)
     {
@@ -151,9 +163,48 @@ public:
         data.outputs = &out;
         data.inputParameterChanges = &mChanges;
         data.inputEvents = &mEvents;
+        data.outputParameterChanges = &mOutputChanges;
+        mOutputChanges.Clear();
         mLastResult = mProcessor->process(data);
         mChanges.Clear();
         mEvents.Clear();
+        for (int32 q = 0; q < mOutputChanges.getParameterCount(); ++q) {
+            Vst::IParamValueQueue* queue = mOutputChanges.getParameterData(q);
+            for (int32 i = 0; queue != nullptr && i < queue->getPointCount(); ++i) {
+                int32 offset = 0;
+                Vst::ParamValue value = 0.0;
+                if (queue->getPoint(i, offset, value) == kResultOk && mOutputCount < kOutputRoom)
+                    mOutputs[mOutputCount++] = {queue->getParameterId(), value};
+                if (mForwardOutputChanges)
+                    mController->setParamNormalized(queue->getParameterId(), value);
+            }
+        }
+    }
+
+    // A mapped MIDI controller moved to `value` (0..1), delivered as `delivery` says; a change
+    // for the processor enters the next block at `offset`. False when the controller maps
+    // nothing to it.
+    bool MoveController(MappedDelivery delivery, int16 channel, int16 controller, double value, int32 offset = 0)
+    {
+        FUnknownPtr<Vst::IMidiMapping> mapping(mController);
+        Vst::ParamID id = 0;
+        if (!mapping || mapping->getMidiControllerAssignment(0, channel, controller, id) != kResultOk)
+            return false;
+        if (delivery != MappedDelivery::kControllerOnly)
+            mChanges.AddChange(id, offset, value);
+        if (delivery != MappedDelivery::kProcessorOnly)
+            mController->setParamNormalized(id, value);
+        return true;
+    }
+
+    // The output changes of one parameter reported so far.
+    std::vector<double> OutputsOf(Vst::ParamID id) const
+    {
+        std::vector<double> values;
+        for (size_t i = 0; i < mOutputCount; ++i)
+            if (mOutputs[i].mId == id)
+                values.push_back(mOutputs[i].mValue);
+        return values;
     }
 
     // Renders `total` samples in blocks, appending the left and right channels.
@@ -218,6 +269,12 @@ public:
     Vst::IAudioProcessor* mProcessor = nullptr;
     Tessoly::Vst3::Host::ComponentHandler mHandler;
     Tessoly::Vst3::Host::ParameterChanges mChanges;
+    Tessoly::Vst3::Host::ParameterChanges mOutputChanges;
+    OutputChange mOutputs[kOutputRoom] = {};
+    size_t mOutputCount = 0;
+    // Whether the host tells the controller of the processor's output changes (Ardour's way
+    // is not assumed: the plug-in must not rely on it).
+    bool mForwardOutputChanges = false;
     Tessoly::Vst3::Host::EventList mEvents;
     std::vector<float> mLeft;
     std::vector<float> mRight;

@@ -207,13 +207,20 @@ TEST_F(Vst2ModuleTest, MidiControllerMovesItsAssignedParameter)
 
     // The controller takes the move on the host's thread, at its next idle call at the latest.
     const float expected = high ? 0.f : 1.f;
-    for (int i = 0; i < 200 && effect->getParameter(effect, kSwell) != expected; ++i) {
+    auto automations = [&] {
+        int n = 0;
+        for (const auto& call : host.Calls(audioMasterAutomate))
+            n += call.index == kSwell && call.opt == expected ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < 200 && (effect->getParameter(effect, kSwell) != expected || automations() == 0); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Dispatch(effIdle);
+    }
+    for (int i = 0; i < 50; ++i) { // time for a second application to show
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Dispatch(effIdle);
     }
     EXPECT_FLOAT_EQ(effect->getParameter(effect, kSwell), expected);
-    bool automated = false;
-    for (const auto& call : host.Calls(audioMasterAutomate))
-        automated |= call.index == kSwell && call.opt == expected;
-    EXPECT_TRUE(automated) << "the host records the move as automation of the assigned parameter";
+    EXPECT_EQ(automations(), 1) << "the host records the move as automation of the assigned parameter, once";
 }

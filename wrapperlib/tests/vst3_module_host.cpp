@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 using namespace Steinberg;
 using TestHost::Instance;
+using TestHost::MappedDelivery;
 using TestHost::Module;
 
 namespace {
@@ -70,6 +72,18 @@ double PeakFrequency(const std::vector<float>& x, double rate, double lo, double
             }
         }
     return bestF;
+}
+
+// Waits (up to two seconds) until the controller shows `value` for `id`; its reads take what
+// reached it from other threads.
+bool WaitForController(Instance& p, Vst::ParamID id, double value)
+{
+    for (int i = 0; i < 400; ++i) {
+        if (std::fabs(p.mController->getParamNormalized(id) - value) < 1e-6)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 class ModuleHostTest : public ::testing::Test {
@@ -284,25 +298,90 @@ TEST_F(ModuleHostTest, ControllersReachTheirParameters)
 
     // The host delivers the controller as its helper parameter; CC 11 is the swell.
     p.mHandler.Clear();
-    ASSERT_EQ(p.mController->setParamNormalized(expression, 0.25), kResultOk);
-    EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
-    const auto edits = p.mHandler.Edits();
-    ASSERT_EQ(p.mHandler.CountPerformEdits(), 1u);
-    EXPECT_EQ(edits.back().id, kSwell);
-    EXPECT_NEAR(edits.back().value, 0.25, 1e-6);
+    ASSERT_TRUE(p.MoveController(MappedDelivery::kBoth, 0, 11, 0.25));
+    for (int i = 0; i < 3; ++i)
+        p.Process(64);
+    EXPECT_EQ(p.OutputsOf(kSwell), std::vector<double>{0.25});
+    EXPECT_TRUE(WaitForController(p, kSwell, 0.25));
 
     // An unassigned controller and the bank selects change nothing.
     p.mHandler.Clear();
+    p.mOutputCount = 0;
     Vst::ParamID bank = 0;
     ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 0, bank), kResultOk);
-    EXPECT_EQ(p.mController->setParamNormalized(bank, 1.0), kResultOk);
-    EXPECT_EQ(p.mController->setParamNormalized(expression - 11 + 3, 1.0), kResultOk); // CC 3: nothing
+    ASSERT_TRUE(p.MoveController(MappedDelivery::kBoth, 0, 0, 1.0));
+    ASSERT_TRUE(p.MoveController(MappedDelivery::kBoth, 0, 32, 1.0));
+    ASSERT_TRUE(p.MoveController(MappedDelivery::kBoth, 0, 3, 1.0)); // CC 3: nothing
+    for (int i = 0; i < 3; ++i)
+        p.Process(64);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // two passes of the reports
+    EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
+    EXPECT_EQ(p.mOutputCount, 0u);
     EXPECT_EQ(p.mHandler.CountPerformEdits(), 0u);
 
     // Out-of-range host values change nothing.
     EXPECT_EQ(p.mController->setParamNormalized(kSwell, 1.5), kResultFalse);
     EXPECT_EQ(p.mController->setParamNormalized(kSwell, -1.0), kResultOk);
     EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
+}
+
+// A mapped controller acts once, whoever the host tells of it: the processor applies it in the
+// sound, its output changes tell the host and its report tells the controller; a relative
+// controller moves by its step once, never twice, and no edit echoes a move back.
+TEST_F(ModuleHostTest, MappedControllersActOnceWhoeverTheHostTells)
+{
+    // The user's configuration: CC 11 on the swell, CC 22 moving it relatively.
+    const std::string tmp = TestHost::PrivateBundle() + "/Contents/tmp";
+    std::filesystem::create_directories(tmp);
+    TestSupport::WriteFile(tmp, "plugin.prefmidi.xml",
+                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>"
+                           "<midiconfig name=\"Default\"><assignment controller=\"11\" channel=\"0\" paramid=\"68\"/>"
+                           "<assignment controller=\"22\" channel=\"0\" paramid=\"68\" isrelative=\"1\"/>"
+                           "</midiconfig></rootnode>");
+    const struct {
+        const char* name;
+        MappedDelivery delivery;
+        bool forwardOutputs;
+    } cases[] = {
+        {"processor only (Ardour)", MappedDelivery::kProcessorOnly, false},
+        {"processor only, outputs forwarded", MappedDelivery::kProcessorOnly, true},
+        {"controller only", MappedDelivery::kControllerOnly, false},
+        {"both", MappedDelivery::kBoth, false},
+        {"both, outputs forwarded", MappedDelivery::kBoth, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance p(mModule.mFactory, &mHost);
+        ASSERT_TRUE(p.Ok());
+        p.mForwardOutputChanges = c.forwardOutputs;
+        const std::vector<float> warm = PlayA4(p);
+        const double level = Rms(warm, 12000, 24000);
+        ASSERT_GT(level, 1e-3);
+        ASSERT_EQ(p.mController->setParamNormalized(kSwell, 1.0), kResultOk); // what the host set
+        p.mHandler.Clear();
+        p.mOutputCount = 0;
+
+        ASSERT_TRUE(p.MoveController(c.delivery, 0, 11, 0.0, 100));
+        std::vector<float> after;
+        p.Render(9600, 512, after);
+        EXPECT_LT(Rms(after, 4800, 9600), 0.05 * level) << "the sound follows";
+        EXPECT_EQ(p.OutputsOf(kSwell), std::vector<double>{0.0}) << "the host is told once";
+        EXPECT_TRUE(WaitForController(p, kSwell, 0.0)) << "the controller follows";
+
+        ASSERT_TRUE(p.MoveController(c.delivery, 0, 22, 0.75));
+        p.Render(2048, 512, after);
+        EXPECT_TRUE(WaitForController(p, kSwell, 0.25));
+        // Long enough for a second application to show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        p.Render(2048, 512, after);
+        EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
+        const std::vector<double> outputs = p.OutputsOf(kSwell);
+        EXPECT_EQ(outputs.size(), 2u);
+        if (!outputs.empty())
+            EXPECT_NEAR(outputs.back(), 0.25, 1e-6);
+        EXPECT_EQ(p.mHandler.CountPerformEdits(), 0u) << "no edit sends a move back to the processor";
+    }
+    std::filesystem::remove(tmp + "/plugin.prefmidi.xml");
 }
 
 TEST_F(ModuleHostTest, StatesRoundTripByteForByte)

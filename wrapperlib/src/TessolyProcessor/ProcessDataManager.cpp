@@ -582,6 +582,8 @@ void ProcessDataManager::RunPass()
     mIssues.LogReported();
     const bool setUp = mSetUp.load();
     IExchangeProcessor* processor = mProcessor.load();
+    if (setUp && processor != nullptr)
+        processor->OnWorkingPass();
     for (int32_t e = 0; e < kEngines; ++e) {
         EngineExchange& x = mExchange[e];
         ProcessorMessage m{};

@@ -201,6 +201,7 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* other)
     CLog::GetInstance()->Debug("init", "BaseController connect()\n");
     const tresult result = EditControllerEx1::connect(other);
     try {
+        PublishMidiMapping();
         if (!mPresetManager)
             return result;
         XmlDocumentHandle document(new XmlDocument());
@@ -255,6 +256,8 @@ tresult PLUGIN_API BaseController::notify(Vst::IMessage* message)
     }
     tresult result = kResultFalse;
     try {
+        if (ReceiveMidiMappingMessage(message))
+            return kResultOk;
         uint32_t id = 0;
         uint32_t size = 0;
         const void* data = nullptr;
@@ -311,6 +314,8 @@ void BaseController::ApplyPendingChanges()
         if (p.mKind == PendingChange::Kind::kInternalValue)
             ApplyInternalParameter(p.mBytes.empty() ? nullptr : p.mBytes.data(), static_cast<uint32_t>(p.mBytes.size()),
                                    p.mId);
+        else if (p.mKind == PendingChange::Kind::kMidiMoved)
+            MIDICCAssignmentParamChanged(static_cast<int32_t>(p.mId % 128), static_cast<int32_t>(p.mId / 128));
         else
             setParamNormalized(p.mId, p.mValue);
     }

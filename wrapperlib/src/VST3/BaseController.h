@@ -155,7 +155,7 @@ public:
 
 private:
     struct PendingChange {
-        enum class Kind { kInternalValue, kHostValue } mKind;
+        enum class Kind { kInternalValue, kHostValue, kMidiMoved } mKind;
         uint32_t mId;
         double mValue;
         std::vector<uint8_t> mBytes;
@@ -172,6 +172,20 @@ private:
     void RequestMidiMappingRescan();
     void RemoveAssignmentAt(int32_t paramId, int32_t controller, int32_t channel);
     std::string UserMidiConfigPath() const;
+    // Mapped controllers applied by the processor (BaseControllerMidi.cpp): the table it
+    // applies, the moves only this side heard of, and what it reports back.
+    void PublishMidiMapping();
+    bool ReceiveMidiMappingMessage(Steinberg::Vst::IMessage* message);
+    void ForwardHelperMove(uint32_t helper, float value);
+
+    class ChannelFilterWatch : public IParamListener {
+    public:
+        explicit ChannelFilterWatch(BaseController& controller) : mController(controller) {}
+        void OnParamChanged(uint32_t, const ParamValue*, int32_t) override { mController.PublishMidiMapping(); }
+
+    private:
+        BaseController& mController;
+    };
 
     std::string mParamXML;
     std::string mGUIXML;
@@ -185,6 +199,14 @@ private:
     std::mutex mPendingMutex;
     std::vector<PendingChange> mPending;
     std::atomic<bool> mHasPending{false};
+
+    // Set once the processor took a mapping table: from then on it applies every move.
+    std::atomic<bool> mProcessorMapsControllers{false};
+    // Set once the processor reports that the host delivers moves to it: the host's copies for
+    // this side are then not forwarded.
+    std::atomic<bool> mHostDeliversToProcessor{false};
+    ChannelFilterWatch mChannelFilterWatch{*this};
+    const void* mWatchedChannelFilter = nullptr; // compared only, never used
 };
 
 } // namespace WrapperLib

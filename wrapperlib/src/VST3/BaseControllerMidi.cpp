@@ -9,8 +9,12 @@
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
+#include "wrapperlib/src/Midi/MidiMappingTable.h"
+#include "wrapperlib/src/VST3/MidiMappingMessages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace Steinberg;
 
@@ -58,6 +62,12 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
 tresult BaseController::SetMidiHelperValue(uint32_t id, double value)
 {
     const uint32_t k = id - static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex());
+    // The processor applies every move once; a host that delivers them there too needs no copy.
+    if (mProcessorMapsControllers.load()) {
+        if (!mHostDeliversToProcessor.load())
+            ForwardHelperMove(k, static_cast<float>(value));
+        return kResultOk;
+    }
     const auto c = static_cast<int32_t>(k % kHelperControllers);
     const auto ch = static_cast<int32_t>(k / kHelperControllers);
     const float v = static_cast<float>(value);
@@ -262,6 +272,7 @@ void BaseController::SetMIDIConfig(const std::string& name, const MidiAssignment
     MidiConfigManager::SetMIDIConfig(name, config);
     if (mPresetManager)
         MergeMIDIConfigIntoFile(UserMidiConfigPath(), name);
+    PublishMidiMapping();
 }
 
 void BaseController::RemoveMIDIConfig(const std::string& name)
@@ -269,6 +280,7 @@ void BaseController::RemoveMIDIConfig(const std::string& name)
     MidiConfigManager::RemoveMIDIConfig(name);
     if (mPresetManager)
         MergeMIDIConfigIntoFile(UserMidiConfigPath(), name);
+    PublishMidiMapping();
 }
 
 void BaseController::SetCurrentMIDIConfigName(const std::string& name)
@@ -276,6 +288,78 @@ void BaseController::SetCurrentMIDIConfigName(const std::string& name)
     MidiConfigManager::SetCurrentMIDIConfigName(name);
     if (mPresetManager)
         MergeMIDIConfigIntoFile(UserMidiConfigPath(), GetCurrentMIDIConfigName());
+    PublishMidiMapping();
+}
+
+// The current configuration with the channel filter, as the processor applies it. Sent again
+// whenever either changes; the filter is watched for that.
+void BaseController::PublishMidiMapping()
+{
+    if (peerConnection == nullptr)
+        return;
+    InternalParam* filter = FindInternalParam(kParamIdMidiChannel);
+    if (filter != nullptr && filter != mWatchedChannelFilter) {
+        filter->AddListener(&mChannelFilterWatch);
+        mWatchedChannelFilter = filter;
+    }
+    int32_t item = 0;
+    const auto n = static_cast<int32_t>(
+        ParameterDescriptors::GetInstance()->GetDescriptor(kParamIdMidiChannel).mItemTexts.size());
+    const float f = filter != nullptr ? FloatOf(filter->GetValue(), 0.f) : 0.f;
+    if (n > 0 && f > 0.f)
+        item = static_cast<int32_t>(std::min(static_cast<double>(n - 1), std::floor(static_cast<double>(n) * f)));
+    auto table = std::make_unique<MidiMappingTable>();
+    table->Build(GetCurrentMIDIConfig(), item);
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !MidiMappingMessages::WriteTable(message, table->ToBytes()) || sendMessage(message) != kResultOk)
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "could not send the MIDI mapping to the processor");
+}
+
+void BaseController::ForwardHelperMove(uint32_t helper, float value)
+{
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !MidiMappingMessages::WriteHelperMove(message, helper, value) || sendMessage(message) != kResultOk)
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "could not forward a MIDI controller move");
+}
+
+// The processor's answers: it took a table, or controllers moved. Learning and the targets'
+// values wait for the UI thread when they arrive elsewhere.
+bool BaseController::ReceiveMidiMappingMessage(Vst::IMessage* message)
+{
+    using namespace MidiMappingMessages;
+    if (IsMidiMappingMessage(message, kTableTaken)) {
+        mProcessorMapsControllers.store(true);
+        return true;
+    }
+    if (!IsMidiMappingMessage(message, kMoves))
+        return false;
+    Moves moves;
+    if (!ReadMoves(message, moves)) {
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "malformed report of MIDI controller moves refused");
+        return true;
+    }
+    if (moves.mFromHost)
+        mHostDeliversToProcessor.store(true);
+    const bool here = OnUiThread();
+    if (here)
+        ApplyPendingChanges();
+    for (const uint16_t helper : moves.mHelpers) {
+        if (helper >= MidiMappingTable::kHelpers)
+            continue;
+        if (here)
+            MIDICCAssignmentParamChanged(helper % 128, helper / 128);
+        else
+            Queue(PendingChange{PendingChange::Kind::kMidiMoved, helper, 0.0, {}});
+    }
+    for (const TargetValue& t : moves.mTargets) {
+        if (!IsAssignableParamId(static_cast<int32_t>(t.mId)))
+            continue;
+        if (here)
+            setParamNormalized(t.mId, t.mValue);
+        else
+            Queue(PendingChange{PendingChange::Kind::kHostValue, t.mId, t.mValue, {}});
+    }
+    return true;
 }
 
 void BaseController::RequestMidiMappingRescan()

@@ -16,6 +16,8 @@
 #include "wrapperlib/src/TessolyProcessor/PlugInsManager.h"
 #include "wrapperlib/src/TessolyProcessor/PlugInsRunner.h"
 #include "wrapperlib/src/TessolyProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/VST3/MappedControllers.h"
+#include "wrapperlib/src/VST3/MidiMappingMessages.h"
 #include "wrapperlib/src/VST3/PluginIds.h"
 
 #include <cmath>
@@ -60,7 +62,7 @@ FUnknown* BaseProcessor::createInstance(void* /*context*/)
     }
 }
 
-BaseProcessor::BaseProcessor()
+BaseProcessor::BaseProcessor() : mMapped(std::make_unique<MappedControllers>())
 {
     CLog::GetInstance()->Debug("init", ZEM_LOG_IN);
     FirstCtor();
@@ -124,6 +126,7 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
         mRunner->SetProcessDataManager(mExchange.get());
         mRunner->SetPlugInsManager(mEngines.get());
         mHeldChanges.Reset(mHostParamCount);
+        mMapped->Reset(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex());
         CLog::GetInstance()->Debug("init", ZEM_LOG_OUT);
         return ok ? kResultOk : kResultFalse;
     } catch (const std::exception& e) {
@@ -215,10 +218,14 @@ tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& data)
         try {
             if (mStateSupersedesHeld.exchange(false, std::memory_order_acq_rel))
                 mHeldChanges.Clear();
+            // Mapped controllers become changes of their parameters, whoever delivered them.
+            Vst::IParameterChanges* hostChanges = data.inputParameterChanges;
+            Vst::IParameterChanges* blockChanges =
+                mMapped->Map(hostChanges, data.outputParameterChanges, mHostValues.get(), mHostParamCount);
             if (data.numSamples <= 0) {
                 // Hosts flush parameters with empty blocks: the values are kept and reach the
                 // engine with the next block that has samples.
-                if (Vst::IParameterChanges* changes = data.inputParameterChanges) {
+                if (Vst::IParameterChanges* changes = blockChanges) {
                     mHeldChanges.Hold(changes);
                     const int32 queues = changes->getParameterCount();
                     for (int32 q = 0; q < queues; ++q) {
@@ -231,13 +238,14 @@ tresult PLUGIN_API BaseProcessor::process(Vst::ProcessData& data)
                             SetVstValue(queue->getParameterId(), static_cast<float>(value), kNotifyProcessing);
                     }
                 }
+                mMapped->EndBlock();
                 return kResultOk;
             }
-            Vst::IParameterChanges* hostChanges = data.inputParameterChanges;
-            data.inputParameterChanges = mHeldChanges.Present(hostChanges);
+            data.inputParameterChanges = mHeldChanges.Present(blockChanges);
             ProcessEngines(data);
             data.inputParameterChanges = hostChanges;
             mHeldChanges.Clear();
+            mMapped->EndBlock();
             for (int32 b = 0; b < data.numOutputs && data.outputs != nullptr; ++b)
                 data.outputs[b].silenceFlags = 0;
         } catch (...) {
@@ -389,6 +397,50 @@ bool BaseProcessor::SendMessageToController(const void* data, uint32_t size, uin
     return true;
 }
 
+bool BaseProcessor::ReceiveMidiMappingMessage(Vst::IMessage* message)
+{
+    using namespace MidiMappingMessages;
+    if (IsMidiMappingMessage(message, kTable)) {
+        const void* data = nullptr;
+        uint32_t size = 0;
+        if (!ReadTable(message, data, size) || !mMapped->TakeTable(data, size)) {
+            CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "MIDI mapping table refused, the old one is kept");
+            return true;
+        }
+        IPtr<Vst::IMessage> taken = owned(allocateMessage());
+        if (taken) {
+            taken->setMessageID(kTableTaken);
+            sendMessage(taken);
+        }
+        return true;
+    }
+    if (IsMidiMappingMessage(message, kHelperMove)) {
+        uint32_t helper = 0;
+        float value = 0.f;
+        if (!ReadHelperMove(message, helper, value))
+            CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "malformed MIDI controller move refused");
+        else if (!mMapped->Forward(helper, value))
+            CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "MIDI controller move dropped: too many waiting");
+        return true;
+    }
+    return false;
+}
+
+// The working thread: what mapped controllers moved since the last pass, as one message.
+void BaseProcessor::OnWorkingPass()
+{
+    MidiMappingMessages::Moves moves;
+    std::vector<uint32_t> targets;
+    std::vector<float> values;
+    if (!mMapped->TakeReports(moves.mFromHost, moves.mHelpers, targets, values))
+        return;
+    for (size_t i = 0; i < targets.size(); ++i)
+        moves.mTargets.push_back({targets[i], values[i]});
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !MidiMappingMessages::WriteMoves(message, moves) || sendMessage(message) != kResultOk)
+        CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "could not tell the controller of MIDI controller moves");
+}
+
 tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* message)
 {
     if (message == nullptr) {
@@ -397,6 +449,8 @@ tresult PLUGIN_API BaseProcessor::notify(Vst::IMessage* message)
     }
     tresult result = kResultFalse;
     try {
+        if (ReceiveMidiMappingMessage(message))
+            return kResultOk;
         uint32_t id = 0;
         uint32_t size = 0;
         const void* data = nullptr;

@@ -15,6 +15,7 @@
 namespace Tessoly {
 namespace WrapperLib {
 
+class MappedControllers;
 class PlugInsManager;
 class PlugInsRunner;
 class ProcessDataManager;
@@ -36,6 +37,7 @@ public:
     bool SetVstValue(uint32_t id, float value, int32_t notifyType) override;
     bool GetInternalValue(uint32_t id, ParamValue& value) override;
     bool SetInternalValue(uint32_t id, uint32_t size, const void* data, int32_t notifyType) override;
+    void OnWorkingPass() override;
 
     // SDK
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
@@ -58,6 +60,7 @@ public:
 private:
     bool InitParameterValues();
     void ReleaseEngines();
+    bool ReceiveMidiMappingMessage(Steinberg::Vst::IMessage* message);
 
     uint32_t mHostParamCount = 0;
     std::unique_ptr<std::atomic<float>[]> mHostValues;
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<ProcessDataManager> mExchange;
     std::string mParamXML;
     HeldParameterChanges mHeldChanges;
+    std::unique_ptr<MappedControllers> mMapped;
     // Set by setState: the values held from empty blocks before it are older than the state.
     std::atomic<bool> mStateSupersedesHeld{false};
 };
