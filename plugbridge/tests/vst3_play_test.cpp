@@ -138,6 +138,13 @@ TEST_F(Vst3PlayTest, SameSoundWhateverTheBlockLengths) {
         rendered[p] = Render({i.get()}, static_cast<int32_t>(kRate / 2), patterns[p]);
     }
     ASSERT_EQ(rendered[0].size(), rendered[1].size());
+    // Both play the note, so that agreeing means something: E4 at its pitch, well above silence.
+    for (const auto& r : rendered) {
+        ASSERT_TRUE(AllFinite(r));
+        const std::vector<float> tail(r.begin() + static_cast<long>(r.size() / 2), r.end());
+        EXPECT_GT(Peak(tail), 0.01f);
+        EXPECT_NEAR(Fundamental(tail, kRate), NoteHz(64), 2.0);
+    }
     float worst = 0.f;
     for (size_t s = 0; s < rendered[0].size(); ++s)
         worst = std::max(worst, std::fabs(rendered[0][s] - rendered[1][s]));

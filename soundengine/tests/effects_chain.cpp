@@ -27,6 +27,77 @@ TEST(EffectsChain, EverythingOffGivesEqualChannelsScaledExactlyByTheSwell)
     EXPECT_NEAR(Swell::GainFor(0.0f), -1.33e-5f, 1e-10f);
 }
 
+// An effect chosen but switched off passes the input untouched on both channels, however far
+// its other settings are turned, and switched on it changes the sound; the delay's line records
+// while it is off, so switched on it echoes what it heard.
+TEST(EffectsChain, AChosenEffectSwitchedOffPassesTheInput)
+{
+    enum { kFlanger = 1, kPhaser = 2, kChorus = 3, kDelay = 4 };
+    const struct {
+        const char* name;
+        float rate;
+        int block;
+        size_t samples;
+        uint32_t switchIndex;
+        std::vector<std::pair<uint32_t, float>> settings;
+        bool echoesWhatItHeard;
+    } cases[] = {
+        {"flanger sweeping", 44100.0f, 512, 8000, Fx::kParamFlanger,
+         {{Fx::kParamFxType, Item(kFlanger, 7)},
+          {Fx::kParamFlangRate, 1.0f},
+          {Fx::kParamFlangDepth, 1.0f},
+          {Fx::kParamFlangRes, 1.0f},
+          {Fx::kParamFlangDelay, 1.0f}},
+         false},
+        {"phaser", 48000.0f, 77, 5000, Fx::kParamPhaser,
+         {{Fx::kParamFxType, Item(kPhaser, 7)},
+          {Fx::kParamPhaserDepth, 1.0f},
+          {Fx::kParamPhaserFeedback, 1.0f},
+          {Fx::kParamPhaserRate, 1.0f}},
+         false},
+        {"chorus", 48000.0f, 300, 6000, Fx::kParamChorus,
+         {{Fx::kParamFxType, Item(kChorus, 7)},
+          {Fx::kParamChorusType, 1.0f},
+          {Fx::kParamChorusAmount, 1.0f},
+          {Fx::kParamChorusStereoWidth, 1.0f},
+          {Fx::kParamChorusDelay, 0.5f},
+          {Fx::kParamChorusMix, 1.0f}},
+         false},
+        {"delay recording", 48000.0f, 512, 30000, Fx::kParamDelay,
+         {{Fx::kParamFxType, Item(kDelay, 7)},
+          {Fx::kParamDelayMix, 1.0f},
+          {Fx::kParamDelayTime, 0.0f},
+          {Fx::kParamDelayFeedback, 0.0f}},
+         true},
+    };
+    const float gain = Swell::GainFor(1.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chain = MakeChain(c.rate);
+        for (const auto& setting : c.settings)
+            chain->ApplyParameter(setting.first, setting.second);
+        chain->ApplyParameter(c.switchIndex, 0.0f);
+        const std::vector<float> input = Noise(c.samples);
+        const Stereo off = RunChain(*chain, input, c.block);
+        for (size_t i = 0; i < input.size(); ++i) {
+            ASSERT_EQ(off.left[i], input[i] * gain) << i;
+            ASSERT_EQ(off.right[i], off.left[i]) << i;
+        }
+
+        chain->ApplyParameter(c.switchIndex, 1.0f);
+        if (c.echoesWhatItHeard) {
+            const Stereo on = RunChain(*chain, std::vector<float>(2000, 0.0f), c.block);
+            EXPECT_GT(Energy(on.left), 0.0) << "the echo of what was recorded while off";
+        } else {
+            const Stereo on = RunChain(*chain, input, c.block);
+            std::vector<float> change(input.size());
+            for (size_t i = 0; i < input.size(); ++i)
+                change[i] = on.left[i] - off.left[i];
+            EXPECT_GT(Energy(change), 1e-3 * Energy(off.left)) << "switched on it changes the sound";
+        }
+    }
+}
+
 TEST(EffectsChain, SelectorsDecodeTheirItems)
 {
     auto chain = MakeChain(44100.0f);

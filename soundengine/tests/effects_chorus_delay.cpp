@@ -142,22 +142,6 @@ TEST(EffectsDelay, EchoLandsAtTheSetTimeAndRepeatsDecayByTheFeedback)
     }
 }
 
-TEST(EffectsDelay, SwitchedOffPassesTheInputWhileTheLineRecords)
-{
-    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kDelay, 7)},
-                                      {Fx::kParamDelay, 0.0f},
-                                      {Fx::kParamDelayMix, 1.0f},
-                                      {Fx::kParamDelayTime, 0.0f},
-                                      {Fx::kParamDelayFeedback, 0.0f}});
-    const std::vector<float> input = Noise(30000);
-    const Stereo off = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ(off.left[i], input[i] * Swell::GainFor(1.0f)) << i;
-    chain->ApplyParameter(Fx::kParamDelay, 1.0f);
-    const Stereo on = RunChain(*chain, std::vector<float>(2000, 0.0f));
-    EXPECT_GT(Energy(on.left), 0.0) << "the echo of what was recorded while off";
-}
-
 // The stage alone: the line is fed from the left channel, so a right-only input has no echo;
 // and at a rate whose longest delay exceeds the ring, the delay stops at the ring's end.
 TEST(EffectsDelay, FedFromTheLeftAndBoundedToItsRing)

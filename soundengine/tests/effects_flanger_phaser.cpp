@@ -69,21 +69,6 @@ TEST(EffectsFlanger, ResonanceRepeatsTheTapWithItsFeedback)
     }
 }
 
-TEST(EffectsFlanger, SwitchedOffPassesTheInputWhileSweeping)
-{
-    auto chain = MakeChain(44100.0f, {{Fx::kParamFxType, Item(kFlanger, 7)},
-                                      {Fx::kParamFlanger, 0.0f},
-                                      {Fx::kParamFlangRate, 1.0f},
-                                      {Fx::kParamFlangDepth, 1.0f},
-                                      {Fx::kParamFlangRes, 1.0f},
-                                      {Fx::kParamFlangDelay, 1.0f}});
-    const std::vector<float> input = Noise(8000);
-    const Stereo out = RunChain(*chain, input);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
-    EXPECT_EQ(out.left, out.right);
-}
-
 TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
 {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
@@ -103,19 +88,6 @@ TEST(EffectsPhaser, WithoutDepthAndFeedbackKeepsTheEnergyOfWhiteNoise)
         EXPECT_NE(out.left, RunChain(*MakeChain(rate), input).left) << "the all-pass chain changes the phase";
         EXPECT_FLOAT_EQ(chain->GetPhaser().CentreLeft(), 520.0f);
     }
-}
-
-TEST(EffectsPhaser, SwitchedOffPassesTheInput)
-{
-    auto chain = MakeChain(48000.0f, {{Fx::kParamFxType, Item(kPhaser, 7)},
-                                      {Fx::kParamPhaser, 0.0f},
-                                      {Fx::kParamPhaserDepth, 1.0f},
-                                      {Fx::kParamPhaserFeedback, 1.0f},
-                                      {Fx::kParamPhaserRate, 1.0f}});
-    const std::vector<float> input = Noise(5000);
-    const Stereo out = RunChain(*chain, input, 77);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ(out.left[i], input[i] * Swell::GainFor(1.0f)) << i;
 }
 
 // Full depth sweeps the centre over +-100 semitones into both limits; the upper limit stays
