@@ -256,6 +256,21 @@ XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocumentHandle& document, s
     return ReadXmlFileRoot(path, document.get(), buffer);
 }
 
+bool IsXmlFileWithinLimits(const std::string& path, std::string& error)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT)
+        return true;
+    std::string content;
+    if (!ReadRegularFile(path, content, kMaxXmlFileBytes, &error))
+        return false;
+    if (ElementDepth(content, kMaxXmlDepth) > kMaxXmlDepth) {
+        error = path + " nests elements deeper than " + std::to_string(kMaxXmlDepth);
+        return false;
+    }
+    return true;
+}
+
 bool SaveXMLFile(const std::string& path, const XmlDocument* document)
 {
     if (!document || path.empty())

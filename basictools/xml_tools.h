@@ -48,6 +48,10 @@ constexpr std::size_t kMaxXmlDepth = 256;
 XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocument* document, std::string& buffer);
 XmlNode* ReadXmlFileRoot(const std::string& path, XmlDocumentHandle& document, std::string& buffer);
 
+// For XML that another reader parses (JUCE's): true when nothing is at `path`, or a regular file
+// within kMaxXmlFileBytes and kMaxXmlDepth; otherwise false with the reason in `error`.
+bool IsXmlFileWithinLimits(const std::string& path, std::string& error);
+
 // Prints the document (tab indented, LF line ends) and replaces the file atomically. False when there
 // is no document, the path names something other than a regular file, or anything fails on the
 // way; the old file is then left as it was.

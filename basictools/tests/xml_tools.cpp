@@ -380,15 +380,25 @@ TEST(XmlLimits, OnlyRegularFilesOfASaneSizeAreRead)
         SCOPED_TRACE(c.path);
         XmlDocument doc;
         std::string buffer;
+        std::string refusal;
+        EXPECT_EQ(c.reason == nullptr, IsXmlFileWithinLimits(c.path, refusal));
         if (c.reason == nullptr) {
             EXPECT_NE(nullptr, ReadXmlFileRoot(c.path, &doc, buffer));
             continue;
         }
+        EXPECT_NE(std::string::npos, refusal.find(c.reason)) << refusal;
         const std::string text = ThrownText([&] { ReadXmlFileRoot(c.path, &doc, buffer); });
         EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
         EXPECT_TRUE(buffer.empty());
     }
     ::alarm(0);
+    std::string refusal;
+    EXPECT_TRUE(IsXmlFileWithinLimits(tree.Path("missing.xml"), refusal)) << "nothing there is fine";
+    std::string deep = "<rootnode>";
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    EXPECT_FALSE(IsXmlFileWithinLimits(tree.Write("deep.xml", deep), refusal));
+    EXPECT_NE(std::string::npos, refusal.find("deeper than 256")) << refusal;
 
     // Saving never replaces what is not a regular file.
     XmlDocument doc;

@@ -102,7 +102,14 @@ int Vst3Host::run(const std::string& pluginPath)
     log->Error("init", ZEM_LOG_IN);
     const std::string folder = GetStateFolder();
     juce::PropertiesFile::Options options;
-    mPreferences = std::make_unique<juce::PropertiesFile>(juce::File(folder + kPreferencesName), options);
+    // JUCE's reader blocks on a FIFO and recurses per level: a file it cannot take safely is left
+    // as it is, and the preferences of this run are not kept.
+    const std::string preferencesPath = folder + kPreferencesName;
+    std::string refusal;
+    const bool usable = IsXmlFileWithinLimits(preferencesPath, refusal);
+    if (!usable)
+        log->Error("init", "preferences file refused, not read nor written: ", refusal);
+    mPreferences = std::make_unique<juce::PropertiesFile>(usable ? juce::File(preferencesPath) : juce::File(), options);
     if (startup(pluginPath) != 0) {
         log->Error("init", "HOST returning -1...");
         return -1;
