@@ -51,15 +51,16 @@ protected:
         }
     }
 
-    // Initialised, given the handler, and connected; the presets are written before the
-    // connection so that the default preset is found.
-    BaseController* Start(Tessoly::Vst3::Host::ComponentHandler& handler)
+    // Initialised, given the handler, and connected; the presets (ours unless the test brings
+    // others) are written before the connection so that the default preset is found.
+    BaseController* Start(Tessoly::Vst3::Host::ComponentHandler& handler, bool ownPresets = true)
     {
         auto* c = new BaseController(mProduct + "/resources/Zem V.xml", mProduct + "/resources/Zem V_gui.xml");
         mControllers.push_back(c);
         EXPECT_EQ(c->initialize(&mHost), kResultOk);
         c->setComponentHandler(&handler);
-        WritePresets();
+        if (ownPresets)
+            WritePresets();
         c->GetPresetManager()->Refresh();
         handler.Clear();
         c->connect(nullptr);
@@ -180,6 +181,44 @@ TEST_F(ModifiedMarkTest, OnlyAChangeOfTheSoundMarksThePreset)
     EXPECT_EQ(b.setParamNormalized(kUpperFt1, 0.5), kResultOk);
     EXPECT_EQ(Mark(b), "*");
     EXPECT_NEAR(b.getParamNormalized(kUpperFt1), 0.5, 1e-6);
+
+    // That session, saved and restored, comes back marked: its sound is not the stored preset's.
+    const std::vector<uint8_t> edited = StateOf(b);
+    BaseController& c = *Start(mHandlers[1]);
+    MemoryStream again;
+    again.write(const_cast<uint8_t*>(edited.data()), static_cast<int32>(edited.size()), &written);
+    again.seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(c.setState(&again), kResultOk);
+    EXPECT_EQ(Current(c), "Warm");
+    EXPECT_EQ(Mark(c), "*");
+}
+
+// Every factory preset, loaded and its session restored untouched, comes back unmarked: the
+// stored values and the state's values are one sound.
+TEST_F(ModifiedMarkTest, EveryFactoryPresetComesBackFromASessionUnmarked)
+{
+    const fs::path factory = fs::path(ZEM_BUNDLE_DIR).parent_path() / "preset" / "Factory";
+    ASSERT_TRUE(fs::is_directory(factory)) << factory << ": the factory presets are built with the bundle";
+    fs::create_directories(mProduct + "/preset");
+    fs::copy(factory, mProduct + "/preset/Factory", fs::copy_options::recursive);
+    BaseController& a = *Start(mHandlers[0], false);
+    BaseController& b = *Start(mHandlers[1], false);
+    const auto presets = a.GetPresetManager()->mPresetList;
+    ASSERT_GE(presets.size(), 30u);
+    for (const auto& preset : presets) {
+        if (!preset.mId.mIsFactory)
+            continue;
+        SCOPED_TRACE(preset.ToString());
+        ASSERT_TRUE(a.GetPresetManager()->Load(preset));
+        const std::vector<uint8_t> state = StateOf(a);
+        MemoryStream stream;
+        int32 written = 0;
+        stream.write(const_cast<uint8_t*>(state.data()), static_cast<int32>(state.size()), &written);
+        stream.seek(0, IBStream::kIBSeekSet, nullptr);
+        ASSERT_EQ(b.setState(&stream), kResultOk);
+        EXPECT_EQ(Current(b), preset.mId.mName);
+        EXPECT_EQ(Mark(b), "");
+    }
 }
 
 } // namespace

@@ -11,6 +11,9 @@ class ParamValue {
 public:
     static constexpr uint32_t kTypeData = 0;
     static constexpr uint32_t kTypeFloat = 1;
+    // Two normalised values closer than this are one value: hosts hand values back through
+    // their own float, double and text conversions.
+    static constexpr float kSameFloatTolerance = 1e-6f;
 
     using Block = std::shared_ptr<std::vector<uint8_t>>;
 

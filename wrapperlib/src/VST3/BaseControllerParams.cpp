@@ -33,15 +33,12 @@ bool MarksModified(const ParameterDescriptor& desc)
     return stored && !desc.HasStorageFlag(kNotSetModified);
 }
 
-// Hosts hand values back through their own float, double and text conversions.
-constexpr float kSameValueTolerance = 1e-6f;
-
 bool SameValue(const ParamValue& a, const ParamValue& b)
 {
     if (a.GetType() != b.GetType() || a.GetSize() != b.GetSize())
         return false;
     if (a.GetType() == ParamValue::kTypeFloat)
-        return std::fabs(a.mFloatValue - b.mFloatValue) <= kSameValueTolerance;
+        return std::fabs(a.mFloatValue - b.mFloatValue) <= ParamValue::kSameFloatTolerance;
     const ParamValue::Block& x = a.GetBlock();
     const ParamValue::Block& y = b.GetBlock();
     return x == y || (x != nullptr && y != nullptr && *x == *y);

@@ -11,12 +11,33 @@
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
 #include "wrapperlib/src/Preset/StateChunk.h"
 
+#include <cmath>
 #include <sstream>
 
 using namespace Steinberg;
 
 namespace Tessoly {
 namespace WrapperLib {
+
+namespace {
+
+// True when a value both presets hold differs: the restored sound is not the stored one.
+bool DiffersFromStored(const JuceTessolyLib::PresetData& restored, const JuceTessolyLib::PresetData& stored)
+{
+    for (const auto& [name, value] : restored.mHostValues) {
+        const auto it = stored.mHostValues.find(name);
+        if (it != stored.mHostValues.end() && std::fabs(it->second - value) > ParamValue::kSameFloatTolerance)
+            return true;
+    }
+    for (const auto& [name, text] : restored.mInternalValues) {
+        const auto it = stored.mInternalValues.find(name);
+        if (it != stored.mInternalValues.end() && it->second != text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 tresult PLUGIN_API BaseController::getState(IBStream* state)
 {
@@ -59,8 +80,15 @@ tresult BaseController::ApplyState(IBStream* state, bool makeCurrent, const char
         PresetParamWrapper* wrapper = mPresetManager->GetWrapper();
         wrapper->SelectForState();
         wrapper->ApplyPreset(preset);
-        if (makeCurrent)
+        if (makeCurrent) {
             mPresetManager->SetCurrentPreset(preset.mId);
+            // A session saved after edits comes back with its mark.
+            JuceTessolyLib::IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+            if (!current.mId.mName.empty() && DiffersFromStored(preset, current)) {
+                current.modified = true;
+                mPresetManager->NotifyPresetStateChanged(current.mId);
+            }
+        }
         NotifyHostOfRestoredValues();
         return kResultOk;
     } catch (const std::exception& e) {
