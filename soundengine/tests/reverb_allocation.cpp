@@ -64,8 +64,9 @@ TEST(ReverbAllocation, AFurtherInstanceAtTheSameRateCostsLittle)
     ASSERT_TRUE(second.SetUpProcessing(48000.0));
     const long secondBytes = LiveBytes() - start - firstBytes;
 
-    // The first holds the slots and their spectra for the rate; the second only its own history.
-    EXPECT_GT(firstBytes, 15L * 1024 * 1024);
+    // The first holds the slots' spectra for the rate (of their audible pieces only); the second
+    // only its own history.
+    EXPECT_GT(firstBytes, 10L * 1024 * 1024);
     EXPECT_LT(firstBytes, 40L * 1024 * 1024);
     EXPECT_LT(secondBytes, 8L * 1024 * 1024);
     std::printf("reverb memory held at 48 kHz: room responses %.1f MB (if built here), first instance %.1f MB, "

@@ -186,25 +186,42 @@ void ReverbSlots::Prepare(Slot& slot) const
         const double scale = 1.0 / n;
         spectra.mLanes = lanes;
         spectra.mPadded = ReverbVectors::PaddedBins(n / 2 + 1);
-        spectra.mSpectra.assign(static_cast<size_t>(layout.mPartitions) * lanes * 2 * spectra.mPadded, 0.0f);
-        spectra.mActive.assign(static_cast<size_t>(layout.mPartitions) * lanes, 0);
-        for (int p = 0; p < layout.mPartitions; ++p) {
+        const size_t pieces = static_cast<size_t>(layout.mPartitions) * lanes;
+        spectra.mActive.assign(pieces, 0);
+        spectra.mIndex.assign(pieces, 0);
+        // Only the audible pieces are stored: a room's tail ends in exact silence.
+        const auto samples = [&](int p, int c, int& count) {
             const int start = layout.mOffset + p * partition;
-            const int count = std::min(partition, layout.mOffset + layout.mLength - start);
+            count = std::min(partition, layout.mOffset + layout.mLength - start);
+            return slot.mSamples[c].data() + start;
+        };
+        uint32_t stored = 0;
+        for (int p = 0; p < layout.mPartitions; ++p) {
             for (int c = 0; c < lanes; ++c) {
-                const float* h = slot.mSamples[c].data() + start;
+                int count = 0;
+                const float* h = samples(p, c, count);
                 bool audible = false;
-                std::fill(bins.begin(), bins.end(), 0.0f);
-                for (int i = 0; i < count; ++i) {
-                    bins[static_cast<size_t>(i)] = Scaled(h[i], scale);
-                    audible = audible || std::fabs(bins[static_cast<size_t>(i)]) > kSilentPartition;
+                for (int i = 0; i < count && !audible; ++i)
+                    audible = std::fabs(Scaled(h[i], scale)) > kSilentPartition;
+                if (audible) {
+                    spectra.mActive[static_cast<size_t>(p) * lanes + c] = 1;
+                    spectra.mIndex[static_cast<size_t>(p) * lanes + c] = stored++;
                 }
-                if (!audible)
+            }
+        }
+        spectra.mSpectra.assign(static_cast<size_t>(stored) * 2 * spectra.mPadded, 0.0f);
+        for (int p = 0; p < layout.mPartitions; ++p) {
+            for (int c = 0; c < lanes; ++c) {
+                if (!spectra.Active(p, c))
                     continue;
+                int count = 0;
+                const float* h = samples(p, c, count);
+                std::fill(bins.begin(), bins.end(), 0.0f);
+                for (int i = 0; i < count; ++i)
+                    bins[static_cast<size_t>(i)] = Scaled(h[i], scale);
                 Fft::ForwardReal(bins.data(), n);
                 ReverbVectors::ToSplit(bins.data(), n / 2 + 1, spectra.mPadded,
                                        const_cast<float*>(spectra.Partition(p, c)));
-                spectra.mActive[static_cast<size_t>(p) * lanes + c] = 1;
             }
         }
     }
@@ -236,7 +253,8 @@ size_t ReverbSlots::MemoryBytes() const
     for (const Slot& slot : mSlots) {
         bytes += (slot.mSamples[0].capacity() + slot.mSamples[1].capacity()) * sizeof(float);
         for (const SegmentSpectra& s : slot.mSegments)
-            bytes += s.mSpectra.capacity() * sizeof(float) + s.mActive.capacity();
+            bytes += s.mSpectra.capacity() * sizeof(float) + s.mActive.capacity() +
+                     s.mIndex.capacity() * sizeof(uint32_t);
     }
     return bytes;
 }

@@ -31,15 +31,17 @@ public:
     // The response spectra of one frequency-domain segment, pre-scaled by 1 / fft size: for each
     // partition and each channel (lane) of the response, the bins 0 .. fft size / 2 of its real
     // transform in split form (mPadded real parts, then mPadded imaginary parts). A lane of a
-    // partition whose samples are all negligible is flagged silent and skipped.
+    // partition whose samples are all negligible is flagged silent, skipped and not stored.
     struct SegmentSpectra {
         int mLanes = 1;
         int mPadded = 0;
-        std::vector<float> mSpectra;
+        std::vector<float> mSpectra;  // the audible pieces, one after the other
         std::vector<uint8_t> mActive; // per partition and lane
+        std::vector<uint32_t> mIndex; // per partition and lane: its place in mSpectra, when active
+        // Only for an active partition and lane.
         const float* Partition(int p, int lane) const
         {
-            return mSpectra.data() + (static_cast<size_t>(p) * mLanes + lane) * 2 * mPadded;
+            return mSpectra.data() + static_cast<size_t>(mIndex[static_cast<size_t>(p) * mLanes + lane]) * 2 * mPadded;
         }
         bool Active(int p, int lane) const { return mActive[static_cast<size_t>(p) * mLanes + lane] != 0; }
     };
