@@ -3,6 +3,7 @@
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CLog.h"
+#include "basictools/RegularFile.h"
 
 #include <boost/filesystem.hpp>
 
@@ -42,8 +43,12 @@ double Waveform::ReadLength(const juce::File& file, juce::AudioFormatManager& fo
 
 void Waveform::SetFile(const std::string& path) {
     const juce::File file(juce::String::fromUTF8(path.c_str()));
-    mLengthSeconds = ReadLength(file, mFormats);
-    mThumbnail.setSource(new juce::FileInputSource(file, false));
+    // JUCE's readers would block on a FIFO: only a regular file is handed to them.
+    const bool regular = IsReadableRegularFile(path);
+    if (!regular)
+        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION, "not a readable regular file, no waveform: ", path);
+    mLengthSeconds = regular ? ReadLength(file, mFormats) : 0.0;
+    mThumbnail.setSource(regular ? new juce::FileInputSource(file, false) : nullptr);
     Render();
     SetText(path);
     repaint();

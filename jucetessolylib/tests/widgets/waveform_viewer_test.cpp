@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 using namespace Tessoly::JuceTessolyLib;
@@ -101,6 +104,14 @@ TEST_F(WaveformViewerTest, FilesThatAreNotShownOrCannotBeRead) {
     ASSERT_EQ(viewer.GetWaveforms().size(), 1u) << "a claimed extension is shown even when unreadable";
     EXPECT_EQ(viewer.GetWaveforms()[0]->GetLengthSeconds(), 0.0);
     EXPECT_EQ(viewer.GetWaveforms()[0]->getWidth(), 0) << "no width";
+    // A FIFO with an audio name is never handed to the readers, which would block on it.
+    const std::string fifo = PathOf(folder.getChildFile("pipe.wav"));
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0666));
+    ::alarm(20);
+    viewer.FileChanged(fifo);
+    ::alarm(0);
+    ASSERT_EQ(viewer.GetWaveforms().size(), 1u);
+    EXPECT_EQ(viewer.GetWaveforms()[0]->GetLengthSeconds(), 0.0);
     viewer.FileChanged(PathOf(good));
     EXPECT_EQ(viewer.GetWaveforms()[0]->getWidth(), 200);
     const Waveform* shown = viewer.GetWaveforms()[0].get();
