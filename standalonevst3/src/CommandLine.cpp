@@ -56,9 +56,13 @@ CommandLineOptions ParseCommandLine(const std::string& text)
         const std::string& token = tokens[i];
         const bool hasNext = i + 1 < tokens.size();
         if (token == "--dead-line") {
-            const long long seconds = hasNext ? ParseLeadingInteger(tokens[i + 1]) : 0;
+            const std::string value = hasNext ? tokens[i + 1] : std::string();
+            const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits && options.error.empty())
+                options.error = "--dead-line needs a whole number of seconds, not \"" + value + "\"";
+            const long long seconds = digits ? ParseLeadingInteger(value) : 0;
             options.deadlineSeconds = static_cast<int>(std::clamp<long long>(seconds, 0, kMaxDeadlineSeconds));
-            log->Debug("init", "HOST --dead-line option with: ", seconds);
+            log->Debug("init", "HOST --dead-line option with: ", value);
             i += hasNext ? 1 : 0;
         } else if (token == "--plugin-path") {
             options.pluginPath = hasNext ? tokens[i + 1] : std::string();

@@ -15,6 +15,8 @@ struct CommandLineOptions {
     bool valgrindTest = false;
     bool pluginPathGiven = false;
     std::string pluginPath;
+    // What was wrong with the command line; empty when it was understood.
+    std::string error;
 };
 
 // Tokens split at blanks; a double-quoted section belongs to its token and loses its quotes, so a
@@ -24,8 +26,9 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // An optional sign and the leading digits (0 when there are none), clamped to the int range.
 long long ParseLeadingInteger(const std::string& text);
 
-// The options of a command line; the last "--plugin-path" wins. A deadline of 0 or less means
-// none; larger ones are clamped to kMaxDeadlineSeconds.
+// The options of a command line; the last "--plugin-path" wins. The deadline is a whole number
+// of seconds written with digits only ("abc", "-3", "1e1", "1.5" are errors); 0 means none, larger
+// ones are clamped to kMaxDeadlineSeconds.
 CommandLineOptions ParseCommandLine(const std::string& text);
 
 } // namespace Tessoly::Standalone

@@ -63,17 +63,16 @@ MidiDeviceList::MidiDeviceList(HostIOManager* manager, juce::PropertiesFile* pre
     addChildComponent(mNoDevices);
 }
 
-int MidiDeviceList::GetNumDevices() const { return juce::MidiInput::getAvailableDevices().size(); }
+int MidiDeviceList::GetNumDevices() const { return mManager != nullptr ? mManager->AvailableMidiInputs().size() : 0; }
 
 void MidiDeviceList::Refresh()
 {
-    const auto devices = juce::MidiInput::getAvailableDevices();
+    const auto devices = mManager != nullptr ? mManager->AvailableMidiInputs() : juce::Array<juce::MidiDeviceInfo>();
     mNoDevices.setVisible(devices.isEmpty());
     mItems.clear();
     setSize(getWidth(), kRowHeight * juce::jmax(devices.size(), 1) + 2);
     for (int i = 0; i < devices.size(); ++i) {
-        const bool enabled = mManager != nullptr
-                             && mManager->GetDeviceManager().isMidiInputDeviceEnabled(devices[i].identifier);
+        const bool enabled = mManager != nullptr && mManager->IsMidiInputEnabled(devices[i].identifier);
         auto* item = mItems.add(new MidiDeviceItem(*this, devices[i].name, enabled));
         addAndMakeVisible(item);
     }
@@ -166,9 +165,43 @@ DeviceSelector::DeviceSelector(HostIOManager* manager, juce::PropertiesFile* pre
     mMidiList.Refresh();
     UpdateDeviceTypes();
     setSize(kWidth, kHeight);
+    if (mManager != nullptr)
+        mManager->addChangeListener(this);
+    ShowDeviceAdvice();
 }
 
-DeviceSelector::~DeviceSelector() { stopTimer(); }
+DeviceSelector::~DeviceSelector()
+{
+    stopTimer();
+    if (mManager != nullptr)
+        mManager->removeChangeListener(this);
+}
+
+void DeviceSelector::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (mManager == nullptr)
+        return;
+    UpdateDeviceTypes();
+    if (mMidiList.GetNumItems() != mMidiList.GetNumDevices() || mMidiList.GetNumItems() > 0)
+        mMidiList.Refresh();
+    ShowDeviceAdvice();
+    repaint();
+}
+
+void DeviceSelector::ShowDeviceAdvice()
+{
+    if (mManager == nullptr)
+        return;
+    const juce::String advice = mManager->NoDeviceAdvice();
+    if (advice.isEmpty()) {
+        if (mMessage.isVisible() && mMessage.getText() != kFailed && !mMessage.getText().startsWith("Failed"))
+            HideError();
+        return;
+    }
+    ShowError(advice);
+    mMessage.setFont(juce::Font(12.f));
+    mMessage.setBounds(10, 2, getWidth() - 20, 56);
+}
 
 void DeviceSelector::visibilityChanged()
 {

@@ -2,7 +2,8 @@
 // The panel of the "Audio MIDI Settings" dialog: device type, output device, buffer size and
 // sample rate lists, the device's control panel, a test tone, and one toggle row per MIDI input.
 // Every change goes through the HostIOManager and is saved to the preferences at once; a refused
-// change is shown in red at the top.
+// change is shown in red at the top, and so is, while nothing plays, what is missing and what to
+// do. The panel follows the manager: a device that opens or MIDI inputs that come and go show.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -58,6 +59,7 @@ public:
 class DeviceSelector : public juce::Component,
                        private juce::ComboBox::Listener,
                        private juce::Button::Listener,
+                       private juce::ChangeListener,
                        private juce::Timer {
 public:
     static constexpr int kWidth = 300;
@@ -74,6 +76,8 @@ public:
     void updateLists();
     void ShowError(const juce::String& text);
     void HideError();
+    // The advice while nothing plays, or nothing.
+    void ShowDeviceAdvice();
     void SaveAudioPreferences();
     bool IsWaitingForDevice() const { return mWaiting; }
 
@@ -97,6 +101,7 @@ private:
     void comboBoxChanged(juce::ComboBox* box) override;
     void buttonClicked(juce::Button* button) override;
     void timerCallback() override;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void AfterChange();
     static void SelectText(juce::ComboBox& box, const juce::String& text);
 

@@ -2,6 +2,8 @@
 
 #include "basictools/CLog.h"
 
+#include <dlfcn.h>
+
 namespace Tessoly::Standalone {
 
 const char* const kPrefDeviceType = "AudioDeviceOutputType";
@@ -12,14 +14,37 @@ const char* const kPrefMidiDevicePrefix = "MidiDevice";
 
 namespace {
 const char* const kCat = "init";
+const char* const kJackType = "JACK";
 constexpr int kOutputChannels = 2;
 
-juce::String MidiIdentifierOf(const juce::String& name)
+// Whether a JACK server answers, asked through the JACK library JUCE itself loads.
+bool JackServerRuns()
 {
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        if (device.name == name)
-            return device.identifier;
-    return {};
+    using Open = void* (*)(const char*, int, int*, ...);
+    using Close = int (*)(void*);
+    using SetPrinter = void (*)(void (*)(const char*));
+    static void* library = [] {
+        void* handle = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_LOCAL);
+        // The library prints every failed connection to stderr: once every few seconds while no
+        // server runs. Our log says what matters.
+        if (handle != nullptr)
+            if (auto setError = reinterpret_cast<SetPrinter>(::dlsym(handle, "jack_set_error_function")))
+                setError([](const char*) {});
+        return handle;
+    }();
+    if (library == nullptr)
+        return false;
+    auto open = reinterpret_cast<Open>(::dlsym(library, "jack_client_open"));
+    auto close = reinterpret_cast<Close>(::dlsym(library, "jack_client_close"));
+    if (open == nullptr || close == nullptr)
+        return false;
+    constexpr int kJackNoStartServer = 0x01;
+    int status = 0;
+    void* client = open("ZemVProbe", kJackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    close(client);
+    return true;
 }
 } // namespace
 
@@ -32,17 +57,32 @@ HostIOManager::HostIOManager(juce::PropertiesFile* preferences, Vst3Plugin* plug
         type->scanForDevices();
         mAudioDeviceManager.addAudioDeviceType(std::move(type));
     }
+    mListMidi = [] { return juce::MidiInput::getAvailableDevices(); };
+    mOpenMidiInput = [this](const juce::MidiDeviceInfo& device, bool open) {
+        mAudioDeviceManager.setMidiInputDeviceEnabled(device.identifier, open);
+        mAudioDeviceManager.removeMidiInputDeviceCallback(device.identifier, &mStreamer);
+        if (open)
+            mAudioDeviceManager.addMidiInputDeviceCallback(device.identifier, &mStreamer);
+        return mAudioDeviceManager.isMidiInputDeviceEnabled(device.identifier);
+    };
     mStreamer.SetPlugin(plugin);
+    // A device that stops on its own (a JACK server that went away) starts the look for another.
+    mStreamer.SetStoppedNotice(this);
     mAudioDeviceManager.addAudioCallback(&mStreamer);
     mAudioDeviceManager.addChangeListener(this);
     LoadPreferences();
+    startTimer(kWatchIntervalMs);
 }
 
 HostIOManager::~HostIOManager()
 {
     CLog::GetInstance()->Debug("exit", ZEM_LOG_IN);
+    stopTimer();
+    JoinJackProbe();
+    mStreamer.SetStoppedNotice(nullptr);
+    cancelPendingUpdate();
     mAudioDeviceManager.removeChangeListener(this);
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
+    for (const auto& device : AvailableMidiInputs())
         mAudioDeviceManager.removeMidiInputDeviceCallback(device.identifier, &mStreamer);
     // The plug-in is deactivated before the callback goes, on this thread.
     mStreamer.DisconnectNow();
@@ -81,24 +121,33 @@ void HostIOManager::LoadPreferences()
     }
     mStreamer.SetDeviceSetup(mPreferredOutput, mPreferredRate, mPreferredSize);
 
-    juce::StringArray enabled;
+    mEnabledMidiNames.clear();
     if (mPreferences != nullptr) {
         const juce::StringPairArray& all = mPreferences->getAllProperties();
         for (const juce::String& key : all.getAllKeys())
             if (key.upToFirstOccurrenceOf("_", false, false) == kPrefMidiDevicePrefix && all[key].isNotEmpty())
-                enabled.add(all[key]);
+                mEnabledMidiNames.add(all[key]);
     }
-    for (const auto& device : juce::MidiInput::getAvailableDevices()) {
-        const bool on = enabled.contains(device.name);
-        mAudioDeviceManager.setMidiInputDeviceEnabled(device.identifier, on);
-        if (on) {
-            mAudioDeviceManager.addMidiInputDeviceCallback(device.identifier, &mStreamer);
-            log->Debug(kCat, "HOST MIDI device ENABLE:  ", device.name.toStdString());
-        } else {
-            log->Debug(kCat, "HOST MIDI device DISABLE:  ", device.name.toStdString());
-        }
+    mKnownMidi.clear();
+    for (const auto& device : AvailableMidiInputs()) {
+        mKnownMidi.add(device.identifier);
+        EnableMidiDevice(device.name, mEnabledMidiNames.contains(device.name));
     }
     log->Debug(kCat, ZEM_LOG_OUT);
+}
+
+void HostIOManager::SetMidiInputs(MidiInputLister lister, MidiInputOpener opener)
+{
+    mListMidi = std::move(lister);
+    mOpenMidiInput = std::move(opener);
+    mOpenMidi.clear();
+    mKnownMidi.clear();
+    WatchMidiInputs();
+}
+
+juce::Array<juce::MidiDeviceInfo> HostIOManager::AvailableMidiInputs() const
+{
+    return mListMidi ? mListMidi() : juce::Array<juce::MidiDeviceInfo>();
 }
 
 bool HostIOManager::StartDefault()
@@ -283,6 +332,7 @@ void HostIOManager::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     // Changes made here are handled where they are made; this catches the device's own (a JACK
     // server that changed its block size, a device that went away).
+    sendChangeMessage();
     if (mChanging)
         return;
     auto* device = mAudioDeviceManager.getCurrentAudioDevice();
@@ -302,15 +352,168 @@ void HostIOManager::changeListenerCallback(juce::ChangeBroadcaster*)
 
 bool HostIOManager::EnableMidiDevice(const juce::String& name, bool enable)
 {
-    const juce::String identifier = MidiIdentifierOf(name);
-    mAudioDeviceManager.setMidiInputDeviceEnabled(identifier, enable);
-    if (enable) {
-        mAudioDeviceManager.removeMidiInputDeviceCallback(identifier, &mStreamer);
-        mAudioDeviceManager.addMidiInputDeviceCallback(identifier, &mStreamer);
-        CLog::GetInstance()->Debug(kCat, "HOST MIDI device ENABLE:  ", name.toStdString());
-    } else {
-        CLog::GetInstance()->Debug(kCat, "HOST MIDI device DISABLE:  ", name.toStdString());
+    for (const auto& device : AvailableMidiInputs()) {
+        if (device.name != name)
+            continue;
+        const bool open = mOpenMidiInput && mOpenMidiInput(device, enable);
+        if (open)
+            mOpenMidi.insert(device.identifier);
+        else
+            mOpenMidi.erase(device.identifier);
+        CLog::GetInstance()->Notice(kCat, "HOST MIDI device ", name.toStdString(), open ? " open" : " closed");
+        if (open != enable)
+            CLog::GetInstance()->Error(kCat, "HOST MIDI device ", name.toStdString(), " could not be ",
+                                       enable ? "opened" : "closed");
     }
+    mEnabledMidiNames.removeString(name);
+    if (enable)
+        mEnabledMidiNames.add(name);
+    return true;
+}
+
+void HostIOManager::WatchMidiInputs()
+{
+    const auto devices = AvailableMidiInputs();
+    juce::StringArray identifiers;
+    for (const auto& device : devices)
+        identifiers.add(device.identifier);
+    if (identifiers == mKnownMidi)
+        return;
+    for (const auto& device : devices) {
+        if (mKnownMidi.contains(device.identifier))
+            continue;
+        CLog::GetInstance()->Notice(kCat, "HOST MIDI input appeared: ", device.name.toStdString());
+        if (mEnabledMidiNames.contains(device.name))
+            EnableMidiDevice(device.name, true);
+    }
+    // An input that went away is open no more; it opens again if it comes back.
+    for (const juce::String& gone : mKnownMidi)
+        if (!identifiers.contains(gone))
+            mOpenMidi.erase(gone);
+    mKnownMidi = identifiers;
+    sendChangeMessage();
+}
+
+bool HostIOManager::IsPlaying()
+{
+    auto* device = mAudioDeviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen() && device->isPlaying();
+}
+
+juce::String HostIOManager::ChosenType()
+{
+    return mPreferredType.isNotEmpty() ? mPreferredType : mAudioDeviceManager.getCurrentAudioDeviceType();
+}
+
+juce::String HostIOManager::DescribeOutput()
+{
+    if (IsPlaying()) {
+        auto* device = mAudioDeviceManager.getCurrentAudioDevice();
+        return "Plays through " + mAudioDeviceManager.getCurrentAudioDeviceType() + ": " + device->getName() + ", "
+               + juce::String(static_cast<int>(device->getCurrentSampleRate())) + " Hz";
+    }
+    return ChosenType().isNotEmpty() ? "Plays through nothing (waiting for " + ChosenType() + ")"
+                                     : juce::String("Plays through nothing");
+}
+
+juce::String HostIOManager::NoDeviceAdvice()
+{
+    if (IsPlaying())
+        return {};
+    if (ChosenType() == kJackType)
+        return "No sound: no JACK server is running. Start JACK (for example with QjackCtl or "
+               "\"jackd -d alsa\"), or choose ALSA and connect a sound card. The program connects as "
+               "soon as a device appears.";
+    return "No sound: no audio device could be opened. Connect a sound card, or start JACK and choose "
+           "it here. The program connects as soon as a device appears.";
+}
+
+void HostIOManager::timerCallback() { WatchDevices(); }
+
+void HostIOManager::handleAsyncUpdate()
+{
+    if (!mChanging && !IsPlaying() && mJackFound.exchange(false))
+        TryOpenChosenDevice();
+    sendChangeMessage();
+}
+
+void HostIOManager::WatchDevices()
+{
+    WatchMidiInputs();
+    if (mChanging || IsPlaying())
+        return;
+    if (ChosenType() == kJackType) {
+        // Opening a client of a server that hangs can take the server's whole timeout: ask on a
+        // thread; the open follows on this thread when the server answered.
+        if (mJackFound.exchange(false))
+            TryOpenChosenDevice();
+        else
+            StartJackProbe();
+        return;
+    }
+    TryOpenChosenDevice();
+}
+
+void HostIOManager::StartJackProbe()
+{
+    if (mProbeRunning.load())
+        return;
+    JoinJackProbe();
+    mProbeRunning.store(true);
+    mJackProbe = std::thread([this] {
+        bool found = false;
+        try {
+            found = JackServerRuns();
+        } catch (...) {
+        }
+        mJackFound.store(found);
+        mProbeRunning.store(false);
+        if (found)
+            triggerAsyncUpdate();
+    });
+}
+
+void HostIOManager::JoinJackProbe()
+{
+    if (mJackProbe.joinable())
+        mJackProbe.join();
+}
+
+bool HostIOManager::TryOpenChosenDevice()
+{
+    const juce::String type = ChosenType();
+    if (type.isEmpty())
+        return false;
+    mChanging = true;
+    if (mStreamer.IsConnected())
+        Disconnect();
+    mAudioDeviceManager.closeAudioDevice();
+    if (mAudioDeviceManager.getCurrentAudioDeviceType() != type)
+        mAudioDeviceManager.setCurrentAudioDeviceType(type, true);
+    juce::AudioIODeviceType* typeObject = mAudioDeviceManager.getCurrentDeviceTypeObject();
+    juce::String error = "no device type " + type;
+    if (typeObject != nullptr && typeObject->getTypeName() == type) {
+        typeObject->scanForDevices();
+        const juce::StringArray names = typeObject->getDeviceNames(false);
+        error = "no " + type + " device";
+        if (!names.isEmpty()) {
+            auto setup = mAudioDeviceManager.getAudioDeviceSetup();
+            setup.outputDeviceName = names.contains(mPreferredOutput) ? mPreferredOutput : names[0];
+            setup.inputDeviceName = {};
+            setup.sampleRate = mPreferredRate;
+            setup.bufferSize = mPreferredSize;
+            setup.useDefaultOutputChannels = true;
+            error = ApplySetup(setup);
+        }
+    }
+    mChanging = false;
+    if (error.isNotEmpty() || !IsPlaying()) {
+        CLog::GetInstance()->Debug(kCat, "HOST still nothing to play through: ", error.toStdString());
+        return false;
+    }
+    CLog::GetInstance()->Notice(kCat, "HOST ", DescribeOutput().toStdString());
+    Reconnect();
+    sendChangeMessage();
     return true;
 }
 
@@ -343,13 +546,7 @@ bool HostIOManager::HasControlPanel()
 
 bool HostIOManager::IsDeviceOpen() { return mAudioDeviceManager.getCurrentAudioDevice() != nullptr; }
 
-bool HostIOManager::IsAnyMidiInputEnabled()
-{
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        if (mAudioDeviceManager.isMidiInputDeviceEnabled(device.identifier))
-            return true;
-    return false;
-}
+bool HostIOManager::IsAnyMidiInputEnabled() { return !mOpenMidi.empty(); }
 
 void HostIOManager::PlayTestSound() { mAudioDeviceManager.playTestSound(); }
 

@@ -2,13 +2,21 @@
 // The audio and MIDI devices of the standalone program: JUCE's device manager, the streamer that
 // drives the hosted plug-in, and the device part of the preferences. Every operation runs on the
 // message thread; each device change disconnects the plug-in, changes the device and connects it
-// again with the device's actual rate and block size.
+// again with the device's actual rate and block size. While nothing plays, the chosen device
+// type is looked at again every few seconds (a JACK server is probed on a thread of its own, so
+// a server that hangs never holds up the window) and the plug-in connects when a device opens.
+// MIDI inputs that appear later are offered, and opened when the preferences enable them.
+// Listeners hear of every change of what plays or which MIDI inputs exist.
 #include "standalonevst3/src/HostStreamer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace Tessoly::Standalone {
@@ -22,10 +30,20 @@ extern const char* const kPrefSampleRate;       // "AudioDeviceOutputSampleRate"
 extern const char* const kPrefBufferSize;       // "AudioDeviceOutputBufferSize"
 extern const char* const kPrefMidiDevicePrefix; // "MidiDevice"
 
-class HostIOManager : private juce::ChangeListener {
+class HostIOManager : public juce::ChangeBroadcaster,
+                      private juce::ChangeListener,
+                      private juce::Timer,
+                      private juce::AsyncUpdater {
 public:
     static constexpr int kDefaultSampleRate = 44100;
     static constexpr int kDefaultBufferSize = 32768;
+    // How often the chosen device type (while nothing plays) and the MIDI inputs are looked at.
+    static constexpr int kWatchIntervalMs = 2000;
+
+    // Which MIDI inputs exist, and opening or closing one (true when it is open afterwards).
+    // JUCE's by default; tests give their own.
+    using MidiInputLister = std::function<juce::Array<juce::MidiDeviceInfo>()>;
+    using MidiInputOpener = std::function<bool(const juce::MidiDeviceInfo&, bool open)>;
 
     // Registers the streamer and reads the preferences; opens no device. `extraTypes` (may be
     // empty) are device types added before JUCE's own, for tests without sound hardware.
@@ -44,6 +62,20 @@ public:
     int SetNewSampleRate(int rate);
     int SetNewBufferSize(int size);
     bool EnableMidiDevice(const juce::String& name, bool enable);
+    void SetMidiInputs(MidiInputLister lister, MidiInputOpener opener);
+    juce::Array<juce::MidiDeviceInfo> AvailableMidiInputs() const;
+    bool IsMidiInputEnabled(const juce::String& identifier) const { return mOpenMidi.count(identifier) > 0; }
+
+    // True while a device is open and calls back.
+    bool IsPlaying();
+    // One line for the window: what the program plays through, or that it plays through nothing.
+    juce::String DescribeOutput();
+    // What is missing and what to do while nothing plays; empty while a device plays.
+    juce::String NoDeviceAdvice();
+    // The device type to look for: the one in the preferences, else the current one.
+    juce::String ChosenType();
+    // One look at the devices: the watch timer's work (tests call it directly).
+    void WatchDevices();
 
     void PrintCurrentDeviceSetup();
     bool ShowCurrentDeviceControlPanel();
@@ -65,6 +97,12 @@ public:
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void WatchMidiInputs();
+    bool TryOpenChosenDevice();
+    void StartJackProbe();
+    void JoinJackProbe();
     // The streamer's setup copy := the open device's actual rate and block size.
     void TakeDeviceSetup();
     // DISCONNECT, change, RECONNECT, all executed before returning.
@@ -80,6 +118,16 @@ private:
     int mPreferredRate = kDefaultSampleRate;
     int mPreferredSize = kDefaultBufferSize;
     bool mChanging = false;
+
+    MidiInputLister mListMidi;
+    MidiInputOpener mOpenMidiInput;
+    juce::StringArray mEnabledMidiNames;
+    juce::StringArray mKnownMidi;
+    std::set<juce::String> mOpenMidi;
+
+    std::thread mJackProbe;
+    std::atomic<bool> mProbeRunning{false};
+    std::atomic<bool> mJackFound{false};
 };
 
 } // namespace Tessoly::Standalone

@@ -4,7 +4,12 @@
 #include "basictools/PathTools.h"
 #include "platform/vst3/host/ModuleLoader.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +32,22 @@ std::string GetStateFolder()
     if (error)
         CLog::GetInstance()->Error("init", "Cannot create the state folder ", folder, ": ", error.message());
     return folder;
+}
+
+int LockStateFolder(const std::string& folder)
+{
+    const std::string path = folder + "instance.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        CLog::GetInstance()->Error("init", "Cannot open the lock ", path, ": ", std::strerror(errno));
+        return kStateFolderUnlockable;
+    }
+    // The kernel lets the lock go with the process, however it ends.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    return error == EWOULDBLOCK ? kStateFolderTaken : kStateFolderUnlockable;
 }
 
 std::vector<std::string> GetModuleSearchFolders()

@@ -16,6 +16,15 @@ extern const char* const kControllerStateName; // "lastpresetc.pref"
 // "<data folder>/Zem V/tmp/", created when missing; empty when no data folder is known.
 std::string GetStateFolder();
 
+// Result of LockStateFolder when another copy of the program holds the folder.
+constexpr int kStateFolderTaken = -1;
+// Result of LockStateFolder when no lock can be made there (a read-only folder).
+constexpr int kStateFolderUnlockable = -2;
+
+// Takes the state folder for this process: a descriptor held until the process ends (or is
+// closed), kStateFolderTaken when another copy holds it, kStateFolderUnlockable otherwise.
+int LockStateFolder(const std::string& folder);
+
 // The bundle folders that count as installed, in search order: the user's ~/.vst3, the program's
 // own prefix (<bin>/../lib/vst3), the folder chosen at build time, then /usr/local/lib/vst3 and
 // /usr/lib/vst3.

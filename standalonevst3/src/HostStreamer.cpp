@@ -197,6 +197,12 @@ void HostStreamer::audioDeviceAboutToStart(juce::AudioIODevice* device)
         mDeviceRate.store(device->getCurrentSampleRate(), std::memory_order_relaxed);
 }
 
+void HostStreamer::audioDeviceStopped()
+{
+    if (juce::AsyncUpdater* notice = mStoppedNotice.load())
+        notice->triggerAsyncUpdate();
+}
+
 void HostStreamer::audioDeviceIOCallbackWithContext(const float* const*, int, float* const* outputChannelData,
                                                     int numOutputChannels, int numSamples,
                                                     const juce::AudioIODeviceCallbackContext&)

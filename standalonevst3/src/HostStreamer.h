@@ -60,7 +60,9 @@ public:
                                           float* const* outputChannelData, int numOutputChannels, int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override;
+    // Triggered (from the thread that stopped the device) each time the device stops; null for none.
+    void SetStoppedNotice(juce::AsyncUpdater* notice) { mStoppedNotice.store(notice); }
 
     // MIDI input thread (or any thread): queues the message for the next block.
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -92,6 +94,7 @@ private:
     int mCommandWrite = 0;
     int mCommandRead = 0;
 
+    std::atomic<juce::AsyncUpdater*> mStoppedNotice{nullptr};
     Vst3Plugin* mPluginToConnect = nullptr;
     Vst3Plugin* mPlugin = nullptr;
     Vst3Plugin* mLastDisconnected = nullptr;

@@ -11,6 +11,9 @@ namespace {
 const char* const kPrefKnobsMode = "KnobsMode";
 const char* const kSettingsTitle = "Audio MIDI Settings";
 const char* const kKnobModeNames[] = {"Circular", "RelativeCircular", "Linear"};
+const char* const kNotSavingText = "Not saving: another copy runs";
+// Room the menu names keep at the left of the status line.
+constexpr int kMenuNamesWidth = 110;
 } // namespace
 
 void HostWindow::SubWindowComponent::AttachToParentWindow(void* parent)
@@ -39,16 +42,26 @@ HostWindow::HostWindow(const juce::String& title, juce::PropertiesFile* preferen
     setApplicationCommandManagerToWatch(&mCommandManager);
 
     setMenuBar(this, MenuBarHeight());
+    mStatus.setJustificationType(juce::Justification::centredRight);
+    mStatus.setInterceptsMouseClicks(false, false);
+    mStatus.setColour(juce::Label::textColourId, juce::Colours::black);
+    // Above the menu bar, which fills the whole width.
+    juce::Component::addAndMakeVisible(mStatus);
     setSize(kDefaultEditorWidth, kDefaultEditorHeight + MenuBarHeight() + getTitleBarHeight());
     mContent.setSize(kDefaultEditorWidth, kDefaultEditorHeight);
-    if (auto* peer = getPeer())
+    if (auto* peer = getPeer()) {
         mContent.AttachToParentWindow(peer->getNativeHandle());
+        mKeys.Grab(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(peer->getNativeHandle())), mCommandManager);
+    }
     resized();
 }
 
 HostWindow::~HostWindow()
 {
     CLog::GetInstance()->Debug("exit", ZEM_LOG_IN);
+    mKeys.Release();
+    if (mIOManager != nullptr)
+        mIOManager->removeChangeListener(this);
     // The editor leaves its parent window before that window goes.
     if (mPlugin != nullptr)
         mPlugin->DetachView();
@@ -66,7 +79,12 @@ int HostWindow::MenuBarHeight() { return getLookAndFeel().getDefaultMenuBarHeigh
 
 void HostWindow::SetIOManager(HostIOManager* manager)
 {
+    if (mIOManager != nullptr)
+        mIOManager->removeChangeListener(this);
     mIOManager = manager;
+    if (mIOManager != nullptr)
+        mIOManager->addChangeListener(this);
+    UpdateStatus();
     if (mIOManager != nullptr && !mIOManager->IsDeviceOpen())
         ShowAudioMidiSettings();
 }
@@ -90,6 +108,25 @@ void HostWindow::ShowAudioMidiSettings()
     options.resizable = false;
     // Modal for input, without a nested message loop: start-up and the quit paths go on.
     mSettingsDialog = options.launchAsync();
+}
+
+void HostWindow::SetNotSaving()
+{
+    mNotSaving = true;
+    UpdateStatus();
+}
+
+void HostWindow::UpdateStatus()
+{
+    juce::String text = mIOManager != nullptr ? mIOManager->DescribeOutput() : juce::String();
+    if (mNotSaving)
+        text = text.isEmpty() ? juce::String(kNotSavingText) : text + "  |  " + kNotSavingText;
+    if (text == mStatus.getText())
+        return;
+    mStatus.setText(text, juce::dontSendNotification);
+    mStatus.setColour(juce::Label::textColourId, mIOManager != nullptr && !mIOManager->IsPlaying()
+                                                     ? juce::Colour(0xffb00000)
+                                                     : juce::Colours::black);
 }
 
 unsigned long HostWindow::GetSubWindowHandle()
@@ -120,6 +157,9 @@ void HostWindow::resized()
     juce::DocumentWindow::resized();
     const int top = MenuBarHeight() + getTitleBarHeight();
     mContent.setBounds(0, top, getWidth(), juce::jmax(0, getHeight() - top));
+    mStatus.setBounds(kMenuNamesWidth, getTitleBarHeight(), juce::jmax(0, getWidth() - kMenuNamesWidth - 4),
+                      MenuBarHeight());
+    mStatus.toFront(false);
 }
 
 void HostWindow::closeButtonPressed()

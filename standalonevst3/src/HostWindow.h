@@ -1,8 +1,11 @@
 #pragma once
 // The standalone program's only window: a JUCE document window with a native title bar, the
 // menus "Setup" and "About", and below them a native child window that receives the plug-in's
-// editor. It opens the "Audio MIDI Settings" dialog and forwards About and the knob modes.
+// editor. It opens the "Audio MIDI Settings" dialog and forwards About and the knob modes. At the
+// right of the menu bar it says what the program plays through (or that it plays through nothing)
+// and when this copy saves nothing. Its command keys work wherever the focus is in the window.
 #include "standalonevst3/src/Vst3Plugin.h"
+#include "standalonevst3/src/WindowKeys.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +18,8 @@ class HostIOManager;
 class HostWindow : public juce::DocumentWindow,
                    public juce::MenuBarModel,
                    public juce::ApplicationCommandTarget,
-                   public PluginWindowSite {
+                   public PluginWindowSite,
+                   private juce::ChangeListener {
 public:
     enum CommandId { kCmdPreferences = 1, kCmdAbout = 2, kCmdCircular = 3, kCmdLinear = 4 };
     enum MenuItemId { kItemSettings = 1, kItemAbout = 2 };
@@ -31,6 +35,11 @@ public:
     void SetIOManager(HostIOManager* manager);
     void ShowAudioMidiSettings();
     juce::Component* GetSettingsDialog() const { return mSettingsDialog.getComponent(); }
+    // Says in the window that this copy saves nothing (another copy owns the files).
+    void SetNotSaving();
+    // The line at the right of the menu bar.
+    juce::String GetStatusText() const { return mStatus.getText(); }
+    const WindowKeys& GetWindowKeys() const { return mKeys; }
     void SetKnobsMode(int mode);
     int GetKnobsMode() const;
     // Called by the close button instead of asking the application to quit (tests).
@@ -67,6 +76,8 @@ private:
     };
 
     int MenuBarHeight();
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { UpdateStatus(); }
+    void UpdateStatus();
 
     Vst3Plugin* mPlugin = nullptr;
     HostIOManager* mIOManager = nullptr;
@@ -75,6 +86,9 @@ private:
     juce::ApplicationCommandManager mCommandManager;
     juce::Component::SafePointer<juce::DialogWindow> mSettingsDialog;
     std::function<void()> mCloseAction;
+    juce::Label mStatus;
+    bool mNotSaving = false;
+    WindowKeys mKeys;
 };
 
 } // namespace Tessoly::Standalone

@@ -7,6 +7,8 @@
 #include "basictools/Resources.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +26,17 @@ extern "C" void OnQuitSignal(int)
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
     }
+}
+// Signals that end the program through its normal quit: the states are saved first. SIGHUP
+// comes with a closed terminal or a logout.
+const int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void PrintError(const std::string& text) { std::fprintf(stderr, "Zem V: %s\n", text.c_str()); }
+
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0' && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 } // namespace
 
@@ -56,15 +69,41 @@ void StandaloneVST3Application::initialise(const juce::String& commandLine)
         CLog::GetInstance()->Notice("description", buildSystemReport().toStdString());
         InstallSignalHandlers();
         mHost = std::make_unique<Vst3Host>();
-        if (mHost->commandLineRun(commandLine.toStdString()) != 0) {
-            setApplicationReturnValue(1);
-            quit();
+        const int status = mHost->commandLineRun(commandLine.toStdString());
+        if (status != Vst3Host::kExitOk) {
+            FailStart(status, mHost->GetStartError());
+            return;
         }
+        if (!mHost->IsSaving())
+            PrintError("another copy of the program is running with the same data folder: this copy "
+                       "saves neither its sound nor its settings");
     } catch (const std::exception& e) {
         CLog::GetInstance()->Error("init", "HOST start-up failed: ", e.what());
-        setApplicationReturnValue(1);
-        quit();
+        FailStart(Vst3Host::kExitStartFailed, std::string("start-up failed: ") + e.what());
     }
+}
+
+void StandaloneVST3Application::FailStart(int status, const std::string& reason)
+{
+    setApplicationReturnValue(status);
+    PrintError(reason);
+    // A command line that is not understood is said on the terminal only.
+    if (status == Vst3Host::kExitUsage || !HasDisplay()) {
+        quit();
+        return;
+    }
+    // A run with a deadline (scripts, tests) does not wait for anyone to read the box.
+    if (const int deadline = mHost != nullptr ? mHost->GetDeadline() : 0; deadline > 0)
+        juce::Timer::callAfterDelay(deadline * 1000, [] {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->quit();
+        });
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Zem V cannot start",
+                                           juce::String(reason), "Quit", nullptr,
+                                           juce::ModalCallbackFunction::create([](int) {
+                                               if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                   app->quit();
+                                           }));
 }
 
 void StandaloneVST3Application::shutdown()
@@ -96,16 +135,16 @@ void StandaloneVST3Application::InstallSignalHandlers()
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int sig : kQuitSignals)
+        ::sigaction(sig, &action, nullptr);
 }
 
 void StandaloneVST3Application::RemoveSignalHandlers()
 {
     if (mSignalPipe[0] < 0)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
+    for (const int sig : kQuitSignals)
+        ::signal(sig, SIG_DFL);
     gSignalWriteFd = -1;
     juce::LinuxEventLoop::unregisterFdCallback(mSignalPipe[0]);
     ::close(mSignalPipe[0]);

@@ -1,10 +1,12 @@
 #pragma once
 // The JUCE application object of the program "Zem V": reads the log configuration, logs the
-// system report, runs the host from the command line and tears it down at shut-down. SIGINT and
-// SIGTERM quit through the same path as the window's close button.
+// system report, runs the host from the command line and tears it down at shut-down. SIGINT,
+// SIGTERM and SIGHUP quit through the same path as the window's close button. A start that fails
+// says why on stderr (and, with a display, in a message box) and ends with a non-zero status.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <string>
 
 namespace Tessoly::Standalone {
 
@@ -24,6 +26,8 @@ public:
 
 private:
     void InstallSignalHandlers();
+    // Ends the program with `status` after saying why.
+    void FailStart(int status, const std::string& reason);
     void RemoveSignalHandlers();
 
     std::unique_ptr<Vst3Host> mHost;

@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace Steinberg;
 
@@ -65,11 +66,14 @@ void InstallLookAndFeel()
     if (Resources::GetInstance()->FindFile(std::string(kProductName) + kLayoutSuffix, path)) {
         log->Notice("gui", "[XML] Standalone : Parse file ", path);
         try {
-            XmlDocumentHandle document;
+            XmlDocumentHandle document = std::make_unique<XmlDocument>();
             std::string buffer;
             XmlNode* root = ReadXmlFileRoot(path, document, buffer);
             TESSOLY_CHECK_REQUIRED_NODE(root, "rootnode");
-            TLookAndFeel::GetInstance()->InitFromXML(root->first_node("lookandfeel"));
+            XmlNode* look = root->first_node("lookandfeel");
+            TESSOLY_CHECK_REQUIRED_NODE(look, "lookandfeel");
+            TLookAndFeel::GetInstance()->InitFromXML(look);
+            log->Notice("gui", "[XML] Standalone : look loaded from ", path);
         } catch (const std::exception& e) {
             log->Error("gui", "[XML] Error on parse file ", path, " ", e.what());
         }
@@ -79,28 +83,54 @@ void InstallLookAndFeel()
 
 Vst3Host::Vst3Host() = default;
 
-Vst3Host::~Vst3Host() { quit(); }
+Vst3Host::~Vst3Host()
+{
+    quit();
+    if (mStateLock >= 0)
+        ::close(mStateLock);
+}
 
 int Vst3Host::commandLineRun(const std::string& commandLine)
 {
     CLog* log = CLog::GetInstance();
     log->Error("description", "Standalone 64 bits");
     const CommandLineOptions options = ParseCommandLine(commandLine);
+    if (!options.error.empty()) {
+        mStartError = options.error;
+        log->Error("init", "HOST ", options.error);
+        return kExitUsage;
+    }
     mDeadline = options.deadlineSeconds;
     mValgrindTest = options.valgrindTest;
     // Code is taken from the install locations or from the path the user gave, never from the
     // working folder.
+    if (options.pluginPathGiven && options.pluginPath.empty()) {
+        mStartError = "--plugin-path was given no path";
+        log->Error("init", "HOST ", mStartError);
+        return kExitStartFailed;
+    }
     mPluginPath = options.pluginPathGiven ? options.pluginPath : FindInstalledModule();
-    if (mPluginPath.empty())
-        log->Error("init", "Failed to find ", kModuleFileName);
-    return run(mPluginPath);
+    if (mPluginPath.empty()) {
+        std::string searched;
+        for (const std::string& folder : GetModuleSearchFolders())
+            searched += "\n  " + folder + "/" + kModuleFileName;
+        mStartError = std::string("cannot find the plug-in module ") + kModuleFileName + "; looked for:" + searched;
+        log->Error("init", "HOST ", mStartError);
+        return kExitStartFailed;
+    }
+    if (run(mPluginPath) != 0) {
+        if (mStartError.empty())
+            mStartError = "cannot start the plug-in of " + mPluginPath;
+        return kExitStartFailed;
+    }
+    return kExitOk;
 }
 
-int Vst3Host::run(const std::string& pluginPath)
+// The preferences file of the state folder; a second copy of the program reads it into memory
+// and never writes it.
+void Vst3Host::OpenPreferences(const std::string& folder)
 {
     CLog* log = CLog::GetInstance();
-    log->Error("init", ZEM_LOG_IN);
-    const std::string folder = GetStateFolder();
     juce::PropertiesFile::Options options;
     // JUCE's reader blocks on a FIFO and recurses per level: a file it cannot take safely is left
     // as it is, and the preferences of this run are not kept.
@@ -109,7 +139,28 @@ int Vst3Host::run(const std::string& pluginPath)
     const bool usable = IsXmlFileWithinLimits(preferencesPath, refusal);
     if (!usable)
         log->Error("init", "preferences file refused, not read nor written: ", refusal);
-    mPreferences = std::make_unique<juce::PropertiesFile>(usable ? juce::File(preferencesPath) : juce::File(), options);
+    const juce::File file = usable ? juce::File(preferencesPath) : juce::File();
+    if (mSaving || !usable) {
+        mPreferences = std::make_unique<juce::PropertiesFile>(file, options);
+        return;
+    }
+    juce::PropertiesFile onDisk(file, options);
+    mPreferences = std::make_unique<juce::PropertiesFile>(juce::File(), options);
+    mPreferences->addAllPropertiesFrom(onDisk);
+}
+
+int Vst3Host::run(const std::string& pluginPath)
+{
+    CLog* log = CLog::GetInstance();
+    log->Error("init", ZEM_LOG_IN);
+    const std::string folder = GetStateFolder();
+    if (mStateLock < 0 && !folder.empty()) {
+        mStateLock = LockStateFolder(folder);
+        mSaving = mStateLock != kStateFolderTaken;
+        if (!mSaving)
+            log->Error("init", "HOST another copy of the program uses ", folder, ": this copy saves nothing");
+    }
+    OpenPreferences(folder);
     if (startup(pluginPath) != 0) {
         log->Error("init", "HOST returning -1...");
         return -1;
@@ -119,6 +170,8 @@ int Vst3Host::run(const std::string& pluginPath)
         mLookInstalled = true;
         log->Debug("init", "HOST Create HostWindow");
         mWindow = std::make_unique<HostWindow>(kProductName, mPreferences.get());
+        if (!mSaving)
+            mWindow->SetNotSaving();
         log->Debug("init", "HOST setting HostIOManager");
         mWindow->SetIOManager(mIOManager.get());
         log->Debug("init", "HOST Setting Plugin Window");
@@ -135,17 +188,20 @@ bool Vst3Host::LoadModule(const std::string& pluginPath)
 {
     CLog* log = CLog::GetInstance();
     std::string error;
-    if (pluginPath.empty() || !mModule.Load(pluginPath, error)) {
-        log->Notice("process", "Library not found - Path = ", pluginPath, " ", error);
-        log->Error("process", "ERROR : ", pluginPath);
+    if (pluginPath.empty()) {
+        mStartError = "--plugin-path was given no path";
+    } else if (!mModule.Load(pluginPath, error)) {
+        mStartError = "cannot load the plug-in module " + pluginPath + ": " + error;
+    } else {
+        mFactory = mModule.CreateFactory();
+        if (mFactory == nullptr)
+            mStartError = "the plug-in module " + pluginPath + " gives no factory";
+    }
+    if (mFactory == nullptr) {
+        log->Error("process", "HOST ", mStartError);
         return false;
     }
     log->Notice("process", "Loaded.");
-    mFactory = mModule.CreateFactory();
-    if (mFactory == nullptr) {
-        log->Error("process", "ERROR : ", pluginPath);
-        return false;
-    }
     log->Notice("process", "Factory Create Ptr found.");
     return true;
 }
@@ -162,16 +218,20 @@ int Vst3Host::startup(const std::string& pluginPath)
             continue;
         if (std::strncmp(info.category, kAudioModuleClass, PClassInfo::kCategorySize) == 0) {
             auto loader = std::make_unique<Vst3PluginLoader>(mFactory, info, static_cast<IHostApplication*>(this));
-            mPlugin = std::make_unique<Vst3Plugin>(std::move(loader), &mRunLoop, GetStateFolder());
+            mPlugin = std::make_unique<Vst3Plugin>(std::move(loader), &mRunLoop, GetStateFolder(), mSaving);
         }
     }
     if (mPlugin == nullptr) {
-        log->Error("init", "HOST no class of category ", kAudioModuleClass);
+        mStartError = "the plug-in module " + pluginPath + " holds no instrument (no class of category \""
+                      + kAudioModuleClass + "\")";
+        log->Error("init", "HOST ", mStartError);
         return 1;
     }
     mIOManager = std::make_unique<HostIOManager>(mPreferences.get(), mPlugin.get(), std::move(mExtraDeviceTypes));
-    if (!mPlugin->isValid())
+    if (!mPlugin->isValid()) {
+        mStartError = "the instrument of " + pluginPath + " could not be created (see the log)";
         return 1;
+    }
     if (mIOManager->StartDefault()) {
         log->Debug("init", "On essaye de connecter le processor audio au device audio");
         if (mIOManager->ConnectPlugin())

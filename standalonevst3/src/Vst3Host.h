@@ -26,14 +26,20 @@ class Vst3Plugin;
 class Vst3Host : public juce::MultiTimer, public Steinberg::Vst::IHostApplication {
 public:
     static constexpr int kQuitTimer = 0;
+    // The program's exit status for each way start-up ends.
+    static constexpr int kExitOk = 0;
+    static constexpr int kExitStartFailed = 1;
+    static constexpr int kExitUsage = 2;
 
     Vst3Host();
     ~Vst3Host() override;
     Vst3Host(const Vst3Host&) = delete;
     Vst3Host& operator=(const Vst3Host&) = delete;
 
-    // 0 when start-up succeeded, -1 when it failed.
+    // kExitOk when start-up succeeded; kExitUsage for a command line that is not understood,
+    // kExitStartFailed when the program cannot start. GetStartError then says why.
     int commandLineRun(const std::string& commandLine);
+    // 0 when start-up succeeded, -1 when it failed.
     int run(const std::string& pluginPath);
     // 0 on success; non-zero when no usable plug-in could be created.
     int startup(const std::string& pluginPath);
@@ -52,6 +58,10 @@ public:
     int GetDeadline() const { return mDeadline; }
     bool IsValgrindTest() const { return mValgrindTest; }
     const std::string& GetPluginPath() const { return mPluginPath; }
+    // Why start-up failed, with the paths searched; empty when it did not.
+    const std::string& GetStartError() const { return mStartError; }
+    // False when another copy of the program holds the state folder: this one saves nothing.
+    bool IsSaving() const { return mSaving; }
     Vst3Plugin* GetPlugin() const { return mPlugin.get(); }
     HostIOManager* GetIOManager() const { return mIOManager.get(); }
     HostWindow* GetWindow() const { return mWindow.get(); }
@@ -66,6 +76,7 @@ public:
 
 private:
     bool LoadModule(const std::string& pluginPath);
+    void OpenPreferences(const std::string& folder);
 
     std::atomic<Steinberg::int32> mRefCount{1};
     std::unique_ptr<juce::PropertiesFile> mPreferences;
@@ -73,6 +84,9 @@ private:
     Vst3::Host::ModuleLoader mModule;
     Steinberg::IPluginFactory* mFactory = nullptr;
     std::string mPluginPath;
+    std::string mStartError;
+    int mStateLock = -1;
+    bool mSaving = true;
     int mDeadline = 0;
     bool mValgrindTest = false;
     bool mWithWindow = true;

@@ -1,18 +1,19 @@
 #include "standalonevst3/src/Vst3Plugin.h"
 
 #include "standalonevst3/src/HostPaths.h"
+#include "standalonevst3/src/StateAutosaver.h"
 #include "standalonevst3/src/StateFiles.h"
 #include "standalonevst3/src/Vst3ConnectionPointProxy.h"
 #include "standalonevst3/src/Vst3PluginLoader.h"
 
 #include "basictools/CLog.h"
-#include "basictools/RegularFile.h"
 #include "platform/vst3/host/BoundedMemoryStream.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 
 using namespace Steinberg;
 using Tessoly::Vst3::Host::BoundedMemoryStream;
@@ -31,6 +32,7 @@ public:
     {
         try {
             mOwner.processParameterMessages();
+            mOwner.CheckAutosave();
         } catch (const std::exception& e) {
             CLog::GetInstance()->Error("message", "HOST exception in the message pump: ", e.what());
         } catch (...) {
@@ -42,9 +44,11 @@ private:
     Vst3Plugin& mOwner;
 };
 
-Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader, Linux::IRunLoop* runLoop, std::string stateFolder)
+Vst3Plugin::Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader, Linux::IRunLoop* runLoop, std::string stateFolder,
+                       bool saving)
     : mLoader(std::move(loader)), mRunLoop(runLoop), mStateFolder(std::move(stateFolder)),
-      mStateBuffer(static_cast<size_t>(kStateBufferSize))
+      mStateBuffer(static_cast<size_t>(kStateBufferSize)), mSaving(saving && !mStateFolder.empty()),
+      mLastSaved(std::make_unique<StatePair>())
 {
     for (auto& m : mMidiMapping)
         m.store(Vst::kNoParamId, std::memory_order_relaxed);
@@ -79,8 +83,10 @@ Vst3Plugin::~Vst3Plugin()
     CLog* log = CLog::GetInstance();
     log->Debug("exit", ZEM_LOG_IN);
     mPump.reset();
+    // A background save still running ends before the last one is written here.
+    mAutosaver.reset();
     DetachView();
-    if (isValid()) {
+    if (isValid() && mSaving) {
         // What the pump had not delivered yet still reaches its side before the save.
         processParameterMessages();
         log->Notice("exit", "ControllerStateFile = ", ControllerStatePath());
@@ -170,50 +176,112 @@ bool Vst3Plugin::initController(const std::function<void()>& beforeRestore)
     return result;
 }
 
+bool Vst3Plugin::ApplyComponentState(int64 size)
+{
+    BoundedMemoryStream stream(mStateBuffer.data(), kStateBufferSize, size);
+    const bool processor = mProcessor->setState(&stream) == kResultOk;
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    const bool controller = mController->setComponentState(&stream) == kResultOk;
+    ZEM_ASSERT_LOG_ONLY(processor && controller, "init");
+    if (processor && controller)
+        mLastSaved->component.assign(mStateBuffer.begin(), mStateBuffer.begin() + size);
+    return processor && controller;
+}
+
+bool Vst3Plugin::ApplyControllerState(int64 size)
+{
+    BoundedMemoryStream stream(mStateBuffer.data(), kStateBufferSize, size);
+    const bool applied = mController->setState(&stream) == kResultOk;
+    ZEM_ASSERT_LOG_ONLY(applied, "init");
+    if (applied)
+        mLastSaved->controller.assign(mStateBuffer.begin(), mStateBuffer.begin() + size);
+    return applied;
+}
+
+// The pair of one save: the current files, or the old ones a commit cut short left behind. A
+// file whose header is not ours is never applied; it is moved aside (when this copy saves) so
+// that the next save does not destroy it, and the plug-in keeps what it has.
 void Vst3Plugin::RestoreStates()
 {
     CLog* log = CLog::GetInstance();
-    const std::string controllerPath = ControllerStatePath();
-    const std::string componentPath = ComponentStatePath();
-    bool missing = false;
-    for (const std::string& path : {controllerPath, componentPath}) {
-        if (!IsReadableRegularFile(path)) {
-            log->Error("exit", "Failed to find ", path);
-            missing = true;
+    const std::string paths[2] = {ComponentStatePath(), ControllerStatePath()};
+    const StateKind kinds[2] = {StateKind::kComponent, StateKind::kController};
+    auto readPair = [&](const char* suffix, StateRead* results, uint64_t* tags) {
+        int64_t size = 0;
+        for (int i = 0; i < 2; ++i)
+            results[i] = ReadStateFile(paths[i] + suffix, kinds[i], mStateBuffer.data(), kStateBufferSize, size, tags[i]);
+    };
+    StateRead results[2];
+    uint64_t tags[2];
+    readPair("", results, tags);
+    const char* suffix = "";
+    const bool wholePair = results[0] == StateRead::kRead && results[1] == StateRead::kRead && tags[0] == tags[1];
+    if (!wholePair) {
+        StateRead backup[2];
+        uint64_t backupTags[2];
+        readPair(kStateBackupSuffix, backup, backupTags);
+        if (backup[0] == StateRead::kRead && backup[1] == StateRead::kRead && backupTags[0] == backupTags[1]) {
+            log->Warning("init", "HOST the last save was cut short: the pair before it is restored");
+            suffix = kStateBackupSuffix;
+            results[0] = results[1] = StateRead::kRead;
+        } else if (results[0] == StateRead::kRead && results[1] == StateRead::kRead) {
+            log->Warning("init", "HOST the two state files come from different saves");
         }
     }
-    if (missing) {
-        log->Notice("exit", "No states files recorded");
-        return;
+    for (int i = 0; i < 2 && *suffix == '\0'; ++i) {
+        if (results[i] == StateRead::kMissing)
+            log->Notice("init", "No state file ", paths[i]);
+        if (results[i] == StateRead::kForeign && mSaving) {
+            const std::string aside = paths[i] + ".refused";
+            if (std::rename(paths[i].c_str(), aside.c_str()) == 0)
+                log->Error("init", "HOST the refused state file is kept as ", aside);
+        }
     }
+    // Read again into the one buffer, each right before it is applied.
     int64_t size = 0;
-    if (ReadStateFile(componentPath, mStateBuffer.data(), kStateBufferSize, size)) {
-        BoundedMemoryStream stream(mStateBuffer.data(), kStateBufferSize, size);
-        ZEM_ASSERT_LOG_ONLY(mProcessor->setState(&stream) == kResultOk, "init");
-        stream.seek(0, IBStream::kIBSeekSet, nullptr);
-        ZEM_ASSERT_LOG_ONLY(mController->setComponentState(&stream) == kResultOk, "init");
+    uint64_t tag = 0;
+    if (results[0] == StateRead::kRead
+        && ReadStateFile(paths[0] + suffix, kinds[0], mStateBuffer.data(), kStateBufferSize, size, tag) == StateRead::kRead)
+        ApplyComponentState(size);
+    if (results[1] == StateRead::kRead
+        && ReadStateFile(paths[1] + suffix, kinds[1], mStateBuffer.data(), kStateBufferSize, size, tag) == StateRead::kRead)
+        ApplyControllerState(size);
+}
+
+bool Vst3Plugin::TakeStates(StatePair& pair)
+{
+    if (!isValid())
+        return false;
+    try {
+        BoundedMemoryStream component(mStateBuffer.data(), kStateBufferSize);
+        if (mProcessor->getState(&component) != kResultOk)
+            return false;
+        pair.component.assign(mStateBuffer.begin(), mStateBuffer.begin() + component.GetPosition());
+        BoundedMemoryStream controller(mStateBuffer.data(), kStateBufferSize);
+        if (mController->getState(&controller) != kResultOk)
+            return false;
+        pair.controller.assign(mStateBuffer.begin(), mStateBuffer.begin() + controller.GetPosition());
+        return true;
+    } catch (const std::exception& e) {
+        CLog::GetInstance()->Error("state", "HOST exception while taking the states: ", e.what());
+    } catch (...) {
+        CLog::GetInstance()->Error("state", "HOST exception while taking the states");
     }
-    if (ReadStateFile(controllerPath, mStateBuffer.data(), kStateBufferSize, size)) {
-        BoundedMemoryStream stream(mStateBuffer.data(), kStateBufferSize, size);
-        ZEM_ASSERT_LOG_ONLY(mController->setState(&stream) == kResultOk, "init");
-    }
+    return false;
 }
 
 bool Vst3Plugin::SaveStates()
 {
-    if (!isValid() || mStateFolder.empty())
+    if (!isValid() || !mSaving)
         return false;
-    StateFileSaver saver;
+    StatePair pair;
+    if (!TakeStates(pair))
+        return false;
     try {
-        BoundedMemoryStream component(mStateBuffer.data(), kStateBufferSize);
-        if (mProcessor->getState(&component) != kResultOk
-            || !saver.Stage(ComponentStatePath(), {mStateBuffer.data(), component.GetPosition()}))
+        if (!WriteStatePair(ComponentStatePath(), ControllerStatePath(), pair))
             return false;
-        BoundedMemoryStream controller(mStateBuffer.data(), kStateBufferSize);
-        if (mController->getState(&controller) != kResultOk
-            || !saver.Stage(ControllerStatePath(), {mStateBuffer.data(), controller.GetPosition()}))
-            return false;
-        return saver.Commit();
+        *mLastSaved = std::move(pair);
+        return true;
     } catch (const std::exception& e) {
         CLog::GetInstance()->Error("exit", "HOST exception while saving: ", e.what());
     } catch (...) {
@@ -221,6 +289,37 @@ bool Vst3Plugin::SaveStates()
     }
     return false;
 }
+
+uint64 Vst3Plugin::ChangeCount() const
+{
+    return (mHandler != nullptr ? mHandler->EditCount() : 0) + mMidiDeliveries;
+}
+
+void Vst3Plugin::CheckAutosave()
+{
+    if (!mSaving || !isValid())
+        return;
+    const uint32 now = juce::Time::getMillisecondCounter();
+    const uint64 changes = ChangeCount();
+    if (changes != mSeenChanges) {
+        mSeenChanges = changes;
+        mLastChangeMs = now;
+        mChangePending = true;
+        return;
+    }
+    if (!mChangePending || now - mLastChangeMs < static_cast<uint32>(kAutosaveDelayMs))
+        return;
+    mChangePending = false;
+    StatePair pair;
+    if (!TakeStates(pair) || pair == *mLastSaved)
+        return;
+    *mLastSaved = pair;
+    if (mAutosaver == nullptr)
+        mAutosaver = std::make_unique<StateAutosaver>(ComponentStatePath(), ControllerStatePath());
+    mAutosaver->Submit(std::move(pair));
+}
+
+uint64 Vst3Plugin::AutosaveWrites() const { return mAutosaver != nullptr ? mAutosaver->Writes() : 0; }
 
 void Vst3Plugin::SetPluginWindow(PluginWindowSite* site)
 {
@@ -328,8 +427,10 @@ void Vst3Plugin::processParameterMessages()
         if (!mMidiPending[slot].exchange(false, std::memory_order_acquire))
             continue;
         const Vst::ParamID id = mMidiMapping[slot].load(std::memory_order_acquire);
-        if (id != Vst::kNoParamId)
+        if (id != Vst::kNoParamId) {
             mController->setParamNormalized(id, mMidiValue[slot].load(std::memory_order_relaxed));
+            ++mMidiDeliveries;
+        }
     }
 }
 

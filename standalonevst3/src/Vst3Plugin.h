@@ -23,6 +23,8 @@ namespace Tessoly::Standalone {
 
 class Vst3PluginLoader;
 class Vst3ConnectionPointProxy;
+class StateAutosaver;
+struct StatePair;
 
 // What the plug-in needs of the window that shows its editor.
 class PluginWindowSite {
@@ -45,11 +47,14 @@ public:
     static constexpr int kMidiControllers = 130;
     // Period of the message-thread pump: connection messages and MIDI controller values.
     static constexpr int kPumpIntervalMs = 10;
+    // Quiet time after the last edit before the states are saved in the background.
+    static constexpr int kAutosaveDelayMs = 3000;
 
     // Takes ownership of the loader and creates the instances through it. `runLoop` (may be null)
-    // is what the frame offers the editor.
+    // is what the frame offers the editor. Without `saving` the last states are read but never
+    // written (another copy of the program owns the files).
     Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader, Steinberg::Linux::IRunLoop* runLoop,
-               std::string stateFolder);
+               std::string stateFolder, bool saving = true);
     virtual ~Vst3Plugin();
 
     bool isValid() const { return mProcessor != nullptr && mController != nullptr && mAudioProcessor != nullptr; }
@@ -80,8 +85,17 @@ public:
 
     void SetKnobMode(int mode);
     void OpenAboutBox();
-    // Writes both state files; false (old files kept) when any state cannot be taken or written.
+    // Writes both state files; false (old files kept) when any state cannot be taken or written,
+    // or when this copy does not save.
     bool SaveStates();
+    // Message thread: both states as bytes; false when either cannot be taken.
+    bool TakeStates(StatePair& pair);
+    // Message thread, from the pump: a few seconds after the last edit, states that differ from
+    // the saved ones go to the background writer.
+    void CheckAutosave();
+    // Background saves written so far.
+    Steinberg::uint64 AutosaveWrites() const;
+    bool IsSaving() const { return mSaving; }
     std::string ComponentStatePath() const;
     std::string ControllerStatePath() const;
 
@@ -95,6 +109,9 @@ private:
     bool ConnectComponentAndController();
     void DisconnectComponentAndController();
     void RestoreStates();
+    bool ApplyComponentState(Steinberg::int64 size);
+    bool ApplyControllerState(Steinberg::int64 size);
+    Steinberg::uint64 ChangeCount() const;
 
     std::atomic<Steinberg::int32> mRefCount{1};
     std::unique_ptr<Vst3PluginLoader> mLoader;
@@ -113,6 +130,15 @@ private:
     Steinberg::Vst::IConnectionPoint* mControllerConnection = nullptr;
     std::vector<unsigned char> mStateBuffer;
     std::unique_ptr<PumpTimer> mPump;
+    bool mSaving;
+    std::unique_ptr<StateAutosaver> mAutosaver;
+    // What the files hold as far as this copy knows: read at start or last handed to the writer.
+    std::unique_ptr<StatePair> mLastSaved;
+    Steinberg::uint64 mSeenChanges = 0;
+    Steinberg::uint32 mLastChangeMs = 0;
+    bool mChangePending = false;
+    // MIDI controller values handed to the controller (edits that bypass the handler).
+    Steinberg::uint64 mMidiDeliveries = 0;
 
     // Per (channel, controller): the assigned parameter, written by the message thread and read by
     // the audio thread; and the newest value the controller has not been told yet.

@@ -76,6 +76,7 @@ tresult PLUGIN_API Vst3PluginHandler::performEdit(Vst::ParamID id, Vst::ParamVal
     // The swap only changes mCurrent while it holds the flag.
     const bool added = mHalves[1 - mCurrent]->AddPoint(id, 0, value);
     mBusy.clear(std::memory_order_release);
+    mEdits.fetch_add(1, std::memory_order_relaxed);
     if (!added)
         CLog::GetInstance()->Error("parameters", "HOST no room for the change of parameter ", id);
     return added ? kResultOk : kResultFalse;

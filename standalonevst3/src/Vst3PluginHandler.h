@@ -46,6 +46,8 @@ public:
     // audio side may add its own points to it until the next call.
     Vst3ParamEditionStruct& SwapParameterChanges();
     Vst3ParamEditionStruct& Current() { return *mHalves[mCurrent]; }
+    // Edits reported so far (performEdit calls), from any thread.
+    Steinberg::uint64 EditCount() const { return mEdits.load(std::memory_order_relaxed); }
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
@@ -68,6 +70,7 @@ private:
     int mCurrent = 0;
     // Held by the message thread while it writes the write half, taken without waiting by the swap.
     std::atomic_flag mBusy = ATOMIC_FLAG_INIT;
+    std::atomic<Steinberg::uint64> mEdits{0};
 };
 
 } // namespace Tessoly::Standalone

@@ -21,24 +21,32 @@ TEST(CommandLine, OptionsTable)
         bool valgrind;
         bool pathGiven;
         const char* path;
+        bool error;
     };
     const Case cases[] = {
-        {"", 0, false, false, ""},
-        {"--dead-line 5", 5, false, false, ""},
-        {"--dead-line", 0, false, false, ""},
-        {"--dead-line abc", 0, false, false, ""},
-        {"--dead-line -3", 0, false, false, ""},
-        {"--dead-line 12xyz", 12, false, false, ""},
+        {"", 0, false, false, "", false},
+        {"--dead-line 5", 5, false, false, "", false},
+        {"--dead-line 0", 0, false, false, "", false},
+        {"--dead-line 007", 7, false, false, "", false},
+        // Only whole seconds in digits: anything else is an error, never "no deadline".
+        {"--dead-line", 0, false, false, "", true},
+        {"--dead-line abc", 0, false, false, "", true},
+        {"--dead-line -3", 0, false, false, "", true},
+        {"--dead-line +3", 0, false, false, "", true},
+        {"--dead-line 12xyz", 0, false, false, "", true},
+        {"--dead-line 1e1", 0, false, false, "", true},
+        {"--dead-line 1.5", 0, false, false, "", true},
+        {"--dead-line \"\"", 0, false, false, "", true},
         // The next token is the deadline's value even when it looks like an option.
-        {"--dead-line --valgrind-test", 0, false, false, ""},
+        {"--dead-line --valgrind-test", 0, false, false, "", true},
         // Seconds × 1000 must fit a timer interval.
-        {"--dead-line 99999999999", kMaxDeadlineSeconds, false, false, ""},
-        {"--dead-line 2147484", kMaxDeadlineSeconds, false, false, ""},
-        {"--valgrind-test", 0, true, false, ""},
-        {"--plugin-path /a --plugin-path /b", 0, false, true, "/b"},
-        {"--plugin-path \"/x y/Zem V.vst3\"", 0, false, true, "/x y/Zem V.vst3"},
-        {"--plugin-path", 0, false, true, ""},
-        {"junk --dead-line 1 more", 1, false, false, ""},
+        {"--dead-line 99999999999", kMaxDeadlineSeconds, false, false, "", false},
+        {"--dead-line 2147484", kMaxDeadlineSeconds, false, false, "", false},
+        {"--valgrind-test", 0, true, false, "", false},
+        {"--plugin-path /a --plugin-path /b", 0, false, true, "/b", false},
+        {"--plugin-path \"/x y/Zem V.vst3\"", 0, false, true, "/x y/Zem V.vst3", false},
+        {"--plugin-path", 0, false, true, "", false},
+        {"junk --dead-line 1 more", 1, false, false, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -47,6 +55,10 @@ TEST(CommandLine, OptionsTable)
         EXPECT_EQ(o.valgrindTest, c.valgrind);
         EXPECT_EQ(o.pluginPathGiven, c.pathGiven);
         EXPECT_EQ(o.pluginPath, c.path);
+        EXPECT_EQ(!o.error.empty(), c.error) << o.error;
+        if (c.error) {
+            EXPECT_NE(o.error.find("--dead-line"), std::string::npos) << o.error;
+        }
     }
     EXPECT_LE(static_cast<long long>(kMaxDeadlineSeconds) * 1000, 2147483647LL);
 }

@@ -256,8 +256,9 @@ TEST_F(HostedPlugin, StartUpFailsInOrderWithoutAModule)
     mHost = std::make_unique<Vst3Host>();
     mHost->SetWithWindow(false);
     const std::string missing = MakeTempFolder("nomodule") + "/Zem V.vst3";
-    EXPECT_EQ(mHost->commandLineRun("--plugin-path \"" + missing + "\""), -1);
+    EXPECT_EQ(mHost->commandLineRun("--plugin-path \"" + missing + "\""), Vst3Host::kExitStartFailed);
     EXPECT_EQ(mHost->GetPlugin(), nullptr);
+    EXPECT_NE(mHost->GetStartError().find(missing), std::string::npos) << mHost->GetStartError();
     // The working folder is never searched for code.
     const std::string cwd = MakeTempFolder("cwd");
     std::filesystem::create_directories(cwd + "/Zem V.vst3/Contents/x86_64-linux");

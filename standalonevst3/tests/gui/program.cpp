@@ -4,8 +4,11 @@
 
 #include "x_screenshot.h"
 
+#include <X11/extensions/XTest.h>
+
 #include <chrono>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace StandaloneTest;
@@ -18,17 +21,28 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program running in a child process with the given arguments.
+// The program running in a child process with the given arguments. Its standard output goes to
+// program.out in the data folder, its standard error to program.err.
 class Program {
 public:
-    explicit Program(std::vector<std::string> args)
+    struct Options {
+        // Environment variables unset in the child only (DISPLAY: a run without a screen).
+        std::vector<std::string> unset;
+    };
+    explicit Program(std::vector<std::string> args) : Program(std::move(args), Options{}) {}
+    Program(std::vector<std::string> args, const Options& options)
     {
+        const std::string data = getenv("TESSOLY_DATA_DIR");
+        mOut = data + "program.out";
+        mErr = data + "program.err";
         mPid = ::fork();
         if (mPid == 0) {
-            const std::string log = std::string(getenv("TESSOLY_DATA_DIR")) + "program.out";
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = ::open(mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(mErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
-            ::dup2(out, 2);
+            ::dup2(err, 2);
+            for (const std::string& name : options.unset)
+                ::unsetenv(name.c_str());
             std::vector<char*> argv;
             static std::string exe = ZEM_STANDALONE_EXE;
             argv.push_back(exe.data());
@@ -62,11 +76,40 @@ public:
     }
     void Signal(int sig) { ::kill(mPid, sig); }
     pid_t Pid() const { return mPid; }
+    std::string Output() const { return ReadAll(mOut); }
+    std::string Errors() const { return ReadAll(mErr); }
 
 private:
     pid_t mPid = -1;
     bool mDone = false;
+    std::string mOut, mErr;
 };
+
+// The lines of a text that start with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The program's main window once it is on the screen, or 0.
+Window WaitForWindow(Display* display, const char* name, pid_t pid, int timeoutMs = 10000)
+{
+    Window window = 0;
+    for (int waited = 0; waited < timeoutMs && window == 0; waited += 10) {
+        ::usleep(10000);
+        window = FindWindowNamed(display, DefaultRootWindow(display), name, static_cast<unsigned long>(pid));
+    }
+    return window;
+}
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -148,18 +191,81 @@ TEST_F(ProgramRun, ValgrindTestAndSignalsRunTheFullShutdown)
         EXPECT_TRUE(std::filesystem::exists(StateFile("lastpresetc.pref"))) << "the states were saved";
     }
     std::filesystem::remove(StateFile("lastpresetc.pref"));
-    for (int sig : {SIGTERM, SIGINT}) {
+    // SIGHUP: a closed terminal or a logout.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         Program program({"--plugin-path", ZEM_BUNDLE_PATH});
         ::usleep(1500000);
         program.Signal(sig);
         EXPECT_EQ(program.Wait(10000), 0) << "signal " << sig;
         EXPECT_TRUE(std::filesystem::exists(StateFile("lastpresetc.pref"))) << "signal " << sig;
+        EXPECT_TRUE(std::filesystem::exists(StateFile("lastpresetp.pref"))) << "signal " << sig;
         std::filesystem::remove(StateFile("lastpresetc.pref"));
     }
 }
 
 TEST_F(ProgramRun, AMissingModuleEndsTheProgramWithAFailure)
 {
-    Program program({"--plugin-path", MakeTempFolder("none") + "/Zem V.vst3"});
+    // With a screen: the reason on stderr and in a message box; the program ends once it is read.
+    const std::string missing = MakeTempFolder("none") + "/Zem V.vst3";
+    Program program({"--plugin-path", missing});
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window box = WaitForWindow(display, "Zem V cannot start", program.Pid());
+    EXPECT_NE(box, 0u) << "a message box says why";
+    EXPECT_EQ(program.Wait(300), -1) << "the program waits for the box to be read";
+    if (box != 0) {
+        XSetInputFocus(display, box, RevertToParent, CurrentTime);
+        XSync(display, False);
+        ::usleep(200000);
+        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+        XTestFakeKeyEvent(display, enter, True, 0);
+        XTestFakeKeyEvent(display, enter, False, 0);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
     EXPECT_EQ(program.Wait(10000), 1);
+    const auto lines = LinesStartingWith(program.Errors(), "Zem V: ");
+    ASSERT_EQ(lines.size(), 1u) << program.Errors();
+    EXPECT_NE(lines[0].find(missing), std::string::npos) << lines[0];
+}
+
+TEST_F(ProgramRun, ACommandLineItCannotUseIsOneLineOnStderrAndAFailure)
+{
+    // Without a screen, so no box waits. Nothing is written into the data folder either way.
+    const std::string folder = MakeTempFolder("modules");
+    const std::string image = ReadAll(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/ZemProcessor.so");
+    ASSERT_GT(image.size(), 100000u);
+    const std::string cut = folder + "/Cut.vst3/Contents/x86_64-linux/Cut.so";
+    std::filesystem::create_directories(std::filesystem::path(cut).parent_path());
+    // The headers whole, the segments they name cut off.
+    std::ofstream(cut, std::ios::binary) << image.substr(0, 8192);
+    const std::string text = folder + "/text.so";
+    std::ofstream(text) << "not a library, just text long enough to pass for a header at a glance\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--dead-line", "abc"}, 2, "--dead-line needs a whole number of seconds, not \"abc\""},
+        {{"--dead-line", "1e1"}, 2, "not \"1e1\""},
+        {{"--dead-line", "-3", "--plugin-path", ZEM_BUNDLE_PATH}, 2, "not \"-3\""},
+        {{"--dead-line"}, 2, "--dead-line needs a whole number"},
+        {{"--dead-line", "2", "--plugin-path", folder + "/none.vst3"}, 1, folder + "/none.vst3"},
+        {{"--dead-line", "2", "--plugin-path", folder + "/Cut.vst3"}, 1, "is cut short"},
+        {{"--dead-line", "2", "--plugin-path", text}, 1, "is not an ELF file"},
+        {{"--dead-line", "2", "--plugin-path"}, 1, "--plugin-path was given no path"},
+    };
+    std::filesystem::remove_all(StateFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Program program(c.args, {{"DISPLAY"}});
+        EXPECT_EQ(program.Wait(10000), c.status);
+        const auto lines = LinesStartingWith(program.Errors(), "Zem V: ");
+        ASSERT_EQ(lines.size(), 1u) << program.Errors();
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_EQ(program.Output().find("ERROR : "), std::string::npos) << program.Output();
+        for (const char* name : {"lastpresetp.pref", "lastpresetc.pref", "standalone.pref"})
+            EXPECT_FALSE(std::filesystem::exists(StateFolder() + name)) << name;
+    }
 }
