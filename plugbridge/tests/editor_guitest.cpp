@@ -1,5 +1,5 @@
 // The hosted module's editor in the test host's X11 window, under Xvfb: opening, closing and
-// reopening through the AAX GUI object and its 50 ms ticks.
+// reopening through the AAX GUI object and its 50 ms ticks. The editor must embed each time.
 #include "BridgeTestSupport.h"
 
 #include "plugbridge/src/Plugbridge_Parameters.h"
@@ -38,28 +38,22 @@ TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container) {
                     hosted->Editor().HasView() ? "embedded" : "absent", window.CountChildren(),
                     X11ViewContainer::CountXErrors(), hosted->Editor().Frame() ? hosted->Editor().Frame()->CountHandlers() : 0u,
                     hosted->Editor().Frame() ? hosted->Editor().Frame()->CountTimers() : 0u);
-        if (hosted->Editor().HasView()) {
-            // The module's editor is embedded: a child window of ours, sized by the view.
-            EXPECT_TRUE(hosted->Editor().IsAttached());
-            EXPECT_GE(window.CountChildren(), 1);
-            EXPECT_FALSE(window.Sizes().empty());
-            AAX_Point size;
-            instance.Gui()->GetViewSize(&size);
-            EXPECT_GT(size.horz, 0.f);
-            for (int tick = 0; tick < 10; ++tick) {
-                instance.Idle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            EXPECT_TRUE(window.SaveSnapshot("editor_in_aax_window_" + std::to_string(round + 1) + ".png"));
-        } else {
-            // The module offers no editor view yet: the window stays empty, said once per opening.
-            EXPECT_EQ(log.Count("Standard View not created by Controller"), static_cast<size_t>(round + 1));
-            EXPECT_EQ(window.CountChildren(), 0);
-            AAX_Point size;
-            size.horz = 5.f;
-            instance.Gui()->GetViewSize(&size);
-            EXPECT_EQ(size.horz, 5.f);
+        // The module's editor is embedded: a child window of ours, sized by the view.
+        ASSERT_TRUE(hosted->Editor().HasView()) << "the module gave no editor view";
+        EXPECT_TRUE(hosted->Editor().IsAttached());
+        EXPECT_EQ(log.Count("Standard View not created by Controller"), 0u);
+        EXPECT_GE(window.CountChildren(), 1);
+        EXPECT_FALSE(window.Sizes().empty());
+        AAX_Point size;
+        size.horz = -1.f;
+        instance.Gui()->GetViewSize(&size);
+        EXPECT_GT(size.horz, 0.f);
+        EXPECT_GT(size.vert, 0.f);
+        for (int tick = 0; tick < 10; ++tick) {
+            instance.Idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        EXPECT_TRUE(window.SaveSnapshot("editor_in_aax_window_" + std::to_string(round + 1) + ".png"));
         ASSERT_EQ(instance.CloseEditor(), AAX_SUCCESS);
         EXPECT_FALSE(hosted->Editor().HasView());
         EXPECT_EQ(window.CountChildren(), 0);

@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
 namespace Tessoly::Standalone {
@@ -16,6 +17,8 @@ namespace {
 const char* const kCat = "init";
 const char* const kJackType = "JACK";
 constexpr int kOutputChannels = 2;
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // Whether a JACK server answers, asked through the JACK library JUCE itself loads.
 bool JackServerRuns()
@@ -57,6 +60,9 @@ HostIOManager::HostIOManager(juce::PropertiesFile* preferences, Vst3Plugin* plug
         type->scanForDevices();
         mAudioDeviceManager.addAudioDeviceType(std::move(type));
     }
+    // ALSA prints to stderr each time its sequencer cannot be opened: every look at the MIDI
+    // inputs on a machine without one. Our log says what matters.
+    snd_lib_error_set_handler(&QuietAlsa);
     mListMidi = [] { return juce::MidiInput::getAvailableDevices(); };
     mOpenMidiInput = [this](const juce::MidiDeviceInfo& device, bool open) {
         mAudioDeviceManager.setMidiInputDeviceEnabled(device.identifier, open);

@@ -330,3 +330,95 @@ TEST(JuceRunLoop, RunsTimersAndDescriptorsOnTheMessageThread)
     ::close(fds[0]);
     ::close(fds[1]);
 }
+
+namespace {
+// A descriptor handler whose call closes another one, as a key that closes the editor does:
+// the other is unregistered and let go in the same round of the loop in which it was ready.
+class ClosingFd : public Linux::IEventHandler {
+public:
+    JuceRunLoop* loop = nullptr;
+    Linux::IEventHandler* closes = nullptr;
+    bool* closedAlive = nullptr;
+    int calls = 0;
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor ready) override
+    {
+        char c;
+        while (::read(ready, &c, 1) > 0) {
+        }
+        ++calls;
+        if (closes != nullptr) {
+            loop->unregisterEventHandler(closes);
+            *closedAlive = false;
+            closes = nullptr;
+        }
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override { return --refs; }
+    uint32 refs = 1;
+};
+
+// Fails the test when called once its owner said it is gone.
+class GoneFd : public Linux::IEventHandler {
+public:
+    bool alive = true;
+    int callsWhileGone = 0;
+    int calls = 0;
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor ready) override
+    {
+        char c;
+        while (::read(ready, &c, 1) > 0) {
+        }
+        ++calls;
+        if (!alive)
+            ++callsWhileGone;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override { return --refs; }
+    uint32 refs = 1;
+};
+} // namespace
+
+TEST(JuceRunLoop, AHandlerUnregisteredByAnotherOfTheSameRoundIsNotCalled)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // Either order of the two in the round: the closing one first is the fault's case.
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        int a[2], b[2];
+        ASSERT_EQ(::pipe2(a, O_NONBLOCK), 0);
+        ASSERT_EQ(::pipe2(b, O_NONBLOCK), 0);
+        JuceRunLoop loop;
+        ClosingFd closing;
+        GoneFd gone;
+        closing.loop = &loop;
+        closing.closes = &gone;
+        closing.closedAlive = &gone.alive;
+        const int closingFd = order == 0 ? a[0] : b[0];
+        const int goneFd = order == 0 ? b[0] : a[0];
+        ASSERT_EQ(loop.registerEventHandler(&closing, closingFd), kResultOk);
+        ASSERT_EQ(loop.registerEventHandler(&gone, goneFd), kResultOk);
+        // Both ready before the loop looks: one round serves both.
+        ASSERT_EQ(::write(a[1], "x", 1), 1);
+        ASSERT_EQ(::write(b[1], "y", 1), 1);
+        const auto end = juce::Time::getMillisecondCounter() + 1000;
+        while (closing.calls == 0 && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(closing.calls, 1);
+        EXPECT_EQ(gone.callsWhileGone, 0) << "called after it was unregistered and let go";
+        EXPECT_EQ(gone.refs, 1u);
+        EXPECT_EQ(loop.CountEventHandlers(), 1u);
+        for (int fd : {a[0], a[1], b[0], b[1]})
+            ::close(fd);
+    }
+}

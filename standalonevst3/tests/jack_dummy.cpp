@@ -45,3 +45,69 @@ TEST(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
     EXPECT_EQ(io.GetStreamer().FailedBlocks(), 0u);
     host->quit();
 }
+
+namespace {
+// A note through the program into JACK, recorded by a client of our own: in tune and audible.
+void ExpectTheNoteOnJack(HostIOManager& io, int note)
+{
+    JackRecorder recorder;
+    ASSERT_TRUE(recorder.Connect("JUCEJack:out_1"));
+    io.GetStreamer().handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOn(1, note, 0.8f));
+    Pump(200);
+    const std::vector<float> samples = recorder.Record(8192);
+    ASSERT_GE(samples.size(), 8192u);
+    EXPECT_GT(Rms(samples), 1e-3);
+    const double f = DominantFrequency(samples, kJackRate);
+    EXPECT_TRUE(IsHarmonicOf(f, note)) << f;
+    io.GetStreamer().handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOff(1, note));
+}
+
+// Long enough for the look every couple of seconds, the server's start and a loaded machine.
+constexpr int kFindsJackWithinMs = 10000;
+} // namespace
+
+TEST(JackDummy, AServerThatComesLaterOrComesBackIsFoundAndPlayedThrough)
+{
+    if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+        GTEST_SKIP() << "the plug-in bundle is not built";
+    if (!HaveJackd())
+        GTEST_SKIP() << "jackd is not installed";
+    UsePrivateDataFolder();
+    // No server of this name runs yet.
+    const std::string name = DummyJackServer::NewName();
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    WriteDevicePreferences("JACK", "system", kJackRate, kJackPeriod);
+    auto host = std::make_unique<Vst3Host>();
+    host->SetWithWindow(false);
+    ASSERT_EQ(host->commandLineRun("--plugin-path \"" ZEM_BUNDLE_PATH "\""), 0);
+    HostIOManager& io = *host->GetIOManager();
+    EXPECT_FALSE(io.IsPlaying());
+    EXPECT_TRUE(io.DescribeOutput().startsWith("Plays through nothing")) << io.DescribeOutput();
+    EXPECT_TRUE(io.NoDeviceAdvice().contains("Start JACK")) << io.NoDeviceAdvice();
+    Pump(2500);
+    EXPECT_FALSE(io.IsPlaying()) << "nothing to find yet";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "started after the program" : "started again after it stopped");
+        {
+            DummyJackServer server(name);
+            ASSERT_TRUE(server.WaitUntilRunning());
+            ASSERT_TRUE(PumpUntil([&] { return io.IsPlaying() && io.GetStreamer().IsConnected(); }, kFindsJackWithinMs))
+                << io.DescribeOutput();
+            EXPECT_EQ(io.GetDeviceManager().getCurrentAudioDeviceType(), "JACK");
+            EXPECT_EQ(io.DescribeOutput(), "Plays through JACK: system, 48000 Hz");
+            EXPECT_TRUE(io.NoDeviceAdvice().isEmpty());
+            EXPECT_EQ(io.GetStreamer().CurrentProcessSetup().sampleRate, kJackRate);
+            ExpectTheNoteOnJack(io, round == 0 ? 69 : 72);
+        }
+        // The server is gone: the program stays up and says it plays through nothing.
+        ASSERT_TRUE(PumpUntil([&] { return !io.IsPlaying(); }, 5000));
+        Pump(300);
+        EXPECT_TRUE(io.DescribeOutput().startsWith("Plays through nothing")) << io.DescribeOutput();
+    }
+    EXPECT_EQ(io.GetStreamer().FailedBlocks(), 0u);
+    host->quit();
+}

@@ -19,7 +19,10 @@ inline constexpr int kJackPeriod = 256;
 // jackd with the dummy backend under a server name of its own, so parallel tests never meet.
 class DummyJackServer {
 public:
-    DummyJackServer() : mName("zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++))
+    // A server name no other test uses.
+    static std::string NewName() { return "zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++); }
+
+    explicit DummyJackServer(std::string name = NewName()) : mName(std::move(name))
     {
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);

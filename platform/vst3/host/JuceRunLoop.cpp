@@ -39,12 +39,17 @@ JuceRunLoop::JuceRunLoop() = default;
 
 JuceRunLoop::~JuceRunLoop() { Clear(); }
 
+void JuceRunLoop::Forget(FdEntry& entry)
+{
+    *entry.live = nullptr;
+    juce::LinuxEventLoop::unregisterFdCallback(entry.fd);
+    entry.handler->release();
+}
+
 void JuceRunLoop::Clear()
 {
-    for (const FdEntry& e : mHandlers) {
-        juce::LinuxEventLoop::unregisterFdCallback(e.fd);
-        e.handler->release();
-    }
+    for (FdEntry& e : mHandlers)
+        Forget(e);
     mHandlers.clear();
     mTimers.clear();
     mRetired.clear();
@@ -59,12 +64,19 @@ tresult PLUGIN_API JuceRunLoop::registerEventHandler(Linux::IEventHandler* handl
         if (e.fd == fd)
             return kInvalidArgument;
     handler->addRef();
-    mHandlers.push_back({handler, fd});
-    juce::LinuxEventLoop::registerFdCallback(fd, [handler](int readyFd) {
+    auto live = std::make_shared<Linux::IEventHandler*>(handler);
+    mHandlers.push_back({handler, fd, live});
+    juce::LinuxEventLoop::registerFdCallback(fd, [live](int readyFd) {
+        Linux::IEventHandler* current = *live;
+        if (current == nullptr)
+            return;
+        // The handler may unregister itself (and be released) inside its own call.
+        current->addRef();
         try {
-            handler->onFDIsSet(readyFd);
+            current->onFDIsSet(readyFd);
         } catch (...) {
         }
+        current->release();
     });
     return kResultOk;
 }
@@ -76,8 +88,7 @@ tresult PLUGIN_API JuceRunLoop::unregisterEventHandler(Linux::IEventHandler* han
     bool found = false;
     for (auto it = mHandlers.begin(); it != mHandlers.end();) {
         if (it->handler == handler) {
-            juce::LinuxEventLoop::unregisterFdCallback(it->fd);
-            it->handler->release();
+            Forget(*it);
             it = mHandlers.erase(it);
             found = true;
         } else {

@@ -38,7 +38,12 @@ private:
     struct FdEntry {
         Steinberg::Linux::IEventHandler* handler;
         Steinberg::Linux::FileDescriptor fd;
+        // What the loop's callback calls; emptied when the handler goes. JUCE runs every callback
+        // that was ready in one round even when an earlier one of the round unregistered it (an
+        // editor closed by a key or a click in the same round), so the callback must look here.
+        std::shared_ptr<Steinberg::Linux::IEventHandler*> live;
     };
+    void Forget(FdEntry& entry);
     class HandlerTimer;
 
     std::vector<FdEntry> mHandlers;

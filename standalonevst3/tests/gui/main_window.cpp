@@ -164,17 +164,84 @@ TEST_F(MainWindow, KnobModesAreStoredByName)
     EXPECT_EQ(mHost->GetPreferences()->getValue("KnobsMode"), "Circular");
 }
 
+namespace {
+int CountEntries(const char* folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+// Top-level windows of this process on the screen (other tests may share the X server).
+int CountOurWindows()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return -1;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int ours = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count; ++i)
+            if (WindowPid(display, children[i]) == static_cast<unsigned long>(::getpid()) && IsViewableWindow(display, children[i]))
+                ++ours;
+        if (children != nullptr)
+            XFree(children);
+    }
+    XCloseDisplay(display);
+    return ours;
+}
+
+struct Footprint {
+    int threads, descriptors, windows, components;
+    bool operator==(const Footprint& o) const
+    {
+        return threads == o.threads && descriptors == o.descriptors && windows == o.windows && components == o.components;
+    }
+};
+std::ostream& operator<<(std::ostream& out, const Footprint& f)
+{
+    return out << f.threads << " threads, " << f.descriptors << " descriptors, " << f.windows << " windows, "
+               << f.components << " desktop components";
+}
+Footprint Measure()
+{
+    return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd"), CountOurWindows(),
+            juce::Desktop::getInstance().getNumComponents()};
+}
+} // namespace
+
 TEST_F(MainWindow, RepeatedStartsAndQuitsLeaveNothingBehind)
 {
     // 50 by hand (ZEM_STANDALONE_CYCLES=50, under the sanitizers); a few in every run.
     const char* env = getenv("ZEM_STANDALONE_CYCLES");
-    const int cycles = env != nullptr ? std::max(1, std::atoi(env)) : 3;
+    const int cycles = env != nullptr ? std::max(2, std::atoi(env)) : 4;
+    Footprint baseline{};
     for (int i = 0; i < cycles; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
         ASSERT_TRUE(mHost->GetIOManager()->GetStreamer().IsConnected());
+        EXPECT_GE(Measure().windows, 1) << "the window is on the screen";
         Pump(50);
         mHost->quit();
         mHost.reset();
+        Pump(100);
+        // The first cycle leaves what lives as long as the process (the log's thread, the
+        // module's first load): the others leave nothing at all.
+        if (i == 0) {
+            baseline = Measure();
+            EXPECT_EQ(baseline.windows, 0);
+            EXPECT_EQ(baseline.components, 0);
+            continue;
+        }
+        Footprint now = Measure();
+        // A thread on its way out may need a moment.
+        for (int wait = 0; wait < 20 && !(now == baseline); ++wait) {
+            Pump(50);
+            now = Measure();
+        }
+        EXPECT_EQ(now, baseline);
     }
 }

@@ -22,7 +22,7 @@ std::string ReadAll(const std::string& path)
 }
 
 // The program running in a child process with the given arguments. Its standard output goes to
-// program.out in the data folder, its standard error to program.err.
+// program<n>.out in the data folder, its standard error to program<n>.err.
 class Program {
 public:
     struct Options {
@@ -33,8 +33,10 @@ public:
     Program(std::vector<std::string> args, const Options& options)
     {
         const std::string data = getenv("TESSOLY_DATA_DIR");
-        mOut = data + "program.out";
-        mErr = data + "program.err";
+        static int runs = 0;
+        const std::string run = std::to_string(++runs);
+        mOut = data + "program" + run + ".out";
+        mErr = data + "program" + run + ".err";
         mPid = ::fork();
         if (mPid == 0) {
             const int out = ::open(mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -213,7 +215,10 @@ TEST_F(ProgramRun, AMissingModuleEndsTheProgramWithAFailure)
     const Window box = WaitForWindow(display, "Zem V cannot start", program.Pid());
     EXPECT_NE(box, 0u) << "a message box says why";
     EXPECT_EQ(program.Wait(300), -1) << "the program waits for the box to be read";
-    if (box != 0) {
+    // Return on the box's button; again if another test's window took the focus meanwhile.
+    int status = -1;
+    for (int attempt = 0; attempt < 10 && box != 0 && status < 0; ++attempt) {
+        XRaiseWindow(display, box);
         XSetInputFocus(display, box, RevertToParent, CurrentTime);
         XSync(display, False);
         ::usleep(200000);
@@ -221,9 +226,12 @@ TEST_F(ProgramRun, AMissingModuleEndsTheProgramWithAFailure)
         XTestFakeKeyEvent(display, enter, True, 0);
         XTestFakeKeyEvent(display, enter, False, 0);
         XSync(display, False);
+        status = program.Wait(1000);
     }
     XCloseDisplay(display);
-    EXPECT_EQ(program.Wait(10000), 1);
+    if (status < 0)
+        status = program.Wait(5000);
+    EXPECT_EQ(status, 1);
     const auto lines = LinesStartingWith(program.Errors(), "Zem V: ");
     ASSERT_EQ(lines.size(), 1u) << program.Errors();
     EXPECT_NE(lines[0].find(missing), std::string::npos) << lines[0];
@@ -268,4 +276,88 @@ TEST_F(ProgramRun, ACommandLineItCannotUseIsOneLineOnStderrAndAFailure)
         for (const char* name : {"lastpresetp.pref", "lastpresetc.pref", "standalone.pref"})
             EXPECT_FALSE(std::filesystem::exists(StateFolder() + name)) << name;
     }
+}
+
+namespace {
+
+// A press and release of the first button at a point of a window, through XTest.
+void ClickAt(Display* display, Window window, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XSync(display, False);
+    ::usleep(100000);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    ::usleep(50000);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+bool HasOurHeader(const std::string& bytes) { return bytes.size() > 32 && bytes.compare(0, 8, "ZemVHost") == 0; }
+
+// Where, in the main window, the first percussion switch is: a click toggles it.
+constexpr int kSwitchX = 74;
+constexpr int kSwitchY = 537;
+
+} // namespace
+
+TEST_F(ProgramRun, AnEditSurvivesKillNineAfterAFewSeconds)
+{
+    Program program({"--plugin-path", ZEM_BUNDLE_PATH});
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = WaitForWindow(display, "Zem V", program.Pid());
+    ASSERT_NE(window, 0u);
+    // Nothing changed: nothing is written, however long it runs.
+    ::usleep(4500000);
+    EXPECT_FALSE(std::filesystem::exists(StateFile("lastpresetp.pref"))) << "saved with no edit";
+    XRaiseWindow(display, window);
+    ClickAt(display, window, kSwitchX, kSwitchY);
+    XCloseDisplay(display);
+    // The save follows a few seconds after the edit, with the program still running.
+    for (int i = 0; i < 80 && !std::filesystem::exists(StateFile("lastpresetc.pref")); ++i)
+        ::usleep(100000);
+    ::usleep(500000);
+    program.Signal(SIGKILL);
+    EXPECT_EQ(program.Wait(5000), 128 + SIGKILL);
+    const std::string p = ReadAll(StateFile("lastpresetp.pref")), c = ReadAll(StateFile("lastpresetc.pref"));
+    EXPECT_TRUE(HasOurHeader(p)) << p.size();
+    EXPECT_TRUE(HasOurHeader(c)) << c.size();
+    EXPECT_FALSE(std::filesystem::exists(StateFile("lastpresetp.pref.new"))) << "no half-written file is left";
+
+    // The next start takes the edit: what it writes back is the same state.
+    Program again({"--dead-line", "1", "--plugin-path", ZEM_BUNDLE_PATH});
+    EXPECT_EQ(again.Wait(10000), 0);
+    EXPECT_EQ(ReadAll(StateFile("lastpresetp.pref")), p);
+}
+
+TEST_F(ProgramRun, ASecondCopySaysSoAndWritesNothing)
+{
+    Program first({"--dead-line", "9", "--plugin-path", ZEM_BUNDLE_PATH});
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(WaitForWindow(display, "Zem V", first.Pid()), 0u);
+    // The preferences the set-up wrote; the first copy has no reason to write them.
+    const std::string prefs = StateFile("standalone.pref");
+    struct stat before {};
+    ASSERT_EQ(::stat(prefs.c_str(), &before), 0);
+    Program second({"--dead-line", "2", "--plugin-path", ZEM_BUNDLE_PATH});
+    const Window secondWindow = WaitForWindow(display, "Zem V", second.Pid());
+    EXPECT_NE(secondWindow, 0u) << "the second copy runs";
+    XCloseDisplay(display);
+    EXPECT_EQ(second.Wait(15000), 0);
+    EXPECT_NE(second.Errors().find("another copy of the program is running"), std::string::npos) << second.Errors();
+    for (const char* name : {"lastpresetp.pref", "lastpresetc.pref"})
+        EXPECT_FALSE(std::filesystem::exists(StateFile(name))) << name << ": written by a copy that must not save";
+    struct stat after {};
+    ASSERT_EQ(::stat(prefs.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // The first copy saves at its end as always.
+    EXPECT_EQ(first.Wait(15000), 0);
+    EXPECT_TRUE(HasOurHeader(ReadAll(StateFile("lastpresetp.pref"))));
+    EXPECT_TRUE(first.Errors().find("another copy") == std::string::npos);
 }
