@@ -93,10 +93,11 @@ public:
             jack_client_close(mClient);
         }
     }
-    // The program's port may still be on its way: a few tries.
+    // The program's port may still be on its way (on a loaded machine, its next look for the
+    // server): tries for a few seconds.
     bool Connect(const char* source)
     {
-        for (int i = 0; i < 20 && mClient != nullptr; ++i) {
+        for (int i = 0; i < 100 && mClient != nullptr; ++i) {
             if (jack_connect(mClient, source, jack_port_name(mPort)) == 0)
                 return true;
             ::usleep(50000);
