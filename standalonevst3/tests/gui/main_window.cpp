@@ -11,6 +11,9 @@
 
 #include "x_screenshot.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 using namespace Tessoly::Standalone;
 using namespace StandaloneTest;
 
@@ -110,6 +113,48 @@ TEST_F(MainWindow, CtrlCommaOpensTheSettingsPanel)
     juce::Component* first = Main().GetSettingsDialog();
     Main().GetCommandManager().invokeDirectly(HostWindow::kCmdPreferences, false);
     EXPECT_EQ(Main().GetSettingsDialog(), first);
+}
+
+// The editor's own X window (the first child of the editor area's window), or the area's window.
+::Window EditorWindow(Display* display, ::Window area)
+{
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ::Window editor = area;
+    if (XQueryTree(display, area, &root, &parent, &children, &count) != 0 && count > 0)
+        editor = children[0];
+    if (children != nullptr)
+        XFree(children);
+    return editor;
+}
+
+TEST_F(MainWindow, CommandKeysWorkWithTheFocusInTheEditor)
+{
+    ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>()));
+    EXPECT_GE(Main().GetWindowKeys().GrabbedKeys(), 1) << "Ctrl+, at least";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const auto area = static_cast<::Window>(Main().GetSubWindowHandle());
+    ASSERT_NE(area, 0u);
+    const ::Window editor = EditorWindow(display, area);
+    EXPECT_NE(editor, area) << "the editor has its own window";
+    // The pointer over the editor and the keyboard focus in it, as after a click on a drawbar.
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display, editor, DefaultRootWindow(display), 100, 100, &x, &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSetInputFocus(display, editor, RevertToParent, CurrentTime);
+    XSync(display, False);
+    Pump(200);
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L), comma = XKeysymToKeycode(display, XK_comma);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, comma, True, CurrentTime);
+    XTestFakeKeyEvent(display, comma, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(PumpUntil([this] { return Panel() != nullptr; }, 3000)) << "Ctrl+, in the editor opened the settings";
 }
 
 TEST_F(MainWindow, WithoutADeviceTheSettingsOpenAndStartUpGoesOn)

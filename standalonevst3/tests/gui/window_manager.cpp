@@ -197,7 +197,14 @@ TEST(WindowManager, EditThenAltF4EndsCleanlyAndSavesEveryTime)
             ::usleep(10000);
             window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program));
         }
-        ASSERT_NE(window, 0u);
+        if (window == 0) {
+            XCloseDisplay(display);
+            const int ended = WaitFor(program, 0);
+            Stop(program);
+            ADD_FAILURE() << "no window (status " << ended << "): " << ReadAll(out);
+            ++failures;
+            continue;
+        }
         ::usleep(500000);
         const std::string before = ReadAll(p);
         for (const DrawbarDrag& d : kDrags)
