@@ -268,7 +268,8 @@ void SmartComponent::paint(juce::Graphics& g) {
         return;
     }
     g.fillAll(mBackgroundColour);
-    const bool hovered = isMouseOver(false) && mHoverImage.mImage.isValid();
+    // The image first: asking whether the pointer is over is a round trip to the display.
+    const bool hovered = mHoverImage.mImage.isValid() && isMouseOver(false);
     const juce::Image& image = hovered ? mHoverImage.mImage : mBackgroundImage.mImage;
     if (image.isValid())
         g.drawImage(image, getLocalBounds().toFloat());
@@ -359,6 +360,8 @@ std::string SmartComponent::DescribeBounds(int x, int y) const {
 // ---- plain setters that repaint -----------------------------------------------------------
 
 void SmartComponent::SetText(const std::string& text) {
+    if (text == mText)
+        return;
     mText = text;
     repaint();
 }

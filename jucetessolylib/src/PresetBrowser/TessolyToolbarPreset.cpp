@@ -253,14 +253,16 @@ void TessolyToolbarPreset::CurrentPresetChanged() {
 }
 
 void TessolyToolbarPreset::PresetStateChanged(const PresetDataId& id) {
-    if (mPresetManager != nullptr && id == mPresetManager->mCurrentPreset.mId) {
-        if (mPreset != nullptr) {
-            mPreset->SetText(id.mName + mPresetManager->GetModifiedMark());
-            mPreset->repaint();
-        }
-        EmitCurrentPresetName();
+    // Every edit of a parameter lands here: only a name that reads differently is drawn again.
+    if (mPresetManager == nullptr || id != mPresetManager->mCurrentPreset.mId)
+        return;
+    const std::string text = id.mName + mPresetManager->GetModifiedMark();
+    if (mPreset != nullptr) {
+        if (mPreset->GetText() == text)
+            return;
+        mPreset->SetText(text);
     }
-    repaint();
+    EmitCurrentPresetName();
 }
 
 void TessolyToolbarPreset::SelectNextPreset(double value) {

@@ -125,7 +125,13 @@ void Slider::CloseGesture() {
     Controller().EndEdit();
 }
 
-void Slider::UpdateFromParameter(uint32_t) { repaint(); }
+void Slider::UpdateFromParameter(uint32_t) {
+    const int state = DrawnStateAt(GetDisplayPosition());
+    if (state >= 0 && state == mDrawnState)
+        return;
+    mDrawnState = state;
+    repaint();
+}
 
 std::string Slider::GetValueAsText(uint32_t) {
     return mDisplayMapping.FormatValue(mDisplayMapping.NormalizedToPlain(Controller().GetValue()));
@@ -264,6 +270,22 @@ int Slider::FrameAt(float position) const {
     return juce::jlimit(0, mFrameCount - 1, static_cast<int>(static_cast<float>(mFrameCount) * position));
 }
 
+int Slider::DrawnStateAt(float position) const {
+    switch (mStyle) {
+        case kVerticalFader:
+        case kHorizontalFader:
+            if (mFrameCount > 0 || !mFilmStrip.isValid())
+                return FrameAt(position);
+            return mStyle == kVerticalFader
+                       ? static_cast<int>(static_cast<float>(getHeight() - mFilmStrip.getHeight()) * (1.0f - position))
+                       : static_cast<int>(static_cast<float>(getWidth() - mFilmStrip.getWidth()) * position);
+        case kHorizontalBar: return std::max(0, static_cast<int>(static_cast<float>(getWidth()) * position));
+        case kRotaryKnob:
+        case kRotaryKnobReverse: return FrameAt(position);
+        default: return -1;
+    }
+}
+
 bool Slider::hitTest(int x, int y) {
     bool hit = true;
     GuardCallback(this, "hitTest", [&] {
@@ -303,7 +325,8 @@ void Slider::DrawFilmStrip(juce::Graphics& g, float position) {
         DrawSilhouette(g, source, target);
     if (mPointerInside && mHoverColour.getAlpha() > 0)
         DrawSilhouette(g, source, target, mHoverColour);
-    DrawSilhouette(g, source, target, mForegroundColour);
+    if (mForegroundColour.getAlpha() > 0)
+        DrawSilhouette(g, source, target, mForegroundColour);
 }
 
 void Slider::DrawHandle(juce::Graphics& g, float position) {
@@ -365,6 +388,7 @@ void Slider::DrawValueText(juce::Graphics& g, float position) {
 void Slider::paint(juce::Graphics& g) {
     GuardCallback(this, "paint", [&] {
         const float position = GetDisplayPosition();
+        mDrawnState = DrawnStateAt(position);
         switch (mStyle) {
             case kVerticalFader:
             case kHorizontalFader:

@@ -113,6 +113,9 @@ private:
     void WriteAsOneEdit(float displayPosition);
     // The film-strip frame shown at `position`.
     int FrameAt(float position) const;
+    // What the face shows at `position` in the unit it is drawn in (frame, pixel); -1 where
+    // every change shows. A change of the parameter that leaves it alone draws nothing.
+    int DrawnStateAt(float position) const;
     void DrawFilmStrip(juce::Graphics& g, float position);
     void DrawHandle(juce::Graphics& g, float position);
     void DrawBar(juce::Graphics& g, float position);
@@ -139,6 +142,7 @@ private:
     std::unique_ptr<juce::TextEditor> mTextEditor;
     bool mGestureOpen = false;
     bool mPointerInside = false;
+    int mDrawnState = -1; // as last drawn or asked to be drawn
 };
 
 } // namespace JuceTessolyLib
