@@ -8,6 +8,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 #include <vector>
 
 namespace Tessoly {
@@ -45,10 +47,19 @@ void StartIfFirst()
     if (!ActiveViews().empty() || sRunning)
         return;
     CLog::GetInstance()->Notice("gui", "starting the GUI runtime");
+    // The images are decoded on other threads while JUCE starts (once per loaded module).
+    std::future<void> images;
+    try {
+        images = std::async(std::launch::async, &JuceTessolyLib::TessolyImageManager::PrefetchResourceImages);
+    } catch (const std::system_error&) {
+        JuceTessolyLib::TessolyImageManager::PrefetchResourceImages();
+    }
     juce::initialiseJuce_GUI();
     sRunning = true;
     ++sStarts;
     InstallLookAndFeel();
+    if (images.valid())
+        images.wait();
 }
 
 void AddView(JucedBaseView* view)

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide GUI runtime shared by every editor view: JUCE's GUI, the look-and-feel and
-// the image cache start with the first live view and end after the last one. Views register
-// and unregister on the host's UI thread, which is JUCE's message thread.
+// the image cache's JUCE images start with the first live view and end after the last one; the
+// decoded pixels under the images stay while the module is loaded. Views register and
+// unregister on the host's UI thread, which is JUCE's message thread.
 #include <cstddef>
 
 namespace Tessoly {

@@ -116,6 +116,37 @@ TEST_F(Images, OnePathIsDecodedOnceAndShared) {
     EXPECT_EQ(second.getPixelAt(4, 4), juce::Colours::orange);
 }
 
+TEST_F(Images, TheNextCacheDecodesOnlyTheFilesChangedOnDisk) {
+    const juce::File file = OwnResource("bitmap/kept.png");
+    WritePng(file, juce::Colours::orange);
+    ASSERT_EQ(Cache().GetImage("bitmap/kept.png", "").getPixelAt(4, 4), juce::Colours::orange);
+    const size_t decodes = TessolyImageManager::GetDecodeCount();
+
+    // A new cache (the next editor) shows the kept pixels without reading the file again.
+    TessolyImageManager::DestroyInstance();
+    EXPECT_EQ(Cache().GetImage("bitmap/kept.png", "").getPixelAt(4, 4), juce::Colours::orange);
+    EXPECT_EQ(TessolyImageManager::GetDecodeCount(), decodes);
+
+    // A file written since is read again.
+    WritePng(file, juce::Colours::green);
+    TessolyImageManager::DestroyInstance();
+    EXPECT_EQ(Cache().GetImage("bitmap/kept.png", "").getPixelAt(4, 4), juce::Colours::green);
+    EXPECT_EQ(TessolyImageManager::GetDecodeCount(), decodes + 1);
+}
+
+TEST_F(Images, OnlyFullyOpaqueImagesLoseTheirAlphaChannel) {
+    const juce::File opaque = OwnResource("bitmap/opaque.png");
+    const juce::File translucent = OwnResource("bitmap/translucent.png");
+    WritePng(opaque, juce::Colours::orange);
+    WritePng(translucent, juce::Colours::orange.withAlpha(0.5f));
+    const juce::Image solid = Cache().GetImage("bitmap/opaque.png", "");
+    const juce::Image seeThrough = Cache().GetImage("bitmap/translucent.png", "");
+    EXPECT_EQ(solid.getFormat(), juce::Image::RGB);
+    EXPECT_EQ(solid.getPixelAt(3, 3), juce::Colours::orange);
+    ASSERT_EQ(seeThrough.getFormat(), juce::Image::ARGB);
+    EXPECT_NEAR(seeThrough.getPixelAt(3, 3).getAlpha(), 128, 1);
+}
+
 TEST_F(Images, TheSkinPlaceholderGivesOneEntryPerSkin) {
     const std::string path = "bitmap/test/__SKIN__/panel.png";
     const juce::Image red = Cache().GetImage(path, Codes::kTestSkinRed);
