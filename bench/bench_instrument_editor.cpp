@@ -1,13 +1,21 @@
 // The instrument's editor with its real layout "Zem V_gui.xml" and drawn images, as a host opens
 // it: construction of the view warm, with another view open and the images cached (goal: under
 // 300 ms); cold, with the image cache empty so that every image is read and decoded (goal: under
-// 1 s); and the memory the open editor adds to the process once it has been painted (goal: under
-// 64 MB, reported as "editor_mb"). Needs a display (run under xvfb-run) and the built bundle.
+// 1 s); the first open of a loaded module and a reopen after the last view closed, each timed
+// from the host's request to the first paint in its window, with "create_ms" and the message
+// thread's "create_cpu_ms" for the view's creation (goals: first open under 150 ms, reopen under
+// 30 ms to create); the CPU of the message thread while the host sweeps one drawbar at 60
+// updates a second (goal: under 2 %, "cpu_percent"); and the memory the open editor adds to the
+// process once painted (goal: under 64 MB, "editor_mb"). Needs a display (run under xvfb-run)
+// and the built bundle.
+#include "EditorBenchSupport.h"
+
 #include "jucedwrapperlib/src/JucedBaseView.h"
 
 #include "jucetessolylib/src/TessolyImageManager.h"
 
 #include "basictools/Resources.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include <benchmark/benchmark.h>
@@ -16,27 +24,33 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 using namespace Steinberg;
-namespace fs = std::filesystem;
+using namespace EditorBench;
 using Tessoly::JucedWrapperLib::JucedBaseView;
 using Tessoly::WrapperLib::BaseController;
-using Tessoly::WrapperLib::IBaseView;
 
 namespace {
 
 constexpr const char* kLayoutFile = "Zem V_gui.xml";
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
-
-// The build tree's bundle beside this program's folder.
-fs::path BundleBinary()
-{
-    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "Zem V.vst3" / "Contents" / "x86_64-linux";
-}
+constexpr double kMillisecondsPerSecond = 1000.0;
+// Longest wait for a first paint before the run counts as failed.
+constexpr int kFirstPaintTimeoutMs = 5000;
+// The swept control, its rate (a host's automation at display rate) and the sweep's period.
+constexpr const char* kSweptParameter = "UpperFt1";
+constexpr int kSweepUpdatesPerSecond = 60;
+constexpr double kSweepPeriodSeconds = 2.0;
+constexpr int kSweepSeconds = 4;
+// Before the sweep: the first paint and the refreshes the attach posts.
+constexpr int kSweepSettleMs = 1500;
 
 // Resident memory of this process in bytes.
 double ResidentBytes()
@@ -48,28 +62,76 @@ double ResidentBytes()
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
-// One edit controller over the bundle's content description; views of the real layout.
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A transparent corner of the root that notes when the window was first painted.
+class PaintProbe final : public juce::Component {
+public:
+    PaintProbe()
+    {
+        setInterceptsMouseClicks(false, false);
+        setOpaque(false);
+        setBounds(0, 0, 1, 1);
+    }
+    void paint(juce::Graphics&) override { mPainted = true; }
+    bool Painted() const { return mPainted; }
+
+private:
+    bool mPainted = false;
+};
+
+// One edit controller over the bundle's content description; views of the real layout, and a
+// host window and run loop to show them in.
 class InstrumentBench {
 public:
     InstrumentBench()
     {
-        const std::string data = fs::temp_directory_path() / ("zem_bench_instrument_" + std::to_string(::getpid()));
-        fs::create_directories(data);
-        setenv("TESSOLY_DATA_DIR", (data + "/").c_str(), 0);
+        static DataFolder data("zem_bench_instrument_");
+        setenv("TESSOLY_DATA_DIR", data.Path().c_str(), 0);
+        TolerateXErrors();
         // The resources are found as from the module in the bundle, not from this program.
-        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data + "/");
+        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data.Path());
         mOk = fs::exists(BundleBinary() / kLayoutFile);
         mController = new BaseController((BundleBinary() / "Zem V.xml").string(), (BundleBinary() / kLayoutFile).string());
         mOk = mOk && mController->initialize(nullptr) == kResultOk;
+        mWindow = std::make_unique<HostWindow>();
     }
     bool Ok() const { return mOk; }
+    BaseController* Controller() const { return mController; }
     JucedBaseView* CreateView()
     {
         return static_cast<JucedBaseView*>(JucedBaseView::Create(mController, ViewRect(0, 0, 1240, 640), kLayoutFile));
     }
+    // Attaches `view` to the host window and pumps the host's loop until the window's first
+    // paint; false when it is refused or never paints.
+    bool AttachAndPaint(JucedBaseView* view)
+    {
+        PaintProbe probe;
+        view->GetRootComponent()->addAndMakeVisible(probe);
+        view->setFrame(&mFrame);
+        bool painted = view->attached(mWindow->Handle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+        const auto start = std::chrono::steady_clock::now();
+        while (painted && !probe.Painted()) {
+            if (SecondsSince(start) * kMillisecondsPerSecond > kFirstPaintTimeoutMs)
+                painted = false;
+            mFrame.Pump(1);
+        }
+        view->GetRootComponent()->removeChildComponent(&probe);
+        return painted;
+    }
+    void Close(JucedBaseView* view)
+    {
+        view->removed();
+        view->release();
+    }
+    Frame mFrame;
 
 private:
     BaseController* mController = nullptr;
+    std::unique_ptr<HostWindow> mWindow;
     bool mOk = false;
 };
 
@@ -79,10 +141,12 @@ InstrumentBench& Bench()
     return *bench;
 }
 
-// Forgets every decoded image: the next view reads and decodes them again.
+// Forgets every decoded image, as in a freshly loaded module: the next view reads and decodes
+// them again.
 void DropImageCache()
 {
     Tessoly::JuceTessolyLib::TessolyImageManager::ReleaseInstance();
+    Tessoly::JuceTessolyLib::TessolyImageManager::ForgetDecodedImages();
 }
 
 void BM_InstrumentEditorWarm(benchmark::State& state)
@@ -95,9 +159,12 @@ void BM_InstrumentEditorWarm(benchmark::State& state)
     for (auto _ : state) {
         JucedBaseView* view = Bench().CreateView();
         state.PauseTiming();
-        if (!view->BuildSucceeded())
-            state.SkipWithError("the instrument's layout did not build");
+        const bool built = view->BuildSucceeded();
         view->release();
+        if (!built) {
+            state.SkipWithError("the instrument's layout did not build");
+            break; // a skipped run takes no more timing calls
+        }
         state.ResumeTiming();
     }
     open->release();
@@ -116,13 +183,110 @@ void BM_InstrumentEditorCold(benchmark::State& state)
         state.ResumeTiming();
         JucedBaseView* view = Bench().CreateView();
         state.PauseTiming();
-        if (!view->BuildSucceeded())
-            state.SkipWithError("the instrument's layout did not build");
+        const bool built = view->BuildSucceeded();
         view->release();
+        if (!built) {
+            state.SkipWithError("the instrument's layout did not build");
+            break;
+        }
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_InstrumentEditorCold)->Unit(benchmark::kMillisecond);
+
+enum class Opening { First, Again };
+
+// From the host's createView to the first paint in its window, with no other view open: the
+// first open of a freshly loaded module (nothing cached) or a reopen after the last view
+// closed. The iteration time is the time to the first paint; "create_ms" the part of it spent
+// creating the view.
+void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening)
+{
+    if (!Bench().Ok()) {
+        state.SkipWithError("no bundle with the instrument's layout");
+        return;
+    }
+    if (opening == Opening::Again) // a view was open and closed before
+        Bench().Close(Bench().CreateView());
+    double createSeconds = 0.0;
+    double createCpuSeconds = 0.0;
+    for (auto _ : state) {
+        if (opening == Opening::First)
+            DropImageCache();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = ThreadCpuSeconds();
+        JucedBaseView* view = Bench().CreateView();
+        const double created = SecondsSince(start);
+        createCpuSeconds += ThreadCpuSeconds() - cpu;
+        const bool painted = view->BuildSucceeded() && Bench().AttachAndPaint(view);
+        state.SetIterationTime(SecondsSince(start));
+        createSeconds += created;
+        Bench().Close(view);
+        if (!painted) {
+            state.SkipWithError("the instrument's editor was not painted");
+            break;
+        }
+    }
+    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["create_ms"] = kMillisecondsPerSecond * createSeconds / runs;
+    // The message thread's own share of it: what a busy machine's other work does not inflate.
+    state.counters["create_cpu_ms"] = kMillisecondsPerSecond * createCpuSeconds / runs;
+}
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, first, Opening::First)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again, Opening::Again)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// The host plays automation of one drawbar while the editor is open: 60 values a second from
+// the host's UI thread, a triangle over the whole range. Reports the message thread's CPU
+// ("cpu_percent", this thread runs the host's loop), the whole process's, and the updates made.
+void BM_EditorHostSweep(benchmark::State& state)
+{
+    uint32_t id = 0;
+    if (!Bench().Ok() || !Tessoly::WrapperLib::ParameterDescriptors::GetInstance()->FindParamId(kSweptParameter, id)) {
+        state.SkipWithError("no bundle with the instrument's layout and its drawbar");
+        return;
+    }
+    JucedBaseView* view = Bench().CreateView();
+    if (!view->BuildSucceeded() || !Bench().AttachAndPaint(view)) {
+        Bench().Close(view);
+        state.SkipWithError("the instrument's editor was not painted");
+        return;
+    }
+    Bench().mFrame.Pump(kSweepSettleMs);
+    BaseController* controller = Bench().Controller();
+    const auto sweepStart = std::chrono::steady_clock::now();
+    Bench().mFrame.SetHostTick(
+        [controller, id, sweepStart] {
+            const double phase = std::fmod(SecondsSince(sweepStart) / kSweepPeriodSeconds, 1.0);
+            controller->setParamNormalized(id, 1.0 - std::fabs(2.0 * phase - 1.0));
+        },
+        std::chrono::microseconds(1000000 / kSweepUpdatesPerSecond));
+    double threadPercent = 0.0;
+    double processPercent = 0.0;
+    double updates = 0.0;
+    for (auto _ : state) {
+        const double thread = ThreadCpuSeconds();
+        const double process = ProcessCpuSeconds();
+        const size_t ticks = Bench().mFrame.HostTicks();
+        const auto start = std::chrono::steady_clock::now();
+        Bench().mFrame.Pump(kSweepSeconds * 1000);
+        const double wall = SecondsSince(start);
+        threadPercent = 100.0 * (ThreadCpuSeconds() - thread) / wall;
+        processPercent = 100.0 * (ProcessCpuSeconds() - process) / wall;
+        updates = static_cast<double>(Bench().mFrame.HostTicks() - ticks) / wall;
+    }
+    Bench().mFrame.ClearHostTick();
+    Bench().Close(view);
+    state.counters["cpu_percent"] = threadPercent;
+    state.counters["process_cpu_percent"] = processPercent;
+    state.counters["updates_per_s"] = updates;
+}
+BENCHMARK(BM_EditorHostSweep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_InstrumentEditorMemory(benchmark::State& state)
 {
