@@ -11,6 +11,11 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "platform/vst3/host/ParameterChanges.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,9 +70,9 @@ struct Plugin {
         f->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
         return component != nullptr;
     }
-    bool Start(int32 block)
+    bool Start(int32 block, FUnknown* context = nullptr)
     {
-        if (component->initialize(nullptr) != kResultOk)
+        if (component->initialize(context) != kResultOk)
             return false;
         component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, 48000.0};
@@ -125,6 +130,106 @@ private:
     float* mChannels[2] = {nullptr, nullptr};
     Vst::AudioBusBuffers mBus{};
     ZemBench::ChordEvents mEvents;
+    Vst::ProcessData mData{};
+};
+
+// The held chord with mapped MIDI controllers moving in every block, as a host that delivers
+// them to the processor sends them: the controller is connected, so the processor has its
+// mapping table and applies every move itself (the swell and an upper drawbar sweep, a
+// relative controller on the percussion level), with output changes for the host.
+class MappedControllerChord {
+public:
+    ~MappedControllerChord()
+    {
+        if (mConnected)
+            Connect(false);
+        if (mController != nullptr) {
+            mController->terminate();
+            mController->release();
+        }
+    }
+    bool Start(int32 block)
+    {
+        mLeft.assign(static_cast<size_t>(block), 0.f);
+        mRight.assign(static_cast<size_t>(block), 0.f);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        // A host context: both sides allocate their messages through it.
+        if (!mPlugin.Create() || !mPlugin.Start(block, &mHost))
+            return false;
+        PClassInfo info;
+        Factory()->getClassInfo(1, &info);
+        Factory()->createInstance(info.cid, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
+        if (mController == nullptr || mController->initialize(&mHost) != kResultOk)
+            return false;
+        Connect(true);
+        FUnknownPtr<Vst::IMidiMapping> mapping(mController);
+        for (size_t i = 0; i < kMoved; ++i)
+            if (!mapping || mapping->getMidiControllerAssignment(0, 0, kControllers[i], mHelpers[i]) != kResultOk)
+                return false;
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mChannels;
+        mData.processMode = Vst::kRealtime;
+        mData.symbolicSampleSize = Vst::kSample32;
+        mData.numSamples = block;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = &mEvents;
+        mData.inputParameterChanges = &mChanges;
+        mData.outputParameterChanges = &mOutputs;
+        Block();
+        mEvents.mSend = false;
+        for (int i = 0; i < 48000 / block; ++i)
+            Block();
+        return true;
+    }
+    void Block()
+    {
+        mChanges.Clear();
+        mOutputs.Clear();
+        ++mRound;
+        for (size_t i = 0; i < kMoved; ++i)
+            for (int32 p = 0; p < 4; ++p)
+                mChanges.AddChange(mHelpers[i], p * mData.numSamples / 4,
+                                   static_cast<double>((mRound * 4 + p + 17 * i) % 128) / 127.0);
+        mPlugin.processor->process(mData);
+    }
+    int32 OutputCount() { return mOutputs.getParameterCount(); }
+    const std::vector<float>& Left() const { return mLeft; }
+
+private:
+    static constexpr size_t kMoved = 3;
+    // The default assignments of the swell and the upper 8' drawbar, and one left free.
+    static constexpr Vst::CtrlNumber kControllers[kMoved] = {11, 12, 20};
+
+    void Connect(bool on)
+    {
+        FUnknownPtr<Vst::IConnectionPoint> a(mPlugin.component);
+        FUnknownPtr<Vst::IConnectionPoint> b(mController);
+        if (!a || !b)
+            return;
+        if (on) {
+            a->connect(b);
+            b->connect(a);
+        } else {
+            a->disconnect(b);
+            b->disconnect(a);
+        }
+        mConnected = on;
+    }
+
+    Vst::HostApplication mHost;
+    Plugin mPlugin;
+    Vst::IEditController* mController = nullptr;
+    bool mConnected = false;
+    Vst::ParamID mHelpers[kMoved] = {};
+    uint64_t mRound = 0;
+    std::vector<float> mLeft, mRight;
+    float* mChannels[2] = {nullptr, nullptr};
+    Vst::AudioBusBuffers mBus{};
+    ZemBench::ChordEvents mEvents;
+    Tessoly::Vst3::Host::ParameterChanges mChanges{16, 16};
+    Tessoly::Vst3::Host::ParameterChanges mOutputs{16, 16};
     Vst::ProcessData mData{};
 };
 
@@ -378,5 +483,28 @@ void BM_ModuleOverBareEngineProcessChord(benchmark::State& state)
     state.counters["overhead_pct"] = bareUs > 0.0 ? 100.0 * (moduleUs / bareUs - 1.0) : 0.0;
 }
 BENCHMARK(BM_ModuleOverBareEngineProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// The held chord with three mapped controllers moving four times a block, applied by the
+// processor; beside BM_ModuleProcessChord it gives their cost. The moves must reach the host
+// as output changes, or the figure measures nothing.
+void BM_ModuleProcessChordWithMappedControllers(benchmark::State& state)
+{
+    const auto block = static_cast<int32>(state.range(0));
+    MappedControllerChord chord;
+    if (!chord.Start(block)) {
+        state.SkipWithError("module not loadable");
+        return;
+    }
+    if (chord.OutputCount() < 2) {
+        state.SkipWithError("the mapped controllers reached no parameter");
+        return;
+    }
+    for (auto _ : state) {
+        chord.Block();
+        benchmark::DoNotOptimize(chord.Left().data());
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+BENCHMARK(BM_ModuleProcessChordWithMappedControllers)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 } // namespace

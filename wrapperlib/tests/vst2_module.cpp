@@ -223,4 +223,23 @@ TEST_F(Vst2ModuleTest, MidiControllerMovesItsAssignedParameter)
     }
     EXPECT_FLOAT_EQ(effect->getParameter(effect, kSwell), expected);
     EXPECT_EQ(automations(), 1) << "the host records the move as automation of the assigned parameter, once";
+
+    // Controllers moving block after block: taking and applying them allocates nothing.
+    long allocations = 0;
+    for (int b = 0; b < 40; ++b) {
+        EventBlock<3> sweep;
+        sweep.Add(MidiEvent(0xB0, 11, (b * 3) % 128, 10));
+        sweep.Add(MidiEvent(0xB0, 12, (b * 5) % 128, 200));
+        sweep.Add(MidiEvent(0xB0, 11, (b * 7) % 128, 300));
+        const Tessoly::Testing::ThreadAllocationScope counted;
+        Dispatch(effProcessEvents, 0, 0, sweep.Get());
+        effect->processReplacing(effect, nullptr, outputs, 512);
+        allocations += counted.Calls();
+    }
+    EXPECT_EQ(allocations, 0) << "mapped controllers on the audio thread allocate nothing";
+    for (int i = 0; i < 200 && effect->getParameter(effect, kSwell) != (39 * 7 % 128) / 127.f; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Dispatch(effIdle);
+    }
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, kSwell), (39 * 7 % 128) / 127.f) << "the last move holds";
 }

@@ -3,6 +3,7 @@
 // other threads, the user's MIDI configuration file and the views at terminate.
 #include "wrapperlib/src/Gui/GuiParamController.h"
 #include "wrapperlib/src/Midi/MidiConfigManager.h"
+#include "wrapperlib/src/Midi/MidiMappingTable.h"
 #include "wrapperlib/src/Params/InternalParam.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/InternalParamMessage.h"
@@ -10,6 +11,7 @@
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/IBaseView.h"
+#include "wrapperlib/src/VST3/MidiMappingMessages.h"
 
 #include "TestSupport.h"
 #include "platform/vst3/host/ComponentHandler.h"
@@ -43,6 +45,21 @@ public:
     tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
     tresult PLUGIN_API notify(Vst::IMessage* message) override
     {
+        namespace M = MidiMappingMessages;
+        uint32_t helper = 0;
+        float value = 0.f;
+        const void* table = nullptr;
+        uint32_t tableSize = 0;
+        if (M::IsMidiMappingMessage(message, M::kTable)) {
+            if (M::ReadTable(message, table, tableSize) && mTable.FromBytes(table, tableSize))
+                ++mTables;
+            return kResultOk;
+        }
+        if (M::IsMidiMappingMessage(message, M::kHelperMove)) {
+            if (M::ReadHelperMove(message, helper, value))
+                mForwarded.push_back({helper, value});
+            return kResultOk;
+        }
         uint32_t id = 0, size = 0;
         const void* data = nullptr;
         if (ReadInternalParamMessage(message, id, data, size))
@@ -61,6 +78,10 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
     std::vector<uint32_t> mIds;
+    // What a processor would be told of mapped controllers.
+    int mTables = 0;
+    MidiMappingTable mTable;
+    std::vector<std::pair<uint32_t, float>> mForwarded;
 };
 
 class RecordingGui : public GuiParamController {
@@ -315,6 +336,74 @@ TEST_F(ControllerTest, RelativeMovesStayInsideTheirRange)
         EXPECT_EQ(mController->setParamNormalized(Helper(22, 0), c.helper), kResultOk);
         EXPECT_NEAR(mController->getParamNormalized(kSwell), c.expected, 1e-6);
     }
+}
+
+// With a processor that applies mapped controllers, the controller applies none itself: it
+// forwards what only it heard of, learns once from the processor's report, shows the targets'
+// values without sending them back, and forwards nothing more once the host is known to
+// deliver moves to the processor. Its table follows the configuration and the channel filter.
+TEST_F(ControllerTest, WithAMappingProcessorMovesAreReportedNotApplied)
+{
+    namespace M = MidiMappingMessages;
+    Start();
+    ASSERT_GE(mPeer.mTables, 1) << "the table goes to the processor at connection";
+    const int32_t first = ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex();
+    auto helperIndex = [&](int32_t cc, int32_t ch) { return Helper(cc, ch) - static_cast<uint32_t>(first); };
+    auto tell = [&](const M::Moves& moves) {
+        IPtr<Vst::IMessage> message = owned(new Vst::HostMessage());
+        ASSERT_TRUE(M::WriteMoves(message, moves));
+        EXPECT_EQ(mController->notify(message), kResultOk);
+    };
+    IPtr<Vst::IMessage> taken = owned(new Vst::HostMessage());
+    taken->setMessageID(M::kTableTaken);
+    ASSERT_EQ(mController->notify(taken), kResultOk);
+
+    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 10, 1));
+    const int tables = mPeer.mTables;
+    SetInternal(InternalParamIds::kParamIdMidiAssign, 1.f);
+    mController->SetLastSelectedParameterId(kUpperTranspose, false, nullptr);
+    mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.6f));
+    mHandler.Clear();
+
+    // Heard only here: forwarded, nothing applied, nothing learned yet.
+    EXPECT_EQ(mController->setParamNormalized(Helper(10, 1), 0.0), kResultOk);
+    ASSERT_EQ(mPeer.mForwarded.size(), 1u);
+    EXPECT_EQ(mPeer.mForwarded[0].first, helperIndex(10, 1));
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.6, 1e-6);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kSwell));
+
+    // The processor's report: learned once, the swell shown where the processor put it.
+    tell(M::Moves{true, {static_cast<uint16_t>(helperIndex(10, 1))}, {{kSwell, 0.f}}});
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kUpperTranspose));
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.0, 1e-6);
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+    EXPECT_GT(mPeer.mTables, tables) << "the learnt assignment reaches the processor";
+    const MidiMappingTable::Entry& learnt = mPeer.mTable.GetEntry(helperIndex(10, 1));
+    EXPECT_EQ(learnt.mTarget, static_cast<int32_t>(kUpperTranspose));
+    const auto restarts = mHandler.Restarts();
+
+    // The host delivers to the processor: its copy here is neither forwarded nor applied.
+    EXPECT_EQ(mController->setParamNormalized(Helper(10, 1), 1.0), kResultOk);
+    EXPECT_EQ(mPeer.mForwarded.size(), 1u);
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+    EXPECT_EQ(mHandler.Restarts().size(), restarts.size());
+
+    // A report from another thread waits for the UI thread; the same learn again changes nothing.
+    std::thread worker([&] { tell(M::Moves{true, {static_cast<uint16_t>(helperIndex(10, 1))}, {{kSwell, 0.5f}}}); });
+    worker.join();
+    EXPECT_NEAR(mController->FindParameter(kSwell)->GetValue()->GetFloat(), 0.0, 1e-6);
+    mController->ApplyPendingChanges();
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.5, 1e-6);
+    EXPECT_EQ(mHandler.Restarts().size(), restarts.size());
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+
+    // The channel filter is folded into the table: item 3 leaves only channel 2 to act.
+    const auto items = static_cast<float>(
+        ParameterDescriptors::GetInstance()->GetDescriptor(InternalParamIds::kParamIdMidiChannel).mItemTexts.size());
+    SetInternal(InternalParamIds::kParamIdMidiChannel, 3.5f / items);
+    EXPECT_TRUE(mPeer.mTable.IsIgnored(helperIndex(10, 1)));
+    EXPECT_FALSE(mPeer.mTable.IsIgnored(helperIndex(10, 2)));
+    EXPECT_TRUE(mPeer.mTable.IsIgnored(helperIndex(0, 2))) << "bank selects never act";
 }
 
 TEST_F(ControllerTest, ValuesFromOtherThreadsWaitForTheUiThread)
