@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 using namespace Steinberg;
 using EditorTest::EditorInstance;
@@ -105,9 +106,9 @@ protected:
         mEditor->Plugin().mChanges.AddChange(id, 0, value);
     }
 
-    // The host's MIDI input: a control change through the controller's MIDI mapping. The
-    // controller's own edits that follow go to the processor with the next block, as a host
-    // forwards them.
+    // The host's MIDI input: a control change through the controller's MIDI mapping, to the
+    // controller and to the processor's next block, which is rendered. The controller's own
+    // edits that follow go to the processor with the block after, as a host forwards them.
     bool ReceiveControlChange(int channel, int controller, int value)
     {
         Vst::ParamID id = Vst::kNoParamId;
@@ -115,12 +116,26 @@ protected:
                                                   id) != kResultOk)
             return false;
         mEditor->Plugin().mHandler.Clear();
+        mEditor->Plugin().mOutputCount = 0;
         HostSets(id, value / 127.0);
+        mEditor->Plugin().Process(kBlock);
         for (const Edit& e : mEditor->Plugin().mHandler.Edits())
             if (e.kind == Edit::Kind::kPerform)
                 mEditor->Plugin().mChanges.AddChange(e.id, 0, e.value);
         mEditor->Frame().Pump(100);
         return true;
+    }
+
+    // Pumps until the controller shows `value` for `id` (the processor's report arrives on its
+    // working thread), at most two seconds.
+    bool ControllerShows(Vst::ParamID id, double value)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (Controller()->getParamNormalized(id) == value)
+                return true;
+            mEditor->Frame().Pump(20);
+        }
+        return false;
     }
 
     double RenderedLevel()
@@ -158,19 +173,22 @@ TEST_F(MidiLearnHostTest, AControllerLearnedInTheEditorPlaysTheDrawbarOfTheRunni
     mEditor->Window().SaveScreenshot(std::string(ZEM_TEST_OUTPUT_DIR) + "/midi_learn_host_learned.png");
 
     ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController, 127));
-    EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 1.0);
+    EXPECT_TRUE(ControllerShows(upper1, 1.0));
+    EXPECT_EQ(mEditor->Plugin().OutputsOf(upper1), std::vector<double>{1.0})
+        << "the processor applies the move and tells the host once";
     size_t performs = 0;
     for (const Edit& e : mEditor->Plugin().mHandler.Edits())
-        performs += e.kind == Edit::Kind::kPerform && e.id == upper1 && e.value == 1.0 ? 1 : 0;
-    EXPECT_EQ(performs, 1u) << "the host is told once";
+        performs += e.kind == Edit::Kind::kPerform && e.id == upper1 ? 1 : 0;
+    EXPECT_EQ(performs, 0u) << "nothing is sent back to apply it again";
     const double loud = RenderedLevel();
     EXPECT_GT(loud, silent * 4 + 1e-4) << "silent " << silent << ", loud " << loud;
 
     // Another controller plays nothing; moving the learned one down quietens the organ again.
     ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController + 1, 0));
+    EXPECT_TRUE(mEditor->Plugin().OutputsOf(upper1).empty());
     EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 1.0);
     ASSERT_TRUE(ReceiveControlChange(kUpperChannel, kLearnedController, 0));
-    EXPECT_DOUBLE_EQ(Controller()->getParamNormalized(upper1), 0.0);
+    EXPECT_TRUE(ControllerShows(upper1, 0.0));
     EXPECT_LT(RenderedLevel(), loud / 4);
 }
 

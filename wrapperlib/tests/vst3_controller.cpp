@@ -339,63 +339,74 @@ TEST_F(ControllerTest, RelativeMovesStayInsideTheirRange)
 }
 
 // With a processor that applies mapped controllers, the controller applies none itself: it
-// forwards what only it heard of, learns once from the processor's report, shows the targets'
-// values without sending them back, and forwards nothing more once the host is known to
-// deliver moves to the processor. Its table follows the configuration and the channel filter.
+// learns a move the host tells it of at once and only once, forwards it while the host is not
+// known to deliver moves to the processor, shows the targets' values the processor reports
+// without sending them back, and learns from the reports when the host tells it nothing (as
+// Ardour). Its table follows the configuration and the channel filter.
 TEST_F(ControllerTest, WithAMappingProcessorMovesAreReportedNotApplied)
 {
     namespace M = MidiMappingMessages;
-    Start();
-    ASSERT_GE(mPeer.mTables, 1) << "the table goes to the processor at connection";
-    const int32_t first = ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex();
-    auto helperIndex = [&](int32_t cc, int32_t ch) { return Helper(cc, ch) - static_cast<uint32_t>(first); };
+    auto helperIndex = [&](int32_t cc, int32_t ch) {
+        return static_cast<uint16_t>(Helper(cc, ch) -
+                                     static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex()));
+    };
     auto tell = [&](const M::Moves& moves) {
         IPtr<Vst::IMessage> message = owned(new Vst::HostMessage());
         ASSERT_TRUE(M::WriteMoves(message, moves));
         EXPECT_EQ(mController->notify(message), kResultOk);
     };
-    IPtr<Vst::IMessage> taken = owned(new Vst::HostMessage());
-    taken->setMessageID(M::kTableTaken);
-    ASSERT_EQ(mController->notify(taken), kResultOk);
+    // A controller whose processor took its table, learning for the transpose; CC 10 / channel
+    // 1 held by the swell.
+    auto startLearning = [&] {
+        Start();
+        ASSERT_GE(mPeer.mTables, 1) << "the table goes to the processor at connection";
+        IPtr<Vst::IMessage> taken = owned(new Vst::HostMessage());
+        taken->setMessageID(M::kTableTaken);
+        ASSERT_EQ(mController->notify(taken), kResultOk);
+        ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 10, 1));
+        SetInternal(InternalParamIds::kParamIdMidiAssign, 1.f);
+        mController->SetLastSelectedParameterId(kUpperTranspose, false, nullptr);
+        mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.6f));
+        mHandler.Clear();
+        mPeer.mForwarded.clear();
+    };
+    auto restarts = [&] {
+        const auto r = mHandler.Restarts();
+        return std::count(r.begin(), r.end(), Vst::kMidiCCAssignmentChanged);
+    };
 
-    ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(kSwell), 10, 1));
+    // The host tells this side: learnt at once, forwarded, nothing applied here.
+    startLearning();
     const int tables = mPeer.mTables;
-    SetInternal(InternalParamIds::kParamIdMidiAssign, 1.f);
-    mController->SetLastSelectedParameterId(kUpperTranspose, false, nullptr);
-    mController->SetParamValue(kNotifyRefresh, kSwell, ParamValue::FromFloat(0.6f));
-    mHandler.Clear();
-
-    // Heard only here: forwarded, nothing applied, nothing learned yet.
     EXPECT_EQ(mController->setParamNormalized(Helper(10, 1), 0.0), kResultOk);
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kUpperTranspose));
+    EXPECT_EQ(restarts(), 3);
+    EXPECT_GT(mPeer.mTables, tables) << "the learnt assignment reaches the processor";
+    EXPECT_EQ(mPeer.mTable.GetEntry(helperIndex(10, 1)).mTarget, static_cast<int32_t>(kUpperTranspose));
     ASSERT_EQ(mPeer.mForwarded.size(), 1u);
     EXPECT_EQ(mPeer.mForwarded[0].first, helperIndex(10, 1));
     EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.6, 1e-6);
-    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kSwell));
-
-    // The processor's report: learned once, the swell shown where the processor put it.
-    tell(M::Moves{true, {static_cast<uint16_t>(helperIndex(10, 1))}, {{kSwell, 0.f}}});
-    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kUpperTranspose));
-    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.0, 1e-6);
     EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
-    EXPECT_GT(mPeer.mTables, tables) << "the learnt assignment reaches the processor";
-    const MidiMappingTable::Entry& learnt = mPeer.mTable.GetEntry(helperIndex(10, 1));
-    EXPECT_EQ(learnt.mTarget, static_cast<int32_t>(kUpperTranspose));
-    const auto restarts = mHandler.Restarts();
 
-    // The host delivers to the processor: its copy here is neither forwarded nor applied.
+    // The processor's report of that move: shown, not learnt again, not sent back.
+    tell(M::Moves{false, {helperIndex(10, 1)}, {{kSwell, 0.f}}});
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.0, 1e-6);
+    EXPECT_EQ(restarts(), 3);
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+
+    // Once the host is known to deliver to the processor, its copies here are not forwarded.
+    tell(M::Moves{true, {}, {}});
     EXPECT_EQ(mController->setParamNormalized(Helper(10, 1), 1.0), kResultOk);
     EXPECT_EQ(mPeer.mForwarded.size(), 1u);
     EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
-    EXPECT_EQ(mHandler.Restarts().size(), restarts.size());
 
-    // A report from another thread waits for the UI thread; the same learn again changes nothing.
-    std::thread worker([&] { tell(M::Moves{true, {static_cast<uint16_t>(helperIndex(10, 1))}, {{kSwell, 0.5f}}}); });
+    // A report from another thread waits for the UI thread.
+    std::thread worker([&] { tell(M::Moves{true, {helperIndex(10, 1)}, {{kSwell, 0.5f}}}); });
     worker.join();
     EXPECT_NEAR(mController->FindParameter(kSwell)->GetValue()->GetFloat(), 0.0, 1e-6);
     mController->ApplyPendingChanges();
     EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.5, 1e-6);
-    EXPECT_EQ(mHandler.Restarts().size(), restarts.size());
-    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
+    EXPECT_EQ(restarts(), 3);
 
     // The channel filter is folded into the table: item 3 leaves only channel 2 to act.
     const auto items = static_cast<float>(
@@ -404,6 +415,17 @@ TEST_F(ControllerTest, WithAMappingProcessorMovesAreReportedNotApplied)
     EXPECT_TRUE(mPeer.mTable.IsIgnored(helperIndex(10, 1)));
     EXPECT_FALSE(mPeer.mTable.IsIgnored(helperIndex(10, 2)));
     EXPECT_TRUE(mPeer.mTable.IsIgnored(helperIndex(0, 2))) << "bank selects never act";
+    Stop();
+
+    // A host that tells this side nothing: the processor's report is what learns, once.
+    startLearning();
+    tell(M::Moves{true, {helperIndex(10, 1)}, {{kSwell, 0.25f}}});
+    EXPECT_EQ(mController->GetParamIdAssignedToMIDICC(10, 1), static_cast<int32_t>(kUpperTranspose));
+    EXPECT_EQ(restarts(), 3);
+    EXPECT_NEAR(mController->getParamNormalized(kSwell), 0.25, 1e-6);
+    tell(M::Moves{true, {helperIndex(10, 1)}, {}});
+    EXPECT_EQ(restarts(), 3) << "the same move again learns nothing new";
+    EXPECT_EQ(mHandler.CountPerformEdits(), 0u);
 }
 
 TEST_F(ControllerTest, ValuesFromOtherThreadsWaitForTheUiThread)

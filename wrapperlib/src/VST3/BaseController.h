@@ -205,6 +205,8 @@ private:
     // Set once the processor reports that the host delivers moves to it: the host's copies for
     // this side are then not forwarded.
     std::atomic<bool> mHostDeliversToProcessor{false};
+    // Set once the host tells this side of a move: learning then happens here, not from reports.
+    std::atomic<bool> mHostTellsController{false};
     ChannelFilterWatch mChannelFilterWatch{*this};
     const void* mWatchedChannelFilter = nullptr; // compared only, never used
 };

@@ -62,12 +62,6 @@ tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 busIndex, i
 tresult BaseController::SetMidiHelperValue(uint32_t id, double value)
 {
     const uint32_t k = id - static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex());
-    // The processor applies every move once; a host that delivers them there too needs no copy.
-    if (mProcessorMapsControllers.load()) {
-        if (!mHostDeliversToProcessor.load())
-            ForwardHelperMove(k, static_cast<float>(value));
-        return kResultOk;
-    }
     const auto c = static_cast<int32_t>(k % kHelperControllers);
     const auto ch = static_cast<int32_t>(k / kHelperControllers);
     const float v = static_cast<float>(value);
@@ -89,6 +83,15 @@ tresult BaseController::SetMidiHelperValue(uint32_t id, double value)
     }
     if (IsBankSelectController(c, 0)) {
         CLog::GetInstance()->Notice("midi", " Midi message catch to select a bank ", c, " chan ", ch, " val ", v);
+        return kResultOk;
+    }
+    // The processor applies every move once (a host that delivers them there too needs no
+    // copy); learning stays here, at once, while the learn mode is what the user sees.
+    if (mProcessorMapsControllers.load()) {
+        mHostTellsController.store(true);
+        MIDICCAssignmentParamChanged(c, ch);
+        if (!mHostDeliversToProcessor.load())
+            ForwardHelperMove(k, v);
         return kResultOk;
     }
     const MidiAssignment* entry = GetCurrentMIDIConfig().GetEntry(c, ch);
@@ -343,8 +346,9 @@ bool BaseController::ReceiveMidiMappingMessage(Vst::IMessage* message)
     const bool here = OnUiThread();
     if (here)
         ApplyPendingChanges();
+    // A host that tells this side of the moves has had them learnt here already.
     for (const uint16_t helper : moves.mHelpers) {
-        if (helper >= MidiMappingTable::kHelpers)
+        if (helper >= MidiMappingTable::kHelpers || mHostTellsController.load())
             continue;
         if (here)
             MIDICCAssignmentParamChanged(helper % 128, helper / 128);
