@@ -248,6 +248,8 @@ juce::String HostIOManager::SetNewDeviceType(const juce::String& type)
         result = mAudioDeviceManager.getCurrentAudioDeviceType() == previous ? previous : juce::String();
     }
     mChanging = false;
+    // The type asked for is the one to look for while nothing plays, even when it failed now.
+    mPreferredType = type;
     if (result.isNotEmpty()) {
         log->Notice(kCat, "HOST Changed device type. Connecting...");
         Reconnect();
@@ -275,6 +277,8 @@ juce::String HostIOManager::SetDeviceOutput(const juce::String& name)
         PrintCurrentDeviceSetup();
     }
     mChanging = false;
+    if (result == name)
+        mPreferredOutput = name;
     if (result.isNotEmpty())
         Reconnect();
     return result;

@@ -5,6 +5,8 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -110,21 +112,18 @@ public:
             }
         return false;
     }
+    // The next `samples` samples that arrive, without a gap: the process callback never waits
+    // and never skips a block (a skipped block would smear the pitch read from the recording).
     std::vector<float> Record(size_t samples)
     {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mSamples.clear();
-            mSamples.reserve(samples + 4096);
-            mWanted = samples;
-        }
-        PumpUntil([&] {
-            std::lock_guard<std::mutex> lock(mMutex);
-            return mSamples.size() >= mWanted;
-        }, 10000);
-        std::lock_guard<std::mutex> lock(mMutex);
-        mWanted = 0;
-        return mSamples;
+        mWanted.store(0);
+        mSamples.assign(samples + 8192, 0.f);
+        mFilled.store(0);
+        mWanted.store(samples);
+        PumpUntil([&] { return mFilled.load() >= samples; }, 10000);
+        mWanted.store(0);
+        std::vector<float> taken(mSamples.begin(), mSamples.begin() + static_cast<long>(std::min(mFilled.load(), samples)));
+        return taken;
     }
 
 private:
@@ -132,17 +131,21 @@ private:
     {
         auto* self = static_cast<JackRecorder*>(arg);
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->mPort, n));
-        std::unique_lock<std::mutex> lock(self->mMutex, std::try_to_lock);
-        if (lock.owns_lock() && self->mSamples.size() < self->mWanted)
-            self->mSamples.insert(self->mSamples.end(), in, in + n);
+        const size_t wanted = self->mWanted.load();
+        const size_t filled = self->mFilled.load();
+        if (filled < wanted && filled + n <= self->mSamples.size()) {
+            std::copy(in, in + n, self->mSamples.begin() + static_cast<long>(filled));
+            self->mFilled.store(filled + n);
+        }
         return 0;
     }
 
     jack_client_t* mClient = nullptr;
     jack_port_t* mPort = nullptr;
-    std::mutex mMutex;
+    // Written by the process callback while mWanted is set, read by the test once it is full.
     std::vector<float> mSamples;
-    size_t mWanted = 0;
+    std::atomic<size_t> mWanted{0};
+    std::atomic<size_t> mFilled{0};
 };
 
 inline bool HaveJackd() { return ::system("command -v jackd >/dev/null 2>&1") == 0; }
