@@ -1,10 +1,11 @@
 // The built bundle's editor opened through JUCE's own VST3 hosting, as JUCE-based hosts open it,
-// with a given layout: a private bundle of links, and the check that the editor has the layout's
-// size and paints inside a host window of the host's JUCE.
+// with a given layout: a private bundle of links, the check that the editor has the layout's
+// size and paints inside a host window of the host's JUCE, and the picture of that window.
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "EditorSnapshot.h"
 #include "basictools/tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,40 +58,53 @@ inline int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// Pixels of an X window that are not `background`, read back from the X server.
-inline size_t PaintedPixels(::Window window, uint32_t background, int& width, int& height)
+// An X window's pixels, read back from the X server.
+inline EditorSnapshot::Picture CaptureWindow(::Window window)
 {
+    EditorSnapshot::Picture picture;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return 0;
+        return picture;
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
-    width = attributes.width;
-    height = attributes.height;
-    size_t painted = 0;
-    if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                  AllPlanes, ZPixmap)) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                painted += (XGetPixel(image, x, y) & 0xffffffu) != background ? 1 : 0;
+    if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        picture.rgb.reserve(static_cast<size_t>(picture.width) * picture.height);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.rgb.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffffu));
         XDestroyImage(image);
     }
     XCloseDisplay(display);
+    return picture;
+}
+
+// Pixels of `picture` that are not `background`.
+inline size_t PaintedPixels(const EditorSnapshot::Picture& picture, uint32_t background)
+{
+    size_t painted = 0;
+    for (const uint32_t p : picture.rgb)
+        painted += p != background ? 1 : 0;
     return painted;
 }
 
-// Opens the bundle's editor with `layout` and checks it is `layoutWidth` x `layoutHeight` and
-// paints at least half of that inside a black host window.
-inline void ExpectEditorOpensWithTheLayoutSizeAndPaints(const fs::path& layout, int layoutWidth, int layoutHeight)
+// The host window's background, where the editor paints nothing.
+constexpr uint32_t kHostBackground = 0x000000;
+
+// Opens the editor of the bundle at `bundle` through JUCE's hosting inside a black host window
+// and reads the window back: `picture`, and the editor's own size in `width` x `height`. The
+// data folder is the caller's (TESSOLY_DATA_DIR).
+inline void OpenAndCapture(const std::string& bundle, EditorSnapshot::Picture& picture, int& width, int& height)
 {
-    setenv("TESSOLY_DATA_DIR", (MakeFolder("data") + "/").c_str(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
     XSetErrorHandler(&IgnoreXError); // no window manager under Xvfb: some atoms are missing
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, PrivateBundle(layout));
-    ASSERT_EQ(found.size(), 1);
+    format.findAllTypesForFile(found, bundle);
+    ASSERT_EQ(found.size(), 1) << bundle;
     juce::String error;
     std::unique_ptr<juce::AudioPluginInstance> plugin =
         format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
@@ -99,10 +113,9 @@ inline void ExpectEditorOpensWithTheLayoutSizeAndPaints(const fs::path& layout, 
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->getWidth(), layoutWidth);
-    EXPECT_EQ(editor->getHeight(), layoutHeight);
+    width = editor->getWidth();
+    height = editor->getHeight();
 
-    constexpr uint32_t kHostBackground = 0x000000;
     juce::DocumentWindow window("host", juce::Colours::black, 0, true);
     window.setUsingNativeTitleBar(true);
     window.setContentNonOwned(editor.get(), true);
@@ -112,17 +125,30 @@ inline void ExpectEditorOpensWithTheLayoutSizeAndPaints(const fs::path& layout, 
 
     auto* peer = window.getPeer();
     ASSERT_NE(peer, nullptr);
-    int width = 0;
-    int height = 0;
-    const size_t painted =
-        PaintedPixels(reinterpret_cast<::Window>(peer->getNativeHandle()), kHostBackground, width, height);
-    EXPECT_GE(width, layoutWidth);
-    EXPECT_GT(painted, static_cast<size_t>(layoutWidth * layoutHeight / 2)) << "the editor does not paint";
+    picture = CaptureWindow(reinterpret_cast<::Window>(peer->getNativeHandle()));
 
     window.clearContentComponent();
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     plugin.reset();
+}
+
+// Opens the bundle's editor with `layout` and checks it is `layoutWidth` x `layoutHeight` and
+// paints at least half of that inside a black host window. Returns the window's picture.
+inline EditorSnapshot::Picture ExpectEditorOpensWithTheLayoutSizeAndPaints(const fs::path& layout, int layoutWidth,
+                                                                          int layoutHeight)
+{
+    setenv("TESSOLY_DATA_DIR", (MakeFolder("data") + "/").c_str(), 1);
+    EditorSnapshot::Picture picture;
+    int width = 0;
+    int height = 0;
+    OpenAndCapture(PrivateBundle(layout), picture, width, height);
+    EXPECT_EQ(width, layoutWidth);
+    EXPECT_EQ(height, layoutHeight);
+    EXPECT_GE(picture.width, layoutWidth);
+    EXPECT_GT(PaintedPixels(picture, kHostBackground), static_cast<size_t>(layoutWidth * layoutHeight / 2))
+        << "the editor does not paint";
+    return picture;
 }
 
 } // namespace JuceHostedEditor
