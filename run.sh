@@ -9,8 +9,9 @@ bash scripts/setup.sh
 
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_BENCH=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only what is installed is built: no test programs, no benchmarks.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEM_BENCH=OFF -DZEM_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(nproc)" --target zem_installed
 cmake --install build/release >/dev/null
 
 VST3_DIR=$(sed -n 's/^ZEM_VST3_INSTALL_DIR:PATH=//p' build/release/CMakeCache.txt)
@@ -18,8 +19,8 @@ DATA_DIR=$(sed -n 's/^ZEM_DATA_INSTALL_DIR:PATH=//p' build/release/CMakeCache.tx
 BIN_DIR=$(sed -n 's/^ZEM_BIN_INSTALL_DIR:PATH=//p' build/release/CMakeCache.txt)
 
 echo "Installed:"
-[ -d "$VST3_DIR/Zem V.vst3" ] && echo "  VST3 plug-in   $VST3_DIR/Zem V.vst3"
-[ -d "$DATA_DIR/Zem V" ] && echo "  data folder    $DATA_DIR/Zem V"
+[ -d "$VST3_DIR/Zem V.vst3" ] && echo "  VST3 plug-in   $VST3_DIR/Zem V.vst3 (complete: copy it into any VST3 folder)"
+echo "  data folder    $DATA_DIR (log.conf; user presets and settings are written below \"Zem V\")"
 if [ -x "$BIN_DIR/Zem V" ]; then
   echo "  standalone     $BIN_DIR/Zem V"
   if [ -z "${DISPLAY:-}" ]; then

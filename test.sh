@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set up a fresh Debian 12 machine, build everything and run every test:
-# the normal tree (GUI tests under Xvfb) and a sanitizer tree of the non-GUI tests.
+# Set up a fresh Debian 12 machine, build everything and run every test: the normal tree (GUI
+# tests under Xvfb), its installed copy played from the installed files only, and a sanitizer
+# tree (its non-GUI tests, then its editor, widget and standalone GUI tests under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -16,7 +17,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j "$JOBS"
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZEM_SANITIZE=ON -DZEM_GUI=OFF -DZEM_BENCH=OFF >/dev/null
+  -DZEM_SANITIZE=ON -DZEM_GUI=ON -DZEM_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$JOBS"
 
 status=0
@@ -26,7 +27,16 @@ echo "== GUI tests (Xvfb)"
 # One at a time: they share one display, and some move its real pointer.
 xvfb-run -a ctest --test-dir build/test -L '^gui$' --output-on-failure -j 1 \
   --no-tests=ignore || status=1
+echo "== the installed copy (Xvfb)"
+xvfb-run -a scripts/check_installed.sh build/test || status=1
 echo "== sanitizer tests (address, undefined)"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/asan -L '^nongui$' --output-on-failure -j "$JOBS" || status=1
+echo "== sanitizer GUI tests: editor, widgets, standalone (Xvfb)"
+# Each test bounded; leaks are not counted here: X11, fontconfig and JUCE's shutdown keep memory
+# that the non-GUI pass has no share in.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a ctest --test-dir build/asan -L '^gui$' \
+  -L '^(jucedwrapperlib|jucetessolylib|standalonevst3)$' --output-on-failure -j 1 --timeout 300 \
+  --no-tests=ignore || status=1
 exit $status

@@ -36,6 +36,9 @@ bool Resources::FindFile(const std::string& fileName, std::string& path)
         folders = mSearchFolders;
     }
     const std::string name = NormalizedName(fileName);
+    // An absolute name (a path the search gave earlier) is its own one candidate.
+    if (!name.empty() && name[0] == '/')
+        folders.assign(1, std::string());
     std::string tried;
     for (const std::string& folder : folders) {
         const std::string candidate = folder + name;
@@ -123,12 +126,19 @@ bool Resources::BuildLocked(const std::string& modulePath, const std::string& da
     mSearchFolders.push_back(binaryFolder);
     mSearchFolders.push_back(binaryFolder + "resources" + separator);
     mSearchFolders.push_back(GetParentFolder(binaryFolder) + separator + "resources" + separator);
-    mSearchFolders.push_back(std::string());
     log->Notice(kCategory, "[CONF] Get Program Data Product Absolute path:", productFolder);
     mSearchFolders.push_back(productFolder);
     mSearchFolders.push_back(productFolder + "resources" + separator);
     mModuleFolder = binaryFolder;
+    mUserFolder = productFolder;
     return true;
+}
+
+std::string Resources::GetUserFolder()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    EnsureFoldersLocked();
+    return mUserFolder;
 }
 
 std::vector<std::string> Resources::GetSearchFolders() const

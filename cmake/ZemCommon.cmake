@@ -26,13 +26,19 @@ find_package(Threads REQUIRED)
 # zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...] [DEFINITIONS ...] [DEPENDS ...])
 # One gtest executable; its cases are registered with ctest one by one. DEFINITIONS are
 # compile definitions of the test, DEPENDS targets built before it (a module it loads, a file
-# it reads). GUI tests are labelled "gui" and are left out of the sanitizer tree.
+# it reads). GUI tests are labelled "gui", the others "nongui"; every test is also labelled with
+# the top folder it lies in ("jucedwrapperlib", "standalonevst3", ...). With ZEM_TESTS
+# off the program is still defined (others may name it) but not built by default nor registered.
 function(zem_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;DEFINITIONS;DEPENDS" ${ARGN})
   if(T_GUI AND NOT ZEM_GUI)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
+  if(ZEM_TESTS)
+    add_executable(${name} ${T_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} zem_warnings GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(T_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
@@ -40,16 +46,31 @@ function(zem_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  set(labels ${T_LABELS})
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(labels ${T_LABELS} ${folder})
   if(T_GUI)
     list(APPEND labels gui)
   else()
     list(APPEND labels nongui)
   endif()
+  if(NOT ZEM_TESTS)
+    return()
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS "${labels}"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zem_sources_without_tests(out dir): the .cpp files below `dir`, leaving out those in any "tests"
+# folder below it. Matched on the path relative to `dir`, so a clone that lies inside a folder
+# named "tests" builds all the same.
+function(zem_sources_without_tests out dir)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE "${dir}" "${dir}/*.cpp")
+  list(FILTER files EXCLUDE REGEX "(^|/)tests/")
+  list(TRANSFORM files PREPEND "${dir}/")
+  set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
 # Export only the listed symbols from a shared library.

@@ -1,5 +1,6 @@
-# Where `cmake --install` puts things: the bundle where VST3 hosts look for it, the
-# data folder where the resource search finds descriptions, presets and responses.
+# Where `cmake --install` puts things: the bundle where VST3 hosts look for it (everything the
+# instrument reads travels inside it), the program where a user's shell finds it, and the data
+# folder, which holds the log configuration and, later, what users write.
 if(DEFINED ENV{XDG_DATA_HOME} AND NOT "$ENV{XDG_DATA_HOME}" STREQUAL "")
   set(_zem_data_default "$ENV{XDG_DATA_HOME}/Tessoly")
 else()
@@ -8,8 +9,6 @@ endif()
 set(ZEM_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Folder that receives Zem V.vst3")
 set(ZEM_DATA_INSTALL_DIR "${_zem_data_default}" CACHE PATH "The Tessoly data folder")
 set(ZEM_BIN_INSTALL_DIR "$ENV{HOME}/.local/bin" CACHE PATH "Folder that receives the standalone program")
-# The product folder inside the data folder.
-set(ZEM_PRODUCT_DATA_DIR "${ZEM_DATA_INSTALL_DIR}/Zem V")
 
 # The bundle as hosts expect it, in the build tree and installed: one name, one layout.
 set(ZEM_BUNDLE_NAME "Zem V.vst3")
@@ -19,7 +18,6 @@ set(ZEM_BUNDLE_ROOT_BINARY_DIR "${CMAKE_BINARY_DIR}/${ZEM_BUNDLE_NAME}")
 set(ZEM_BUNDLE_BINARY_DIR "${ZEM_BUNDLE_ROOT_BINARY_DIR}/${ZEM_BUNDLE_MODULE_FOLDER}")
 # The resources folder the resource search finds beside the module (generated images, fonts).
 set(ZEM_RESOURCES_BINARY_DIR "${ZEM_BUNDLE_ROOT_BINARY_DIR}/Contents/resources")
-set(ZEM_BUNDLE_INSTALL_DIR "${ZEM_VST3_INSTALL_DIR}/${ZEM_BUNDLE_NAME}/${ZEM_BUNDLE_MODULE_FOLDER}")
 
 # zem_copy_into_bundle(TARGET name FILES file ... [FOLDER folder] [COMMENT text])
 # Copies the files into the bundle in the build tree whenever they change, under a target

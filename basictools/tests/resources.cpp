@@ -1,5 +1,6 @@
 // The resource search over a temporary bundle tree: folder order, precedence, what counts as a
-// file, the module-only search for code, the resources folder and building the list once.
+// file, the working folder never searched, the module-only search for code, the resources folder
+// and building the list once.
 #include "basictools/Resources.h"
 
 #include "services_test_support.h"
@@ -34,17 +35,20 @@ protected:
     }
     void TearDown() override { ASSERT_EQ(0, ::chdir(mSavedCwd.c_str())); }
 
-    // The six folders, in search order, as the search itself spells them.
+    // The five folders, in search order, as the search itself spells them.
     std::vector<std::string> Folders() const
     {
         const std::string bundle = mTree.Path("vst3/Zem V.vst3/Contents/");
-        return {bundle + "x86_64-linux/", bundle + "x86_64-linux/resources/", bundle + "resources/", "",
-                mData + "Zem V/",         mData + "Zem V/resources/"};
+        return {bundle + "x86_64-linux/", bundle + "x86_64-linux/resources/", bundle + "resources/",
+                mData + "Zem V/", mData + "Zem V/resources/"};
     }
+    // Stands for the working folder among the folders of a case.
+    static constexpr size_t kWorkingFolder = 99;
     std::string Put(size_t folder, const std::string& name, const std::string& text = "x") const
     {
-        const std::string base = Folders()[folder];
-        return mTree.Write((base.empty() ? "cwd/" : base.substr(mTree.Root().size() + 1)) + name, text);
+        if (folder == kWorkingFolder)
+            return mTree.Write("cwd/" + name, text);
+        return mTree.Write(Folders()[folder].substr(mTree.Root().size() + 1) + name, text);
     }
 
     LogCapture mLog;
@@ -64,7 +68,7 @@ TEST_F(ResourcesTree, FoldersInSearchOrder)
     EXPECT_EQ(1u, mLog.Count("[CONF] productname:Zem V\n"));
     EXPECT_EQ(1u, mLog.Count("[CONF] ProgramData Path : " + mData + "\n"));
     EXPECT_EQ(1u, mLog.Count("[CONF] Get Current Binary Folder absolute path:" + Folders()[0] + "\n"));
-    EXPECT_EQ(1u, mLog.Count("[CONF] Get Program Data Product Absolute path:" + Folders()[4] + "\n"));
+    EXPECT_EQ(1u, mLog.Count("[CONF] Get Program Data Product Absolute path:" + Folders()[3] + "\n"));
 }
 
 TEST_F(ResourcesTree, FirstFolderThatHoldsTheFileWins)
@@ -73,7 +77,14 @@ TEST_F(ResourcesTree, FirstFolderThatHoldsTheFileWins)
         std::vector<size_t> present;
         size_t winner;
     };
-    const Case cases[] = {{{0, 5}, 0}, {{1, 2, 5}, 1}, {{2, 3, 4}, 2}, {{3, 4}, 3}, {{4, 5}, 4}, {{5}, 5}};
+    // A file in whatever folder a host was started from is never read, not even as a last resort.
+    constexpr size_t kNone = 100;
+    const Case cases[] = {{{0, 4}, 0},
+                          {{1, 2, 4}, 1},
+                          {{2, 3, kWorkingFolder}, 2},
+                          {{kWorkingFolder, 3, 4}, 3},
+                          {{4, kWorkingFolder}, 4},
+                          {{kWorkingFolder}, kNone}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string name = "file" + std::to_string(n++) + ".xml";
@@ -82,9 +93,14 @@ TEST_F(ResourcesTree, FirstFolderThatHoldsTheFileWins)
         Resources search;
         search.InitSearchFolders(mModule, mData);
         mLog.Clear();
-        std::string found;
+        std::string found = "unchanged";
+        if (c.winner == kNone) {
+            EXPECT_FALSE(search.FindFile(name, found)) << name;
+            EXPECT_EQ("unchanged", found);
+            EXPECT_EQ(0u, mLog.Count("[CONF] File found on "));
+            continue;
+        }
         ASSERT_TRUE(search.FindFile(name, found)) << name;
-        // The working folder gives the bare name.
         EXPECT_EQ(Folders()[c.winner] + name, found);
         EXPECT_EQ(1u, mLog.Count("[CONF] File found on "));
         EXPECT_EQ(1u, mLog.Count("[CONF] File found on " + found + "\n"));
@@ -108,13 +124,29 @@ TEST_F(ResourcesTree, MissingFileListsEveryCandidateAndLeavesTheOutput)
     EXPECT_NE(std::string::npos, lines[0].find("| warning | "));
 }
 
+TEST_F(ResourcesTree, AnAbsoluteNameIsItsOwnOnlyCandidate)
+{
+    const std::string real = Put(4, "layout.xml");
+    Put(0, real.substr(1));
+    Resources search;
+    search.InitSearchFolders(mModule, mData);
+    std::string found;
+    ASSERT_TRUE(search.FindFile(real, found));
+    EXPECT_EQ(real, found);
+    mLog.Clear();
+    EXPECT_FALSE(search.FindFile(real + ".missing", found));
+    const auto lines = mLog.Matching("[CONF] File not found on ");
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ("[CONF] File not found on " + real + ".missing\n", LogCapture::Message(lines[0]));
+}
+
 TEST_F(ResourcesTree, OnlyRegularReadableFilesCount)
 {
     // A folder and a FIFO of that name come first; the FIFO must not block the search.
     std::filesystem::create_directories(Folders()[0] + "item.xml");
     std::filesystem::create_directories(Folders()[1]);
     ASSERT_EQ(0, ::mkfifo((Folders()[1] + "item.xml").c_str(), 0644)) << Folders()[1];
-    const std::string real = Put(4, "item.xml");
+    const std::string real = Put(3, "item.xml");
     Resources search;
     search.InitSearchFolders(mModule, mData);
     std::string found;
@@ -122,13 +154,13 @@ TEST_F(ResourcesTree, OnlyRegularReadableFilesCount)
     EXPECT_EQ(real, found);
 
     // Names from description files may use "\" between folders.
-    const std::string font = Put(5, "fonts/a.ttf");
+    const std::string font = Put(4, "fonts/a.ttf");
     ASSERT_TRUE(search.FindFile("fonts\\a.ttf", found));
     EXPECT_EQ(font, found);
 
     if (::geteuid() != 0) {
         const std::string locked = Put(0, "locked.xml");
-        const std::string open = Put(5, "locked.xml");
+        const std::string open = Put(4, "locked.xml");
         ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
         ASSERT_TRUE(search.FindFile("locked.xml", found));
         EXPECT_EQ(open, found);
@@ -144,13 +176,13 @@ TEST_F(ResourcesTree, CodeIsFoundBesideTheModuleOnly)
     ASSERT_EQ(0, ::chdir(mTree.Path("cwd").c_str()));
     EXPECT_EQ(Folders(), search.GetSearchFolders());
 
+    Put(kWorkingFolder, "ZemProcessor.so");
     Put(3, "ZemProcessor.so");
     Put(4, "ZemProcessor.so");
-    Put(5, "ZemProcessor.so");
     std::string found = "unchanged";
     EXPECT_FALSE(search.FindLibrary("ZemProcessor.so", found));
     EXPECT_EQ("unchanged", found);
-    EXPECT_TRUE(search.FindFile("ZemProcessor.so", found)) << "a data file may come from the working folder";
+    EXPECT_TRUE(search.FindFile("ZemProcessor.so", found)) << "a data file may come from the data folder";
 
     const std::string beside = Put(0, "ZemProcessor.so");
     ASSERT_TRUE(search.FindLibrary("ZemProcessor.so", found));
@@ -176,9 +208,10 @@ TEST_F(ResourcesTree, ProductNameAndFoldersFromTheModulePath)
         Resources search;
         ASSERT_TRUE(search.InitSearchFolders(c.module, mData));
         const std::vector<std::string> folders = search.GetSearchFolders();
-        ASSERT_EQ(6u, folders.size());
+        ASSERT_EQ(5u, folders.size());
         EXPECT_EQ(c.firstThree, std::vector<std::string>(folders.begin(), folders.begin() + 3)) << c.module;
-        EXPECT_EQ(mData + c.product + "/", folders[4]) << c.module;
+        EXPECT_EQ(mData + c.product + "/", folders[3]) << c.module;
+        EXPECT_EQ(mData + c.product + "/", search.GetUserFolder()) << c.module;
     }
 }
 
@@ -215,8 +248,8 @@ TEST_F(ResourcesTree, FolderListIsBuiltOnceAndRetriedAfterAFailure)
     std::string path;
     shared.FindFile("nothing-here.xml", path);
     EXPECT_EQ(1u, mLog.Count("[CONF] ProgramData Path : "));
-    ASSERT_EQ(6u, shared.GetSearchFolders().size());
-    EXPECT_EQ(dataDir + "/" + "basictools_resources/", shared.GetSearchFolders()[4]);
+    ASSERT_EQ(5u, shared.GetSearchFolders().size());
+    EXPECT_EQ(dataDir + "/" + "basictools_resources/", shared.GetSearchFolders()[3]);
 }
 
 TEST_F(ResourcesTree, ResourcesFolder)

@@ -4,6 +4,7 @@
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
+#include "jucetessolylib/src/DeclarativeUI/UIStateFile.h"
 #include "jucetessolylib/src/TLookAndFeel.h"
 #include "jucetessolylib/src/widgets/AboutPanel.h"
 #include "jucetessolylib/src/widgets/ColorSelector.h"
@@ -40,7 +41,6 @@ constexpr const char* kNodeActions = "actions";
 constexpr const char* kNodeColorSelector = "color_selector";
 constexpr const char* kConstantDouble = "double";
 constexpr const char* kConstantString = "string";
-constexpr const char* kLogConf = "log.conf";
 constexpr const char* kAboutPanelName = "AboutPanel";
 // The colour selector's one entry.
 constexpr const char* kSelectorColourName = "MyColor";
@@ -221,19 +221,7 @@ void UIBuilder::InitAllComponents()
 
 void UIBuilder::WriteUiState()
 {
-    // Beside "log.conf": found by the resource search, else where the log engine reads it
-    // (the top of the data folder, which the search does not visit).
-    std::string conf;
-    bool found = Resources::GetInstance()->FindFile(kLogConf, conf);
-    if (!found) {
-        conf = CLog::DefaultConfPath();
-        found = IsReadableRegularFile(conf);
-    }
-    CLog::GetInstance()->AssertLogOnly(found, "false", static_cast<unsigned>(__LINE__), CLog::FileName(__FILE__), "init",
-                                       "log.conf not found ", conf);
-    // Nowhere else: without it the state would land in a guessed folder.
-    if (mRoot != nullptr && found)
-        mRoot->WriteStateToFile(GetParentFolder(conf) + kStateFileName);
+    WriteUIStateIntoDataFolder(mRoot);
 }
 
 bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)

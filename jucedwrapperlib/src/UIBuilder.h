@@ -54,8 +54,6 @@ public:
     // Root size given to a root that has none.
     static constexpr int kDefaultRootWidth = 400;
     static constexpr int kDefaultRootHeight = 200;
-    // Name of the state file written beside "log.conf" after a successful build.
-    static constexpr const char* kStateFileName = "/uistate.xml";
 
     // Makes a widget for a tag: (element, title) -> widget owned by the caller.
     using WidgetFactory = std::function<std::unique_ptr<SmartComponent>(const XmlNode*, const std::string&)>;

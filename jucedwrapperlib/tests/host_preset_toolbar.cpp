@@ -48,6 +48,8 @@ struct Rect {
 };
 
 fs::path Contents() { return fs::path(EditorTest::ModulePath()).parent_path().parent_path(); }
+// Where the plug-in writes user presets: the product's folder of the data folder.
+fs::path UserPresets() { return fs::path(EditorTest::DataFolder()) / "Zem V" / "preset" / "User"; }
 
 // Mapped top-level windows other than `except`, in stacking order (last = topmost).
 std::vector<std::pair<Window, Rect>> TopLevels(Display* display, Window except) {
@@ -186,9 +188,11 @@ protected:
         const int64_t id = IdOf(title);
         return id < 0 ? -1.0 : mEditor->Plugin().mController->getParamNormalized(static_cast<Vst::ParamID>(id));
     }
+    // The presets on disk: the bundle's factory presets and the user's.
     static Tessoly::JuceTessolyLib::PresetList Stored() {
         Tessoly::JuceTessolyLib::PresetList list;
         Tessoly::JuceTessolyLib::CollectPresetsFromFiles((Contents() / "preset").string(), list);
+        Tessoly::JuceTessolyLib::CollectPresetsFromFiles(UserPresets().parent_path().string(), list);
         return list;
     }
     std::vector<uint32_t> PresetButtonPixels() {
@@ -285,8 +289,10 @@ TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSave
         return true;
     });
     ASSERT_TRUE(saved) << failure;
-    // One file, under the name the dialog proposed, holding the sound and the chosen type.
-    const fs::path user = Contents() / "preset" / "User" / "Default";
+    // One file in the data folder (the bundle is only read), under the name the dialog proposed,
+    // holding the sound and the chosen type.
+    EXPECT_FALSE(fs::exists(Contents() / "preset" / "User"));
+    const fs::path user = UserPresets() / "Default";
     ASSERT_TRUE(fs::is_directory(user)) << user;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(user))

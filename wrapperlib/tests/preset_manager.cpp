@@ -74,6 +74,37 @@ TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark)
     EXPECT_EQ(manager.mCurrentPreset.mId.mName, "Warm");
 }
 
+// Factory presets read from a root of their own (the bundle), user presets from the data folder:
+// both listed, an older install's factory copy in the data folder not twice, saves go to the user
+// root only, and neither root needs to exist.
+TEST_F(PresetManagerTest, FactoryPresetsFromTheirOwnRootUserPresetsFromTheUserRoot)
+{
+    const std::string shipped = TempRoot("shipped");
+    manager.mFactoryPresetRoot = shipped;
+    ASSERT_TRUE(Make("Jazz", "Blues", 0.3f, true).Save(shipped));
+    ASSERT_TRUE(Make("Rock", "Drive", 0.4f, true).Save(shipped));
+    Seed(Make("Jazz", "Blues", 0.9f, true)); // the old copy, with other values
+    Seed(Make("Mine", "Song", 0.5f));
+    manager.Refresh();
+    ASSERT_EQ(manager.mPresetList.size(), 3u);
+    PresetData blues;
+    ASSERT_TRUE(manager.mPresetList.Find("Jazz", "Blues", blues));
+    EXPECT_FLOAT_EQ(blues.mHostValues.at("Drive"), 0.3f) << "the shipped copy";
+    EXPECT_TRUE(manager.mPresetList.ContainsUser(Make("Mine", "Song", 0.f).mId));
+
+    ASSERT_TRUE(manager.Load(blues));
+    ASSERT_TRUE(manager.Save(Make("Mine", "Copy", 0.f)));
+    EXPECT_TRUE(fs::exists(root + "/User/Mine/Copy"));
+    EXPECT_FALSE(fs::exists(shipped + "/User"));
+
+    // Neither root there: nothing listed, nothing fails.
+    fs::remove_all(shipped);
+    fs::remove_all(root);
+    manager.Refresh();
+    EXPECT_TRUE(manager.mPresetList.empty());
+    EXPECT_EQ(manager.GetLastError(), "");
+}
+
 TEST_F(PresetManagerTest, MultiLinkedPartsAreMarkedOnTheirOwn)
 {
     Seed(Make("Jazz", "Top", 0.5f));

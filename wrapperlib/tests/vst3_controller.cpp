@@ -17,6 +17,8 @@
 #include "platform/vst3/host/ComponentHandler.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
+#include "basictools/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -448,11 +450,14 @@ TEST_F(ControllerTest, ValuesFromOtherThreadsWaitForTheUiThread)
 
 TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
 {
-    fs::create_directories(mProduct + "/tmp");
-    const std::string user = mProduct + "/tmp/plugin.prefmidi.xml";
+    // The user's copy lives in the data folder; the shipped one beside the content description.
+    const std::string userFolder = Tessoly::Resources::GetInstance()->GetUserFolder() + "tmp";
+    ASSERT_EQ(userFolder.rfind(TestSupport::PrivateDataFolder(), 0), 0u) << userFolder;
+    fs::create_directories(userFolder);
+    const std::string user = userFolder + "/plugin.prefmidi.xml";
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>";
-    TestSupport::WriteFile(mProduct + "/tmp", "plugin.prefmidi.xml",
+    TestSupport::WriteFile(userFolder, "plugin.prefmidi.xml",
                            head + "<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
                                   "paramid=\"68\"/></midiconfig></rootnode>");
     Start();
@@ -461,7 +466,7 @@ TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
     Stop();
 
     // Unknown parameter: the user file counts as absent, the factory one holds.
-    TestSupport::WriteFile(mProduct + "/tmp", "plugin.prefmidi.xml",
+    TestSupport::WriteFile(userFolder, "plugin.prefmidi.xml",
                            head + "<midiconfig name=\"Default\"><assignment controller=\"7\" channel=\"0\" "
                                   "paramid=\"5000\"/></midiconfig></rootnode>");
     const std::string broken = ReadAll(user);
@@ -482,13 +487,14 @@ TEST_F(ControllerTest, UserMidiFileOverridesAndBrokenOneIsIgnored)
     Start();
     Stop();
     EXPECT_EQ(fs::last_write_time(user), saved); // nothing changed: not written again
+    EXPECT_FALSE(fs::exists(mProduct + "/tmp")) << "nothing is written beside the shipped files";
 }
 
 // Instances share the user's file: each one's change is merged into what the others wrote,
 // whatever order they are closed in, and a removal takes out only that configuration.
 TEST_F(ControllerTest, InstancesKeepEachOthersConfigurations)
 {
-    const std::string user = mProduct + "/tmp/plugin.prefmidi.xml";
+    const std::string user = Tessoly::Resources::GetInstance()->GetUserFolder() + "tmp/plugin.prefmidi.xml";
     const char* names[] = {"Rig A", "Rig B", "Rig C"};
     const int orders[][3] = {{0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
     for (const auto& order : orders) {

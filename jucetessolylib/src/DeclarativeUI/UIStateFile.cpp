@@ -3,7 +3,7 @@
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 #include "basictools/CLog.h"
-#include "basictools/Resources.h"
+#include "basictools/PathTools.h"
 #include "basictools/xml_tools.h"
 
 #include <filesystem>
@@ -17,7 +17,6 @@ constexpr const char* kDescription = "description";
 constexpr const char* kElementName = "smartcomponent";
 constexpr const char* kRootName = "rootnode";
 constexpr const char* kNameAttribute = "name";
-constexpr const char* kLogConfName = "log.conf";
 
 StateProperties ReadProperties(const XmlNode* element) {
     StateProperties properties;
@@ -140,23 +139,21 @@ bool SmartComponent::ReadStateFromNode(const XmlNode* element) {
     return true;
 }
 
-bool WriteUIStateBesideLogConf(SmartComponent* root) {
+bool WriteUIStateIntoDataFolder(SmartComponent* root) {
     if (root == nullptr)
         return false;
-    std::string confPath;
-    if (!Resources::GetInstance()->FindFile(kLogConfName, confPath)) {
-        ZEM_ASSERT_LOG_ONLY(false, "gui", "log.conf not found ");
+    const std::string folder = GetDataFolder();
+    if (folder.empty()) {
+        CLog::GetInstance()->Error(kDescription, "no state file written: the data folder is unknown");
         return false;
     }
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(confPath), error).parent_path();
-    if (error || folder.empty() || folder == folder.root_path()) {
-        CLog::GetInstance()->Error(kDescription, "no state file written beside ", confPath,
-                                   ": its folder is not a usable place");
+    std::filesystem::create_directories(std::filesystem::path(folder), error);
+    if (error) {
+        CLog::GetInstance()->Error(kDescription, "no state file written in ", folder, ": ", error.message());
         return false;
     }
-    const std::string statePath = (folder / kUIStateFileName).string();
-    return root->WriteStateToFile(statePath);
+    return root->WriteStateToFile(folder + kUIStateFileName);
 }
 
 } // namespace Tessoly::JuceTessolyLib::DeclarativeUI

@@ -11,10 +11,10 @@ class SmartComponent;
 // The file name written after every editor build.
 inline constexpr const char* kUIStateFileName = "uistate.xml";
 
-// Writes the tree of `root` as "uistate.xml" into the folder that holds "log.conf" (found
-// through the resource search). Without "log.conf" nothing is written (nothing would read the
-// file); the file is never written at the file-system root. False when nothing was written
-// for that reason, else the result of WriteStateToFile.
-bool WriteUIStateBesideLogConf(SmartComponent* root);
+// Writes the tree of `root` as "uistate.xml" into the data folder, where the log engine reads its
+// "log.conf", making the folder on this first write: never into the bundle, which is only read,
+// nor the working folder. False when no data folder is known or it cannot be made (a read-only
+// place), else the result of WriteStateToFile.
+bool WriteUIStateIntoDataFolder(SmartComponent* root);
 
 } // namespace Tessoly::JuceTessolyLib::DeclarativeUI

@@ -60,7 +60,7 @@ void IPresetManager::Refresh() {
         mPresetList.Clear();
         {
             CTiming timer("Refresh Presets - Load files and notify");
-            CollectPresetsFromFiles(mPresetRoot, mPresetList);
+            CollectPresets();
             NotifyPresetListChanged();
         }
         const PresetDataId current = mCurrentPreset.mId;
@@ -68,6 +68,24 @@ void IPresetManager::Refresh() {
     } catch (const std::exception& e) {
         Fail(std::string("could not refresh the presets : ") + e.what());
     }
+}
+
+void IPresetManager::CollectPresets() {
+    if (mFactoryPresetRoot.empty() || mFactoryPresetRoot == mPresetRoot) {
+        CollectPresetsFromFiles(mPresetRoot, mPresetList);
+        return;
+    }
+    PresetList factory;
+    PresetList user;
+    CollectPresetsFromFiles(mFactoryPresetRoot, factory);
+    CollectPresetsFromFiles(mPresetRoot, user);
+    mPresetList.Reserve(factory.size() + user.size());
+    for (const PresetData& preset : factory)
+        if (preset.mId.mIsFactory)
+            mPresetList.Add(preset);
+    for (const PresetData& preset : user)
+        if (!preset.mId.mIsFactory)
+            mPresetList.Add(preset);
 }
 
 bool IPresetManager::Load(const PresetData& preset) {

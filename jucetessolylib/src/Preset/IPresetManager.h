@@ -91,7 +91,12 @@ public:
 
     std::set<IListener*> mListeners;
     std::unique_ptr<IPresetManagerMessageListener> mMessageListener;
+    // The root of the user's presets ("User" below it), where saves, imports and deletes go.
     std::string mPresetRoot = "./";
+    // A read-only root of the factory presets ("Factory" below it); empty when they lie under
+    // mPresetRoot. With a root of their own, only its factory presets are listed: factory files
+    // under mPresetRoot (an older install's copy) are not.
+    std::string mFactoryPresetRoot;
     PresetList mPresetList;
     SPresetState mCurrentPreset;
     std::vector<SPresetState> mSingleStates;
@@ -110,6 +115,8 @@ private:
     void ReplaceOrAddUserPreset(const PresetData& preset);
     // After a delete: the current preset loses its identity when it went, then the list is told.
     void NotifyDeleted();
+    // Fills mPresetList from the preset files under the roots.
+    void CollectPresets();
 
     std::string mLastError;
 };

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,7 +20,7 @@ namespace {
 
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::JuceTessolyLib::DeclarativeUI::StateProperties;
-using Tessoly::JuceTessolyLib::DeclarativeUI::WriteUIStateBesideLogConf;
+using Tessoly::JuceTessolyLib::DeclarativeUI::WriteUIStateIntoDataFolder;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -162,31 +164,36 @@ TEST_F(UIStateFileTest, AFileThatCannotBeWrittenIsLoggedAndDoesNotStopAnything) 
     EXPECT_TRUE(mLog.Contains(" Failed to save xml on file " + path));
 }
 
-// The editor's copy goes beside "log.conf"; without one it is not written at all, and never
-// at the file-system root (a "log.conf" found in the working folder has a relative path).
-TEST_F(UIStateFileTest, TheEditorsCopyIsWrittenBesideLogConfOnly) {
+// The editor's copy goes into the data folder, made on this first write, whatever "log.conf" lies
+// beside the module or in the working folder; a data folder that cannot be made gets nothing.
+TEST_F(UIStateFileTest, TheEditorsCopyGoesIntoTheDataFolderOnly) {
     smarttest::TempDir module, data, work;
     ASSERT_TRUE(Tessoly::Resources::GetInstance()->InitSearchFolders(module.File("bin/Zem.so"), data.Path() + "/"));
+    std::filesystem::create_directories(module.File("bin"));
+    WriteText(module.File("bin/log.conf"), "gui error\n");
+    WriteText(work.File("log.conf"), "gui error\n");
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     ASSERT_EQ(chdir(work.Path().c_str()), 0);
+    const char* savedData = std::getenv("TESSOLY_DATA_DIR");
+    const std::string saved = savedData != nullptr ? savedData : "";
 
-    EXPECT_FALSE(WriteUIStateBesideLogConf(&mRoot));
-    EXPECT_TRUE(mLog.Contains("log.conf not found "));
-    for (const std::string& folder : {module.Path(), data.Path(), work.Path()})
+    const std::string fresh = data.File("not yet made") + "/";
+    ::setenv("TESSOLY_DATA_DIR", fresh.c_str(), 1);
+    EXPECT_TRUE(WriteUIStateIntoDataFolder(&mRoot));
+    EXPECT_NE(ReadText(fresh + "uistate.xml").find("name=\"Zeta\""), std::string::npos);
+    for (const std::string& folder : {module.File("bin"), work.Path()})
         EXPECT_FALSE(std::filesystem::exists(folder + "/uistate.xml")) << folder;
 
-    WriteText(work.File("log.conf"), "gui error\n");
-    EXPECT_TRUE(WriteUIStateBesideLogConf(&mRoot));
-    EXPECT_NE(ReadText(work.File("uistate.xml")).find("name=\"Zeta\""), std::string::npos);
+    // Below a file: the folder cannot be made, nothing is written and nothing throws.
+    ::setenv("TESSOLY_DATA_DIR", (work.File("log.conf") + "/data/").c_str(), 1);
+    EXPECT_FALSE(WriteUIStateIntoDataFolder(&mRoot));
+    EXPECT_FALSE(WriteUIStateIntoDataFolder(nullptr));
 
-    std::filesystem::remove(work.File("log.conf"));
-    // The data folder holds a folder per product, named after the module.
-    std::filesystem::create_directories(data.File("Zem"));
-    WriteText(data.File("Zem/log.conf"), "gui error\n");
-    EXPECT_TRUE(WriteUIStateBesideLogConf(&mRoot));
-    EXPECT_TRUE(std::filesystem::exists(data.File("Zem/uistate.xml")));
-    EXPECT_FALSE(WriteUIStateBesideLogConf(nullptr));
+    if (savedData != nullptr)
+        ::setenv("TESSOLY_DATA_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TESSOLY_DATA_DIR");
     ASSERT_EQ(chdir(previous), 0);
 }
 

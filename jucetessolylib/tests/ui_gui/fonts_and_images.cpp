@@ -171,17 +171,17 @@ TEST_F(Images, AMissIsRememberedUntilANewCache) {
     EXPECT_TRUE(Cache().GetImage("bitmap/late.png", "").isValid());
 }
 
-TEST_F(Images, AbsoluteAndWorkingFolderPathsLoad) {
+TEST_F(Images, AbsolutePathsLoadAndTheWorkingFolderIsNeverSearched) {
     const juce::File absolute = juce::File(juce::String(UiGuiEnvironment::ProductResourcesFolder())).getChildFile("elsewhere/abs.png");
     WritePng(absolute, juce::Colours::cyan);
     const juce::Image image = Cache().GetImage(absolute.getFullPathName().toStdString(), "");
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getPixelAt(1, 1), juce::Colours::cyan);
 
-    // Found through the working folder, which the search lists as a relative candidate.
+    // An image planted in whatever folder the host was started from is not read.
     const juce::File local = juce::File::getCurrentWorkingDirectory().getChildFile("zem_cwd_image_test.png");
     WritePng(local, juce::Colours::magenta);
-    EXPECT_TRUE(Cache().GetImage("zem_cwd_image_test.png", "").isValid());
+    EXPECT_FALSE(Cache().GetImage("zem_cwd_image_test.png", "").isValid());
     local.deleteFile();
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -198,6 +199,9 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, const std::stri
 
 bool MidiConfigManager::MergeMIDIConfigIntoFile(const std::string& path, const std::string& name)
 {
+    // The user's folder is made on its first write; a read-only one fails at the lock below.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     // Other instances merge into the same file: the lock spans read to replace.
     const std::string lockPath = path + ".lock";
     const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);

@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/BaseController.h"
+#include "wrapperlib/src/VST3/StartFailure.h"
 
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
@@ -26,15 +27,17 @@ namespace {
 constexpr const char* kMidiConfigFileName = "plugin.prefmidi.xml";
 
 // The content and layout descriptions found for the running module's file name.
-std::string FindDescription(const std::string& suffix, const char* fileVar, const char* pathVar)
+std::string FindDescription(const std::string& suffix, const char* what, const char* fileVar, const char* pathVar)
 {
     const std::string filename = RemoveExtension(GetFileName(GetModulePath())) + suffix;
     std::string path;
     const bool fileStatus = Resources::GetInstance()->FindFile(filename, path);
-    if (!fileStatus)
+    if (!fileStatus) {
         CLog::GetInstance()->AssertLogOnly(fileStatus, "fileStatus", __LINE__, CLog::FileName(__FILE__), "description",
                                            "[XML] File not found, unlock and exit.", "\n[LOG] ## ", fileVar, " = ",
                                            filename, "\n[LOG] ## ", pathVar, " = ", path);
+        ReportMissingFile(what, filename);
+    }
     return path;
 }
 
@@ -55,8 +58,8 @@ BaseController::BaseController() : mUiThread(std::this_thread::get_id())
 {
     CLog::GetInstance()->Debug("init", ZEM_LOG_IN, static_cast<const void*>(this));
     FirstCtor();
-    mParamXML = FindDescription(".xml", "filename", "mParamXML");
-    mGUIXML = FindDescription("_gui.xml", "filename_gui", "mGUIXML");
+    mParamXML = FindDescription(".xml", "the content description", "filename", "mParamXML");
+    mGUIXML = FindDescription("_gui.xml", "the layout description", "filename_gui", "mGUIXML");
 }
 
 BaseController::BaseController(const std::string& paramXml, const std::string& guiXml)
@@ -98,8 +101,11 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         addUnit(new Vst::Unit(STR16("Root"), Vst::kRootUnitId, Vst::kNoParentUnitId, Vst::kNoProgramListId));
 
         ContentLoader loader;
-        if (loader.Load(mParamXML) == MultiThreadLoader::kLoadFailed)
+        if (loader.Load(mParamXML) == MultiThreadLoader::kLoadFailed) {
+            if (!mParamXML.empty())
+                ReportUnloadableFile("the content description", mParamXML);
             return kResultFalse;
+        }
 
         CreateParameters();
 
@@ -107,14 +113,12 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         CLog::GetInstance()->Error("description", "Set Resources Folder to : ", resources);
         Resources::GetInstance()->SetResourcesFolder(resources);
 
-        const std::string product = GetParentFolder(resources);
-        const std::string tmp = product + "/tmp";
-        struct stat info {};
-        if (::stat(tmp.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            ::mkdir(tmp.c_str(), 0777);
-
+        // What the instrument ships (factory presets, MIDI configuration) lies beside its content
+        // description and is only read; what users write goes below the data folder.
+        const std::string shipped = GetParentFolder(resources);
         mPresetManager = std::make_unique<PresetManager>(static_cast<IParametersModifier*>(this));
-        mPresetManager->mPresetRoot = product + "/preset";
+        mPresetManager->mPresetRoot = WritableFolder() + "preset";
+        mPresetManager->mFactoryPresetRoot = shipped + "/preset";
         mPresetManager->Refresh();
 
         LoadMidiConfigurations();
@@ -179,9 +183,16 @@ bool BaseController::IsAssignableParamId(int32_t id) const
     return static_cast<uint32_t>(id) < descriptors->GetVstParamCount();
 }
 
+std::string BaseController::WritableFolder() const
+{
+    const std::string user = Resources::GetInstance()->GetUserFolder();
+    // Without a data folder the shipped folder is all there is.
+    return user.empty() ? GetParentFolder(Resources::GetInstance()->GetResourcesFolder()) + "/" : user;
+}
+
 std::string BaseController::UserMidiConfigPath() const
 {
-    return GetParentFolder(Resources::GetInstance()->GetResourcesFolder()) + "/tmp/" + kMidiConfigFileName;
+    return WritableFolder() + "tmp/" + kMidiConfigFileName;
 }
 
 void BaseController::LoadMidiConfigurations()

@@ -171,6 +171,9 @@ private:
     void NotifyHostOfRestoredValues();
     void RequestMidiMappingRescan();
     void RemoveAssignmentAt(int32_t paramId, int32_t controller, int32_t channel);
+    // The product's folder in the data folder ("/" at the end): presets and MIDI configurations
+    // the user writes. Its folders are made on the first write.
+    std::string WritableFolder() const;
     std::string UserMidiConfigPath() const;
     // Mapped controllers applied by the processor (BaseControllerMidi.cpp): the table it
     // applies, the moves only this side heard of, and what it reports back.

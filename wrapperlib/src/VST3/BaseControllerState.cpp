@@ -54,7 +54,7 @@ tresult PLUGIN_API BaseController::getState(IBStream* state)
         if (CLog::GetInstance()->IsEnabled("state", CLog::kDebug)) {
             std::ostringstream dump;
             JuceTessolyLib::WritePresetToStream(dump, preset);
-            WriteRegularFile(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastcontrollerstate.bin", dump.str());
+            WriteRegularFile(Resources::GetInstance()->GetUserFolder() + "debug_lastcontrollerstate.bin", dump.str());
         }
         return kResultOk;
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #include "wrapperlib/src/VST3/BaseProcessor.h"
 
 #include "basictools/CLog.h"
-#include "basictools/RegularFile.h"
 #include "basictools/PathTools.h"
+#include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
 #include "jucetessolylib/src/Preset/PresetArchive.h"
 #include "wrapperlib/src/Params/IParamListener.h"
@@ -19,6 +19,7 @@
 #include "wrapperlib/src/VST3/MappedControllers.h"
 #include "wrapperlib/src/VST3/MidiMappingMessages.h"
 #include "wrapperlib/src/VST3/PluginIds.h"
+#include "wrapperlib/src/VST3/StartFailure.h"
 
 #include <cmath>
 #include <sstream>
@@ -51,8 +52,12 @@ void LogException(const char* category, const char* function, const std::excepti
 FUnknown* BaseProcessor::createInstance(void* /*context*/)
 {
     try {
-        std::string conf;
-        if (Resources::GetInstance()->FindFile("log.conf", conf))
+        // A log configuration in the data folder (the user's own, which the log engine read at its
+        // start) wins over the one the bundle ships.
+        std::string conf = CLog::DefaultConfPath();
+        if (!IsReadableRegularFile(conf) && !Resources::GetInstance()->FindFile("log.conf", conf))
+            conf.clear();
+        if (!conf.empty())
             CLog::GetInstance()->LoadConf(conf);
         CLog::GetInstance()->Debug("init", ZEM_LOG_IN);
         return static_cast<Vst::IAudioProcessor*>(new BaseProcessor());
@@ -68,9 +73,11 @@ BaseProcessor::BaseProcessor() : mMapped(std::make_unique<MappedControllers>())
     FirstCtor();
     setControllerClass(ControllerUID());
     const std::string filename = RemoveExtension(GetFileName(GetModulePath())) + ".xml";
-    if (!Resources::GetInstance()->FindFile(filename, mParamXML))
+    if (!Resources::GetInstance()->FindFile(filename, mParamXML)) {
         CLog::GetInstance()->Notice("description", "[XML] File not found, unlock and exit.", ZEM_LOG_VALUE(filename),
                                     ZEM_LOG_VALUE(mParamXML));
+        ReportMissingFile("the content description", filename);
+    }
 }
 
 BaseProcessor::~BaseProcessor()
@@ -107,8 +114,11 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
             AddEventInput(STR16("Midi In"), 0);
 
         ContentLoader loader;
-        if (loader.Load(mParamXML) == MultiThreadLoader::kLoadFailed)
+        if (loader.Load(mParamXML) == MultiThreadLoader::kLoadFailed) {
+            if (!mParamXML.empty())
+                ReportUnloadableFile("the content description", mParamXML);
             return kResultFalse;
+        }
         if (Resources::GetInstance()->GetResourcesFolder().empty())
             Resources::GetInstance()->SetResourcesFolder(GetParentFolder(mParamXML));
         // Engines and values of an earlier initialize go first.
@@ -489,7 +499,7 @@ tresult PLUGIN_API BaseProcessor::getState(IBStream* state)
         if (CLog::GetInstance()->IsEnabled("state", CLog::kDebug)) {
             std::ostringstream dump;
             JuceTessolyLib::WritePresetToStream(dump, preset);
-            WriteRegularFile(Resources::GetInstance()->GetResourcesFolder() + "/debug_lastprocessorstate.bin", dump.str());
+            WriteRegularFile(Resources::GetInstance()->GetUserFolder() + "debug_lastprocessorstate.bin", dump.str());
         }
         CLog::GetInstance()->Debug("state", ZEM_LOG_OUT);
         return kResultOk;
