@@ -19,21 +19,22 @@ for program in "$JUCE_CHECK" "$X11_CHECK"; do
 done
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zem_installed_XXXXXX")
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+trap 'rm -rf "$WORK"' EXIT
 DESTDIR="$WORK/root" cmake --install "$BUILD" >"$WORK/install.log"
 BUNDLE="$WORK/root$VST3_DIR/Zem V.vst3"
 STANDALONE="$WORK/root$BIN_DIR/Zem V"
 
 status=0
 # check <name> <program> <bundle> [reference picture]: one check program with a new empty data
-# folder (DATA=absent: a data folder that does not exist; DATA=read-only: one nobody may write);
+# folder (DATA=absent: a data folder that does not exist; DATA=unwritable: one below a regular
+# file, which nobody, root included, can make or write into);
 # its output and its picture ($WORK/<name>.ppm) stay in $WORK while the script runs.
 check() {
   local name=$1 program=$2 bundle=$3 reference=${4:-}
   local data="$WORK/data-$name" log="$WORK/$name.log"
   case "${DATA:-empty}" in
     empty) mkdir "$data" ;;
-    read-only) mkdir "$data" && chmod a-w "$data" ;;
+    unwritable) touch "$data.file" && data="$data.file/data" ;;
     absent) ;;
   esac
   if env TESSOLY_DATA_DIR="$data/" HOME="$WORK/home" ZEM_CHECK_BUNDLE="$bundle" \
@@ -65,9 +66,9 @@ check x11-host-build "$X11_CHECK" "$BUILD/Zem V.vst3"
 run_all installed "$BUNDLE"
 # A data folder that is not there, or that cannot be written, stops nothing.
 DATA=absent check "juce-host-absent-data" "$JUCE_CHECK" "$BUNDLE" "$WORK/juce-host-build.ppm"
-DATA=read-only check "x11-host-read-only-data" "$X11_CHECK" "$BUNDLE" "$WORK/x11-host-build.ppm"
+DATA=unwritable check "x11-host-unwritable-data" "$X11_CHECK" "$BUNDLE" "$WORK/x11-host-build.ppm"
 if [ -x "$STANDALONE_CHECK" ] && [ -x "$STANDALONE" ]; then
-  DATA=read-only STANDALONE_TO_CHECK="$STANDALONE" check "standalone-read-only-data" "$STANDALONE_CHECK" "$BUNDLE"
+  DATA=unwritable STANDALONE_TO_CHECK="$STANDALONE" check "standalone-unwritable-data" "$STANDALONE_CHECK" "$BUNDLE"
 fi
 mkdir -p "$WORK/elsewhere"
 mv "$BUNDLE" "$WORK/elsewhere/"

@@ -102,7 +102,7 @@ std::string ReadAll(const fs::path& path)
 struct Case {
     const char* what;
     const char* file; // below the bundle's "Contents"
-    bool unreadable;  // left in place without read permission
+    bool unreadable;  // left in place without read permission (a folder of its name for root)
     int outcome;
     const char* told; // a line of the child's output that names the file
 };
@@ -124,15 +124,17 @@ TEST(MissingBundleFile, TheHostStaysUpAndTheFileIsNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.unreadable && ::geteuid() == 0)
-            continue; // root reads everything
         const fs::path root = TestSupport::MakeTempFolder("missing");
         const fs::path bundle = CopyOfTheBundle(root);
         const fs::path file = bundle / "Contents" / c.file;
         ASSERT_TRUE(fs::exists(file)) << file;
-        if (c.unreadable) {
+        if (c.unreadable && ::geteuid() != 0) {
             ASSERT_FALSE(fs::is_symlink(file)) << "the build's own file";
             ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+        } else if (c.unreadable) {
+            // Root reads every file: a folder in its place cannot be read as one either.
+            ASSERT_TRUE(fs::remove(file));
+            ASSERT_TRUE(fs::create_directory(file));
         } else {
             ASSERT_TRUE(fs::remove(file));
         }
@@ -167,7 +169,7 @@ TEST(MissingBundleFile, TheHostStaysUpAndTheFileIsNamed)
         ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal " << WTERMSIG(status) << "\n" << text.substr(0, 4000);
         EXPECT_STREQ(OutcomeName(WEXITSTATUS(status)), OutcomeName(c.outcome));
         EXPECT_NE(text.find(c.told), std::string::npos) << "nothing says \"" << c.told << "\"";
-        if (c.unreadable)
+        if (c.unreadable && ::geteuid() != 0)
             ::chmod(file.c_str(), 0644);
     }
 }
