@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set up a fresh Debian 12 machine, build everything and run every test: the normal tree (GUI
 # tests under Xvfb), its installed copy played from the installed files only, and a sanitizer
-# tree (its non-GUI tests, then its editor, widget and standalone GUI tests under Xvfb).
+# tree (its non-GUI tests, then its GUI tests under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -33,10 +33,9 @@ echo "== sanitizer tests (address, undefined)"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   ctest --test-dir build/asan -L '^nongui$' --output-on-failure -j "$JOBS" || status=1
-echo "== sanitizer GUI tests: editor, widgets, standalone (Xvfb)"
+echo "== sanitizer GUI tests: editor, widgets, standalone and the other hosts (Xvfb)"
 # Each test bounded; leaks are not counted here: X11, fontconfig and JUCE's shutdown keep memory
 # that the non-GUI pass has no share in.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a ctest --test-dir build/asan -L '^gui$' \
-  -L '^(jucedwrapperlib|jucetessolylib|standalonevst3)$' --output-on-failure -j 1 --timeout 300 \
-  --no-tests=ignore || status=1
+  --output-on-failure -j 1 --timeout 300 --no-tests=ignore || status=1
 exit $status

@@ -26,8 +26,7 @@ find_package(Threads REQUIRED)
 # zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...] [DEFINITIONS ...] [DEPENDS ...])
 # One gtest executable; its cases are registered with ctest one by one. DEFINITIONS are
 # compile definitions of the test, DEPENDS targets built before it (a module it loads, a file
-# it reads). GUI tests are labelled "gui", the others "nongui"; every test is also labelled with
-# the top folder it lies in ("jucedwrapperlib", "standalonevst3", ...). With ZEM_TESTS
+# it reads). GUI tests are labelled "gui", the others "nongui". With ZEM_TESTS
 # off the program is still defined (others may name it) but not built by default nor registered.
 function(zem_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS;LABELS;DEFINITIONS;DEPENDS" ${ARGN})
@@ -46,9 +45,7 @@ function(zem_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  string(REGEX REPLACE "/.*" "" folder "${folder}")
-  set(labels ${T_LABELS} ${folder})
+  set(labels ${T_LABELS})
   if(T_GUI)
     list(APPEND labels gui)
   else()
