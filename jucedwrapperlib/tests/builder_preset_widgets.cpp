@@ -119,6 +119,8 @@ protected:
         BuilderFixture::SetUp();
         mPresets = mController->GetPresetManager();
         ASSERT_NE(mPresets, nullptr);
+        // One private tree for the factory presets too: the shipped ones stay as they are.
+        mPresets->mFactoryPresetRoot = mPresets->mPresetRoot;
         // Alpha, Beta, Gamma and the multi Duo of Alpha and Beta, in one factory bank.
         PresetData single;
         single.mId = PresetDataId("Stage", "Alpha", "Lead");
