@@ -330,8 +330,8 @@ TEST_F(ModuleHostTest, ControllersReachTheirParameters)
 // controller moves by its step once, never twice, and no edit echoes a move back.
 TEST_F(ModuleHostTest, MappedControllersActOnceWhoeverTheHostTells)
 {
-    // The user's configuration: CC 11 on the swell, CC 22 moving it relatively.
-    const std::string tmp = TestHost::PrivateBundle() + "/Contents/tmp";
+    // The user's configuration, in the data folder: CC 11 on the swell, CC 22 moving it relatively.
+    const std::string tmp = TestSupport::PrivateDataFolder() + "/Zem V/tmp";
     std::filesystem::create_directories(tmp);
     TestSupport::WriteFile(tmp, "plugin.prefmidi.xml",
                            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><defaultmidiconfig name=\"Default\"/>"
