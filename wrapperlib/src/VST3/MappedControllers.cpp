@@ -18,7 +18,9 @@ MappedControllers::~MappedControllers() = default;
 
 void MappedControllers::Reset(int32_t firstHelper)
 {
-    mFirstHelper = firstHelper > 0 ? static_cast<uint32_t>(firstHelper) : 0;
+    // Without helper parameters nothing is mapped.
+    mEnabled = firstHelper > 0;
+    mFirstHelper = mEnabled ? static_cast<uint32_t>(firstHelper) : 0;
     mTargetCount = mFirstHelper;
     mQueues.assign(mTargetCount, Queue());
     mQueueOfTarget.assign(mTargetCount, -1);
@@ -63,7 +65,7 @@ Vst::IParameterChanges* MappedControllers::Map(Vst::IParameterChanges* host, Vst
                                           std::atomic<float>* values, uint32_t count)
 {
     const uint64_t block = mBlock.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (!mHasTable.load(std::memory_order_acquire) || values == nullptr)
+    if (!mEnabled || !mHasTable.load(std::memory_order_acquire) || values == nullptr)
         return host;
     if (mMiddle.load(std::memory_order_acquire) & kNewTable)
         mFront = mMiddle.exchange(mFront, std::memory_order_acq_rel) & kIndexMask;

@@ -92,6 +92,7 @@ private:
     void Apply(const MidiMappingTable& table, uint32_t helper, Steinberg::int32 offset, float value,
                std::atomic<float>* values, uint32_t count);
 
+    bool mEnabled = false; // set by Reset when there are helpers
     uint32_t mFirstHelper = 0;
     uint32_t mTargetCount = 0;
 
