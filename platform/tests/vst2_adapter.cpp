@@ -573,22 +573,26 @@ TEST_F(Vst2AdapterTest, ABurstOfChangesLosesNoNewestValue)
                 for (int k = half; k < 4; k += 2)
                     effect->setParameter(effect, static_cast<VstInt32>(writable[k]), valueOf(round, writable[k]));
         });
+    // The newest value each parameter reached the processor with, block after block.
+    double last[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    auto processAndRead = [&] {
+        TestPlugin::GetRecord().ResetBlocks();
+        Process(128);
+        const auto& block = TestPlugin::GetRecord().block;
+        for (int c = 0; c < block.changeCount; ++c)
+            if (block.changes[c].id < 8)
+                last[block.changes[c].id] = block.changes[c].value;
+    };
     for (int i = 0; i < 50; ++i)
-        Process(128); // blocks run during the burst
+        processAndRead(); // blocks run during the burst
     for (auto& w : writers)
         w.join();
-    TestPlugin::GetRecord().ResetBlocks();
-    Process(128);
+    processAndRead();
 
-    const auto& block = TestPlugin::GetRecord().block;
     for (const auto id : writable) {
         SCOPED_TRACE(id);
         const float expected = valueOf(kRounds - 1, id);
-        double last = -1.0;
-        for (int c = 0; c < block.changeCount; ++c)
-            if (block.changes[c].id == id)
-                last = block.changes[c].value;
-        EXPECT_FLOAT_EQ(static_cast<float>(last), expected) << "the processor's value";
+        EXPECT_FLOAT_EQ(static_cast<float>(last[id]), expected) << "the processor's value";
         EXPECT_FLOAT_EQ(effect->getParameter(effect, static_cast<VstInt32>(id)), expected);
     }
     Dispatch(effIdle);
