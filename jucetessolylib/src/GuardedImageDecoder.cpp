@@ -311,13 +311,17 @@ DecodedImage DecodeImageData(const void* data, std::size_t size)
         return {juce::Image(), "no image data", 0, 0};
     if (size > kMaxImageFileBytes)
         return {juce::Image(), std::to_string(size) + " bytes of image data is beyond the limit", 0, 0};
+    DecodedImage decoded;
     if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
-        return DecodePng(data, size);
-    if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
-        return DecodeJpeg(data, size);
-    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
-        return DecodeGif(data, size);
-    return {juce::Image(), "not a PNG, JPEG or GIF image", 0, 0};
+        decoded = DecodePng(data, size);
+    else if (StartsWith(data, size, "\xFF\xD8\xFF", 3))
+        decoded = DecodeJpeg(data, size);
+    else if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6))
+        decoded = DecodeGif(data, size);
+    else
+        return {juce::Image(), "not a PNG, JPEG or GIF image", 0, 0};
+    decoded.damaged = !decoded.image.isValid();
+    return decoded;
 }
 
 DecodedImage DecodeImageFile(const std::string& path)
@@ -325,7 +329,7 @@ DecodedImage DecodeImageFile(const std::string& path)
     std::string content;
     std::string error;
     if (!ReadRegularFile(path, content, kMaxImageFileBytes, &error))
-        return {juce::Image(), error, 0, 0};
+        return {juce::Image(), error, 0, 0, true};
     return DecodeImageData(content.data(), content.size());
 }
 
@@ -334,6 +338,10 @@ juce::Image LoadImageOrStandIn(const std::string& path)
     DecodedImage decoded = DecodeImageFile(path);
     if (decoded.image.isValid())
         return decoded.image;
+    if (!decoded.damaged) {
+        CLog::GetInstance()->Error(kGui, "file is no image, nothing is shown: ", path, " : ", decoded.error);
+        return {};
+    }
     CLog::GetInstance()->Error(kGui, "image could not be decoded, a transparent one stands in: ", path, " : ",
                                decoded.error);
     const bool announced = decoded.announcedWidth > 0 && decoded.announcedHeight > 0;

@@ -23,6 +23,9 @@ struct DecodedImage {
     // The size the data announces, when its header was readable and within the bounds (else 0).
     int announcedWidth = 0;
     int announcedHeight = 0;
+    // The data begins like a PNG, JPEG or GIF (or could not be read at all): when it then does not
+    // decode, it is a damaged image rather than no image.
+    bool damaged = false;
 };
 
 DecodedImage DecodeImageData(const void* data, std::size_t size);
@@ -30,8 +33,9 @@ DecodedImage DecodeImageData(const void* data, std::size_t size);
 // Reads the regular file at `path` (nothing else is opened) and decodes it.
 DecodedImage DecodeImageFile(const std::string& path);
 
-// The image of the file at `path`; when it cannot be read or decoded, logs an error naming the
-// file and the reason, and gives a cleared ARGB image of the announced size (1 x 1 without one).
+// The image of the file at `path`. A damaged image, or a path that does not read as a regular
+// file, logs an error naming the file and the reason and gives a cleared ARGB image of the
+// announced size (1 x 1 without one); data that is no image at all gives a null image.
 juce::Image LoadImageOrStandIn(const std::string& path);
 
 } // namespace Tessoly::JuceTessolyLib

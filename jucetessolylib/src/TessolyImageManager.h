@@ -25,8 +25,8 @@ constexpr int32_t kCrossButtonInactive = 2;
 // as it is; empty when the search finds none.
 std::string FindImageFile(const std::string& path);
 // Loads an image file: a relative path through the resource search, an absolute one as it is.
-// A file that is not found gives a null image; one that does not open as a regular file or does not
-// decode is a logged error and a transparent stand-in.
+// A file that is not found, or holds no image at all, gives a null image; a damaged image or a path
+// that does not open as a regular file is a logged error and a transparent stand-in.
 juce::Image LoadImageFile(const std::string& path);
 
 class TessolyImageManager : public CSingleton<TessolyImageManager> {

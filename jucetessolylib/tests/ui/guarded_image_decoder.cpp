@@ -1,6 +1,7 @@
 // Image files from outside: good PNG, JPEG and GIF data decode to what JUCE's own loaders give;
-// truncated, corrupted, oversized and non-image data, and paths that are no regular file, are an
-// error and a transparent stand-in, never a crash. The fixtures are made here, from code.
+// truncated, corrupted and oversized images, and paths that are no regular file, are an error and a
+// transparent stand-in, data that is no image a null image, never a crash. The fixtures are made
+// here, from code.
 #include "jucetessolylib/src/GuardedImageDecoder.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 
@@ -162,6 +163,9 @@ TEST(GuardedImageDecoder, DamagedDataIsAnErrorWithTheAnnouncedSize)
         EXPECT_FALSE(decoded.image.isValid());
         EXPECT_NE(std::string::npos, decoded.error.find(c.error)) << decoded.error;
         EXPECT_EQ(c.announcedWidth, decoded.announcedWidth);
+        // Too short or no signature: no image at all; everything else claimed to be one.
+        const bool noImageAtAll = std::string(c.error).rfind("not a", 0) == 0 || std::string(c.error) == "no image data";
+        EXPECT_EQ(!noImageAtAll, decoded.damaged) << "a damaged image, or no image at all";
     }
 }
 
@@ -212,6 +216,14 @@ TEST(GuardedImageDecoder, TheImageCacheGivesATransparentStandInAndLogsWhy)
         EXPECT_EQ(1u, log.Count("image could not be decoded, a transparent one stands in: " + c.path));
     }
     ::alarm(0);
+
+    // Data that is no image at all stays a null image, as a missing file does, and says why.
+    const std::string text = folder.File("text.png");
+    std::ofstream(text, std::ios::binary) << "not an image";
+    EXPECT_FALSE(TessolyImageManager::GetInstance()->GetImage(text, "").isValid());
+    const auto said = log.Matching("file is no image, nothing is shown: " + text);
+    ASSERT_EQ(1u, said.size());
+    EXPECT_NE(std::string::npos, said[0].find("not a PNG, JPEG or GIF image")) << said[0];
     TessolyImageManager::ReleaseInstance();
 }
 
