@@ -84,6 +84,8 @@ inline int DataTypeFromName(const std::string& name)
 // ---- units: name -> number, in this order
 inline constexpr int kNbUnits = 8;
 inline constexpr const char* kUnitNames[kNbUnits] = {"Hz", "%", "ms", "dB", "semitones", "cents", "octaves", "noUnit"};
+// The number of "noUnit": a value shown without a unit.
+inline constexpr int kUnitNone = 7;
 
 // True and the unit's number when `name` is in the table (case-sensitive).
 inline bool UnitFromName(const std::string& name, int& unit)

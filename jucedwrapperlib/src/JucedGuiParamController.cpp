@@ -151,12 +151,14 @@ std::string JucedGuiParamController::GetValueText() const
     }
     if (mView == nullptr)
         return std::string();
-    return mView->GetValueAsText(GetParamId()) + " " + mDescriptor.mUnitName;
+    const std::string unit = mDescriptor.ShownUnit();
+    const std::string value = mView->GetValueAsText(GetParamId());
+    return unit.empty() ? value : value + " " + unit;
 }
 
 std::string JucedGuiParamController::GetUnitText() const
 {
-    return mDescriptor.mUnitName;
+    return mDescriptor.ShownUnit();
 }
 
 std::vector<std::string> JucedGuiParamController::GetItemTexts() const

@@ -34,7 +34,8 @@ public:
     // Normalised.
     virtual float GetResetValue() const = 0;
     virtual std::string GetName() const = 0;
-    // The item text of a discrete parameter; else the widget's value text, a blank and the unit.
+    // The item text of a discrete parameter; else the widget's value text, then a blank and the
+    // unit when it has one.
     virtual std::string GetValueText() const = 0;
     virtual std::string GetUnitText() const = 0;
     virtual std::vector<std::string> GetItemTexts() const = 0;

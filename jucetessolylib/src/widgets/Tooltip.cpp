@@ -15,30 +15,50 @@ Tooltip::~Tooltip() {
     juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
 }
 
+namespace {
+juce::Rectangle<int> BoundsIn(juce::Component* parent, juce::Component& target) {
+    return parent != nullptr ? parent->getLocalArea(&target, target.getLocalBounds()) : target.getScreenBounds();
+}
+} // namespace
+
 bool Tooltip::ShowsAlready(juce::Component& target, const juce::String& text) const {
-    return isOnDesktop() && isVisible() && !(getAlpha() < 1.0f) && mShownTarget.getComponent() == &target
-           && mShownTargetBounds == target.getScreenBounds() && text == mText;
+    juce::Component* parent = getParentComponent();
+    return parent == target.getTopLevelComponent() && isVisible() && !(getAlpha() < 1.0f)
+           && mShownTarget.getComponent() == &target && mShownTargetBounds == BoundsIn(parent, target)
+           && text == mText;
 }
 
 void Tooltip::Show(juce::Component& target, const juce::String& text) {
     // The managers refresh a shown bubble while the mouse rests: unchanged, it costs nothing.
     if (ShowsAlready(target, text))
         return;
+    juce::Component* editor = target.getTopLevelComponent();
+    if (editor == nullptr || editor == this)
+        return;
     mText = text;
     mShownTarget = &target;
-    mShownTargetBounds = target.getScreenBounds();
     juce::AttributedString attributed;
     attributed.append(text, juce::Font(kFontHeight));
     attributed.setJustification(juce::Justification::centred);
     mTextLayout.createLayoutWithBalancedLineLengths(attributed, kMaxTextWidth);
 
+    if (isOnDesktop())
+        removeFromDesktop();
+    if (getParentComponent() != editor)
+        editor->addChildComponent(this);
+    // Placed within the editor's bounds, beside the target.
     setPosition(&target);
-    if (!isOnDesktop())
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    mShownTargetBounds = BoundsIn(editor, target);
     toFront(false);
     setVisible(true);
     setAlpha(1.0f);
     repaint();
+}
+
+void Tooltip::HideNow() {
+    SetTimeout(0);
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+    setVisible(false);
 }
 
 void Tooltip::SetTimeout(int milliseconds) {
@@ -71,11 +91,9 @@ void Tooltip::timerCallback() {
         if (mExpiryTime == 0)
             return;
         mExpiryTime = 0;
-        // The animator fades a snapshot of its own; the bubble itself is hidden at once and
-        // leaves the desktop until it is shown again.
+        // The animator fades a snapshot of its own inside the editor; the bubble itself is
+        // hidden at once.
         juce::Desktop::getInstance().getAnimator().fadeOut(this, kFadeOutMs);
-        if (isOnDesktop())
-            removeFromDesktop();
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The speech bubble of the tooltips: a window of its own beside a target component, showing a
-// text laid out in balanced lines, that fades out at a set time and then leaves the desktop
-// (a window there keeps JUCE's repaint timer running). `ParamTooltip` marks the bubble of the
-// parameter tooltips.
+// The speech bubble of the tooltips beside a target component, showing a text laid out in
+// balanced lines, that fades out at a set time. It is a child of the target's top-level
+// component (the editor) and never a window of its own: every pixel round it is the editor's,
+// with or without a compositor, and it cannot outlive the editor on screen or cover another
+// window. `ParamTooltip` marks the bubble of the parameter tooltips.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Tessoly {
@@ -20,9 +21,12 @@ public:
     Tooltip();
     ~Tooltip() override;
 
-    // Shows `text` beside `target`, arrow pointing at it; the same text at the same place again
-    // lays out and paints nothing. A pending fade-out stays pending.
+    // Shows `text` beside `target`, arrow pointing at it, inside the target's top-level
+    // component; the same text at the same place again lays out and paints nothing. A pending
+    // fade-out stays pending.
     void Show(juce::Component& target, const juce::String& text);
+    // Hides the bubble at once, without a fade; a pending fade-out is cancelled.
+    void HideNow();
     // Fades the bubble out `milliseconds` from now; 0 or less cancels a pending fade-out.
     void SetTimeout(int milliseconds);
     bool HasPendingTimeout() const { return mExpiryTime != 0; }
@@ -40,6 +44,7 @@ private:
     juce::String mText;
     juce::TextLayout mTextLayout;
     juce::Component::SafePointer<juce::Component> mShownTarget;
+    // The target's bounds in the bubble's parent when it was last placed.
     juce::Rectangle<int> mShownTargetBounds;
     juce::uint32 mExpiryTime = 0;
 };

@@ -12,6 +12,12 @@ namespace {
 constexpr const char* kListenerName = "Tooltip_Listener";
 
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
+
+// A menu or a dialog is open that does not hold `widget`: it has the user's attention.
+bool SomethingModalOver(juce::Component& widget) {
+    juce::Component* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && modal != &widget && !modal->isParentOf(&widget);
+}
 } // namespace
 
 template <class T>
@@ -48,6 +54,11 @@ void TooltipManager<T>::AddComponent(DeclarativeUI::SmartComponent* widget, T* t
 template <class T>
 void TooltipManager<T>::timerCallback() {
     GuardCallback(mBubble.get(), "timerCallback", [&] {
+        if (mHoveredWidget != nullptr && SomethingModalOver(*mHoveredWidget)) {
+            Idle();
+            mBubble->HideNow();
+            return;
+        }
         if (mHoveredWidget != nullptr) {
             const auto it = mWidgets.find(mHoveredWidget);
             if (it != mWidgets.end())
@@ -66,8 +77,7 @@ void TooltipManager<T>::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
     if (dynamic_cast<Combobox*>(component) == nullptr)
         return;
     Idle();
-    mBubble->setVisible(false);
-    mBubble->repaint();
+    mBubble->HideNow();
 }
 
 template <class T>
@@ -77,8 +87,16 @@ void TooltipManager<T>::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent
 }
 
 template <class T>
-void TooltipManager<T>::onSmartComponentMouseExit(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) {
+void TooltipManager<T>::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) {
     Idle();
+    // JUCE makes the pointer leave the widgets a menu or dialog blocks just before it becomes
+    // modal: looked at once it is, the bubble goes with the pointer.
+    juce::Component::SafePointer<Tooltip> bubble(mBubble.get());
+    juce::Component::SafePointer<juce::Component> widget(component);
+    juce::MessageManager::callAsync([bubble, widget] {
+        if (bubble != nullptr && widget != nullptr && SomethingModalOver(*widget))
+            bubble->HideNow();
+    });
 }
 
 template <class T>

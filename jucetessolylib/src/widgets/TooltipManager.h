@@ -1,7 +1,7 @@
 #pragma once
 // Shows one bubble for the registered widgets: one second after the mouse came to rest on a
 // widget, refreshed every 50 ms while it stays (so a value follows live), faded out 400 ms
-// after it left. `ParamTooltipManager` shows a parameter's name and value text,
+// after it left; hidden at once when a menu or a dialog opens over the widget. `ParamTooltipManager` shows a parameter's name and value text,
 // `TextTooltipManager` a component's tooltip text.
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"

@@ -80,7 +80,8 @@ public:
         }
         if (mView == nullptr)
             return std::string();
-        return mView->GetValueAsText(GetParamId()) + " " + p.unit;
+        const std::string value = mView->GetValueAsText(GetParamId());
+        return p.unit.empty() ? value : value + " " + p.unit;
     }
     std::string GetUnitText() const override { return Param().unit; }
     std::vector<std::string> GetItemTexts() const override { return Param().items; }

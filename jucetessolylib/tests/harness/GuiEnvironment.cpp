@@ -3,6 +3,7 @@
 #include "basictools/tests/support/TempFolder.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <string>
@@ -86,6 +87,25 @@ juce::File TestWindow::SaveSnapshot(const juce::String& fileName) const {
     juce::FileOutputStream out(file);
     juce::PNGImageFormat().writeImageToStream(Snapshot(), out);
     return file;
+}
+
+juce::Image ReadScreen(juce::Rectangle<int> screenArea) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr || screenArea.isEmpty())
+        return {};
+    XSync(display, False);
+    juce::Image pixels;
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), screenArea.getX(), screenArea.getY(),
+                                  static_cast<unsigned>(screenArea.getWidth()),
+                                  static_cast<unsigned>(screenArea.getHeight()), AllPlanes, ZPixmap)) {
+        pixels = juce::Image(juce::Image::RGB, screenArea.getWidth(), screenArea.getHeight(), false);
+        for (int y = 0; y < screenArea.getHeight(); ++y)
+            for (int x = 0; x < screenArea.getWidth(); ++x)
+                pixels.setPixelAt(x, y, juce::Colour(0xff000000u | (static_cast<juce::uint32>(XGetPixel(image, x, y)) & 0xffffffu)));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixels;
 }
 
 juce::File SnapshotFolder() {

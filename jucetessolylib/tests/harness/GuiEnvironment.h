@@ -46,6 +46,10 @@ private:
 // "<working directory>/snapshots", created on first use (tests run in their build folder).
 juce::File SnapshotFolder();
 
+// What the X server shows in `screenArea` (screen coordinates), read back from its root window,
+// whatever window painted it; a null image when it cannot be read.
+juce::Image ReadScreen(juce::Rectangle<int> screenArea);
+
 } // namespace Testing
 } // namespace JuceTessolyLib
 } // namespace Tessoly

@@ -1,9 +1,16 @@
 #include "wrapperlib/src/Params/ParameterDescriptor.h"
 
+#include "basictools/SharedConstants.h"
+
 #include <string>
 
 namespace Tessoly {
 namespace WrapperLib {
+
+std::string ParameterDescriptor::ShownUnit() const
+{
+    return mUnit == kUnitNone ? std::string() : mUnitName;
+}
 
 std::string ParameterDescriptor::ToString() const
 {

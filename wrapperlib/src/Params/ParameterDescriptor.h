@@ -79,6 +79,8 @@ struct ParameterDescriptor {
 
     bool HasStorageFlag(uint32_t flag) const { return (mStorageFlags & flag) == flag; }
     bool IsInitialised() const { return !mName.empty(); }
+    // The unit as a player reads it beside a value: nothing for the "no unit" code.
+    std::string ShownUnit() const;
 
     // "Name <name> , Bind {<processor id>, <engine name>: <engine index>}".
     std::string ToString() const;

@@ -167,7 +167,7 @@ void BaseController::CreateParameters()
         const ParameterDescriptor& desc = descriptors->GetDescriptor(i);
         if (!desc.IsInitialised())
             CLog::GetInstance()->Error("internal", ZEM_LOG_LOCATION, "descriptor is not initialized");
-        parameters.addParameter(new VstParam(i, desc.mIsDiscrete, desc.mName, desc.mUnitName, desc.mDefaultValNorm,
+        parameters.addParameter(new VstParam(i, desc.mIsDiscrete, desc.mName, desc.ShownUnit(), desc.mDefaultValNorm,
                                              desc.mHostFlags, desc.mItemTexts, desc.mVstUnitId, desc.mMapping));
     }
 }
