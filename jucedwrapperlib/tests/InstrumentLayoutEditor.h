@@ -12,6 +12,7 @@
 
 #include "basictools/Resources.h"
 #include "platform/vst3/host/ComponentHandler.h"
+#include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -104,12 +105,14 @@ inline std::string LayoutPath()
 }
 
 // A real edit controller, the plug-in UI builder and the built tree. Needs JUCE's GUI running.
+// With `withPresets` the preset toolbar works on the controller's preset manager; without, it
+// has none (as a layout without presets).
 class Editor {
 public:
     using SmartComponent = Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
     using Builder = Tessoly::JucedWrapperLib::DeclarativeUI::JucedUIBuilder;
 
-    Editor()
+    explicit Editor(bool withPresets = false)
     {
         BundleBinary();
         juce::LookAndFeel::setDefaultLookAndFeel(Tessoly::JuceTessolyLib::TLookAndFeel::GetInstance());
@@ -118,7 +121,9 @@ public:
         mInitialised = mController->initialize(&mHost) == Steinberg::kResultOk;
         mController->setComponentHandler(&mHandler);
         mRoot = std::make_unique<SmartComponent>("Root");
-        mBuilder = std::make_unique<Builder>(nullptr, mRoot.get(), mController, mController->GetMidiAssignmentManager());
+        Tessoly::JuceTessolyLib::IPresetManager* presets = withPresets ? mController->GetPresetManager() : nullptr;
+        mBuilder = std::make_unique<Builder>(presets, mRoot.get(),
+                                             mController, mController->GetMidiAssignmentManager());
         // The editor view's flags: strict parameter names.
         mBuilder->SetDebugFlags(2);
     }

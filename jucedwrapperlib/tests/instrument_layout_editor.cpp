@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -45,71 +47,71 @@ constexpr int kMaxEditorWidth = 1300;
 constexpr int kMaxEditorHeight = 680;
 constexpr const char* kHelperPrefix = "MIDI CC helper";
 
-// What each parameter is bound to: widget titles, or the title of a parameter-bound page group.
+// What each parameter is bound to: widget titles, or the titles of parameter-bound page groups.
 struct Binding {
     std::vector<std::string> widgets;
-    std::string group;
+    std::vector<std::string> groups;
 };
 
 std::map<std::string, Binding> ExpectedBindings()
 {
     std::map<std::string, Binding> table = {
-        {"MidiMode", {{"MidiModeCombo"}, ""}},
-        {"MidiCh", {{"MidiChannelCombo"}, ""}},
-        {"UpperCh", {{"MidiUpperChannelCombo"}, ""}},
-        {"LowerCh", {{"MidiLowerChannelCombo"}, ""}},
-        {"BassCh", {{"MidiBassChannelCombo"}, ""}},
-        {"UpperSplit", {{"MidiUpperSplitCombo"}, ""}},
-        {"LowerSplit", {{"MidiLowerSplitCombo"}, ""}},
-        {"UpperTranspose", {{"MidiUpperTransposeCombo"}, ""}},
-        {"LowerTranspose", {{"MidiLowerTransposeCombo"}, ""}},
-        {"BassTranspose", {{"MidiBassTransposeCombo"}, ""}},
-        {"Bass", {{"BassSwitch"}, ""}},
-        {"BassFt", {{"BassFootageSwitch"}, ""}},
-        {"BassDecay", {{"BassDecayKnob"}, ""}},
-        {"Reverb", {{"ReverbSwitch"}, ""}},
-        {"VerbMix", {{"ReverbMixKnob"}, ""}},
-        {"VerbModel", {{"ReverbModelCombo"}, ""}},
-        {"Vibrato", {{"VibratoSwitch"}, ""}},
-        {"VibRate", {{"VibratoRateKnob"}, ""}},
-        {"VibDepth", {{"VibratoDepthKnob"}, ""}},
-        {"Tremolo", {{"TremoloSwitch"}, ""}},
-        {"TremRate", {{"TremoloRateKnob"}, ""}},
-        {"TremDepth", {{"TremoloDepthKnob"}, ""}},
-        {"PercLong", {{"PercLongSwitch"}, ""}},
-        {"ExtMode", {{"ExtModeSwitch"}, ""}},
-        {"VoiceModel", {{"VoiceModelCombo"}, ""}},
-        {"NoiseFloor", {{"NoiseFloorKnob"}, ""}},
-        {"ContactAge", {{"ContactAgeKnob"}, ""}},
-        {"Swell", {{"SwellKnob"}, ""}},
-        {"FxType", {{}, "EffectPages"}},
-        {"Flanger", {{"FlangerSwitch"}, ""}},
-        {"Phaser", {{"PhaserSwitch"}, ""}},
-        {"Chorus", {{"ChorusSwitch"}, ""}},
-        {"ChorusType", {{"ChorusTypeCombo"}, ""}},
-        {"Delay", {{"DelaySwitch"}, ""}},
-        {"Overdrive", {{"OverdriveSwitch"}, ""}},
-        {"AmpType", {{}, "SpeakerPages"}},
-        {"LesSpeed", {{}, "RotorSpeed"}},
-        {"AmpCab", {{"AmpCabCombo"}, ""}},
-        {"AmpMic", {{"AmpMicCombo"}, ""}},
-        {"Panic", {{"PanicButton"}, ""}},
-        {"AllNotesOff", {{"AllNotesOffButton"}, ""}},
-        {"PrevPreset", {{"Toolbar_Preset_Previous"}, ""}},
-        {"NextPreset", {{"Toolbar_Preset_Next"}, ""}},
+        {"MidiMode", {{"MidiModeCombo"}, {}}},
+        {"MidiCh", {{"MidiChannelCombo"}, {}}},
+        {"UpperCh", {{"MidiUpperChannelCombo"}, {}}},
+        {"LowerCh", {{"MidiLowerChannelCombo"}, {}}},
+        {"BassCh", {{"MidiBassChannelCombo"}, {}}},
+        {"UpperSplit", {{"MidiUpperSplitCombo"}, {}}},
+        {"LowerSplit", {{"MidiLowerSplitCombo"}, {}}},
+        {"UpperTranspose", {{"MidiUpperTransposeCombo"}, {}}},
+        {"LowerTranspose", {{"MidiLowerTransposeCombo"}, {}}},
+        {"BassTranspose", {{"MidiBassTransposeCombo"}, {}}},
+        {"Bass", {{"BassSwitch"}, {}}},
+        {"BassFt", {{"BassFootageSwitch"}, {}}},
+        {"BassDecay", {{"BassDecayKnob"}, {}}},
+        {"Reverb", {{"ReverbSwitch"}, {}}},
+        {"VerbMix", {{"ReverbMixKnob"}, {}}},
+        {"VerbModel", {{"ReverbModelCombo"}, {}}},
+        {"Vibrato", {{"VibratoSwitch"}, {}}},
+        {"VibRate", {{"VibratoRateKnob"}, {}}},
+        {"VibDepth", {{"VibratoDepthKnob"}, {}}},
+        {"Tremolo", {{"TremoloSwitch"}, {}}},
+        {"TremRate", {{"TremoloRateKnob"}, {}}},
+        {"TremDepth", {{"TremoloDepthKnob"}, {}}},
+        {"PercLong", {{"PercLongSwitch"}, {}}},
+        {"ExtMode", {{"ExtModeSwitch"}, {}}},
+        {"VoiceModel", {{"VoiceModelCombo"}, {}}},
+        {"NoiseFloor", {{"NoiseFloorKnob"}, {}}},
+        {"ContactAge", {{"ContactAgeKnob"}, {}}},
+        {"Swell", {{"SwellKnob"}, {}}},
+        {"FxType", {{}, {"EffectPages"}}},
+        {"Flanger", {{"FlangerSwitch"}, {}}},
+        {"Phaser", {{"PhaserSwitch"}, {}}},
+        {"Chorus", {{"ChorusSwitch"}, {}}},
+        {"ChorusType", {{"ChorusTypeCombo"}, {}}},
+        {"Delay", {{"DelaySwitch"}, {}}},
+        {"Overdrive", {{"OverdriveSwitch"}, {}}},
+        {"AmpType", {{}, {"SpeakerPages"}}},
+        {"LesSpeed", {{}, {"RotorSpeed", "OrganRotorSpeed"}}},
+        {"AmpCab", {{"AmpCabCombo"}, {}}},
+        {"AmpMic", {{"AmpMicCombo"}, {}}},
+        {"Panic", {{"PanicButton"}, {}}},
+        {"AllNotesOff", {{"AllNotesOffButton"}, {}}},
+        {"PrevPreset", {{"Toolbar_Preset_Previous"}, {}}},
+        {"NextPreset", {{"Toolbar_Preset_Next"}, {}}},
     };
     for (const char* manual : {"Upper", "Lower"}) {
         for (int j = 1; j <= 8; ++j)
-            table[manual + std::string("Ft") + std::to_string(j)] = {{manual + std::string("Drawbar") + std::to_string(j)}, ""};
+            table[manual + std::string("Ft") + std::to_string(j)] = {{manual + std::string("Drawbar") + std::to_string(j)}, {}};
         for (const char* voice : {"Flute", "Reed", "Saw"})
-            table[manual + std::string(voice)] = {{manual + std::string(voice) + "Knob"}, ""};
+            table[manual + std::string(voice)] = {{manual + std::string(voice) + "Knob"}, {}};
     }
     for (const char* voice : {"Flute", "Reed", "Saw"})
-        table["Bass" + std::string(voice)] = {{"Bass" + std::string(voice) + "Knob"}, ""};
+        table["Bass" + std::string(voice)] = {{"Bass" + std::string(voice) + "Knob"}, {}};
     for (int j = 1; j <= 4; ++j)
-        table["PercFt" + std::to_string(j)] = {{"PercSwitch" + std::to_string(j)}, ""};
+        table["PercFt" + std::to_string(j)] = {{"PercSwitch" + std::to_string(j)}, {}};
     for (const char* pitch : {"C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "B"})
-        table["Tuning" + std::string(pitch)] = {{"Tuning" + std::string(pitch) + "Knob"}, ""};
+        table["Tuning" + std::string(pitch)] = {{"Tuning" + std::string(pitch) + "Knob"}, {}};
     const std::pair<const char*, const char*> effectKnobs[] = {
         {"FlangRate", "FxFlangRateKnob"},         {"FlangDepth", "FxFlangDepthKnob"},
         {"FlangRes", "FxFlangResKnob"},           {"FlangDelay", "FxFlangDelayKnob"},
@@ -131,7 +133,7 @@ std::map<std::string, Binding> ExpectedBindings()
         {"AmpLow", "AmpLowKnob"},                 {"AmpMid", "AmpMidKnob"},
         {"AmpHigh", "AmpHighKnob"}};
     for (const auto& [param, widget] : effectKnobs)
-        table[param] = {{widget}, ""};
+        table[param] = {{widget}, {}};
     return table;
 }
 
@@ -348,12 +350,12 @@ TEST_F(InstrumentLayoutTest, EveryParameterIsBoundToExactlyTheWidgetsOfTheTable)
         const std::set<std::string> widgets(expected->second.widgets.begin(), expected->second.widgets.end());
         const auto found = bound.find(id);
         EXPECT_EQ(found != bound.end() ? found->second : std::set<std::string>(), widgets) << name;
-        if (!expected->second.group.empty()) {
-            auto* group = dynamic_cast<TabbedGroupControlled*>(mEditor->Group(expected->second.group));
-            ASSERT_NE(group, nullptr) << expected->second.group;
+        for (const std::string& title : expected->second.groups) {
+            auto* group = dynamic_cast<TabbedGroupControlled*>(mEditor->Group(title));
+            ASSERT_NE(group, nullptr) << title;
             EXPECT_EQ(group->GetParamId(0), id) << name;
         }
-        EXPECT_FALSE(widgets.empty() && expected->second.group.empty()) << name << " is bound to nothing";
+        EXPECT_FALSE(widgets.empty() && expected->second.groups.empty()) << name << " is bound to nothing";
     }
     // Nothing binds a parameter the content description does not declare for the host.
     for (const auto& [id, widgets] : bound)
@@ -379,8 +381,10 @@ TEST_F(InstrumentLayoutTest, PlayingEachControlMovesExactlyItsParameter)
             mEditor->Handler().Clear();
             const juce::Rectangle<int> area = mEditor->Root().getLocalArea(widget, widget->getLocalBounds());
             if (auto* slider = dynamic_cast<Slider*>(widget); slider != nullptr && slider->getHeight() > 100) {
-                // A drawbar: pressed near its top (full level), then let go.
-                input.Click({area.getCentreX(), area.getY() + area.getHeight() / 8});
+                // A drawbar: taken at its rail and pulled towards the player.
+                input.Press({area.getCentreX(), area.getY() + 5});
+                input.DragBy(0, 40, 4);
+                input.Release();
             } else if (slider != nullptr) {
                 input.Press(area.getCentre());
                 input.DragBy(0, -40, 4);
@@ -410,7 +414,7 @@ TEST_F(InstrumentLayoutTest, AHostChangeMovesExactlyItsWidgets)
         std::map<std::string, double> values;
         for (const auto& [title, widget] : widgets)
             values[title] = ShownValue(widget);
-        for (const char* group : {"EffectPages", "SpeakerPages", "RotorSpeed"})
+        for (const char* group : {"EffectPages", "SpeakerPages", "RotorSpeed", "OrganRotorSpeed"})
             values[group] = mEditor->Group(group)->GetActivePage();
         return values;
     };
@@ -426,14 +430,14 @@ TEST_F(InstrumentLayoutTest, AHostChangeMovesExactlyItsWidgets)
             if (value != before.at(title))
                 moved.insert(title);
         std::set<std::string> expected(binding.widgets.begin(), binding.widgets.end());
-        if (!binding.group.empty())
-            expected.insert(binding.group);
+        expected.insert(binding.groups.begin(), binding.groups.end());
         EXPECT_EQ(moved, expected) << name;
     }
 }
 
 // The parameter-bound page groups: the effect selector, the speaker selector and the rotor
-// speed (buttons without pages). Each follows its parameter and writes it on a click.
+// speed on the EFFECTS and the ORGAN page (buttons without pages). Each follows its parameter
+// and writes it on a click, so the two rotor speed groups follow each other.
 TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
 {
     struct Case {
@@ -450,6 +454,7 @@ TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
         {"SpeakerPages", "AmpType", {"SpeakerSelectOff", "SpeakerSelectRotary", "SpeakerSelectAmp"},
          {"SpeakerPageOff", "SpeakerPageRotary", "SpeakerPageAmp"}},
         {"RotorSpeed", "LesSpeed", {"RotarySpeedStop", "RotarySpeedSlow", "RotarySpeedFast"}, {}},
+        {"OrganRotorSpeed", "LesSpeed", {"OrganRotorSpeedStop", "OrganRotorSpeedSlow", "OrganRotorSpeedFast"}, {}},
     };
     BuildOrFail();
     TestWindow window(mEditor->Root());
@@ -485,6 +490,17 @@ TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
             EXPECT_TRUE(onlyChosen(i)) << c.buttons[static_cast<size_t>(i)];
         }
     }
+    // Either rotor speed switch moves the other's: {button prefix, the other group}.
+    const std::pair<const char*, const char*> twins[] = {{"OrganRotorSpeed", "RotorSpeed"}, {"RotarySpeed", "OrganRotorSpeed"}};
+    const char* speeds[] = {"Stop", "Slow", "Fast"};
+    for (const auto& [buttons, other] : twins)
+        for (int i = 0; i < 3; ++i) {
+            SmartComponent* button = mEditor->Find(std::string(buttons) + speeds[i]);
+            Reveal(button);
+            input.Click(mEditor->Root().getLocalArea(button, button->getLocalBounds()).getCentre());
+            Editor::Dispatch();
+            EXPECT_EQ(mEditor->Group(other)->GetActivePage(), i) << buttons << speeds[i];
+        }
 }
 
 TEST_F(InstrumentLayoutTest, TheAboutPanelOpensAndClosesFromItsButtons)
@@ -510,33 +526,87 @@ TEST_F(InstrumentLayoutTest, TheAboutPanelOpensAndClosesFromItsButtons)
 
 namespace {
 
-// A knob's value text (its tooltip) is the host's text of the same value: the layout's display
-// mapping is the content description's.
+// Every bound widget's value text (what its tooltip shows) is the host's value as a player
+// reads it: a choice by its item's exact text, a continuous value rounded to the digits a player
+// reads for its kind, followed by the unit the host shows (none for "no unit").
+std::string HostText(Tessoly::WrapperLib::BaseController& controller, uint32_t id, double value)
+{
+    Steinberg::Vst::String128 text{};
+    controller.getParamStringByValue(id, value, text);
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)))
+        .toStdString();
+}
+
+std::string HostUnit(Tessoly::WrapperLib::BaseController& controller, uint32_t id)
+{
+    Steinberg::Vst::ParameterInfo info{};
+    controller.getParameterInfo(static_cast<Steinberg::int32>(id), info);
+    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.units)))
+        .toStdString();
+}
+
+// The digits a player reads: whole drawbar steps, whole per cents, cents and milliseconds of the
+// delay, tenths of a decibel and of the chorus's short delay; rates keep three significant digits.
+int ReadDecimals(const std::string& param, const std::string& unit, double plain)
+{
+    if (param.find("Ft") != std::string::npos || unit == "%" || unit == "cents" || param == "DelayTime")
+        return 0;
+    if (unit == "dB" || param == "ChorusDelay")
+        return 1;
+    const double a = std::abs(plain);
+    return a == 0.0 ? 2 : a < 1.0 ? 3 : a < 10.0 ? 2 : a < 100.0 ? 1 : 0;
+}
+
 TEST_F(InstrumentLayoutTest, KnobsShowTheHostsValueOfTheirParameter)
 {
     BuildOrFail();
+    std::map<uint32_t, std::string> names;
+    for (const auto& [name, id] : HostParameters())
+        names[id] = name;
     std::vector<juce::Component*> all;
     Collect(mEditor->Root(), all);
     int knobs = 0;
+    int choices = 0;
+    auto& controller = mEditor->Controller();
     for (juce::Component* c : all) {
-        auto* slider = dynamic_cast<Slider*>(c);
-        if (slider == nullptr)
+        auto* view = dynamic_cast<IViewControlled*>(c);
+        if (view == nullptr || view->GetParamCount() != 1 || names.count(view->GetParamId(0)) == 0)
             continue;
-        ++knobs;
-        const uint32_t id = slider->GetParamId(0);
+        const uint32_t id = view->GetParamId(0);
+        const bool discrete = view->GetParameterController(id)->HasItems();
+        if (!discrete && dynamic_cast<Slider*>(c) == nullptr)
+            continue;
+        (discrete ? choices : knobs) += 1;
+        const std::string unit = HostUnit(controller, id);
+        EXPECT_NE(unit, "noUnit") << names[id];
         for (double value : {0.0, 0.3, 1.0}) {
             mEditor->SetFromHost(id, value);
-            Steinberg::Vst::String128 text{};
-            mEditor->Controller().getParamStringByValue(id, value, text);
-            const double host = juce::String(juce::CharPointer_UTF16(
-                                                 reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)))
-                                    .getDoubleValue();
-            const double shown = juce::String(slider->GetValueAsText(0)).getDoubleValue();
-            // The two round differently: one per cent of the value, or the last shown digit.
-            EXPECT_NEAR(shown, host, 0.01 * std::abs(host) + 0.01) << c->getName() << " at " << value;
+            const std::string host = HostText(controller, id, value);
+            std::string expected = host;
+            if (!discrete) {
+                const double plain = std::stod(host);
+                char number[64];
+                std::snprintf(number, sizeof number, "%.*f", ReadDecimals(names[id], unit, plain), plain);
+                expected = std::string(number) + (unit.empty() ? "" : " " + unit);
+            }
+            EXPECT_EQ(view->GetParamValueText(id), expected) << c->getName() << " at " << value << ", host " << host;
         }
     }
     EXPECT_GT(knobs, 60);
+    EXPECT_GT(choices, 20);
+
+    // Hand-worked readings of the kinds above.
+    const std::tuple<const char*, double, const char*> readings[] = {
+        {"UpperDrawbar1", 0.5, "4"},           {"LowerDrawbar8", 0.3, "2"},         {"UpperDrawbar3", 1.0, "8"},
+        {"UpperFluteKnob", 0.3, "30 %"},       {"TuningCKnob", 0.3, "-20 cents"},   {"RotaryLesOutputKnob", 0.3, "-16.0 dB"},
+        {"FxDelayTimeKnob", 0.3, "101 ms"},    {"FxChorusStereoRateKnob", 0.3, "0.450 Hz"},
+    };
+    for (const auto& [title, value, text] : readings) {
+        auto* view = dynamic_cast<IViewControlled*>(mEditor->Find(title));
+        ASSERT_NE(view, nullptr) << title;
+        mEditor->SetFromHost(view->GetParamId(0), value);
+        EXPECT_EQ(view->GetParamValueText(view->GetParamId(0)), text) << title;
+    }
 }
 
 } // namespace

@@ -76,6 +76,23 @@ protected:
         mEditor->Frame().Pump(200);
     }
 
+    // Pressed at `from`, moved down by `dy` in a few steps, released.
+    void PullDown(Point from, int dy)
+    {
+        constexpr int kSteps = 5;
+        EditorTest::HostWindow& window = mEditor->Window();
+        window.MovePointer(from.x, from.y);
+        mEditor->Frame().Pump(50);
+        window.PressButton(true);
+        mEditor->Frame().Pump(50);
+        for (int i = 1; i <= kSteps; ++i) {
+            window.MovePointer(from.x, from.y + dy * i / kSteps);
+            mEditor->Frame().Pump(30);
+        }
+        window.PressButton(false);
+        mEditor->Frame().Pump(200);
+    }
+
     std::set<Vst::ParamID> PerformedIds() const
     {
         std::set<Vst::ParamID> ids;
@@ -130,10 +147,13 @@ TEST_F(InstrumentHostTest, ARealPointerTurnsPagesAndPlaysTheInstrument)
 
     mEditor->Plugin().mHandler.Clear();
     Click(kOrganTab);
-    // Pressed an eighth below its top: the drawbar is pulled out almost fully.
-    Click({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + kDrawbarHeight / 8});
+    // A press alone leaves the drawbar; taken at its rail and pulled towards the player, it
+    // comes out fully.
+    Click({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + 5});
+    EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{});
+    PullDown({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + 5}, 200);
     EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{kUpperFt1});
-    EXPECT_GT(mEditor->Plugin().mController->getParamNormalized(kUpperFt1), 0.8);
+    EXPECT_EQ(mEditor->Plugin().mController->getParamNormalized(kUpperFt1), 1.0);
 }
 
 TEST_F(InstrumentHostTest, HostAutomationRepaintsOnlyTheDrawbarItMoves)

@@ -94,44 +94,49 @@ constexpr int kDrawbarSteps = 8;            // levels 0 to 8
 constexpr int kDrawbarFrames = kDrawbarSteps + 1;
 constexpr int kDrawbarWidth = 36;           // pixels of one frame
 constexpr int kDrawbarHeight = 260;
-constexpr float kDrawbarSlot = 12.0f;       // the console's slot the shaft leaves, at the bottom
+constexpr float kDrawbarRail = 12.0f;       // the console's rail the shaft comes out of, at the top
 constexpr float kDrawbarHandle = 46.0f;
 constexpr float kDrawbarShaft = 18.0f;      // shaft width
 
-// Level `level`: the shaft rises out of the slot by that many numbered steps, the handle on top.
+// Level `level`: the shaft comes out of the rail towards the player by that many numbered
+// steps, 1 next to the rail, the handle at its end.
 void DrawDrawbarFrame(juce::Graphics& g, juce::Rectangle<float> frame, const Footage& footage, int level)
 {
-    const float step = (frame.getHeight() - kDrawbarSlot - kDrawbarHandle - 4.0f) / kDrawbarSteps;
-    const float slotTop = frame.getBottom() - kDrawbarSlot;
-    const float handleTop = slotTop - kDrawbarHandle - step * static_cast<float>(level);
+    const float step = (frame.getHeight() - kDrawbarRail - kDrawbarHandle - 4.0f) / kDrawbarSteps;
+    const float railBottom = frame.getY() + kDrawbarRail;
+    const float handleTop = railBottom + step * static_cast<float>(level);
 
-    // Slot in the console.
-    const juce::Rectangle<float> slot(frame.getX() + 3.0f, slotTop, frame.getWidth() - 6.0f, kDrawbarSlot - 2.0f);
-    g.setColour(juce::Colour(0xff0a0a0a));
-    g.fillRoundedRectangle(slot, 2.0f);
-    g.setColour(juce::Colours::white.withAlpha(0.18f));
-    g.drawLine(slot.getX(), slot.getBottom(), slot.getRight(), slot.getBottom(), 1.0f);
-
-    // Shaft with its numbers, from 1 just above the slot upwards.
+    // Shaft with its numbers, from the rail downwards; drawn first, the rail covers its root.
     const float shaftX = frame.getCentreX() - kDrawbarShaft / 2.0f;
-    const juce::Rectangle<float> shaft(shaftX, handleTop + kDrawbarHandle - 4.0f, kDrawbarShaft,
-                                       slotTop - (handleTop + kDrawbarHandle - 4.0f) + 2.0f);
+    const juce::Rectangle<float> shaft(shaftX, railBottom - 2.0f, kDrawbarShaft, handleTop + 4.0f - (railBottom - 2.0f));
     if (level > 0) {
         juce::Path shaftPath;
         shaftPath.addRectangle(shaft);
         FillLit(g, shaftPath, shaft, juce::Colour(0xffe9e4d6), 0.08f);
         g.setFont(BoldFont(10.0f));
         for (int n = 1; n <= level; ++n) {
-            const float bottom = slotTop - step * static_cast<float>(n - 1);
-            const juce::Rectangle<float> cell(shaftX, bottom - step, kDrawbarShaft, step);
+            const juce::Rectangle<float> cell(shaftX, railBottom + step * static_cast<float>(n - 1), kDrawbarShaft, step);
             g.setColour(juce::Colour(0xff8a8577));
-            g.drawLine(cell.getX(), cell.getY(), cell.getRight(), cell.getY(), 1.0f);
+            g.drawLine(cell.getX(), cell.getBottom(), cell.getRight(), cell.getBottom(), 1.0f);
             g.setColour(juce::Colour(0xff1a1a1a));
             g.drawText(juce::String(n), cell, juce::Justification::centred, false);
         }
         g.setColour(juce::Colours::black.withAlpha(0.25f));
         g.drawLine(shaft.getRight() - 0.5f, shaft.getY(), shaft.getRight() - 0.5f, shaft.getBottom(), 1.0f);
+        // The rail's shadow on the shaft's root.
+        g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.45f), shaftX, railBottom,
+                                               juce::Colours::transparentBlack, shaftX, railBottom + step * 0.6f, false));
+        g.fillRect(shaft.withHeight(step * 0.6f).withY(railBottom));
     }
+
+    // The rail in the console, lit from above.
+    const juce::Rectangle<float> rail(frame.getX() + 1.0f, frame.getY() + 1.0f, frame.getWidth() - 2.0f, kDrawbarRail - 2.0f);
+    g.setColour(juce::Colour(0xff0a0a0a));
+    g.fillRoundedRectangle(rail, 2.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.18f));
+    g.drawLine(rail.getX(), rail.getY(), rail.getRight(), rail.getY(), 1.0f);
+    g.setColour(juce::Colour(0xff000000));
+    g.fillRect(rail.reduced(4.0f, 3.0f));
 
     // Handle: a rounded block, glossy from the top left, the footage engraved on it.
     const juce::Rectangle<float> handle(frame.getX() + 2.0f, handleTop, frame.getWidth() - 4.0f, kDrawbarHandle);
@@ -151,13 +156,14 @@ void DrawDrawbarFrame(juce::Graphics& g, juce::Rectangle<float> frame, const Foo
                juce::Justification::centred, false);
 }
 
+// A reversed film strip: the first frame is the full level, so that pulling down raises it.
 Draw DrawbarStrip(const Footage& footage)
 {
     return [&footage](juce::Graphics& g, int width, int height) {
         const float frameHeight = static_cast<float>(height) / kDrawbarFrames;
-        for (int level = 0; level < kDrawbarFrames; ++level)
-            DrawDrawbarFrame(g, {0.0f, frameHeight * static_cast<float>(level), static_cast<float>(width), frameHeight},
-                             footage, level);
+        for (int frame = 0; frame < kDrawbarFrames; ++frame)
+            DrawDrawbarFrame(g, {0.0f, frameHeight * static_cast<float>(frame), static_cast<float>(width), frameHeight},
+                             footage, kDrawbarSteps - frame);
     };
 }
 
@@ -461,7 +467,7 @@ std::string Path(const std::string& name)
 
 void AddDrawbars(std::vector<ArtJob>& jobs)
 {
-    // "drawbar_<footage number>_9.png": nine frames, levels 0 to 8.
+    // "drawbar<footage number>_9.png": nine frames, levels 8 down to 0.
     for (int j = 0; j < 8; ++j)
         jobs.push_back({Path("drawbar" + std::to_string(j + 1) + "_" + std::to_string(kDrawbarFrames) + ".png"),
                         kDrawbarWidth, kDrawbarHeight * kDrawbarFrames, DrawbarStrip(kFootages[j])});
@@ -506,7 +512,7 @@ void AddPanels(std::vector<ArtJob>& jobs)
     // Section panels at the sizes the layout gives them, so that no bevel is stretched.
     const std::pair<const char*, std::pair<int, int>> panels[] = {
         {"panel_manual.png", {464, 312}},  {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
-        {"panel_mod.png", {250, 204}},     {"panel_swell.png", {130, 204}},   {"panel_ext.png", {154, 204}},
+        {"panel_mod.png", {250, 204}},     {"panel_swell.png", {164, 204}},   {"panel_ext.png", {120, 204}},
         {"panel_effect.png", {860, 264}},  {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
         {"panel_tuning.png", {760, 264}},  {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}},
         {"panel_about.png", {500, 300}}};
