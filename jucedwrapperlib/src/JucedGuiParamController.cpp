@@ -8,6 +8,7 @@
 #include "basictools/LayoutVocabulary.h"
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Midi/IMidiAssignmentManager.h"
+#include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/IParamManager.h"
 
@@ -327,6 +328,13 @@ void JucedGuiParamController::ShowLabelText(const std::string& text, bool assign
 bool JucedGuiParamController::IsWidgetEnabled() const
 {
     return mWidget != nullptr && mWidget->isEnabled();
+}
+
+bool JucedGuiParamController::LearnsOnPress() const
+{
+    IMidiAssignmentManager* midi = GetParamManager()->GetMidiAssignmentManager();
+    return midi != nullptr && midi->IsMidiAssignOn() && mDescriptor.mIsMidiAssignable
+           && !WrapperLib::InternalParamIds::IsInternalParam(GetParamId());
 }
 
 bool JucedGuiParamController::PaintMidiOverlay(juce::Graphics& g)

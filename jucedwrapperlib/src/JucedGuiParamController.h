@@ -89,6 +89,8 @@ public:
     bool BeginEdit() override;
     bool EndEdit() override;
     bool PaintMidiOverlay(juce::Graphics& g) override;
+    // In learn mode, for a parameter that can be learnt.
+    bool LearnsOnPress() const override;
     void SetValueFromGui(float value, bool notify) override;
     void SetDataFromGui(const std::string& bytes, bool notify) override;
 

@@ -76,6 +76,42 @@ TEST_F(LearnTest, TheLearnSwitchTintsTheBoundWidgetsAndNothingElse)
     EXPECT_EQ(PixelAt(mWindow->Snapshot(), onDrawbar), PixelAt(before, onDrawbar));
 }
 
+// While learning, a press on a control picks it and writes nothing: a drawbar pulled, a knob
+// turned, a switch and a tab clicked, a knob double-clicked keep their values, and the host
+// hears of no edit; each press selects its parameter for the controller to come.
+TEST_F(LearnTest, APressWhileLearningSelectsAndWritesNothing)
+{
+    struct Case {
+        const char* widget;
+        const char* param;
+        const char* script; // at the widget's centre, a drawbar's at its rail
+    };
+    const Case cases[] = {
+        {"UpperDrawbar1", "UpperFt1", "press; drag 0 80; release"},
+        {"LowerDrawbar3", "LowerFt3", "click"},
+        {"UpperFluteKnob", "UpperFlute", "press; drag 0 -60; release"},
+        {"SwellKnob", "Swell", "dclick"},
+        {"VibratoSwitch", "Vibrato", "click"},
+        {"BassFootageSwitch", "BassFt", "click"},
+    };
+    LearnOn();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widget);
+        const uint32_t id = ParamId(c.param);
+        const double before = mController->getParamNormalized(id);
+        mHandler.Clear();
+        SmartComponent& widget = Widget(c.widget);
+        const bool drawbar = std::string(c.widget).find("Drawbar") != std::string::npos;
+        mDriver->Play(c.script, drawbar ? mDriver->PointOf(widget, {widget.getWidth() / 2, 6}) : mDriver->CentreOf(widget));
+        mDriver->Pause();
+        Pump();
+        EXPECT_TRUE(mHandler.Edits().empty()) << mHandler.Edits().size() << " edits, the first of " << mHandler.Edits()[0].id;
+        EXPECT_EQ(mController->getParamNormalized(id), before);
+        ASSERT_TRUE(Dialog().isVisible());
+        EXPECT_EQ(Dialog().GetShownParameter(), static_cast<int32_t>(id));
+    }
+}
+
 TEST_F(LearnTest, AClickWhileLearningOpensThePanelBesideTheWidget)
 {
     // A drawbar at the left edge with little room above, a knob with room to its left and above.

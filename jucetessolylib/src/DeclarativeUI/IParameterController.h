@@ -48,6 +48,9 @@ public:
     // On a press: with the right button the MIDI assignment is removed, else the parameter is
     // selected for MIDI learning (only in MIDI-learn mode).
     virtual bool SelectForMidiLearn(bool rightButton) = 0;
+    // True while MIDI learn takes the widget's presses: a press then only selects the parameter
+    // (SelectForMidiLearn) and the widget writes nothing.
+    virtual bool LearnsOnPress() const { return false; }
     // In MIDI-learn mode draws the selection frame and sets the tint colour; true when the
     // widget must tint itself with the context's current colour.
     virtual bool PaintMidiOverlay(juce::Graphics& g) = 0;

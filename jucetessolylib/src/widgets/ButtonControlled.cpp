@@ -50,12 +50,15 @@ void ButtonControlled::SendState() {
 }
 
 // Writes happen only at the moments the button acts, and only when it really acted: a press
-// on a disabled button and a release outside write nothing, so a continuous parameter is never
-// overwritten with a value derived from the state it merely shows.
+// on a disabled button, a release outside and a press that MIDI learn takes write nothing, so a
+// continuous parameter is never overwritten with a value derived from the state it merely shows.
 void ButtonControlled::mouseDown(const juce::MouseEvent& event) {
     GuardCallback(this, "mouseDown", [&] {
         juce::Component::SafePointer<juce::Component> alive(this);
+        mLearnPress = Controller().LearnsOnPress();
         Controller().SelectForMidiLearn(event.mods.isRightButtonDown());
+        if (mLearnPress)
+            return;
         const bool acts = isEnabled() && GetClickOnMouseDown();
         HandleMouseDown(event);
         if (acts && alive != nullptr)
@@ -65,6 +68,10 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& event) {
 
 void ButtonControlled::mouseUp(const juce::MouseEvent& event) {
     GuardCallback(this, "mouseUp", [&] {
+        if (mLearnPress) {
+            mLearnPress = false;
+            return;
+        }
         juce::Component::SafePointer<juce::Component> alive(this);
         const bool acts = isEnabled() && !GetClickOnMouseDown() && IsOverButton(event);
         HandleMouseUp(event);

@@ -30,6 +30,10 @@ public:
 
 protected:
     IParameterController& Controller() { return *GetParameterController(0); }
+
+private:
+    // The press went to MIDI learn: its release does nothing either.
+    bool mLearnPress = false;
 };
 
 } // namespace JuceTessolyLib

@@ -90,7 +90,10 @@ void Combobox::mouseDown(const juce::MouseEvent& event) {
 
 void Combobox::HandleMouseDown(const juce::MouseEvent& event) {
     IParameterController& controller = Controller();
+    const bool learning = controller.LearnsOnPress();
     controller.SelectForMidiLearn(event.mods.isRightButtonDown());
+    if (learning)
+        return;
     const bool enabled = isEnabled();
     const bool valid = controller.HasName();
     if (!enabled || !valid || mTextValues.empty()) {

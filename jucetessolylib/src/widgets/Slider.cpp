@@ -168,6 +168,10 @@ void Slider::mouseUp(const juce::MouseEvent& event) {
 void Slider::HandleMouseDown(const juce::MouseEvent& event) {
     if (!isEnabled())
         return;
+    if (Controller().LearnsOnPress()) {
+        Controller().SelectForMidiLearn(event.mods.isRightButtonDown());
+        return;
+    }
     juce::Component::SafePointer<juce::Component> alive(this);
     OpenGesture();
     Controller().SelectForMidiLearn(event.mods.isRightButtonDown());
@@ -212,7 +216,7 @@ void Slider::HandleMouseUp(const juce::MouseEvent& event) {
 
 void Slider::mouseDoubleClick(const juce::MouseEvent&) {
     GuardCallback(this, "mouseDoubleClick", [&] {
-        if (mItemCount != -1.0f || !isEnabled())
+        if (mItemCount != -1.0f || !isEnabled() || Controller().LearnsOnPress())
             return;
         if (mStyle == kDraggableText) {
             OpenTextEditor();

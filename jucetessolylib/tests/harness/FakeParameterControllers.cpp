@@ -101,6 +101,10 @@ public:
         Record(ControllerCall::Kind::kSelectForMidiLearn, 0.0f, rightButton);
         return true;
     }
+    bool LearnsOnPress() const override {
+        std::lock_guard<std::mutex> lock(mState->mutex);
+        return mState->midiLearn;
+    }
     bool PaintMidiOverlay(juce::Graphics& g) override {
         Record(ControllerCall::Kind::kPaintMidiOverlay);
         bool on = false;

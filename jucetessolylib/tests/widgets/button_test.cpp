@@ -326,6 +326,25 @@ TEST_F(ButtonControlledTest, MouseScriptsGiveExactJournals) {
     }
 }
 
+// In MIDI-learn mode a press only selects the parameter: no kind writes or changes its state.
+TEST_F(ButtonControlledTest, InLearnModeAPressOnlySelects) {
+    for (const Kind& kind : {kToggleOnRelease, kToggleOnPress, kMomentaryOnPress, kMomentaryOnRelease}) {
+        for (const char* script : {"click", "press; drag 45 0; release", "rpress; release"}) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + script);
+            auto button = Make(kind, 0.0f);
+            generator.SetMidiLearnMode(true);
+            Stage stage(*button);
+            stage.mouse.Play(script, stage.mouse.CentreOf(*button));
+            const Journal journal = generator.Journal();
+            ASSERT_EQ(journal.size(), 1u);
+            EXPECT_EQ(journal[0].rfind("Learn(", 0), 0u) << journal[0];
+            EXPECT_FLOAT_EQ(generator.GetValue(kParam), 0.0f);
+            EXPECT_FALSE(button->GetToggleState());
+            generator.SetMidiLearnMode(false);
+        }
+    }
+}
+
 TEST_F(ButtonControlledTest, StateFollowsTheParameter) {
     const struct {
         float value;

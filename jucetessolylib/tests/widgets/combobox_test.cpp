@@ -48,6 +48,19 @@ TEST_F(ComboboxTest, ValueSelectsItem) {
     }
 }
 
+// In MIDI-learn mode a press only selects the parameter: no menu opens, nothing is written.
+TEST_F(ComboboxTest, InLearnModeAPressOnlySelects) {
+    auto combo = Make(3, 0.0f);
+    TestWindow window(*combo);
+    InputDriver mouse(window);
+    generator.SetMidiLearnMode(true);
+    menu.Choose(3);
+    mouse.Click(mouse.CentreOf(*combo));
+    EXPECT_EQ(generator.Journal(), (Journal{"Learn(left)"}));
+    EXPECT_TRUE(menu.Shown().empty()) << "the menu opened in learn mode";
+    EXPECT_EQ(combo->GetCurrentIndex(), 0);
+}
+
 TEST_F(ComboboxTest, ChoosingWritesOneEditAndPublishes) {
     auto combo = Make(3, 0.0f);
     TestWindow window(*combo);

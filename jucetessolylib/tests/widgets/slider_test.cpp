@@ -129,6 +129,38 @@ TEST_F(SliderTest, MouseScriptsGiveExactJournals) {
     }
 }
 
+// In MIDI-learn mode a press only selects the parameter: no drag, jump, reset or gesture of
+// any style writes, and the value stays where it was.
+TEST_F(SliderTest, InLearnModeAPressOnlySelects) {
+    struct LearnCase {
+        const char* script;
+        Journal journal;
+    };
+    const LearnCase scripts[] = {
+        {"press; drag 0 30; drag 20 -60; release", {"Learn(left)"}},
+        {"dclick", {"Learn(left)", "Learn(left)"}},
+        {"rpress; drag 0 -40; release", {"Learn(right)"}},
+    };
+    for (const int style : {Slider::kRotaryKnob, Slider::kRotaryKnobReverse, Slider::kVerticalFader,
+                            Slider::kHorizontalFader, Slider::kHorizontalBar, Slider::kDraggableText}) {
+        for (const LearnCase& c : scripts) {
+            SCOPED_TRACE(std::to_string(style) + ": " + c.script);
+            FakeParameterControllerGenerator local;
+            local.DefineContinuous(kParam, 0.3f);
+            local.SetMidiLearnMode(true);
+            Slider slider("Knob", MakeFilmStrip(kFrames, kSide, kSide), kFrames, &local, kParam, style);
+            slider.setSize(kFaderLength, kFaderLength);
+            slider.SetIgnoreAlphaHitTest(true);
+            TestWindow window(slider);
+            InputDriver mouse(window);
+            mouse.Play(c.script, mouse.PointOf(slider, {kFaderLength / 4, kFaderLength / 4}));
+            EXPECT_EQ(local.Journal(), c.journal);
+            EXPECT_FLOAT_EQ(local.GetValue(kParam), 0.3f);
+            EXPECT_FALSE(slider.IsEditing());
+        }
+    }
+}
+
 TEST_F(SliderTest, FaderTopRowWritesOne) {
     auto slider = Make(Slider::kVerticalFader, 0.2f);
     TestWindow window(*slider);
