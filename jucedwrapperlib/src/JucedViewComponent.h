@@ -1,6 +1,8 @@
 #pragma once
 // The root that the layout builder fills and sizes: everything the layout description
-// describes lives below it.
+// describes lives below it. A mouse button already held when the editor appears belongs to a
+// press made elsewhere (the host's click that opened it): until it is released a shield over
+// the editor takes the pointer's events, so no control is pressed or dragged by it.
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 #include <memory>
@@ -27,9 +29,24 @@ public:
     // Null (logged) before CreateMidiAssignDialog.
     ParamMidiAssignDialog* GetMidiAssignDialog() const;
 
+    // Whether the controls are kept from a button held since before the editor appeared.
+    bool IsHoldingAnEarlierPress() const { return mHoldingEarlierPress; }
+
+    // The editor appears: put into a window (on the desktop or in the host's), or made visible.
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+    void resized() override;
+
 private:
+    class PressShield;
+    void HoldEarlierPress(bool hold);
+    void Appeared();
+
     WrapperLib::IParamManager* mParamManager;
     std::unique_ptr<ParamMidiAssignDialog> mMidiAssignDialog;
+    std::unique_ptr<PressShield> mShield;
+    bool mHoldingEarlierPress = false;
+    bool mInWindow = false;
 };
 
 } // namespace JucedWrapperLib

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -154,6 +155,79 @@ TEST_F(InstrumentHostTest, ARealPointerTurnsPagesAndPlaysTheInstrument)
     PullDown({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + 5}, 200);
     EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{kUpperFt1});
     EXPECT_EQ(mEditor->Plugin().mController->getParamNormalized(kUpperFt1), 1.0);
+}
+
+// Opening, closing and moving the editor write no parameter, whatever the pointer does around
+// it: resting on a drawbar, a button held down while the window maps and dragged on, entering
+// and leaving before the first paint. Afterwards a real pull still plays the drawbar.
+TEST_F(InstrumentHostTest, OpeningClosingAndMovingTheEditorWriteNothing)
+{
+    const Point onDrawbar{kDrawbarX + kDrawbarWidth / 2, kDrawbarY + 40};
+    const Point outside{kLayoutWidth + 20, kLayoutHeight / 2};
+    EditorTest::HostWindow& window = mEditor->Window();
+    auto& controller = *mEditor->Plugin().mController;
+    const double level = controller.getParamNormalized(kUpperFt1);
+    auto reopen = [&] {
+        mEditor->CloseEditor();
+        mEditor->Frame().Pump(100);
+        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+    };
+    const Case cases[] = {
+        {"the pointer resting on a drawbar",
+         [&] {
+             window.MovePointer(onDrawbar.x, onDrawbar.y);
+             mEditor->Frame().Pump(100);
+             reopen();
+             mEditor->Frame().Pump(400);
+             for (const Point at : {Point{30, 20}, Point{0, 0}}) {
+                 window.Move(at.x, at.y);
+                 mEditor->Frame().Pump(150);
+             }
+         }},
+        {"a button held while the window maps, then dragged",
+         [&] {
+             window.MovePointer(onDrawbar.x, onDrawbar.y);
+             mEditor->CloseEditor();
+             mEditor->Frame().Pump(100);
+             window.PressButton(true);
+             ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+             mEditor->Frame().Pump(300);
+             for (int dy = 20; dy <= 100; dy += 20) {
+                 window.MovePointer(onDrawbar.x, onDrawbar.y + dy);
+                 mEditor->Frame().Pump(40);
+             }
+             window.PressButton(false);
+             mEditor->Frame().Pump(200);
+         }},
+        {"entering and leaving before the first paint",
+         [&] {
+             window.MovePointer(outside.x, outside.y);
+             mEditor->Frame().Pump(100);
+             reopen();
+             for (int i = 0; i < 3; ++i) {
+                 window.MovePointer(onDrawbar.x, onDrawbar.y);
+                 window.MovePointer(outside.x, outside.y);
+             }
+             window.MovePointer(onDrawbar.x, onDrawbar.y);
+             mEditor->Frame().Pump(400);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mEditor->Plugin().mHandler.Clear();
+        c.play();
+        EXPECT_TRUE(mEditor->Plugin().mHandler.Edits().empty())
+            << mEditor->Plugin().mHandler.Edits().size() << " edits, the first of parameter "
+            << mEditor->Plugin().mHandler.Edits().front().id;
+        EXPECT_EQ(controller.getParamNormalized(kUpperFt1), level);
+    }
+    mEditor->Plugin().mHandler.Clear();
+    PullDown({kDrawbarX + kDrawbarWidth / 2, kDrawbarY + 5}, 60);
+    EXPECT_EQ(PerformedIds(), std::set<Vst::ParamID>{kUpperFt1}) << "the editor no longer takes a real pull";
 }
 
 TEST_F(InstrumentHostTest, HostAutomationRepaintsOnlyTheDrawbarItMoves)

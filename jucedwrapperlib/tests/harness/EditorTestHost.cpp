@@ -225,6 +225,12 @@ bool HostWindow::SaveScreenshot(const std::string& path) const
     return !pixels.empty() && WritePng(path, pixels, w, h);
 }
 
+void HostWindow::Move(int x, int y)
+{
+    XMoveWindow(mDisplay, mWindow, x, y);
+    XSync(mDisplay, False);
+}
+
 void HostWindow::MovePointer(int x, int y) const
 {
     int rx = 0;

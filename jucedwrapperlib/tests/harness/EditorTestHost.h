@@ -79,6 +79,8 @@ public:
     XWindowId GetWindow() const { return mWindow; }
     void* Handle() const { return reinterpret_cast<void*>(mWindow); }
     void Resize(int width, int height);
+    // Moves the window on the screen, as a user dragging its frame does.
+    void Move(int x, int y);
     // Number of child windows the plug-in has put into this window.
     int ChildCount() const;
 
