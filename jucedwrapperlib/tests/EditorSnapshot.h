@@ -88,9 +88,9 @@ inline const std::vector<ArtPixel>& OrganPageArt()
     static const std::vector<ArtPixel> pixels = {
         {"the wood of the left cheek", 10, 300, 0x512c16},
         {"the background of the upper manual panel", 300, 150, 0x36383e},
-        {"the brown cap of the upper 8' drawbar handle", 66, 200, 0x8f6f5d},
-        {"the ivory cap of the upper 2' drawbar handle", 198, 200, 0xe3e0d6},
-        {"the shaft of the upper 8' drawbar", 66, 330, 0xddd9cc},
+        {"the brown cap of the upper 8' drawbar handle", 66, 305, 0x90705e},
+        {"the ivory cap of the upper 2' drawbar handle", 198, 305, 0xe4e0d6},
+        {"the shaft of the upper 8' drawbar, pulled out below the rail", 60, 202, 0xe3dfd2},
         {"the body of the upper flute knob", 445, 158, 0x3b3b40},
         {"the orange value arc of the upper flute knob", 429, 166, 0xfea52f},
         {"the red lamp of the bass switch", 1020, 164, 0xe45144},
