@@ -63,6 +63,22 @@ std::size_t Rounded(uint32_t length)
     return (static_cast<std::size_t>(length) + 1 + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
 }
 
+// Rows of a wheel's lone table: its read step per output sample at the nominal pitch. The
+// column is found by a multiplication that is exact for lengths below 2^24 and at most 4096 rows.
+uint32_t AloneRows(float rate, int wheel, uint32_t length)
+{
+    const double step = static_cast<double>(length) * kNoteFrequencies[12 + wheel] / rate;
+    if (length <= 1 || length >= (1u << 24) || !(step >= 2.0) || step > 4096.0)
+        return 1;
+    return static_cast<uint32_t>(step + 0.5);
+}
+
+std::size_t AloneRounded(uint32_t length, uint32_t rows)
+{
+    const std::size_t rowLength = (static_cast<std::size_t>(length) + 1 + rows - 1) / rows;
+    return (rowLength * rows + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
+}
+
 std::size_t PairRounded(uint32_t length)
 {
     return (2 * (static_cast<std::size_t>(length) + 1) + kTableAlignment - 1) / kTableAlignment * kTableAlignment;
@@ -77,7 +93,8 @@ void WavetableSet::Reserve(float rate)
     for (int w = 0; w < kWheelCount; ++w) {
         const uint32_t L = WheelLength(rate, w);
         if (L > 1)
-            total += PairRounded(L) + Rounded(L) + (w < 13 ? 2 * Rounded(L) : 0) + (w < 12 ? Rounded(L) : 0);
+            total += PairRounded(L) + AloneRounded(L, AloneRows(rate, w, L)) + (w < 13 ? 2 * Rounded(L) : 0) +
+                     (w < 12 ? Rounded(L) : 0);
     }
     for (int k = 0; k < kBassNoteCount; ++k) {
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
@@ -127,6 +144,32 @@ void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
     table.mLength = length;
 }
 
+// A wheel's main samples alone, in rows (see Wavetable::Place).
+void WavetableSet::SizeAlone(int wheel, float rate)
+{
+    Wavetable& table = mMainAlone[wheel];
+    const uint32_t length = mMain[wheel + kMainWheelBase].mLength;
+    table = SilentWavetable();
+    if (length <= 1)
+        return;
+    const uint32_t rows = AloneRows(rate, wheel, length);
+    const std::size_t floats = AloneRounded(length, rows);
+    float* samples = Carve(floats);
+    if (!samples) {
+        try {
+            mMainAloneStorage[wheel].mSamples.assign(floats, 0.0f);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        samples = mMainAloneStorage[wheel].mSamples.data();
+    }
+    table.mSamples = samples;
+    table.mLength = length;
+    table.mRows = rows;
+    table.mRowLength = static_cast<uint32_t>((static_cast<std::size_t>(length) + 1 + rows - 1) / rows);
+    table.mRowMagic = rows > 1 ? (uint64_t(1) << 40) / rows + 1 : 0;
+}
+
 // The two tables of a wheel are read at the same position: interleaved, one cache line
 // serves both.
 void WavetableSet::SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length)
@@ -160,7 +203,7 @@ void WavetableSet::Fill(Wavetable& to, const Wavetable& from)
         return;
     float* out = const_cast<float*>(to.mSamples);
     for (uint32_t i = 0; i <= from.mLength; ++i)
-        out[i] = from.Sample(i);
+        out[to.Place(i)] = from.Sample(i);
 }
 
 // Adds gain x source at (i + offset) mod L to every sample, plus a constant. Silent tables are
@@ -199,7 +242,7 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     FilterWheels(rate);
     BuildOctaveSums();
     for (int w = 0; w < kWheelCount; ++w)
-        Size(mMainAlone[w], mMainAloneStorage[w], mMain[w + kMainWheelBase].mLength);
+        SizeAlone(w, rate);
     ParallelFor(kWheelCount, [this](int w) { Fill(mMainAlone[w], mMain[w + kMainWheelBase]); });
 }
 

@@ -32,8 +32,8 @@ public:
     const Wavetable& OctaveSum(int pitchClass) const { return mOctaveSum[pitchClass]; }
     const Wavetable& WheelMain(int wheel) const { return mMain[wheel + kMainWheelBase]; }
     const Wavetable& WheelSecond(int wheel) const { return mSecond[wheel + kSecondWheelBase]; }
-    // The same samples as WheelMain, one after the other: without the second set a cache line
-    // then holds twice as many positions.
+    // The same samples as WheelMain without the second set, in rows of the positions one
+    // output sample apart (Wavetable::Place): the reads of a run share cache lines.
     const Wavetable& WheelMainAlone(int wheel) const { return mMainAlone[wheel]; }
 
     // Table length of a wheel at a rate, 1 when the wheel is silent there.
@@ -49,6 +49,7 @@ private:
     void Reserve(float rate);
     float* Carve(std::size_t floats);
     void Size(Wavetable& table, Storage& storage, uint32_t length);
+    void SizeAlone(int wheel, float rate);
     void SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length);
     void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
     // The samples of `from` into `to`, already sized alike (nothing for a silent `to`).

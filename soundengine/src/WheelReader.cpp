@@ -54,6 +54,7 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
         const Wavetable& alone = tables ? tables->WheelMainAlone(w) : SilentWavetable();
         mAloneTable[w] =
             alone.mLength == main.mLength && alone.mStride == 1 && !main.IsSilent() ? alone.mSamples : nullptr;
+        mAlone[w] = alone;
         mPrevious[w] = 0;
     }
     mListDirty = true;
@@ -96,8 +97,8 @@ inline void WheelReader::ReadAt(int wheel, int32_t signedIndex, int32_t signedAh
     const uint32_t index = static_cast<uint32_t>(signedIndex);
     const uint32_t ahead = static_cast<uint32_t>(signedAhead);
     if (!mSecondLevels && mAloneTable[wheel]) {
-        __builtin_prefetch(mAloneTable[wheel] + ahead);
-        mRaw[wheel][0] = mAloneTable[wheel][index];
+        __builtin_prefetch(mAloneTable[wheel] + mAlone[wheel].Place(ahead));
+        mRaw[wheel][0] = mAloneTable[wheel][mAlone[wheel].Place(index)];
         mRaw[wheel][1] = 0.0f;
     } else if (mPaired[wheel]) {
         const float* table = mMainTable[wheel];
@@ -164,8 +165,8 @@ inline void WheelReader::ReadLevels(int w, int32_t index, int32_t ahead)
 {
     if (!mSecondLevels && mAloneTable[w]) {
         const float* alone = mAloneTable[w];
-        __builtin_prefetch(alone + static_cast<uint32_t>(ahead));
-        const float raw = alone[static_cast<uint32_t>(index)];
+        __builtin_prefetch(alone + mAlone[w].Place(static_cast<uint32_t>(ahead)));
+        const float raw = alone[mAlone[w].Place(static_cast<uint32_t>(index))];
         mRaw[w][0] = raw;
         mLevels[w][0] = (raw * mGain[w]) * mLevel[w];
         return;
@@ -317,11 +318,13 @@ __attribute__((target("avx2"))) int PairLevels4(const float* pairs, const int32_
     return n;
 }
 
-__attribute__((target("avx2"))) int AloneLevels4(const float* alone, const int32_t* index, int count, float gain,
-                                                 float level, double* out)
+__attribute__((target("avx2"))) int AloneLevels4(const Wavetable& alone, const int32_t* index, int count,
+                                                 float gain, float level, double* out)
 {
     const __m128 g = _mm_set1_ps(gain), l = _mm_set1_ps(level);
-    const auto raw = [&](int n) { return _mm_load_ss(alone + static_cast<uint32_t>(index[n])); };
+    const auto raw = [&](int n) {
+        return _mm_load_ss(alone.mSamples + alone.Place(static_cast<uint32_t>(index[n])));
+    };
     int n = 0;
     for (; n + 4 <= count; n += 4) {
         const __m128 r = _mm_movelh_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), _mm_unpacklo_ps(raw(n + 2), raw(n + 3)));
@@ -368,7 +371,7 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
         if (mSecondLevels && mPaired[w])
             first = PairLevels4(main, index, count, mGain[w], mLevel[w], outMain, outSecond);
         else if (!mSecondLevels && mAloneTable[w])
-            first = AloneLevels4(mAloneTable[w], index, count, mGain[w], mLevel[w], outMain);
+            first = AloneLevels4(mAlone[w], index, count, mGain[w], mLevel[w], outMain);
     }
     if (mSecondLevels) {
         const float* second = mSecondTable[w];
@@ -390,7 +393,8 @@ void WheelReader::FillRun(int w, const int32_t* index, int count)
             _mm_storeh_pd(outSecond + pairs, _mm_cvtps_pd(levels));
         }
     } else if (const float* alone = mAloneTable[w]) {
-        const auto raw = [&](int n) { return _mm_load_ss(alone + static_cast<uint32_t>(index[n])); };
+        const Wavetable& place = mAlone[w];
+        const auto raw = [&](int n) { return _mm_load_ss(alone + place.Place(static_cast<uint32_t>(index[n]))); };
         for (int n = first; n < pairs; n += 2) {
             const __m128 levels = _mm_mul_ps(_mm_mul_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), gain), level);
             _mm_store_pd(outMain + n, _mm_cvtps_pd(levels));
@@ -433,10 +437,13 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
             __builtin_prefetch(table + static_cast<uint32_t>(at[n]) * stride, 0, 1);
     };
     const auto askWheel = [&](int w, const int32_t* at) {
-        if (!mSecondLevels && mAloneTable[w])
-            ask(mAloneTable[w], 1, at);
-        else
+        if (!mSecondLevels && mAloneTable[w]) {
+            const Wavetable& place = mAlone[w];
+            for (int n = 0; n < count; ++n)
+                __builtin_prefetch(place.mSamples + place.Place(static_cast<uint32_t>(at[n])), 0, 1);
+        } else {
             ask(mMainTable[w], mMainStride[w], at);
+        }
     };
     const auto askClass = [&](int p) {
         RunPositions(p, oscillators.PlannedValues(p), count, small, next);

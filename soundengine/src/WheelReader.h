@@ -83,6 +83,7 @@ private:
     const float* mMainTable[kWheelCount] = {};
     const float* mSecondTable[kWheelCount] = {};
     const float* mAloneTable[kWheelCount] = {}; // the main samples alone, for reads without second levels
+    Wavetable mAlone[kWheelCount];              // where a position of mAloneTable lies
     const float* mSumTable[kPitchClassCount] = {};
     uint32_t mMainStride[kWheelCount] = {};
     uint32_t mSecondStride[kWheelCount] = {};

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using namespace Tessoly::Processor;
 using namespace Tessoly::Processor::Testing;
@@ -221,6 +222,34 @@ TEST(Wavetables, AWheelsTablesAreInterleaved)
             ASSERT_EQ(a.mStride, 2u) << w;
             ASSERT_EQ(b.mSamples, a.mSamples + 1) << w;
             EXPECT_EQ(reinterpret_cast<uintptr_t>(a.mSamples) % 64, 0u) << w;
+        }
+    }
+}
+
+// The lone main tables lie in rows, one per position read in an output sample: every
+// position must still hold its own sample, each place taken once, and consecutive reads at
+// the nominal pitch fall next to each other.
+TEST(Wavetables, ALoneTableHoldsEveryPositionOfItsWheel)
+{
+    for (float rate : kRates) {
+        const auto set = WavetableCache::Acquire(rate);
+        for (int w = 0; w < kWheelCount; ++w) {
+            const Wavetable& main = set->WheelMain(w);
+            const Wavetable& alone = set->WheelMainAlone(w);
+            ASSERT_EQ(alone.mLength, main.mLength) << rate << " wheel " << w;
+            if (alone.IsSilent())
+                continue;
+            EXPECT_GT(alone.mRows, 1u) << rate << " wheel " << w;
+            std::vector<bool> taken(static_cast<size_t>(alone.mRows) * alone.mRowLength, false);
+            for (uint32_t i = 0; i <= main.mLength; ++i) {
+                const uint32_t at = alone.Place(i);
+                ASSERT_LT(at, taken.size()) << rate << " wheel " << w << " position " << i;
+                ASSERT_FALSE(taken[at]) << rate << " wheel " << w << " position " << i;
+                taken[at] = true;
+                ASSERT_EQ(alone.mSamples[at], main.Sample(i)) << rate << " wheel " << w << " position " << i;
+            }
+            const uint32_t start = main.mLength / 3;
+            EXPECT_EQ(alone.Place(start + alone.mRows), alone.Place(start) + 1) << rate << " wheel " << w;
         }
     }
 }
