@@ -2,11 +2,15 @@
 
 #include "basictools/RegularFile.h"
 
+#include <new>
+
 CLogSink& CLogSink::Get()
 {
-    // Leaked on purpose: the log engine may be destroyed by a static owner at unload, after
-    // other statics of the module are gone.
-    static CLogSink* sink = new CLogSink();
+    // Never destroyed: the log engine may be destroyed by a static owner at unload, after other
+    // statics of the module are gone. Built in static storage, so nothing stays on the heap
+    // when a host unloads the module.
+    alignas(CLogSink) static unsigned char storage[sizeof(CLogSink)];
+    static CLogSink* sink = new (storage) CLogSink();
     return *sink;
 }
 

@@ -40,6 +40,11 @@ function(zem_add_juce_library name)
   target_compile_definitions(${name} PUBLIC ${ZEM_JUCE_DEFINES} ${J_DEFINES}
     INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
   target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  if(ZEM_SANITIZE)
+    # JUCE's own undefined behaviour (its GIF reader indexes before its table) is not ours to
+    # mend; its memory errors are still caught.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
     VISIBILITY_INLINES_HIDDEN ON C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()

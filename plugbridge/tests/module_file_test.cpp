@@ -153,6 +153,11 @@ TEST(ModuleFile, TheCutFixtureCrashesAPlainDlopen) {
     const bool cleanEnd = WIFEXITED(status) && (WEXITSTATUS(status) == kRefused || WEXITSTATUS(status) == 0);
     EXPECT_FALSE(cleanEnd) << "status " << status;
     if (WIFSIGNALED(status)) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer catches the bus error, reports it and aborts.
+        EXPECT_TRUE(WTERMSIG(status) == SIGBUS || WTERMSIG(status) == SIGABRT) << "signal " << WTERMSIG(status);
+#else
         EXPECT_EQ(WTERMSIG(status), SIGBUS);
+#endif
     }
 }
