@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <sstream>
 #include <link.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

@@ -37,12 +37,9 @@ int OpenFlags(FileAccess access)
 {
     const int common = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     switch (access) {
-    case FileAccess::kRead:
-        return O_RDONLY | common;
-    case FileAccess::kWrite:
-        return O_WRONLY | O_CREAT | common;
-    case FileAccess::kAppend:
-        return O_WRONLY | O_CREAT | O_APPEND | common;
+    case FileAccess::kRead: return O_RDONLY | common;
+    case FileAccess::kWrite: return O_WRONLY | O_CREAT | common;
+    case FileAccess::kAppend: return O_WRONLY | O_CREAT | O_APPEND | common;
     }
     return O_RDONLY | common;
 }
@@ -103,8 +100,9 @@ bool ReadRegularFile(const std::string& path, std::string& content, std::uint64_
         return false;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        Fail(fd, error, path + " holds " + std::to_string(info.st_size) + " bytes, more than the " +
-                            std::to_string(maxBytes) + " allowed");
+        Fail(fd, error,
+             path + " holds " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                 " allowed");
         return false;
     }
     if (info.st_size > 0)

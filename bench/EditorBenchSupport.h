@@ -152,10 +152,7 @@ private:
 
 // Without a window manager (Xvfb) some atoms that a toolkit asks for only if they exist are
 // missing; as a host does, X errors are reported, not fatal.
-inline int IgnoreXError(void*, void*)
-{
-    return 0;
-}
+inline int IgnoreXError(void*, void*) { return 0; }
 
 inline void* X11()
 {

@@ -42,10 +42,7 @@ constexpr double kMicrosecondsPerSecond = 1e6;
 constexpr int kSettleMs = 4000;
 
 // The test layout of the sources, whose path the build gives.
-std::string TestLayout()
-{
-    return ZEM_BENCH_TEST_LAYOUT;
-}
+std::string TestLayout() { return ZEM_BENCH_TEST_LAYOUT; }
 
 // An edit controller over the build's content description with one of the two layouts, and a
 // host window of our JUCE.

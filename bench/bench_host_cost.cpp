@@ -37,8 +37,7 @@ std::map<std::string, double> RunProbe(const char* rate, const char* block, cons
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     const char* args[] = {probe.c_str(), bundle.c_str(), rate, block, instances, reverb, nullptr};
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, probe.c_str(), &actions, nullptr, const_cast<char* const*>(args), environ);
+    const int spawned = posix_spawn(&pid, probe.c_str(), &actions, nullptr, const_cast<char* const*>(args), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::map<std::string, double> values;

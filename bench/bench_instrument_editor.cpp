@@ -95,7 +95,8 @@ public:
         // The resources are found as from the module in the bundle, not from this program.
         Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data.Path());
         mOk = fs::exists(BundleBinary() / kLayoutFile);
-        mController = new BaseController((BundleBinary() / "Zem V.xml").string(), (BundleBinary() / kLayoutFile).string());
+        mController =
+            new BaseController((BundleBinary() / "Zem V.xml").string(), (BundleBinary() / kLayoutFile).string());
         mOk = mOk && mController->initialize(nullptr) == kResultOk;
         mWindow = std::make_unique<HostWindow>();
     }

@@ -7,14 +7,14 @@
 #include "wrapperlib/src/TessolyProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/TessolyProcessor/TessolyProcessorInterface.h"
 
+#include "platform/vst3/host/ParameterChanges.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
-#include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "platform/vst3/host/ParameterChanges.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,6 @@
 using namespace Steinberg;
 
 namespace {
-
 
 std::string BundleFolder()
 {

@@ -16,13 +16,14 @@ constexpr int kPresetsPerBank = 50;
 constexpr int kTypes = 5;
 
 // Half the banks factory, half user; names spread over the alphabet.
-PresetList Library() {
+PresetList Library()
+{
     PresetList list;
     for (int b = 0; b < kBanks; ++b) {
         for (int p = 0; p < kPresetsPerBank; ++p) {
             PresetData preset;
-            preset.mId = PresetDataId("Bank " + std::to_string(b), "Preset " + std::to_string((p * 37) % 1000) + "-" +
-                                                                       std::to_string(b),
+            preset.mId = PresetDataId("Bank " + std::to_string(b),
+                                      "Preset " + std::to_string((p * 37) % 1000) + "-" + std::to_string(b),
                                       "Type " + std::to_string(p % kTypes));
             preset.mId.mIsFactory = b < kBanks / 2;
             list.Add(preset);
@@ -31,7 +32,8 @@ PresetList Library() {
     return list;
 }
 
-void BM_PresetBankMenu1000(benchmark::State& state) {
+void BM_PresetBankMenu1000(benchmark::State& state)
+{
     const PresetList library = Library();
     PresetPopupMenu menu(1);
     menu.SetPresets(library, library[kPresetsPerBank * 12 + 3].mId);

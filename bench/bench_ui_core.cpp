@@ -43,10 +43,12 @@ std::string GeneratedLayout()
     std::string xml = R"(<components x="0" y="0" w="1400" h="1000">)";
     for (int p = 0; p < kPanels; ++p) {
         const std::string panel = std::to_string(p);
-        xml += R"(<smartcomponent title="Panel)" + panel + R"(" x="0" offset-y="0" w="PW" h="100" bg-color="ff202020" border="1">)";
-        xml += R"(<array title="Row)" + panel + R"("><replace src="IDX" from="1" to=")" + std::to_string(kKnobsPerPanel)
-            + R"("/><components>)";
-        xml += R"(<label title="Knob_)" + panel + R"x(_IDX" offset-x="GAP" w="KNOB_W/2" h="min(KNOB_W,PH-10)" )x"
+        xml += R"(<smartcomponent title="Panel)" + panel +
+               R"(" x="0" offset-y="0" w="PW" h="100" bg-color="ff202020" border="1">)";
+        xml += R"(<array title="Row)" + panel + R"("><replace src="IDX" from="1" to=")" +
+               std::to_string(kKnobsPerPanel) + R"("/><components>)";
+        xml += R"(<label title="Knob_)" + panel +
+               R"x(_IDX" offset-x="GAP" w="KNOB_W/2" h="min(KNOB_W,PH-10)" )x"
                R"(text="IDX" text-color="ffe0e0e0" fontsize="11" bold="1" tooltip="Drawbar IDX"/>)";
         xml += "</components></array></smartcomponent>";
     }

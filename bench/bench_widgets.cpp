@@ -20,7 +20,8 @@ constexpr int kSide = 48;
 constexpr int kFrames = 64;
 
 struct KnobPanel {
-    KnobPanel() {
+    KnobPanel()
+    {
         EnsureJuceGui();
         generator.SetJournalling(false);
         const juce::Image strip = MakeKnobStrip(kFrames, kSide);
@@ -39,7 +40,8 @@ struct KnobPanel {
     std::vector<std::unique_ptr<Slider>> knobs;
 };
 
-void BM_Repaint200Knobs(benchmark::State& state) {
+void BM_Repaint200Knobs(benchmark::State& state)
+{
     KnobPanel p;
     juce::Image target(juce::Image::ARGB, p.panel.getWidth(), p.panel.getHeight(), true);
     for (auto _ : state) {
@@ -53,7 +55,8 @@ BENCHMARK(BM_Repaint200Knobs)->Unit(benchmark::kMillisecond);
 
 // One drag step: the value written through the controller, then the dragged knob's own area
 // repainted, as the peer would after the step.
-void BM_KnobDragStep(benchmark::State& state) {
+void BM_KnobDragStep(benchmark::State& state)
+{
     KnobPanel p;
     Slider& knob = *p.knobs[kKnobs / 2];
     juce::Image target(juce::Image::ARGB, kSide, kSide, true);

@@ -27,7 +27,8 @@ constexpr int kWriters = 4;
 constexpr int kLinesPerWriter = 5000;
 
 struct MatrixSetup {
-    MatrixSetup() {
+    MatrixSetup()
+    {
         EnsureJuceGui();
         generator.SetJournalling(false);
         uint32_t id = 0;
@@ -55,7 +56,8 @@ struct MatrixSetup {
     std::vector<MatrixBlock> blocks;
 };
 
-void BM_MatrixBuild1024Cells(benchmark::State& state) {
+void BM_MatrixBuild1024Cells(benchmark::State& state)
+{
     static MatrixSetup setup;
     for (auto _ : state) {
         auto matrix = std::make_unique<Matrix>("Matrix", &setup.generator, setup.ids, kSlotsPerColumn, setup.blocks,
@@ -80,15 +82,17 @@ public:
 enum class Listener { kNone, kNull, kView };
 
 // 4 threads log 5,000 lines each; the counter is the mean wall time of one log call.
-void RunWriters(benchmark::State& state, Listener listener) {
+void RunWriters(benchmark::State& state, Listener listener)
+{
     EnsureJuceGui();
     LogCapture conf; // the UI categories on; its own listener is replaced below
     std::unique_ptr<LoggerOutputView> view;
     NullOutput null;
     if (listener == Listener::kView)
         view = std::make_unique<LoggerOutputView>("Log");
-    CLog::GetInstance()->SetOutput(listener == Listener::kView ? static_cast<CLog::Output*>(view.get())
-                                   : listener == Listener::kNull ? &null : nullptr);
+    CLog::GetInstance()->SetOutput(listener == Listener::kView   ? static_cast<CLog::Output*>(view.get())
+                                   : listener == Listener::kNull ? &null
+                                                                 : nullptr);
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -115,8 +119,8 @@ void RunWriters(benchmark::State& state, Listener listener) {
         }
     }
     CLog::GetInstance()->SetOutput(nullptr);
-    state.counters["ns_per_call"] = benchmark::Counter(
-        1e9 * seconds / (static_cast<double>(state.iterations()) * kWriters * kLinesPerWriter));
+    state.counters["ns_per_call"] =
+        benchmark::Counter(1e9 * seconds / (static_cast<double>(state.iterations()) * kWriters * kLinesPerWriter));
     if (view != nullptr)
         state.counters["lost_in_view"] = static_cast<double>(view->GetDroppedCount());
 }

@@ -52,7 +52,7 @@ TEST(RegularFile, OnlyRegularFilesOpenForAnyAccess)
 
     struct Case {
         std::string path;
-        bool opens[3]; // read, write, append
+        bool opens[3];       // read, write, append
         const char* refusal; // part of the reason when refused
     };
     const Case cases[] = {
@@ -118,10 +118,8 @@ TEST(RegularFile, WholeFileReaderKeepsToItsLimit)
     };
     const std::string text(1000, 'x');
     const Case cases[] = {
-        {tree.Write("exact", text), 1000, true, text},
-        {tree.Write("over", text), 999, false, ""},
-        {tree.Write("empty", ""), 0, true, ""},
-        {MakeFifo(tree, "fifo"), 1000, false, ""},
+        {tree.Write("exact", text), 1000, true, text}, {tree.Write("over", text), 999, false, ""},
+        {tree.Write("empty", ""), 0, true, ""},        {MakeFifo(tree, "fifo"), 1000, false, ""},
         {tree.Path("missing"), 1000, false, ""},
     };
     for (const Case& c : cases) {

@@ -39,8 +39,8 @@ protected:
     std::vector<std::string> Folders() const
     {
         const std::string bundle = mTree.Path("vst3/Zem V.vst3/Contents/");
-        return {bundle + "x86_64-linux/", bundle + "x86_64-linux/resources/", bundle + "resources/",
-                mData + "Zem V/", mData + "Zem V/resources/"};
+        return {bundle + "x86_64-linux/", bundle + "x86_64-linux/resources/", bundle + "resources/", mData + "Zem V/",
+                mData + "Zem V/resources/"};
     }
     // Stands for the working folder among the folders of a case.
     static constexpr size_t kWorkingFolder = 99;

@@ -334,12 +334,14 @@ TEST(XmlLimits, NestingIsBoundedBeforeTheParserRecurses)
         {"tag look-alikes at the bound", nested(kMaxXmlDepth, fakeTags), true},
         {"self-closing children at the bound", nested(kMaxXmlDepth - 1, "<s/><s /><s a='b'/>"), true},
         {"a bomb of 100000 levels", nested(100000, ""), false},
-        {"100000 start tags never closed", [] {
+        {"100000 start tags never closed",
+         [] {
              std::string text = "<rootnode>";
              for (int i = 0; i < 100000; ++i)
                  text += "<a>";
              return text;
-         }(), false},
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,10 +28,7 @@ std::vector<JucedBaseView*>& ActiveViews()
 bool sRunning = false;
 size_t sStarts = 0;
 
-void InstallLookAndFeel()
-{
-    juce::LookAndFeel::setDefaultLookAndFeel(JuceTessolyLib::TLookAndFeel::GetInstance());
-}
+void InstallLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel(JuceTessolyLib::TLookAndFeel::GetInstance()); }
 
 void ReleaseLookAndFeelAndImages()
 {
@@ -62,10 +59,7 @@ void StartIfFirst()
         images.wait();
 }
 
-void AddView(JucedBaseView* view)
-{
-    ActiveViews().push_back(view);
-}
+void AddView(JucedBaseView* view) { ActiveViews().push_back(view); }
 
 void RemoveView(JucedBaseView* view)
 {
@@ -87,20 +81,11 @@ void ReleaseIfLast()
     sRunning = false;
 }
 
-size_t LiveViewCount()
-{
-    return ActiveViews().size();
-}
+size_t LiveViewCount() { return ActiveViews().size(); }
 
-bool IsRunning()
-{
-    return sRunning;
-}
+bool IsRunning() { return sRunning; }
 
-size_t StartCount()
-{
-    return sStarts;
-}
+size_t StartCount() { return sStarts; }
 
 } // namespace GuiRuntime
 } // namespace JucedWrapperLib

@@ -55,7 +55,8 @@ private:
 HostRunLoop* HostRunLoop::AttachTo(IPlugFrame* frame)
 {
     Linux::IRunLoop* runLoop = nullptr;
-    if (frame == nullptr || frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
+    if (frame == nullptr ||
+        frame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
         runLoop == nullptr) {
         CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION,
                                    " the host offers no run loop on its plug frame: the editor cannot run");
@@ -93,8 +94,8 @@ void HostRunLoop::FollowDescriptors()
         return;
     const std::vector<int> wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
     const std::set<int> wantedSet(wanted.begin(), wanted.end());
-    const bool dropped = std::any_of(mRegistered.begin(), mRegistered.end(),
-                                     [&](int fd) { return wantedSet.count(fd) == 0; });
+    const bool dropped =
+        std::any_of(mRegistered.begin(), mRegistered.end(), [&](int fd) { return wantedSet.count(fd) == 0; });
     if (dropped && mInDispatch)
         mRefreshPending = true;
     else if (dropped)
@@ -164,8 +165,7 @@ void PLUGIN_API HostRunLoop::onTimer()
     addRef();
     mInDispatch = true;
     try {
-        for (int i = 0; i < kMaxDispatchesPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++i) {
-        }
+        for (int i = 0; i < kMaxDispatchesPerTick && juce::dispatchNextMessageOnSystemQueue(true); ++i) {}
     } catch (...) {
         CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " error in the message loop");
     }
@@ -191,10 +191,7 @@ tresult PLUGIN_API HostRunLoop::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-uint32 PLUGIN_API HostRunLoop::addRef()
-{
-    return ++mRefCount;
-}
+uint32 PLUGIN_API HostRunLoop::addRef() { return ++mRefCount; }
 
 uint32 PLUGIN_API HostRunLoop::release()
 {

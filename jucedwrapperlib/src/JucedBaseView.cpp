@@ -69,10 +69,7 @@ IBaseView* JucedBaseView::Create(BaseController* controller, const ViewRect& rec
     }
 }
 
-void JucedBaseView::ReleaseShared()
-{
-    GuiRuntime::ReleaseIfLast();
-}
+void JucedBaseView::ReleaseShared() { GuiRuntime::ReleaseIfLast(); }
 
 JucedBaseView::JucedBaseView(BaseController* controller, const ViewRect& rect, const std::string& layoutFile)
     : mController(controller), mRect(rect), mRoot(std::make_unique<ViewRootComponent>())
@@ -144,10 +141,7 @@ void JucedBaseView::ReleaseController()
         controller->release();
 }
 
-juce::Component* JucedBaseView::GetRootComponent() const
-{
-    return mRoot.get();
-}
+juce::Component* JucedBaseView::GetRootComponent() const { return mRoot.get(); }
 
 tresult PLUGIN_API JucedBaseView::isPlatformTypeSupported(FIDString type)
 {
@@ -160,7 +154,8 @@ tresult PLUGIN_API JucedBaseView::attached(void* parent, FIDString type)
     try {
         if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) {
             CLog::GetInstance()->Error("view", ZEM_LOG_LOCATION, " error when attaching window ",
-                                       "the editor embeds only in an X11 window (", type != nullptr ? type : "null", ")");
+                                       "the editor embeds only in an X11 window (", type != nullptr ? type : "null",
+                                       ")");
             return kResultFalse;
         }
         if (mRunLoop == nullptr)
@@ -213,20 +208,11 @@ tresult PLUGIN_API JucedBaseView::removed()
     return kResultFalse;
 }
 
-tresult PLUGIN_API JucedBaseView::onWheel(float)
-{
-    return kResultFalse;
-}
+tresult PLUGIN_API JucedBaseView::onWheel(float) { return kResultFalse; }
 
-tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16)
-{
-    return kResultFalse;
-}
+tresult PLUGIN_API JucedBaseView::onKeyDown(char16, int16, int16) { return kResultFalse; }
 
-tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16)
-{
-    return kResultFalse;
-}
+tresult PLUGIN_API JucedBaseView::onKeyUp(char16, int16, int16) { return kResultFalse; }
 
 tresult PLUGIN_API JucedBaseView::getSize(ViewRect* size)
 {
@@ -252,10 +238,7 @@ tresult PLUGIN_API JucedBaseView::onSize(ViewRect* newSize)
     return kResultFalse;
 }
 
-tresult PLUGIN_API JucedBaseView::onFocus(TBool)
-{
-    return kResultOk;
-}
+tresult PLUGIN_API JucedBaseView::onFocus(TBool) { return kResultOk; }
 
 tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
 {
@@ -263,10 +246,7 @@ tresult PLUGIN_API JucedBaseView::setFrame(IPlugFrame* frame)
     return kResultOk;
 }
 
-tresult PLUGIN_API JucedBaseView::canResize()
-{
-    return kResultTrue;
-}
+tresult PLUGIN_API JucedBaseView::canResize() { return kResultTrue; }
 
 tresult PLUGIN_API JucedBaseView::checkSizeConstraint(ViewRect* rect)
 {
@@ -364,10 +344,7 @@ tresult PLUGIN_API JucedBaseView::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-uint32 PLUGIN_API JucedBaseView::addRef()
-{
-    return ++mRefCount;
-}
+uint32 PLUGIN_API JucedBaseView::addRef() { return ++mRefCount; }
 
 uint32 PLUGIN_API JucedBaseView::release()
 {

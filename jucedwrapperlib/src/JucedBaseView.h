@@ -70,7 +70,8 @@ public:
     bool IsAttached() const { return mRunLoop != nullptr; }
 
 private:
-    JucedBaseView(WrapperLib::BaseController* controller, const Steinberg::ViewRect& rect, const std::string& layoutFile);
+    JucedBaseView(WrapperLib::BaseController* controller, const Steinberg::ViewRect& rect,
+                  const std::string& layoutFile);
     ~JucedBaseView();
     JucedBaseView(const JucedBaseView&) = delete;
     JucedBaseView& operator=(const JucedBaseView&) = delete;

@@ -21,8 +21,8 @@ namespace JucedWrapperLib {
 using JuceTessolyLib::DeclarativeUI::IViewControlled;
 using JuceTessolyLib::DeclarativeUI::SmartComponent;
 using WrapperLib::IMidiAssignmentManager;
-using WrapperLib::ParamValue;
 using WrapperLib::ParameterDescriptors;
+using WrapperLib::ParamValue;
 
 namespace {
 
@@ -111,35 +111,17 @@ std::string JucedGuiParamController::GetValueBytes() const
     return std::string();
 }
 
-bool JucedGuiParamController::HasName() const
-{
-    return !mDescriptor.mName.empty();
-}
+bool JucedGuiParamController::HasName() const { return !mDescriptor.mName.empty(); }
 
-bool JucedGuiParamController::HasItems() const
-{
-    return mDescriptor.mIsDiscrete;
-}
+bool JucedGuiParamController::HasItems() const { return mDescriptor.mIsDiscrete; }
 
-int32_t JucedGuiParamController::GetItemCount() const
-{
-    return static_cast<int32_t>(mDescriptor.mItemTexts.size());
-}
+int32_t JucedGuiParamController::GetItemCount() const { return static_cast<int32_t>(mDescriptor.mItemTexts.size()); }
 
-bool JucedGuiParamController::IsResetable() const
-{
-    return mDescriptor.mIsResetable;
-}
+bool JucedGuiParamController::IsResetable() const { return mDescriptor.mIsResetable; }
 
-float JucedGuiParamController::GetResetValue() const
-{
-    return mDescriptor.mResetValNorm;
-}
+float JucedGuiParamController::GetResetValue() const { return mDescriptor.mResetValNorm; }
 
-std::string JucedGuiParamController::GetName() const
-{
-    return mDescriptor.mName;
-}
+std::string JucedGuiParamController::GetName() const { return mDescriptor.mName; }
 
 std::string JucedGuiParamController::GetValueText() const
 {
@@ -157,30 +139,18 @@ std::string JucedGuiParamController::GetValueText() const
     return unit.empty() ? value : value + " " + unit;
 }
 
-std::string JucedGuiParamController::GetUnitText() const
-{
-    return mDescriptor.ShownUnit();
-}
+std::string JucedGuiParamController::GetUnitText() const { return mDescriptor.ShownUnit(); }
 
-std::vector<std::string> JucedGuiParamController::GetItemTexts() const
-{
-    return mDescriptor.mItemTexts;
-}
+std::vector<std::string> JucedGuiParamController::GetItemTexts() const { return mDescriptor.mItemTexts; }
 
-MappingTools::Mapping JucedGuiParamController::GetMapping() const
-{
-    return mDescriptor.mMapping;
-}
+MappingTools::Mapping JucedGuiParamController::GetMapping() const { return mDescriptor.mMapping; }
 
 bool JucedGuiParamController::IsDataParam() const
 {
     return mDescriptor.mDataType == ParameterDescriptors::kDataTypeData;
 }
 
-int32_t JucedGuiParamController::GetDataSize() const
-{
-    return mDescriptor.mDataSize;
-}
+int32_t JucedGuiParamController::GetDataSize() const { return mDescriptor.mDataSize; }
 
 // ---- edits ------------------------------------------------------------------------------------
 
@@ -242,10 +212,7 @@ void JucedGuiParamController::Post(int type, bool flag, std::string text)
     postMessage(new JucedMessage(type, flag, std::move(text)));
 }
 
-void JucedGuiParamController::ValueChanged(const ParamValue&)
-{
-    Post(JucedMessage::ValueChanged);
-}
+void JucedGuiParamController::ValueChanged(const ParamValue&) { Post(JucedMessage::ValueChanged); }
 
 void JucedGuiParamController::SetMidiLearnMode(bool on)
 {
@@ -297,9 +264,7 @@ void JucedGuiParamController::handleMessage(const juce::Message& message)
             ShowLabelText(AssignmentText(controller, channel, assigned), assigned);
             break;
         }
-        case JucedMessage::MidiSelectionChanged:
-            mSelected = posted->mFlag;
-            break;
+        case JucedMessage::MidiSelectionChanged: mSelected = posted->mFlag; break;
         case JucedMessage::MidiLabelVisibilityChanged:
             mMidiLearnMode = posted->mFlag;
             mLabel.setVisible(mMidiLearnMode && mWidget != nullptr);
@@ -325,16 +290,13 @@ void JucedGuiParamController::ShowLabelText(const std::string& text, bool assign
     mLabel.repaint();
 }
 
-bool JucedGuiParamController::IsWidgetEnabled() const
-{
-    return mWidget != nullptr && mWidget->isEnabled();
-}
+bool JucedGuiParamController::IsWidgetEnabled() const { return mWidget != nullptr && mWidget->isEnabled(); }
 
 bool JucedGuiParamController::LearnsOnPress() const
 {
     IMidiAssignmentManager* midi = GetParamManager()->GetMidiAssignmentManager();
-    return midi != nullptr && midi->IsMidiAssignOn() && mDescriptor.mIsMidiAssignable
-           && !WrapperLib::InternalParamIds::IsInternalParam(GetParamId());
+    return midi != nullptr && midi->IsMidiAssignOn() && mDescriptor.mIsMidiAssignable &&
+           !WrapperLib::InternalParamIds::IsInternalParam(GetParamId());
 }
 
 bool JucedGuiParamController::PaintMidiOverlay(juce::Graphics& g)

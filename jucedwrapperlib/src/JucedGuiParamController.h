@@ -37,8 +37,7 @@ public:
 
     explicit JucedMessage(int type, bool flag = false, std::string text = std::string())
         : mType(type), mFlag(flag), mText(std::move(text))
-    {
-    }
+    {}
 
     const int mType;
     const bool mFlag;

@@ -5,8 +5,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/RegularFile.h"
 #include "basictools/PathTools.h"
+#include "basictools/RegularFile.h"
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -34,11 +34,11 @@ constexpr int kNumberWidth = 6;
 JucedUIBuilder::JucedUIBuilder(JuceTessolyLib::IPresetManager* presetManager, SmartComponent* root,
                                WrapperLib::IParamManager* paramManager, WrapperLib::IMidiAssignmentManager* midiManager)
     : UIBuilder(presetManager, root), mParamManager(paramManager), mMidiManager(midiManager)
-{
-}
+{}
 
-std::unique_ptr<JuceTessolyLib::IParameterController> JucedUIBuilder::CreateParameterController(
-    uint32_t paramId, SmartComponent* widget, IViewControlled* view)
+std::unique_ptr<JuceTessolyLib::IParameterController> JucedUIBuilder::CreateParameterController(uint32_t paramId,
+                                                                                                SmartComponent* widget,
+                                                                                                IViewControlled* view)
 {
     if (mParamManager == nullptr)
         throw CException("No parameters to bind widget " + (widget != nullptr ? widget->getName().toStdString() : "") +
@@ -82,8 +82,7 @@ std::string JucedUIBuilder::ParameterInfos(bool withMidiHelpers) const
             if (mParamManager != nullptr)
                 if (const WrapperLib::ParamValue* v = mParamManager->GetParamInterface(id)->GetValue())
                     value = v->GetFloat();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         out << std::left << "Param: " << std::setw(kNameWidth) << d.mName << " - Id:" << std::setw(kNumberWidth)
             << static_cast<int32_t>(id) << " - Val: " << std::setw(kNumberWidth) << value << "\n";
         for (const std::string& item : d.mItemTexts)

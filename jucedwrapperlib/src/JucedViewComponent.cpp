@@ -9,8 +9,7 @@ namespace JucedWrapperLib {
 
 JucedViewComponent::JucedViewComponent(WrapperLib::IParamManager* paramManager)
     : SmartComponent(kName), mParamManager(paramManager)
-{
-}
+{}
 
 JucedViewComponent::~JucedViewComponent()
 {

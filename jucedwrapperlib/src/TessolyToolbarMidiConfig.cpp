@@ -79,9 +79,9 @@ void TessolyToolbarMidiConfig::InitAfterChildrenBuilt()
                          __FILE__, __LINE__);
     mMenuButton = menu;
     mMenuButton->AddListener(this);
-    mAssignmentController = std::make_unique<AssignmentController>(
-        mParamManager, Ids::kParamIdMidiAssignmentChanged, nullptr, this,
-        &TessolyToolbarMidiConfig::OnMidiAssignmentChanged);
+    mAssignmentController =
+        std::make_unique<AssignmentController>(mParamManager, Ids::kParamIdMidiAssignmentChanged, nullptr, this,
+                                               &TessolyToolbarMidiConfig::OnMidiAssignmentChanged);
 }
 
 void TessolyToolbarMidiConfig::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
@@ -93,9 +93,7 @@ void TessolyToolbarMidiConfig::onSmartComponentClicked(SmartComponent* component
     ZEM_ASSERT_LOG_ONLY(false, kGui, "No widgets contains the event");
 }
 
-void TessolyToolbarMidiConfig::OnMidiAssignmentChanged(uint32_t, const ParamValue&)
-{
-}
+void TessolyToolbarMidiConfig::OnMidiAssignmentChanged(uint32_t, const ParamValue&) {}
 
 std::string TessolyToolbarMidiConfig::FilePattern() const
 {
@@ -125,20 +123,11 @@ void TessolyToolbarMidiConfig::ShowMidiMenu()
 
     const int chosen = PopupMenuRunner::Get().Run(menu, *mMenuButton);
     switch (chosen) {
-    case kItemDismissed:
-        return;
-    case kItemCopy:
-        Copy();
-        return;
-    case kItemDelete:
-        Delete();
-        return;
-    case kItemImport:
-        Import();
-        return;
-    case kItemExport:
-        Export();
-        return;
+    case kItemDismissed: return;
+    case kItemCopy: Copy(); return;
+    case kItemDelete: Delete(); return;
+    case kItemImport: Import(); return;
+    case kItemExport: Export(); return;
     default:
         if (chosen >= kItemFirstConfig)
             Select(static_cast<size_t>(chosen - kItemFirstConfig));
@@ -158,8 +147,8 @@ void TessolyToolbarMidiConfig::Select(size_t index)
 void TessolyToolbarMidiConfig::AnnounceAllChanged()
 {
     // With the controller's own token: it does not hear its own announcement.
-    const int32_t token = mAssignmentController != nullptr ? mAssignmentController->GetListenerToken()
-                                                           : WrapperLib::kNotifyRefresh;
+    const int32_t token =
+        mAssignmentController != nullptr ? mAssignmentController->GetListenerToken() : WrapperLib::kNotifyRefresh;
     mParamManager->SetParamValue(token, Ids::kParamIdMidiAssignmentChanged,
                                  ParamValue::FromFloat(kAllAssignmentsChanged));
 }
@@ -174,8 +163,7 @@ void TessolyToolbarMidiConfig::Warn(const std::string& title, const std::string&
 
 void TessolyToolbarMidiConfig::Copy()
 {
-    OkCancelDialog dialog(kCopyTitle, kCopyMessage,
-                          [this](TessolyDialog& d) { return OnCopyConfigName(d); });
+    OkCancelDialog dialog(kCopyTitle, kCopyMessage, [this](TessolyDialog& d) { return OnCopyConfigName(d); });
     dialog.SetTitle(kCopyTitle);
     dialog.setSize(kDialogWidth, kCopyDialogHeight);
     dialog.SetMessage(kCopyMessage, kCopyMessageHeight);

@@ -94,20 +94,14 @@ UIBuilder::~UIBuilder()
     mParamTooltipManager.reset();
 }
 
-SmartComponent* UIBuilder::CreateCustomComponent(const XmlNode*, const std::string&)
-{
-    return nullptr;
-}
+SmartComponent* UIBuilder::CreateCustomComponent(const XmlNode*, const std::string&) { return nullptr; }
 
 uint32_t UIBuilder::GetParameterIndex(const std::string&, const std::string& paramName, bool)
 {
     return static_cast<uint32_t>(std::stoi(paramName));
 }
 
-bool UIBuilder::BuildLookAndFeelNode(const XmlNode* node)
-{
-    return TLookAndFeel::GetInstance()->InitFromXML(node);
-}
+bool UIBuilder::BuildLookAndFeelNode(const XmlNode* node) { return TLookAndFeel::GetInstance()->InitFromXML(node); }
 
 void UIBuilder::SetDebugFlags(int flags)
 {
@@ -119,15 +113,9 @@ void UIBuilder::SetDebugFlags(int flags)
         component->SetDebugFlags(static_cast<uint32_t>(mDebugFlags));
 }
 
-void UIBuilder::ResetLayoutVariables()
-{
-    mConstants.ResetLayoutVariables();
-}
+void UIBuilder::ResetLayoutVariables() { mConstants.ResetLayoutVariables(); }
 
-SmartComponent* UIBuilder::GetComponent(const std::string& name) const
-{
-    return mComponents.Find(name);
-}
+SmartComponent* UIBuilder::GetComponent(const std::string& name) const { return mComponents.Find(name); }
 
 SmartComponent* UIBuilder::GetComponentFromAttribute(const XmlAttribute* attribute, const std::string& attributeName,
                                                      const std::string& nodeTag, bool required) const
@@ -219,10 +207,7 @@ void UIBuilder::InitAllComponents()
             c->InitAsynchronouslyAtTheEnd();
 }
 
-void UIBuilder::WriteUiState()
-{
-    WriteUIStateIntoDataFolder(mRoot);
-}
+void UIBuilder::WriteUiState() { WriteUIStateIntoDataFolder(mRoot); }
 
 bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)
 {

@@ -87,8 +87,8 @@ public:
     // The parameter attributes of an element: "param", "internal", "param-tooltip",
     // "multi-param" with its bounds, or "multiple_params" children.
     ParametersAttributes ReadMultiParamAttributes(const XmlNode* node, const std::string& title) const;
-    ParametersAttributes ReadParamAttribute(const XmlNode* node, const std::string& title, const XmlAttribute* attribute,
-                                            const ConstantsAndMacros& constants) const;
+    ParametersAttributes ReadParamAttribute(const XmlNode* node, const std::string& title,
+                                            const XmlAttribute* attribute, const ConstantsAndMacros& constants) const;
 
     // Tags and their widget factories; a plug-in may add its own.
     void RegisterWidget(const std::string& tag, WidgetFactory factory, bool buildChildren = true);
@@ -145,6 +145,7 @@ private:
     void BuildOneComponent(const XmlNode* child, const std::string& tag, const std::string& title,
                            std::unique_ptr<SmartComponent> widget, SmartComponent* parent, int depth,
                            bool buildChildren, bool& childrenFailed);
+
 protected:
     // The parameter attributes of a parameter-bound tag: one parameter at least.
     ParametersAttributes RequireParameter(const XmlNode* node, const std::string& title) const;

@@ -67,8 +67,8 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
         } else if (tag == kNodeConnect) {
             result = BuildConnectNode(child, nullptr) && result;
         } else if (tag == L::kNodeAnimation) {
-            SmartComponent* component =
-                GetComponentFromAttribute(child->first_attribute(L::kAttrComponent.c_str()), L::kAttrComponent, tag, true);
+            SmartComponent* component = GetComponentFromAttribute(child->first_attribute(L::kAttrComponent.c_str()),
+                                                                  L::kAttrComponent, tag, true);
             std::shared_ptr<Animation> animation = Animation::Create(child, title, component, mConstants);
             entry->mSlots = animation.get();
             entry->mObject = animation;
@@ -86,7 +86,7 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
 }
 
 std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(const XmlNode* node,
-                                                                           const std::string& title)
+                                                                            const std::string& title)
 {
     const XmlNode* defaults = node->first_node(kNodeDefault);
     std::unique_ptr<TabbedGroup> group;
@@ -101,8 +101,8 @@ std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(cons
         OverrideConstants(copy, mConstants.mMacros);
         for (const XmlNode* page = copy.mNode->first_node(kNodeController); page != nullptr;
              page = page->next_sibling(kNodeController)) {
-            SmartComponent* control = GetComponentFromAttribute(page->first_attribute(kAttrControl), kAttrControl, title,
-                                                                !bound);
+            SmartComponent* control =
+                GetComponentFromAttribute(page->first_attribute(kAttrControl), kAttrControl, title, !bound);
             auto* button = dynamic_cast<Button*>(control);
             if (control != nullptr && button == nullptr)
                 throw CException("Controller (" + control->getName().toStdString() + ") on group " + title +

@@ -15,8 +15,8 @@
 #include "jucetessolylib/src/widgets/Slider.h"
 #include "jucetessolylib/src/widgets/TTopLevelComponent.h"
 #include "jucetessolylib/src/widgets/TWindow.h"
-#include "jucetessolylib/src/widgets/ZoomableComponent.h"
 #include "jucetessolylib/src/widgets/TooltipManager.h"
+#include "jucetessolylib/src/widgets/ZoomableComponent.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -52,20 +52,11 @@ constexpr const char* kDefaultCurve = "linear";
 // Indentation of the build log per depth level.
 constexpr int kLogIndent = 4;
 
-const XmlAttribute* Attr(const XmlNode* node, const std::string& name)
-{
-    return node->first_attribute(name.c_str());
-}
+const XmlAttribute* Attr(const XmlNode* node, const std::string& name) { return node->first_attribute(name.c_str()); }
 
-int AtoI(const XmlAttribute* attribute)
-{
-    return attribute != nullptr ? std::atoi(attribute->value()) : 0;
-}
+int AtoI(const XmlAttribute* attribute) { return attribute != nullptr ? std::atoi(attribute->value()) : 0; }
 
-std::string Indent(int depth)
-{
-    return std::string(static_cast<size_t>(depth * kLogIndent), ' ');
-}
+std::string Indent(int depth) { return std::string(static_cast<size_t>(depth * kLogIndent), ' '); }
 
 // A decimal number written in the layout, locale-free; throws for anything else.
 float ReadNumber(const XmlAttribute* attribute, const std::string& owner)
@@ -107,8 +98,9 @@ void UIBuilder::RegisterStandardWidgets()
     RegisterWidget(L::kNodeButton, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(Button::CreateFromXML(node, title, mConstants));
     });
-    RegisterWidget(kNodeCombobox,
-                   [this](const XmlNode* node, const std::string& title) { return ReadComboboxAttributes(node, title); });
+    RegisterWidget(kNodeCombobox, [this](const XmlNode* node, const std::string& title) {
+        return ReadComboboxAttributes(node, title);
+    });
     RegisterWidget(kNodeButtonControlled, [this](const XmlNode* node, const std::string& title) {
         return ReadButtonControlledAttributes(node, title);
     });
@@ -220,8 +212,8 @@ void UIBuilder::BuildOneComponent(const XmlNode* child, const std::string& tag, 
 bool UIBuilder::BuildArrayNode(const XmlNode* node, SmartComponent* parent, int depth)
 {
     const XmlAttribute* title = Attr(node, L::kAttrTitle);
-    CTiming timing("Build Array " + std::string(title != nullptr ? title->value() : "") + " - parent : " +
-                   parent->getName().toStdString());
+    CTiming timing("Build Array " + std::string(title != nullptr ? title->value() : "") +
+                   " - parent : " + parent->getName().toStdString());
     for (const DuplicatedNode& copy : DuplicateArrayNodes(node, mConstants)) {
         OverrideConstants(copy, mConstants.mMacros);
         const XmlNode* components = copy.mNode->first_node(kNodeComponents);

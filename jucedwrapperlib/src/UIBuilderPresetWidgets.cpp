@@ -12,13 +12,16 @@ namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 void UIBuilder::RegisterPresetBrowserWidgets()
 {
     RegisterWidget("toolbar_preset", [this](const XmlNode* node, const std::string& title) {
-        return std::unique_ptr<SmartComponent>(JuceTessolyLib::TessolyToolbarPreset::CreateFromXML(node, title, mPresetManager));
+        return std::unique_ptr<SmartComponent>(
+            JuceTessolyLib::TessolyToolbarPreset::CreateFromXML(node, title, mPresetManager));
     });
     RegisterWidget("presetloader", [this](const XmlNode* node, const std::string& title) {
-        return std::unique_ptr<SmartComponent>(JuceTessolyLib::PresetLoaderComponent::CreateFromXML(node, title, mPresetManager));
+        return std::unique_ptr<SmartComponent>(
+            JuceTessolyLib::PresetLoaderComponent::CreateFromXML(node, title, mPresetManager));
     });
     RegisterWidget("presetmultiloader", [this](const XmlNode* node, const std::string& title) {
-        return std::unique_ptr<SmartComponent>(JuceTessolyLib::PresetMultiLoaderComponent::CreateFromXML(node, title, mPresetManager));
+        return std::unique_ptr<SmartComponent>(
+            JuceTessolyLib::PresetMultiLoaderComponent::CreateFromXML(node, title, mPresetManager));
     });
     RegisterWidget("presetlivemap", [this](const XmlNode* node, const std::string& title) {
         // The live map follows no parameter, but a parameter reference it carries must be one.

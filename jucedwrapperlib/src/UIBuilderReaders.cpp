@@ -42,11 +42,10 @@ constexpr const char* kAttrSelectorImage2 = "selector-img-path2";
 
 const std::map<std::string, DataMessageType>& DataTypes()
 {
-    static const std::map<std::string, DataMessageType> types = {
-        {"hex", DataMessage::kHex},
-        {"dec", DataMessage::kDec},
-        {"string", DataMessage::kString},
-        {"filename", DataMessage::kFilename}};
+    static const std::map<std::string, DataMessageType> types = {{"hex", DataMessage::kHex},
+                                                                 {"dec", DataMessage::kDec},
+                                                                 {"string", DataMessage::kString},
+                                                                 {"filename", DataMessage::kFilename}};
     return types;
 }
 
@@ -67,15 +66,18 @@ bool Flag(const XmlNode* node, const char* name)
 
 void UIBuilder::RegisterMeterAndDataWidgets()
 {
-    RegisterWidget(kNodeCpuMeter,
-                   [this](const XmlNode* node, const std::string& title) { return ReadCpuMeterAttributes(node, title); });
-    RegisterWidget(kNodeVuMeter,
-                   [this](const XmlNode* node, const std::string& title) { return ReadVuMeterAttributes(node, title); });
+    RegisterWidget(kNodeCpuMeter, [this](const XmlNode* node, const std::string& title) {
+        return ReadCpuMeterAttributes(node, title);
+    });
+    RegisterWidget(kNodeVuMeter, [this](const XmlNode* node, const std::string& title) {
+        return ReadVuMeterAttributes(node, title);
+    });
     RegisterWidget(L::kNodeDataMessageTextBox, [this](const XmlNode* node, const std::string& title) {
         return ReadDataMessageTextBoxAttributes(node, title);
     });
-    RegisterWidget(kNodeKeyboard,
-                   [this](const XmlNode* node, const std::string& title) { return ReadKeyboardAttributes(node, title); });
+    RegisterWidget(kNodeKeyboard, [this](const XmlNode* node, const std::string& title) {
+        return ReadKeyboardAttributes(node, title);
+    });
     RegisterWidget(kNodeRangeSelector, [this](const XmlNode* node, const std::string& title) {
         return ReadRangeSelectorAttributes(node, title);
     });
@@ -100,7 +102,8 @@ std::unique_ptr<SmartComponent> UIBuilder::ReadVuMeterAttributes(const XmlNode* 
                                      goBackToZero);
 }
 
-std::unique_ptr<SmartComponent> UIBuilder::ReadDataMessageTextBoxAttributes(const XmlNode* node, const std::string& title)
+std::unique_ptr<SmartComponent> UIBuilder::ReadDataMessageTextBoxAttributes(const XmlNode* node,
+                                                                            const std::string& title)
 {
     const ParametersAttributes params = RequireParameter(node, title);
     DataMessageType type = DataMessage::kHex;

@@ -59,9 +59,9 @@ void ForEachExpandedChild(const XmlNode* node, const char* tag, ConstantsAndMacr
 
 void UIBuilder::RegisterMatrixAndViewWidgets()
 {
-    RegisterWidget(kNodeMatrix,
-                   [this](const XmlNode* node, const std::string& title) { return ReadMatrixAttributes(node, title); },
-                   false);
+    RegisterWidget(
+        kNodeMatrix,
+        [this](const XmlNode* node, const std::string& title) { return ReadMatrixAttributes(node, title); }, false);
     RegisterWidget(kNodeLoggerOutput, [](const XmlNode*, const std::string& title) {
         auto view = std::make_unique<LoggerOutputView>(title);
         // The view stops the log's output itself when it goes.

@@ -22,8 +22,8 @@
 namespace BuilderTest {
 
 namespace fs = std::filesystem;
-using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::JucedWrapperLib::DeclarativeUI::JucedUIBuilder;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::WrapperLib::BaseController;
 using Tessoly::WrapperLib::IMidiAssignmentManager;
 using Tessoly::WrapperLib::IParamListener;
@@ -32,8 +32,8 @@ using Tessoly::WrapperLib::ParamInterface;
 using Tessoly::WrapperLib::ParamValue;
 
 // Parameter ids of the content description.
-constexpr uint32_t kSwell = 68;   // continuous, unit "%"
-constexpr uint32_t kFxType = 69;  // 7 items, "Off" .. "Wah"
+constexpr uint32_t kSwell = 68;    // continuous, unit "%"
+constexpr uint32_t kFxType = 69;   // 7 items, "Off" .. "Wah"
 constexpr uint32_t kPercLong = 51; // 2 items
 
 // The content description and the build's resources, copied once into a private bundle.
@@ -41,8 +41,8 @@ inline const std::string& ContentDescription()
 {
     static const std::string path = [] {
         TestSupport::PrivateDataFolder();
-        const fs::path binary = fs::path(TestSupport::MakeTempFolder("builder")) / "Zem V.vst3" / "Contents" /
-                                "x86_64-linux";
+        const fs::path binary =
+            fs::path(TestSupport::MakeTempFolder("builder")) / "Zem V.vst3" / "Contents" / "x86_64-linux";
         fs::create_directories(binary);
         for (const char* f : {"Zem V.xml", "plugin.prefmidi.xml"})
             fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, binary / f);

@@ -141,8 +141,8 @@ inline std::string MissingArt(const Picture& picture, int ox = 0, int oy = 0)
         }
         const uint32_t seen = picture.At(x, y);
         if (ChannelDistance(seen, p.rgb) > kArtTolerance)
-            missing += std::string(p.what) + " at (" + std::to_string(x) + ", " + std::to_string(y) + "): " + Hex(seen) +
-                       " where the art has " + Hex(p.rgb) + "\n";
+            missing += std::string(p.what) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + Hex(seen) + " where the art has " + Hex(p.rgb) + "\n";
     }
     return missing;
 }

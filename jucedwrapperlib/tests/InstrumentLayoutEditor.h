@@ -99,10 +99,7 @@ inline const std::string& BundleBinary()
     return binary;
 }
 
-inline std::string LayoutPath()
-{
-    return (fs::path(BundleBinary()) / kLayoutFile).string();
-}
+inline std::string LayoutPath() { return (fs::path(BundleBinary()) / kLayoutFile).string(); }
 
 // A real edit controller, the plug-in UI builder and the built tree. Needs JUCE's GUI running.
 // With `withPresets` the preset toolbar works on the controller's preset manager; without, it
@@ -116,14 +113,14 @@ public:
     {
         BundleBinary();
         juce::LookAndFeel::setDefaultLookAndFeel(Tessoly::JuceTessolyLib::TLookAndFeel::GetInstance());
-        mController = new Tessoly::WrapperLib::BaseController((fs::path(BundleBinary()) / kContentFile).string(),
-                                                              std::string());
+        mController =
+            new Tessoly::WrapperLib::BaseController((fs::path(BundleBinary()) / kContentFile).string(), std::string());
         mInitialised = mController->initialize(&mHost) == Steinberg::kResultOk;
         mController->setComponentHandler(&mHandler);
         mRoot = std::make_unique<SmartComponent>("Root");
         Tessoly::JuceTessolyLib::IPresetManager* presets = withPresets ? mController->GetPresetManager() : nullptr;
-        mBuilder = std::make_unique<Builder>(presets, mRoot.get(),
-                                             mController, mController->GetMidiAssignmentManager());
+        mBuilder =
+            std::make_unique<Builder>(presets, mRoot.get(), mController, mController->GetMidiAssignmentManager());
         // The editor view's flags: strict parameter names.
         mBuilder->SetDebugFlags(2);
     }
@@ -184,8 +181,8 @@ inline const std::vector<PageGroup>& Pages()
 {
     static const std::vector<PageGroup> pages = {
         {"MainPages", {"OrganPage", "EffectsPage", "SetupPage"}},
-        {"EffectPages", {"FxPageOff", "FxPageFlanger", "FxPagePhaser", "FxPageChorus", "FxPageDelay", "FxPageOverdrive",
-                         "FxPageWah"}},
+        {"EffectPages",
+         {"FxPageOff", "FxPageFlanger", "FxPagePhaser", "FxPageChorus", "FxPageDelay", "FxPageOverdrive", "FxPageWah"}},
         {"SpeakerPages", {"SpeakerPageOff", "SpeakerPageRotary", "SpeakerPageAmp"}},
     };
     return pages;

@@ -53,10 +53,7 @@ inline std::string PrivateBundle(const fs::path& layout)
     return bundle.string();
 }
 
-inline int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+inline int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // An X window's pixels, read back from the X server.
 inline EditorSnapshot::Picture CaptureWindow(::Window window)
@@ -136,7 +133,7 @@ inline void OpenAndCapture(const std::string& bundle, EditorSnapshot::Picture& p
 // Opens the bundle's editor with `layout` and checks it is `layoutWidth` x `layoutHeight` and
 // paints at least half of that inside a black host window. Returns the window's picture.
 inline EditorSnapshot::Picture ExpectEditorOpensWithTheLayoutSizeAndPaints(const fs::path& layout, int layoutWidth,
-                                                                          int layoutHeight)
+                                                                           int layoutHeight)
 {
     setenv("TESSOLY_DATA_DIR", (MakeFolder("data") + "/").c_str(), 1);
     EditorSnapshot::Picture picture;

@@ -5,8 +5,8 @@
 // view's root shown in a test window and driven by real peer events, and a host's MIDI input
 // (control changes through the controller's MIDI mapping, as a host delivers them).
 #include "jucedwrapperlib/src/JucedBaseView.h"
-#include "jucedwrapperlib/src/JucedViewComponent.h"
 #include "jucedwrapperlib/src/JucedUIBuilder.h"
+#include "jucedwrapperlib/src/JucedViewComponent.h"
 #include "jucedwrapperlib/src/ParamMidiAssignDialog.h"
 
 #include "jucetessolylib/tests/harness/GuiEnvironment.h"
@@ -31,11 +31,11 @@
 namespace MidiLearnTest {
 
 namespace fs = std::filesystem;
+using Tessoly::JucedWrapperLib::JucedBaseView;
+using Tessoly::JucedWrapperLib::ParamMidiAssignDialog;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::JuceTessolyLib::Testing::InputDriver;
 using Tessoly::JuceTessolyLib::Testing::TestWindow;
-using Tessoly::JucedWrapperLib::JucedBaseView;
-using Tessoly::JucedWrapperLib::ParamMidiAssignDialog;
 using Tessoly::WrapperLib::BaseController;
 using Tessoly::WrapperLib::MidiAssignmentConfig;
 namespace Ids = Tessoly::WrapperLib::InternalParamIds;
@@ -112,10 +112,7 @@ inline uint32_t ParamId(const std::string& name)
     return id;
 }
 
-inline void Pump(int ms = 60)
-{
-    Tessoly::JuceTessolyLib::Testing::PumpMessages(ms);
-}
+inline void Pump(int ms = 60) { Tessoly::JuceTessolyLib::Testing::PumpMessages(ms); }
 
 // The text of the MIDI CC label a widget's parameter controller put on it ("" when none).
 inline std::string MidiLabelOf(const juce::Component& widget)

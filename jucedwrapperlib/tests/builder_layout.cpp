@@ -67,9 +67,10 @@ TEST_F(LayoutTest, ASecondComponentOfOneNameFailsTheBuildAndLeavesNothingBehind)
         const char* topLevel;
     };
     const Case cases[] = {
-        {"same title", R"(<label title="Same" x="0" y="0" w="10" h="10"/><label title="Same" x="0" y="0" w="10" h="10"/>)",
-         ""},
-        {"same after macros", R"(<label title="A_M" x="0" y="0" w="10" h="10"/><label title="A_1" x="0" y="0" w="10" h="10"/>)",
+        {"same title",
+         R"(<label title="Same" x="0" y="0" w="10" h="10"/><label title="Same" x="0" y="0" w="10" h="10"/>)", ""},
+        {"same after macros",
+         R"(<label title="A_M" x="0" y="0" w="10" h="10"/><label title="A_1" x="0" y="0" w="10" h="10"/>)",
          R"(<constants><string name="M" value="1"/></constants>)"},
         {"array copies with one title",
          R"(<array><replace src="M" from="1" to="2"/><components><label title="Fixed" x="0" y="0" w="10" h="10"/></components></array>)",
@@ -248,7 +249,8 @@ TEST_F(LayoutTest, SeveralParametersOfOneWidget)
         <combobox title="Combo" x="0" y="0" w="100" h="20">
           <multiple_params param="FxType"/>
           <multiple_params param="PercLong"/>
-        </combobox>)")) << Errors();
+        </combobox>)"))
+        << Errors();
     auto* combo = dynamic_cast<Tessoly::JuceTessolyLib::Combobox*>(mBuilder->GetComponent("Combo"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->GetParamCount(), 2);
@@ -370,7 +372,8 @@ TEST_F(LayoutTest, TabGroupsShowTheirDefaultAndFollowTheirParameter)
     mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
     mBuilder->SetDebugFlags(2);
     mController->setParamNormalized(kPercLong, 0.0);
-    ASSERT_TRUE(Build(buttons, ImageConstants(), R"(<actions><tabbed_group title="Pages"><default param="PercLong" idx="1"/>
+    ASSERT_TRUE(
+        Build(buttons, ImageConstants(), R"(<actions><tabbed_group title="Pages"><default param="PercLong" idx="1"/>
         <controller control="B1" component="P1"/><controller control="B2" component="P2"/></tabbed_group></actions>)"))
         << Errors();
     EXPECT_TRUE(mBuilder->GetComponent("P1")->isVisible());

@@ -86,8 +86,8 @@ std::string MultiLoaderNode()
         text += ButtonNode("PresetMultiLoader_Button_Single" + n, 0, y) + "/>";
         text += ButtonNode("PresetMultiLoader_Button_previous" + n, 40, y) + "/>";
         text += ButtonNode("PresetMultiLoader_Button_next" + n, 80, y) + "/>";
-        text += "<presetloader title=\"PresetMultiLoader_Preset_Single" + n + "\" x=\"120\" y=\"" +
-                std::to_string(y) + "\" w=\"100\" h=\"20\"/>";
+        text += "<presetloader title=\"PresetMultiLoader_Preset_Single" + n + "\" x=\"120\" y=\"" + std::to_string(y) +
+                "\" w=\"100\" h=\"20\"/>";
     }
     return text + "</presetmultiloader>";
 }
@@ -98,7 +98,8 @@ std::string LiveMapNode(const std::string& attributes)
     std::string text = "<presetlivemap title=\"LiveMap\" " + attributes + R"( x="0" y="100" w="300" h="100">)";
     for (int n = 1; n <= 2; ++n) {
         const std::string list = "LiveMap_List_" + std::to_string(n);
-        text += "<sclist title=\"" + list + "\" x=\"" + std::to_string((n - 1) * 150) + "\" y=\"0\" w=\"140\" h=\"60\">";
+        text +=
+            "<sclist title=\"" + list + "\" x=\"" + std::to_string((n - 1) * 150) + "\" y=\"0\" w=\"140\" h=\"60\">";
         for (int k = 1; k <= 2; ++k) {
             const std::string item = list + "_Item_" + std::to_string(k);
             text += ButtonNode(item, 0, (k - 1) * 30) + R"( w="140" h="28">)";
@@ -165,8 +166,8 @@ protected:
         const juce::ModifierKeys mods(shift ? juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier
                                             : juce::ModifierKeys::leftButtonModifier);
         const juce::Point<float> centre = button.getLocalBounds().getCentre().toFloat();
-        const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f,
-                                    0.0f, 0.0f, 0.0f, &button, &button, juce::Time::getCurrentTime(), centre,
+        const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, &button, &button, juce::Time::getCurrentTime(), centre,
                                     juce::Time::getCurrentTime(), 1, false);
         button.mouseDown(down);
         button.mouseUp(down.withNewPosition(centre));
@@ -196,8 +197,9 @@ class ActivationRecorder : public Tessoly::JuceTessolyLib::DeclarativeUI::Slots 
 public:
     ActivationRecorder()
     {
-        RegisterSlot("Record", Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kIntInt,
-                     [this](int row, int on) { mEvents.push_back({row, on}); });
+        RegisterSlot("Record", Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kIntInt, [this](int row, int on) {
+            mEvents.push_back({row, on});
+        });
     }
     std::vector<std::pair<int, int>> mEvents;
 };
@@ -213,7 +215,7 @@ TEST_F(PresetWidgetsLayoutTest, TheMultiLoaderFromTheLayoutActivatesStepsAndSign
     ASSERT_NE(multi, nullptr);
     ActivationRecorder recorder;
     ASSERT_TRUE(Tessoly::JuceTessolyLib::DeclarativeUI::SignalConnector::Connect(multi, "SingleActivationChanged",
-                                                                                &recorder, "Record"));
+                                                                                 &recorder, "Record"));
     // Two singles in three rows: the third row stands for the multi itself.
     EXPECT_EQ(Slots(), (std::vector<std::string>{"Alpha", "Beta", "Duo"}));
     EXPECT_EQ(Singles(), (std::vector<bool>{true, false, false}));
@@ -330,7 +332,8 @@ TEST_F(PresetWidgetsLayoutTest, BadAttributesOfThePresetWidgetsEndTheBuild)
         const char* message; // null: builds
     } cases[] = {
         {LiveMapNode(R"(nb-items="4" nb-comp="2" param="Swell")"), nullptr},
-        {LiveMapNode(R"(nb-items="4" nb-comp="2" param="NoSuchParameter")"), "Vst Parameter (id:NoSuchParameter,idx:4294967295) not defined for component LiveMap"},
+        {LiveMapNode(R"(nb-items="4" nb-comp="2" param="NoSuchParameter")"),
+         "Vst Parameter (id:NoSuchParameter,idx:4294967295) not defined for component LiveMap"},
         {LiveMapNode(R"(nb-items="4" nb-comp="2" load-on-active="yes")"), "Invalid argument for attribute"},
         {LiveMapNode(R"(nb-items="3" nb-comp="2")"), "should have 3 items, but only 4 has been defined"},
         {LiveMapNode(R"(nb-comp="2")"), "Attribute (nb-items) required not defined"},

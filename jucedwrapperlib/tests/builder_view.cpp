@@ -36,10 +36,7 @@ public:
 };
 
 // As a host does: X errors are reported, not fatal (under Xvfb some atoms JUCE sets are missing).
-int IgnoreXError(void*, void*)
-{
-    return 0;
-}
+int IgnoreXError(void*, void*) { return 0; }
 
 void TolerateXErrors()
 {

@@ -16,8 +16,8 @@
 
 using namespace BuilderTest;
 using namespace Steinberg;
-using Tessoly::JuceTessolyLib::TessolyImageManager;
 using Tessoly::JucedWrapperLib::JucedBaseView;
+using Tessoly::JuceTessolyLib::TessolyImageManager;
 namespace GuiRuntime = Tessoly::JucedWrapperLib::GuiRuntime;
 
 namespace {
@@ -57,7 +57,8 @@ protected:
     {
         std::string toolbar;
         int x = 0;
-        for (const char* button : {"Bank", "Type", "Preset", "Previous", "Next", "Save", "SaveAs", "Import", "Export"}) {
+        for (const char* button :
+             {"Bank", "Type", "Preset", "Previous", "Next", "Save", "SaveAs", "Import", "Export"}) {
             toolbar += "<button title=\"Toolbar_Preset_" + std::string(button) + "\" x=\"" + std::to_string(x) +
                        "\" y=\"2\" w=\"40\" h=\"28\" text=\"" + button + "\"/>";
             x += 42;
@@ -68,7 +69,8 @@ protected:
                 "<toolbar_preset title=\"PresetToolbar\" x=\"0\" y=\"0\" w=\"400\" h=\"32\">" + toolbar +
                 "</toolbar_preset>" + "<fader title=\"" + kFader +
                 "\" param=\"Swell\" style=\"kVerticalFader\" x=\"16\" y=\"48\" image=\"IMAGES/strip_vertical.png\" "
-                "image-nb=\"" + std::to_string(kStripFrames) + "\"/></components></rootnode>");
+                "image-nb=\"" +
+                std::to_string(kStripFrames) + "\"/></components></rootnode>");
     }
     JucedBaseView* Create()
     {

@@ -17,8 +17,8 @@
 #include <thread>
 
 using namespace BuilderTest;
-using Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled;
 using Tessoly::JucedWrapperLib::JucedGuiParamController;
+using Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled;
 using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
 namespace Ids = Tessoly::WrapperLib::InternalParamIds;
 
@@ -84,7 +84,9 @@ private:
 
 class RecordingMidiManager : public CountingParamManager {
 public:
-    RecordingMidiManager(BaseController& controller) : CountingParamManager(controller), mMidi(*controller.GetMidiAssignmentManager()) {}
+    RecordingMidiManager(BaseController& controller)
+        : CountingParamManager(controller), mMidi(*controller.GetMidiAssignmentManager())
+    {}
     IMidiAssignmentManager* GetMidiAssignmentManager() override { return &mMidi; }
     ThreadRecordingMidi mMidi;
 };

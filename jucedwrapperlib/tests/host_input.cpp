@@ -24,10 +24,7 @@ constexpr int kLayoutComponents = 43;
 constexpr int kKnobX = 48;
 constexpr int kKnobY = 72;
 
-uint32_t Rgb(uint32_t argb)
-{
-    return argb & 0xffffffu;
-}
+uint32_t Rgb(uint32_t argb) { return argb & 0xffffffu; }
 
 class InputTest : public EditorTest::FactoryTest {
 protected:

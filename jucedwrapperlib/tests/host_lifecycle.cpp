@@ -46,8 +46,9 @@ TEST_P(TwoEditorsTest, ShareOneRuntimeStartedAndEndedOnce)
     EXPECT_EQ(EditorTest::Count(log, kRuntimeEnded), 1u) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(ClosingOrder, TwoEditorsTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "FirstOpenedClosesFirst" : "LastOpenedClosesFirst"; });
+INSTANTIATE_TEST_SUITE_P(ClosingOrder, TwoEditorsTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "FirstOpenedClosesFirst" : "LastOpenedClosesFirst";
+});
 
 TEST_F(LifecycleTest, OpenCloseCyclesLeaveNothingBehind)
 {

@@ -166,7 +166,8 @@ TEST(MissingBundleFile, TheHostStaysUpAndTheFileIsNamed)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         const std::string text = ReadAll(output);
-        ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal " << WTERMSIG(status) << "\n" << text.substr(0, 4000);
+        ASSERT_TRUE(WIFEXITED(status)) << "the host ended by signal " << WTERMSIG(status) << "\n"
+                                       << text.substr(0, 4000);
         EXPECT_STREQ(OutcomeName(WEXITSTATUS(status)), OutcomeName(c.outcome));
         EXPECT_NE(text.find(c.told), std::string::npos) << "nothing says \"" << c.told << "\"";
         if (c.unreadable && ::geteuid() != 0)

@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -52,7 +52,8 @@ fs::path Contents() { return fs::path(EditorTest::ModulePath()).parent_path().pa
 fs::path UserPresets() { return fs::path(EditorTest::DataFolder()) / "Zem V" / "preset" / "User"; }
 
 // Mapped top-level windows other than `except`, in stacking order (last = topmost).
-std::vector<std::pair<Window, Rect>> TopLevels(Display* display, Window except) {
+std::vector<std::pair<Window, Rect>> TopLevels(Display* display, Window except)
+{
     std::vector<std::pair<Window, Rect>> out;
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -75,17 +76,20 @@ std::vector<std::pair<Window, Rect>> TopLevels(Display* display, Window except) 
 class Hand {
 public:
     explicit Hand(Window except) : mDisplay(XOpenDisplay(nullptr)), mExcept(except) {}
-    ~Hand() {
+    ~Hand()
+    {
         if (mDisplay != nullptr)
             XCloseDisplay(mDisplay);
     }
     bool Ok() const { return mDisplay != nullptr; }
-    void Move(int x, int y) {
+    void Move(int x, int y)
+    {
         XTestFakeMotionEvent(mDisplay, DefaultScreen(mDisplay), x, y, CurrentTime);
         XFlush(mDisplay);
         Wait(150);
     }
-    void Click(int x, int y) {
+    void Click(int x, int y)
+    {
         Move(x, y);
         XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
         XFlush(mDisplay);
@@ -94,14 +98,16 @@ public:
         XFlush(mDisplay);
         Wait(300);
     }
-    std::set<Window> Known() {
+    std::set<Window> Known()
+    {
         std::set<Window> known;
         for (const auto& [w, r] : TopLevels(mDisplay, mExcept))
             known.insert(w);
         return known;
     }
     // The topmost window that is not in `known`, waiting up to two seconds for it.
-    bool NewWindow(const std::set<Window>& known, Rect& rect) {
+    bool NewWindow(const std::set<Window>& known, Rect& rect)
+    {
         for (int tries = 0; tries < 40; ++tries) {
             const auto windows = TopLevels(mDisplay, mExcept);
             for (auto it = windows.rbegin(); it != windows.rend(); ++it)
@@ -122,7 +128,8 @@ private:
 
 class PresetToolbarHostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EditorTest::ModulePath((fs::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string());
         const fs::path factory = fs::path(ZEM_BUNDLE_DIR).parent_path() / "preset" / "Factory";
         ASSERT_TRUE(fs::exists(factory)) << factory << ": the factory presets are built with the bundle";
@@ -140,13 +147,15 @@ protected:
         XTranslateCoordinates(display, mEditor->Window().GetWindow(), DefaultRootWindow(display), 0, 0, &mOriginX,
                               &mOriginY, &child);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         mEditor.reset();
         if (mFactory != nullptr)
             mFactory->release();
     }
     // Runs `script` on a hand of its own while this thread keeps the editor's loop turning.
-    bool Play(const std::function<bool(Hand&)>& script) {
+    bool Play(const std::function<bool(Hand&)>& script)
+    {
         std::atomic<bool> done{false};
         bool ok = false;
         std::thread player([&] {
@@ -159,7 +168,8 @@ protected:
         mEditor->Frame().Pump(300);
         return ok;
     }
-    std::vector<double> Values() {
+    std::vector<double> Values()
+    {
         std::vector<double> values;
         auto* controller = mEditor->Plugin().mController;
         for (int32 i = 0; i < controller->getParameterCount(); ++i) {
@@ -170,7 +180,8 @@ protected:
         return values;
     }
     // The id of the parameter of that title, or -1.
-    int64_t IdOf(const std::string& title) {
+    int64_t IdOf(const std::string& title)
+    {
         auto* controller = mEditor->Plugin().mController;
         for (int32 i = 0; i < controller->getParameterCount(); ++i) {
             Vst::ParameterInfo info;
@@ -184,18 +195,21 @@ protected:
         return -1;
     }
     // The controller's value of the parameter of that title, or -1.
-    double ValueOf(const std::string& title) {
+    double ValueOf(const std::string& title)
+    {
         const int64_t id = IdOf(title);
         return id < 0 ? -1.0 : mEditor->Plugin().mController->getParamNormalized(static_cast<Vst::ParamID>(id));
     }
     // The presets on disk: the bundle's factory presets and the user's.
-    static Tessoly::JuceTessolyLib::PresetList Stored() {
+    static Tessoly::JuceTessolyLib::PresetList Stored()
+    {
         Tessoly::JuceTessolyLib::PresetList list;
         Tessoly::JuceTessolyLib::CollectPresetsFromFiles((Contents() / "preset").string(), list);
         Tessoly::JuceTessolyLib::CollectPresetsFromFiles(UserPresets().parent_path().string(), list);
         return list;
     }
-    std::vector<uint32_t> PresetButtonPixels() {
+    std::vector<uint32_t> PresetButtonPixels()
+    {
         int w = 0, h = 0;
         const std::vector<uint32_t> all = mEditor->Window().Capture(w, h);
         std::vector<uint32_t> out;
@@ -212,7 +226,8 @@ protected:
     int mOriginY = 0;
 };
 
-TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSavedAsAUserPreset) {
+TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSavedAsAUserPreset)
+{
     const std::vector<double> before = Values();
     const std::vector<uint32_t> nameBefore = PresetButtonPixels();
     const size_t logStart = EditorTest::LogSize();

@@ -102,7 +102,8 @@ std::map<std::string, Binding> ExpectedBindings()
     };
     for (const char* manual : {"Upper", "Lower"}) {
         for (int j = 1; j <= 8; ++j)
-            table[manual + std::string("Ft") + std::to_string(j)] = {{manual + std::string("Drawbar") + std::to_string(j)}, {}};
+            table[manual + std::string("Ft") + std::to_string(j)] = {
+                {manual + std::string("Drawbar") + std::to_string(j)}, {}};
         for (const char* voice : {"Flute", "Reed", "Saw"})
             table[manual + std::string(voice)] = {{manual + std::string(voice) + "Knob"}, {}};
     }
@@ -112,26 +113,43 @@ std::map<std::string, Binding> ExpectedBindings()
         table["PercFt" + std::to_string(j)] = {{"PercSwitch" + std::to_string(j)}, {}};
     for (const char* pitch : {"C", "Cis", "D", "Dis", "E", "F", "Fis", "G", "Gis", "A", "Ais", "B"})
         table["Tuning" + std::string(pitch)] = {{"Tuning" + std::string(pitch) + "Knob"}, {}};
-    const std::pair<const char*, const char*> effectKnobs[] = {
-        {"FlangRate", "FxFlangRateKnob"},         {"FlangDepth", "FxFlangDepthKnob"},
-        {"FlangRes", "FxFlangResKnob"},           {"FlangDelay", "FxFlangDelayKnob"},
-        {"PhaserRate", "FxPhaserRateKnob"},       {"PhaserDepth", "FxPhaserDepthKnob"},
-        {"PhaserFeedback", "FxPhaserFeedbackKnob"}, {"PhaserStereo", "FxPhaserStereoKnob"},
-        {"ChorusRate", "FxChorusRateKnob"},       {"ChorusAmount", "FxChorusAmountKnob"},
-        {"ChorusStereoRate", "FxChorusStereoRateKnob"}, {"ChorusStereoWidth", "FxChorusStereoWidthKnob"},
-        {"ChorusDelay", "FxChorusDelayKnob"},     {"ChorusMix", "FxChorusMixKnob"},
-        {"DelayTime", "FxDelayTimeKnob"},         {"DelayFeedback", "FxDelayFeedbackKnob"},
-        {"DelayTone", "FxDelayToneKnob"},         {"DelayDepth", "FxDelayDepthKnob"},
-        {"DelayRate", "FxDelayRateKnob"},         {"DelayMix", "FxDelayMixKnob"},
-        {"OverdriveDrive", "FxOverdriveDriveKnob"}, {"OverdriveTone", "FxOverdriveToneKnob"},
-        {"OverdriveGain", "FxOverdriveGainKnob"}, {"WahPedal", "FxWahPedalKnob"},
-        {"LesRate", "RotaryLesRateKnob"},         {"LesLowWidth", "RotaryLesLowWidthKnob"},
-        {"LesLowShape", "RotaryLesLowShapeKnob"}, {"LesHighWidth", "RotaryLesHighWidthKnob"},
-        {"LesHighShape", "RotaryLesHighShapeKnob"}, {"LesHighDepth", "RotaryLesHighDepthKnob"},
-        {"LesOutput", "RotaryLesOutputKnob"},     {"AmpDrive", "AmpDriveKnob"},
-        {"AmpVol", "AmpVolKnob"},                 {"AmpReverb", "AmpReverbKnob"},
-        {"AmpLow", "AmpLowKnob"},                 {"AmpMid", "AmpMidKnob"},
-        {"AmpHigh", "AmpHighKnob"}};
+    const std::pair<const char*, const char*> effectKnobs[] = {{"FlangRate", "FxFlangRateKnob"},
+                                                               {"FlangDepth", "FxFlangDepthKnob"},
+                                                               {"FlangRes", "FxFlangResKnob"},
+                                                               {"FlangDelay", "FxFlangDelayKnob"},
+                                                               {"PhaserRate", "FxPhaserRateKnob"},
+                                                               {"PhaserDepth", "FxPhaserDepthKnob"},
+                                                               {"PhaserFeedback", "FxPhaserFeedbackKnob"},
+                                                               {"PhaserStereo", "FxPhaserStereoKnob"},
+                                                               {"ChorusRate", "FxChorusRateKnob"},
+                                                               {"ChorusAmount", "FxChorusAmountKnob"},
+                                                               {"ChorusStereoRate", "FxChorusStereoRateKnob"},
+                                                               {"ChorusStereoWidth", "FxChorusStereoWidthKnob"},
+                                                               {"ChorusDelay", "FxChorusDelayKnob"},
+                                                               {"ChorusMix", "FxChorusMixKnob"},
+                                                               {"DelayTime", "FxDelayTimeKnob"},
+                                                               {"DelayFeedback", "FxDelayFeedbackKnob"},
+                                                               {"DelayTone", "FxDelayToneKnob"},
+                                                               {"DelayDepth", "FxDelayDepthKnob"},
+                                                               {"DelayRate", "FxDelayRateKnob"},
+                                                               {"DelayMix", "FxDelayMixKnob"},
+                                                               {"OverdriveDrive", "FxOverdriveDriveKnob"},
+                                                               {"OverdriveTone", "FxOverdriveToneKnob"},
+                                                               {"OverdriveGain", "FxOverdriveGainKnob"},
+                                                               {"WahPedal", "FxWahPedalKnob"},
+                                                               {"LesRate", "RotaryLesRateKnob"},
+                                                               {"LesLowWidth", "RotaryLesLowWidthKnob"},
+                                                               {"LesLowShape", "RotaryLesLowShapeKnob"},
+                                                               {"LesHighWidth", "RotaryLesHighWidthKnob"},
+                                                               {"LesHighShape", "RotaryLesHighShapeKnob"},
+                                                               {"LesHighDepth", "RotaryLesHighDepthKnob"},
+                                                               {"LesOutput", "RotaryLesOutputKnob"},
+                                                               {"AmpDrive", "AmpDriveKnob"},
+                                                               {"AmpVol", "AmpVolKnob"},
+                                                               {"AmpReverb", "AmpReverbKnob"},
+                                                               {"AmpLow", "AmpLowKnob"},
+                                                               {"AmpMid", "AmpMidKnob"},
+                                                               {"AmpHigh", "AmpHighKnob"}};
     for (const auto& [param, widget] : effectKnobs)
         table[param] = {{widget}, {}};
     return table;
@@ -174,10 +192,7 @@ protected:
     }
     void TearDown() override { mEditor.reset(); }
 
-    void BuildOrFail()
-    {
-        ASSERT_TRUE(mEditor->Build()) << "the instrument's layout does not build";
-    }
+    void BuildOrFail() { ASSERT_TRUE(mEditor->Build()) << "the instrument's layout does not build"; }
 
     // The id of each non-helper host-visible parameter, by name.
     std::map<std::string, uint32_t> HostParameters()
@@ -188,7 +203,8 @@ protected:
             Steinberg::Vst::ParameterInfo info{};
             controller.getParameterInfo(i, info);
             const std::string name =
-                juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)))
+                juce::String(
+                    juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(info.title)))
                     .toStdString();
             if (name.find(kHelperPrefix) == std::string::npos)
                 ids[name] = info.id;
@@ -319,9 +335,9 @@ TEST_F(InstrumentLayoutTest, EveryImageTheLayoutNamesExists)
                 value = value.replace(name, text);
             juce::StringArray files;
             if (attribute == "img-path")
-                for (const std::string& suffix : {Tessoly::Layout::kImageSuffixOn, Tessoly::Layout::kImageSuffixOff,
-                                                  Tessoly::Layout::kImageSuffixHoverOn,
-                                                  Tessoly::Layout::kImageSuffixHoverOff})
+                for (const std::string& suffix :
+                     {Tessoly::Layout::kImageSuffixOn, Tessoly::Layout::kImageSuffixOff,
+                      Tessoly::Layout::kImageSuffixHoverOn, Tessoly::Layout::kImageSuffixHoverOff})
                     files.add(value + suffix);
             else if (attribute == "image" || attribute == "bg-image" || attribute.startsWith("img-"))
                 files.add(value);
@@ -360,8 +376,9 @@ TEST_F(InstrumentLayoutTest, EveryParameterIsBoundToExactlyTheWidgetsOfTheTable)
     // Nothing binds a parameter the content description does not declare for the host.
     for (const auto& [id, widgets] : bound)
         if (id < 0x80000000u)
-            EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [id = id](const auto& p) { return p.second == id; }))
-                << *widgets.begin();
+            EXPECT_TRUE(std::any_of(parameters.begin(), parameters.end(), [id = id](const auto& p) {
+                return p.second == id;
+            })) << *widgets.begin();
     EXPECT_EQ(Bindings().size(), parameters.size());
 }
 
@@ -447,11 +464,14 @@ TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
         std::vector<std::string> pages; // empty: the buttons alone show the choice
     };
     const Case cases[] = {
-        {"EffectPages", "FxType",
+        {"EffectPages",
+         "FxType",
          {"FxSelectOff", "FxSelectFlanger", "FxSelectPhaser", "FxSelectChorus", "FxSelectDelay", "FxSelectOverdrive",
           "FxSelectWah"},
          {"FxPageOff", "FxPageFlanger", "FxPagePhaser", "FxPageChorus", "FxPageDelay", "FxPageOverdrive", "FxPageWah"}},
-        {"SpeakerPages", "AmpType", {"SpeakerSelectOff", "SpeakerSelectRotary", "SpeakerSelectAmp"},
+        {"SpeakerPages",
+         "AmpType",
+         {"SpeakerSelectOff", "SpeakerSelectRotary", "SpeakerSelectAmp"},
          {"SpeakerPageOff", "SpeakerPageRotary", "SpeakerPageAmp"}},
         {"RotorSpeed", "LesSpeed", {"RotarySpeedStop", "RotarySpeedSlow", "RotarySpeedFast"}, {}},
         {"OrganRotorSpeed", "LesSpeed", {"OrganRotorSpeedStop", "OrganRotorSpeedSlow", "OrganRotorSpeedFast"}, {}},
@@ -491,7 +511,8 @@ TEST_F(InstrumentLayoutTest, BoundGroupsFollowTheirSelectorBothWays)
         }
     }
     // Either rotor speed switch moves the other's: {button prefix, the other group}.
-    const std::pair<const char*, const char*> twins[] = {{"OrganRotorSpeed", "RotorSpeed"}, {"RotarySpeed", "OrganRotorSpeed"}};
+    const std::pair<const char*, const char*> twins[] = {{"OrganRotorSpeed", "RotorSpeed"},
+                                                         {"RotarySpeed", "OrganRotorSpeed"}};
     const char* speeds[] = {"Stop", "Slow", "Fast"};
     for (const auto& [buttons, other] : twins)
         for (int i = 0; i < 3; ++i) {
@@ -597,9 +618,10 @@ TEST_F(InstrumentLayoutTest, KnobsShowTheHostsValueOfTheirParameter)
 
     // Hand-worked readings of the kinds above.
     const std::tuple<const char*, double, const char*> readings[] = {
-        {"UpperDrawbar1", 0.5, "4"},           {"LowerDrawbar8", 0.3, "2"},         {"UpperDrawbar3", 1.0, "8"},
-        {"UpperFluteKnob", 0.3, "30 %"},       {"TuningCKnob", 0.3, "-20 cents"},   {"RotaryLesOutputKnob", 0.3, "-16.0 dB"},
-        {"FxDelayTimeKnob", 0.3, "101 ms"},    {"FxChorusStereoRateKnob", 0.3, "0.450 Hz"},
+        {"UpperDrawbar1", 0.5, "4"},        {"LowerDrawbar8", 0.3, "2"},
+        {"UpperDrawbar3", 1.0, "8"},        {"UpperFluteKnob", 0.3, "30 %"},
+        {"TuningCKnob", 0.3, "-20 cents"},  {"RotaryLesOutputKnob", 0.3, "-16.0 dB"},
+        {"FxDelayTimeKnob", 0.3, "101 ms"}, {"FxChorusStereoRateKnob", 0.3, "0.450 Hz"},
     };
     for (const auto& [title, value, text] : readings) {
         auto* view = dynamic_cast<IViewControlled*>(mEditor->Find(title));

@@ -42,10 +42,7 @@ constexpr int kDrawbarHeight = 260;
 constexpr uint32_t kUnpainted = 0xff00ff; // the host window's own background
 
 // The real layout as the bundle's layout description.
-std::string RealLayout()
-{
-    return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string();
-}
+std::string RealLayout() { return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string(); }
 
 class InstrumentHostTest : public ::testing::Test {
 protected:
@@ -248,7 +245,8 @@ TEST_F(InstrumentHostTest, HostAutomationRepaintsOnlyTheDrawbarItMoves)
             if (before[i] == after[i])
                 continue;
             ++changed;
-            EXPECT_TRUE(x >= kDrawbarX && x < kDrawbarX + kDrawbarWidth && y >= kDrawbarY && y < kDrawbarY + kDrawbarHeight)
+            EXPECT_TRUE(x >= kDrawbarX && x < kDrawbarX + kDrawbarWidth && y >= kDrawbarY &&
+                        y < kDrawbarY + kDrawbarHeight)
                 << "pixel (" << x << ", " << y << ") changed outside the drawbar";
             if (HasFailure())
                 return;

@@ -19,8 +19,8 @@
 #include <vector>
 
 using namespace MidiLearnTest;
-using Tessoly::JuceTessolyLib::Testing::ScriptedFileChooser;
 using Tessoly::JucedWrapperLib::TessolyToolbarMidiConfig;
+using Tessoly::JuceTessolyLib::Testing::ScriptedFileChooser;
 
 namespace {
 
@@ -40,11 +40,23 @@ std::string ReadText(const std::string& path)
 }
 
 // Values that trouble number readers and the table's bounds.
-const char* const kNastyValues[] = {"-1", "130", "129", "16", "2147483648", "-2147483649", "1e40", "nan", "inf", "",
-                                    "abc", "0x10", " 7", "0.5", "-0.5", "99999", "2147483647", "1.000001"};
-const char* const kNastyPieces[] = {"<", ">", "/>", "\"", "=", "<midiconfig name=\"Z\">", "</midiconfig>",
+const char* const kNastyValues[] = {"-1",   "130", "129",  "16",    "2147483648", "-2147483649",
+                                    "1e40", "nan", "inf",  "",      "abc",        "0x10",
+                                    " 7",   "0.5", "-0.5", "99999", "2147483647", "1.000001"};
+const char* const kNastyPieces[] = {"<",
+                                    ">",
+                                    "/>",
+                                    "\"",
+                                    "=",
+                                    "<midiconfig name=\"Z\">",
+                                    "</midiconfig>",
                                     "<assignment controller=\"1\" channel=\"0\" paramid=\"24\"/>",
-                                    "<defaultmidiconfig name=\"Z\"/>", "&amp;", "&#0;", "<!--", "]]>", "\xff\xfe"};
+                                    "<defaultmidiconfig name=\"Z\"/>",
+                                    "&amp;",
+                                    "&#0;",
+                                    "<!--",
+                                    "]]>",
+                                    "\xff\xfe"};
 
 std::string Mutate(std::string text, std::mt19937& random)
 {
@@ -69,9 +81,7 @@ std::string Mutate(std::string text, std::mt19937& random)
                 text.replace(quote + 1, end - quote - 1, kNastyValues[pick(std::size(kNastyValues))]);
             break;
         }
-        case 4:
-            text.insert(at, kNastyPieces[pick(std::size(kNastyPieces))]);
-            break;
+        case 4: text.insert(at, kNastyPieces[pick(std::size(kNastyPieces))]); break;
         default: // truncated
             text.resize(at);
         }
@@ -105,8 +115,9 @@ protected:
             const MidiAssignmentConfig& config = mController->GetMIDIConfig(name);
             for (int32_t i = 0; i < Tessoly::WrapperLib::kNbAssignableControllers; ++i) {
                 const auto& entry = config.GetEntryAt(i);
-                if (entry.mAssigned && (entry.mParamId < 0 || Ids::IsInternalParam(static_cast<uint32_t>(entry.mParamId)) ||
-                                        descriptors->FindDescriptor(static_cast<uint32_t>(entry.mParamId)) == nullptr))
+                if (entry.mAssigned &&
+                    (entry.mParamId < 0 || Ids::IsInternalParam(static_cast<uint32_t>(entry.mParamId)) ||
+                     descriptors->FindDescriptor(static_cast<uint32_t>(entry.mParamId)) == nullptr))
                     return false;
             }
         }

@@ -15,10 +15,7 @@ using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
 
 namespace {
 
-juce::Colour PixelAt(const juce::Image& image, juce::Point<int> p)
-{
-    return image.getPixelAt(p.x, p.y);
-}
+juce::Colour PixelAt(const juce::Image& image, juce::Point<int> p) { return image.getPixelAt(p.x, p.y); }
 
 class LearnTest : public EditorFixture {
 protected:
@@ -102,10 +99,12 @@ TEST_F(LearnTest, APressWhileLearningSelectsAndWritesNothing)
         mHandler.Clear();
         SmartComponent& widget = Widget(c.widget);
         const bool drawbar = std::string(c.widget).find("Drawbar") != std::string::npos;
-        mDriver->Play(c.script, drawbar ? mDriver->PointOf(widget, {widget.getWidth() / 2, 6}) : mDriver->CentreOf(widget));
+        mDriver->Play(c.script,
+                      drawbar ? mDriver->PointOf(widget, {widget.getWidth() / 2, 6}) : mDriver->CentreOf(widget));
         mDriver->Pause();
         Pump();
-        EXPECT_TRUE(mHandler.Edits().empty()) << mHandler.Edits().size() << " edits, the first of " << mHandler.Edits()[0].id;
+        EXPECT_TRUE(mHandler.Edits().empty())
+            << mHandler.Edits().size() << " edits, the first of " << mHandler.Edits()[0].id;
         EXPECT_EQ(mController->getParamNormalized(id), before);
         ASSERT_TRUE(Dialog().isVisible());
         EXPECT_EQ(Dialog().GetShownParameter(), static_cast<int32_t>(id));
@@ -122,7 +121,8 @@ TEST_F(LearnTest, AClickWhileLearningOpensThePanelBesideTheWidget)
         bool above;
     };
     LearnOn();
-    for (const Case& c : {Case{"UpperDrawbar1", "UpperFt1", false, false}, Case{"LowerFluteKnob", "LowerFlute", true, true}}) {
+    for (const Case& c :
+         {Case{"UpperDrawbar1", "UpperFt1", false, false}, Case{"LowerFluteKnob", "LowerFlute", true, true}}) {
         SCOPED_TRACE(c.widget);
         const uint32_t id = ParamId(c.param);
         SmartComponent& widget = Widget(c.widget);

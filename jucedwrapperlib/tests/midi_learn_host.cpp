@@ -35,10 +35,7 @@ constexpr int kUpperChannel = 0;
 constexpr int kNote = 60;
 constexpr int kLearnedController = 7;
 
-std::string RealLayout()
-{
-    return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string();
-}
+std::string RealLayout() { return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string(); }
 
 double Rms(const std::vector<float>& samples)
 {
@@ -58,8 +55,7 @@ protected:
         mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
         ASSERT_TRUE(mEditor->Ok());
         ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
-        ASSERT_EQ(Controller()->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping)),
-                  kResultOk);
+        ASSERT_EQ(Controller()->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping)), kResultOk);
         mEditor->Frame().Pump(500);
     }
     void TearDown() override
@@ -112,8 +108,8 @@ protected:
     bool ReceiveControlChange(int channel, int controller, int value)
     {
         Vst::ParamID id = Vst::kNoParamId;
-        if (mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel), static_cast<Vst::CtrlNumber>(controller),
-                                                  id) != kResultOk)
+        if (mMapping->getMidiControllerAssignment(0, static_cast<int16>(channel),
+                                                  static_cast<Vst::CtrlNumber>(controller), id) != kResultOk)
             return false;
         mEditor->Plugin().mHandler.Clear();
         mEditor->Plugin().mOutputCount = 0;
@@ -157,8 +153,8 @@ TEST_F(MidiLearnHostTest, AControllerLearnedInTheEditorPlaysTheDrawbarOfTheRunni
 {
     const Vst::ParamID upper1 = Find("UpperFt1");
     // Only the learned drawbar can sound.
-    for (const char* name : {"UpperFt1", "UpperFt2", "UpperFt3", "UpperFt4", "UpperFt5", "UpperFt6", "UpperFt7",
-                             "UpperFt8"})
+    for (const char* name :
+         {"UpperFt1", "UpperFt2", "UpperFt3", "UpperFt4", "UpperFt5", "UpperFt6", "UpperFt7", "UpperFt8"})
         HostSets(Find(name), 0.0);
     mEditor->Plugin().mEvents.AddNoteOn(0, kUpperChannel, kNote, 1.0f);
     const double silent = RenderedLevel();

@@ -13,8 +13,8 @@
 #include <thread>
 
 using namespace MidiLearnTest;
-using Tessoly::JuceTessolyLib::Testing::LogCapture;
 using Tessoly::JucedWrapperLib::TessolyToolbarMidiConfig;
+using Tessoly::JuceTessolyLib::Testing::LogCapture;
 using Tessoly::WrapperLib::ParamValue;
 
 namespace {
@@ -201,8 +201,8 @@ TEST_F(PanelTest, NotificationsFromAnyThreadAreActedOnByTheMessageThreadOnly)
         bool refreshes;
     };
     int controller = 40;
-    for (const Case& c : {Case{static_cast<float>(mUpper), true}, Case{static_cast<float>(mUpper + 1), false},
-                          Case{-1.0f, true}}) {
+    for (const Case& c :
+         {Case{static_cast<float>(mUpper), true}, Case{static_cast<float>(mUpper + 1), false}, Case{-1.0f, true}}) {
         AssignSilently(++controller, 0);
         const juce::String shown = mPanel->GetSourceLabel().getText();
         Announce(Ids::kParamIdMidiAssignmentChanged, c.announced);
@@ -253,8 +253,8 @@ protected:
         std::ofstream(path) << text;
         mBuilder.reset();
         mRoot = std::make_unique<SmartComponent>("Root");
-        mBuilder = std::make_unique<Tessoly::JucedWrapperLib::DeclarativeUI::JucedUIBuilder>(
-            nullptr, mRoot.get(), mController, mController);
+        mBuilder = std::make_unique<Tessoly::JucedWrapperLib::DeclarativeUI::JucedUIBuilder>(nullptr, mRoot.get(),
+                                                                                             mController, mController);
         mBuilder->SetDebugFlags(2);
         return mBuilder->BuildUI(path.string());
     }
@@ -278,13 +278,14 @@ TEST_F(ToolbarBuildTest, AToolbarWithoutItsMenuButtonIsALayoutError)
         const char* what;
         std::string children;
     };
-    for (const Case& c : {Case{"no children", ""}, Case{"only the learn button", learn},
-                          Case{"a label as menu button",
-                               learn + "<label title=\"Toolbar_MidiConfig_MidiMenu\" x=\"0\" y=\"0\" w=\"9\" h=\"9\"/>"},
-                          Case{"the menu button one level down",
-                               "<smartcomponent title=\"Box\" x=\"0\" y=\"0\" w=\"99\" h=\"20\"><button "
-                               "title=\"Toolbar_MidiConfig_MidiMenu\" x=\"0\" y=\"0\" w=\"40\" h=\"20\"/>"
-                               "</smartcomponent>"}}) {
+    for (const Case& c :
+         {Case{"no children", ""}, Case{"only the learn button", learn},
+          Case{"a label as menu button",
+               learn + "<label title=\"Toolbar_MidiConfig_MidiMenu\" x=\"0\" y=\"0\" w=\"9\" h=\"9\"/>"},
+          Case{"the menu button one level down",
+               "<smartcomponent title=\"Box\" x=\"0\" y=\"0\" w=\"99\" h=\"20\"><button "
+               "title=\"Toolbar_MidiConfig_MidiMenu\" x=\"0\" y=\"0\" w=\"40\" h=\"20\"/>"
+               "</smartcomponent>"}}) {
         SCOPED_TRACE(c.what);
         LogCapture log("description error\ngui error\n");
         EXPECT_FALSE(Build(c.children));

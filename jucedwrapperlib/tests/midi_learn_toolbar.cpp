@@ -16,11 +16,11 @@
 #include <functional>
 
 using namespace MidiLearnTest;
+using Tessoly::JucedWrapperLib::TessolyToolbarMidiConfig;
 using Tessoly::JuceTessolyLib::OkCancelDialog;
 using Tessoly::JuceTessolyLib::TessolyDialog;
 using Tessoly::JuceTessolyLib::Testing::ScriptedFileChooser;
 using Tessoly::JuceTessolyLib::Testing::ScriptedPopupMenu;
-using Tessoly::JucedWrapperLib::TessolyToolbarMidiConfig;
 using Item = ScriptedPopupMenu::Item;
 
 namespace {
@@ -29,7 +29,8 @@ namespace {
 void AnswerDialog(std::function<void(TessolyDialog&)> answer, int triesLeft = 100)
 {
     juce::MessageManager::callAsync([answer, triesLeft] {
-        auto* window = dynamic_cast<juce::DialogWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
+        auto* window =
+            dynamic_cast<juce::DialogWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
         auto* dialog = window != nullptr ? dynamic_cast<TessolyDialog*>(window->getContentComponent()) : nullptr;
         if (dialog != nullptr)
             answer(*dialog);
@@ -118,9 +119,12 @@ TEST_F(ToolbarTest, TheMenuListsTheConfigurationsAndWhatCanBeDone)
         const char* text;
         bool enabled;
     };
-    const std::vector<Expected> head = {{0, "MIDI Controller Configs", true}, {1, "Copy Current Config... ", true},
-                                        {2, "Delete Current Config", false},  {0, "", true},
-                                        {3, "Import Config", true},           {4, "Export Current Config", false},
+    const std::vector<Expected> head = {{0, "MIDI Controller Configs", true},
+                                        {1, "Copy Current Config... ", true},
+                                        {2, "Delete Current Config", false},
+                                        {0, "", true},
+                                        {3, "Import Config", true},
+                                        {4, "Export Current Config", false},
                                         {0, "", true}};
     ASSERT_EQ(empty.size(), head.size());
     for (size_t i = 0; i < head.size(); ++i) {
@@ -229,8 +233,8 @@ TEST_F(ToolbarTest, ImportTakesAGoodFileWholeAndRefreshes)
     const std::string file = WriteFile("stage.xml", R"(<?xml version="1.0" encoding="utf-8"?>
 <rootnode><defaultmidiconfig name="Stage"/>
 <midiconfig name="Stage"><assignment controller="30" channel="0" paramid=")" +
-                                                       std::to_string(mUpper) +
-                                                       R"(" min="0.000000" max="1.000000" isrelative="0"/></midiconfig>
+                                                        std::to_string(mUpper) +
+                                                        R"(" min="0.000000" max="1.000000" isrelative="0"/></midiconfig>
 </rootnode>)");
     mChooser.Choose({juce::File(file)});
     ClickMenu(3);

@@ -46,10 +46,7 @@ constexpr uint32_t kWaveformBackground = 0xff101418;
 constexpr double kSampleRate = 44100.0;
 constexpr const char* kLogConf = "gui notice\ndescription error\ninit error\n";
 
-std::string LayoutFixture()
-{
-    return std::string(ZEM_TEST_FIXTURES) + "/test_layout.xml";
-}
+std::string LayoutFixture() { return std::string(ZEM_TEST_FIXTURES) + "/test_layout.xml"; }
 
 // A short sine tone as a 16-bit mono WAV.
 bool WriteTone(const std::string& path, double seconds, double frequency)
@@ -200,12 +197,13 @@ TEST_F(TestLayoutWidgets, TheSharedColourSelectorOpensOnceWithItsOneColourAndGoe
 // The matrix node's errors: each fails the build with its message and leaves no matrix.
 TEST_F(TestLayoutWidgets, MatrixNodesThatNameNoButtonsOrLackAttributesFailClearly)
 {
-    const std::string button = R"(img-off="bitmap/test/button_off.png" img-on="bitmap/test/button_on.png" )"
-                               R"(img-hover-off="bitmap/test/button_hover.png" img-hover-on="bitmap/test/button_on.png")";
-    const std::string buttons = "<button title=\"S\" x=\"0\" y=\"0\" " + button + "/><button title=\"E\" x=\"30\" y=\"0\" " +
-                                button + "/><button title=\"C\" x=\"60\" y=\"0\" " + button +
-                                "/><button title=\"B\" x=\"90\" y=\"0\" " + button +
-                                "/><label title=\"NotAButton\" x=\"0\" y=\"30\" w=\"10\" h=\"10\"/>";
+    const std::string button =
+        R"(img-off="bitmap/test/button_off.png" img-on="bitmap/test/button_on.png" )"
+        R"(img-hover-off="bitmap/test/button_hover.png" img-hover-on="bitmap/test/button_on.png")";
+    const std::string buttons =
+        "<button title=\"S\" x=\"0\" y=\"0\" " + button + "/><button title=\"E\" x=\"30\" y=\"0\" " + button +
+        "/><button title=\"C\" x=\"60\" y=\"0\" " + button + "/><button title=\"B\" x=\"90\" y=\"0\" " + button +
+        "/><label title=\"NotAButton\" x=\"0\" y=\"30\" w=\"10\" h=\"10\"/>";
     const std::string column = R"(<column name="Swell" param="m__TYPE____LINE__"/>)";
     const struct {
         const char* matrixAttributes;
@@ -287,8 +285,8 @@ TEST_F(TestLayoutWidgets, ADragOnAConnectedMatrixCellWritesItsGainInOneGesture)
     EXPECT_EQ(matrix->CountCellSlots(cell), 1);
 
     // Look at it: the connected cell's knob and the panel around it, magnified.
-    SavePng(mEditor->Find("MatrixPanel")->createComponentSnapshot(mEditor->Find("MatrixPanel")->getLocalBounds(),
-                                                                   true, kLookScale),
+    SavePng(mEditor->Find("MatrixPanel")
+                ->createComponentSnapshot(mEditor->Find("MatrixPanel")->getLocalBounds(), true, kLookScale),
             "test_layout_matrix.png");
 }
 

@@ -80,8 +80,8 @@ bool PngReadHeader(PngRead* read)
     png_read_info(read->png, read->info);
     int bitDepth = 0;
     int interlace = 0;
-    png_get_IHDR(read->png, read->info, &read->width, &read->height, &bitDepth, &read->colorType, &interlace,
-                 nullptr, nullptr);
+    png_get_IHDR(read->png, read->info, &read->width, &read->height, &bitDepth, &read->colorType, &interlace, nullptr,
+                 nullptr);
     if (bitDepth == 16)
         png_set_strip_16(read->png);
     if (read->colorType == PNG_COLOR_TYPE_PALETTE)
@@ -170,11 +170,11 @@ DecodedImage DecodePng(const void* data, std::size_t size)
 // ---- JPEG ----
 
 struct JpegRead {
-    jpeg_decompress_struct info {};
-    jpeg_error_mgr errors {};
-    std::jmp_buf jump {};
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = "";
-    bool damaged = false; // the library warned: corrupt data it would paper over
+    bool damaged = false;        // the library warned: corrupt data it would paper over
     std::vector<JSAMPLE> pixels; // 3 bytes per pixel
 };
 

@@ -23,33 +23,28 @@ struct DefaultColour {
 
 // The look's named colours with their defaults.
 constexpr DefaultColour kDefaultColours[] = {
-    {"combobox-text", 0xffffffff},
-    {"combobox-bg", 0xff050505},
-    {"popupmenu-bg", 0xff2a2f39},
-    {"label-passive", 0xff7aacde},
-    {"label-active-blue", 0xffbfdfff},
-    {"label-active-orange", 0xffff9900},
-    {"bg-darkblue", 0xff0f1d2a},
-    {"tavel-darkgrey", 0xff1a1a1a},
-    {"tavel-grey", 0xffd1d1d1},
-    {"tavel-blue", 0xff008ff7},
-    {"sc-default-text", 0xff000000},
-    {"sc-hover", 0x00ffffff},
+    {"combobox-text", 0xffffffff},     {"combobox-bg", 0xff050505},
+    {"popupmenu-bg", 0xff2a2f39},      {"label-passive", 0xff7aacde},
+    {"label-active-blue", 0xffbfdfff}, {"label-active-orange", 0xffff9900},
+    {"bg-darkblue", 0xff0f1d2a},       {"tavel-darkgrey", 0xff1a1a1a},
+    {"tavel-grey", 0xffd1d1d1},        {"tavel-blue", 0xff008ff7},
+    {"sc-default-text", 0xff000000},   {"sc-hover", 0x00ffffff},
     {"window-bg", 0xe6808080}, // grey at alpha 0.9
-    {"window-title-text", 0xff000000},
-    {"window-title-text-inactive", 0xff000000},
+    {"window-title-text", 0xff000000}, {"window-title-text-inactive", 0xff000000},
     {"window-title-bg", 0x01005700},
 };
 } // namespace
 
-TColour::TColour() {
+TColour::TColour()
+{
     for (const DefaultColour& entry : kDefaultColours)
         mColours.emplace(entry.name, juce::Colour(entry.argb));
 }
 
 TColour::~TColour() = default;
 
-juce::Colour TColour::GetColour(const std::string& name) const {
+juce::Colour TColour::GetColour(const std::string& name) const
+{
     const auto found = mColours.find(name);
     if (found == mColours.end()) {
         CLog::GetInstance()->Error(kGui, "Colour ", name, " not found.");
@@ -58,14 +53,16 @@ juce::Colour TColour::GetColour(const std::string& name) const {
     return found->second;
 }
 
-void TColour::SetColour(const std::string& name, juce::Colour colour) {
+void TColour::SetColour(const std::string& name, juce::Colour colour)
+{
     const auto found = mColours.find(name);
     if (found == mColours.end())
         throw CException("Colour " + name + " not defined.", "Tessoly::JuceTessolyLib::TColour::SetColour", __LINE__);
     found->second = colour;
 }
 
-std::vector<std::string> TColour::GetNames() const {
+std::vector<std::string> TColour::GetNames() const
+{
     std::vector<std::string> names;
     names.reserve(mColours.size());
     for (const auto& entry : mColours)
@@ -73,13 +70,15 @@ std::vector<std::string> TColour::GetNames() const {
     return names;
 }
 
-juce::Colour TColour::ParseColour(const XmlAttribute* attribute) {
+juce::Colour TColour::ParseColour(const XmlAttribute* attribute)
+{
     if (attribute == nullptr)
         throw CException("Attribute color empty - should be tested before calling function", __FILE__, __LINE__);
     return ParseColourText(std::string(attribute->value(), attribute->value_size()));
 }
 
-juce::Colour TColour::ParseColourText(const std::string& text) {
+juce::Colour TColour::ParseColourText(const std::string& text)
+{
     // JUCE's string functions read past the end of malformed UTF-8.
     if (!DeclarativeUI::IsValidUtf8(text.data(), text.size()))
         throw std::invalid_argument("colour text is not valid UTF-8");

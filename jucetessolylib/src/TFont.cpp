@@ -22,7 +22,8 @@ constexpr std::uint64_t kMaxFontFileBytes = 64ull * 1024 * 1024;
 
 // JUCE's typeface from memory dereferences a face that FreeType refused, or one without any
 // character map: such data is checked here first, so a broken file is an error, not a crash.
-bool IsUsableFontData(const std::vector<char>& data) {
+bool IsUsableFontData(const std::vector<char>& data)
+{
     FT_Library library = nullptr;
     if (data.empty() || FT_Init_FreeType(&library) != 0)
         return false;
@@ -42,12 +43,14 @@ TFont::TFont() = default;
 
 TFont::~TFont() = default;
 
-bool TFont::IsPlainFileName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos
-        && name.find("..") == std::string::npos;
+bool TFont::IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
 }
 
-bool TFont::IsInstalledTypeface(const std::string& name) {
+bool TFont::IsInstalledTypeface(const std::string& name)
+{
     if (!mInstalledNamesRead) {
         mInstalledNames = juce::Font::findAllTypefaceNames();
         mInstalledNamesRead = true;
@@ -55,7 +58,8 @@ bool TFont::IsInstalledTypeface(const std::string& name) {
     return mInstalledNames.contains(juce::String::fromUTF8(name.c_str()), false);
 }
 
-juce::Font TFont::GetFont(const std::string& name) {
+juce::Font TFont::GetFont(const std::string& name)
+{
     if (IsInstalledTypeface(name)) {
         juce::Font font;
         font.setTypefaceName(juce::String::fromUTF8(name.c_str()));
@@ -70,7 +74,8 @@ juce::Font TFont::GetFont(const std::string& name) {
     return font;
 }
 
-juce::Font TFont::LoadFont(const std::string& name) {
+juce::Font TFont::LoadFont(const std::string& name)
+{
     // The name becomes part of a path: it may not reach outside the fonts folder.
     if (!IsPlainFileName(name))
         throw CException("Font " + name + " is no file name of folder fonts/", kLoadFontOrigin, __LINE__);

@@ -41,8 +41,8 @@ const std::string kTagConstants = "constants";
 
 struct SchemeColour {
     int colourId;
-    juce::uint32 argb;       // used when `tableName` is null
-    const char* tableName;   // read from the colour table at the time of the call
+    juce::uint32 argb;     // used when `tableName` is null
+    const char* tableName; // read from the colour table at the time of the call
 };
 
 const SchemeColour kScheme[] = {
@@ -79,20 +79,23 @@ const SchemeColour kScheme[] = {
 
 std::string NodeName(const XmlNode* node) { return std::string(node->name(), node->name_size()); }
 
-std::string AttributeText(const XmlAttribute* attribute) {
+std::string AttributeText(const XmlAttribute* attribute)
+{
     return std::string(attribute->value(), attribute->value_size());
 }
 
 // A look constant as a drawing length: the layout may set any number ("inf", 1e30), which must
 // not reach the renderer's integer geometry; between the limits it is kept as it is.
-float BoundedLength(float value, float lowest, float highest) {
+float BoundedLength(float value, float lowest, float highest)
+{
     if (!std::isfinite(value))
         return 0.0f;
     return juce::jlimit(lowest, highest, value);
 }
 } // namespace
 
-TLookAndFeel::TLookAndFeel() {
+TLookAndFeel::TLookAndFeel()
+{
     setUsingNativeAlertWindows(true);
     InitColours();
     mConstants = {
@@ -102,7 +105,8 @@ TLookAndFeel::TLookAndFeel() {
     };
 }
 
-TLookAndFeel::~TLookAndFeel() {
+TLookAndFeel::~TLookAndFeel()
+{
     // JUCE's default was reset by ReleaseInstance; here only our own dependants go.
     TColour::GetInstance();
     TColour::DestroyInstance();
@@ -110,33 +114,39 @@ TLookAndFeel::~TLookAndFeel() {
     TFont::DestroyInstance();
 }
 
-TLookAndFeel* TLookAndFeel::InstallAsDefault() {
+TLookAndFeel* TLookAndFeel::InstallAsDefault()
+{
     TLookAndFeel* look = GetInstance();
     juce::LookAndFeel::setDefaultLookAndFeel(look);
     return look;
 }
 
-void TLookAndFeel::ReleaseInstance() {
+void TLookAndFeel::ReleaseInstance()
+{
     if (!HasInstance())
         return;
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     DestroyInstance();
 }
 
-void TLookAndFeel::InitColours() {
+void TLookAndFeel::InitColours()
+{
     TColour* table = TColour::GetInstance();
     for (const SchemeColour& entry : kScheme) {
-        const juce::Colour colour = entry.tableName != nullptr ? table->GetColour(entry.tableName) : juce::Colour(entry.argb);
+        const juce::Colour colour =
+            entry.tableName != nullptr ? table->GetColour(entry.tableName) : juce::Colour(entry.argb);
         setColour(entry.colourId, colour);
     }
 }
 
-float TLookAndFeel::GetConstant(const std::string& name) const {
+float TLookAndFeel::GetConstant(const std::string& name) const
+{
     const auto found = mConstants.find(name);
     return found != mConstants.end() ? found->second : 0.0f;
 }
 
-bool TLookAndFeel::InitFromXML(const XmlNode* node) {
+bool TLookAndFeel::InitFromXML(const XmlNode* node)
+{
     if (node != nullptr) {
         for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
             if (child->type() != rapidxml::node_element)
@@ -156,7 +166,8 @@ bool TLookAndFeel::InitFromXML(const XmlNode* node) {
     return true;
 }
 
-void TLookAndFeel::ReadColourNode(const XmlNode* child) {
+void TLookAndFeel::ReadColourNode(const XmlNode* child)
+{
     const XmlAttribute* name = child->first_attribute("name");
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(name, "name");
     const XmlAttribute* value = child->first_attribute("value");
@@ -164,15 +175,16 @@ void TLookAndFeel::ReadColourNode(const XmlNode* child) {
     TColour::GetInstance()->SetColour(AttributeText(name), TColour::ParseColour(value));
 }
 
-void TLookAndFeel::ReadConstantNode(const XmlNode* child) {
+void TLookAndFeel::ReadConstantNode(const XmlNode* child)
+{
     const XmlAttribute* name = child->first_attribute("name");
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(name, "name");
     const XmlAttribute* value = child->first_attribute("value");
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, "value");
     const auto found = mConstants.find(AttributeText(name));
     if (found == mConstants.end())
-        throw CException("Attribute " + AttributeText(name) + " not initialized on lookandfeel CTOR", kInitFromXmlOrigin,
-                         __LINE__);
+        throw CException("Attribute " + AttributeText(name) + " not initialized on lookandfeel CTOR",
+                         kInitFromXmlOrigin, __LINE__);
     // A value that is no number reads 0, as the C conversion does.
     found->second = static_cast<float>(std::atof(AttributeText(value).c_str()));
 }
@@ -180,7 +192,8 @@ void TLookAndFeel::ReadConstantNode(const XmlNode* child) {
 // ---- scroll bars ----------------------------------------------------------------------------
 
 void TLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
-                                 bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool, bool) {
+                                 bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool, bool)
+{
     g.setColour(bar.findColour(juce::ScrollBar::backgroundColourId));
     g.fillRect(x, y, width, height);
     if (thumbSize <= 0)
@@ -193,7 +206,8 @@ void TLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x,
         g.fillRect(thumbStartPosition + inset, y + inset, thumbSize - 2 * inset, height - 2 * inset);
 }
 
-int TLookAndFeel::getMinimumScrollbarThumbSize(juce::ScrollBar& bar) {
+int TLookAndFeel::getMinimumScrollbarThumbSize(juce::ScrollBar& bar)
+{
     return juce::jmin(bar.getHeight(), bar.getWidth() * 2);
 }
 
@@ -202,7 +216,8 @@ int TLookAndFeel::getDefaultScrollbarWidth() { return kScrollbarWidth; }
 // ---- buttons --------------------------------------------------------------------------------
 
 void TLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                        bool shouldDrawButtonAsHighlighted, bool) {
+                                        bool shouldDrawButtonAsHighlighted, bool)
+{
     const auto w = static_cast<float>(button.getWidth());
     const auto h = static_cast<float>(button.getHeight());
     const juce::Colour top(shouldDrawButtonAsHighlighted ? 0xff252525 : 0xff323232);
@@ -213,7 +228,8 @@ void TLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
     g.drawRoundedRectangle(0.0f, 0.0f, w, h, 1.0f, 1.0f);
 }
 
-void TLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown) {
+void TLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
+{
     if (!button.isEnabled())
         g.setColour(juce::Colour(0xff808080));
     else
@@ -225,7 +241,8 @@ void TLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, b
 }
 
 void TLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
-                                    bool shouldDrawButtonAsDown) {
+                                    bool shouldDrawButtonAsDown)
+{
     if (mUseDefaultToggleButton) {
         juce::LookAndFeel_V2::drawToggleButton(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
         return;
@@ -241,7 +258,8 @@ void TLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& butto
 
 void TLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
                                bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted,
-                               bool shouldDrawButtonAsDown) {
+                               bool shouldDrawButtonAsDown)
+{
     if (mUseDefaultToggleButton) {
         juce::LookAndFeel_V2::drawTickBox(g, component, x, y, w, h, ticked, isEnabled, shouldDrawButtonAsHighlighted,
                                           shouldDrawButtonAsDown);
@@ -259,7 +277,8 @@ void TLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, fl
 
 // ---- text editors, bubbles ------------------------------------------------------------------
 
-void TLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) {
+void TLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
     if (!editor.isEnabled())
         return;
     constexpr int bevelThickness = 3;
@@ -267,14 +286,16 @@ void TLookAndFeel::drawTextEditorOutline(juce::Graphics& g, int width, int heigh
     juce::Colour shadow = editor.findColour(juce::TextEditor::shadowColourId);
     if (focused)
         shadow = shadow.withMultipliedAlpha(0.75f);
-    g.setColour(editor.findColour(focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
+    g.setColour(
+        editor.findColour(focused ? juce::TextEditor::focusedOutlineColourId : juce::TextEditor::outlineColourId));
     g.drawRect(0, 0, width, height, 1);
     g.setOpacity(1.0f);
     juce::LookAndFeel_V2::drawBevel(g, 0, 0, width, height + 2, bevelThickness, shadow, shadow, true, true);
 }
 
 void TLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, const juce::Point<float>& tip,
-                              const juce::Rectangle<float>& body) {
+                              const juce::Rectangle<float>& body)
+{
     const float arrowBase = juce::jmin(kBubbleArrowMax, body.getWidth() * 0.3f, body.getHeight() * 0.3f);
     juce::Path bubble;
     bubble.addBubble(body.reduced(2.0f), body, tip, kBubbleCorner, arrowBase);
@@ -286,7 +307,8 @@ void TLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, const j
 
 // ---- popup menus, menu bars -----------------------------------------------------------------
 
-void TLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height) {
+void TLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
+{
     g.fillAll(findColour(juce::PopupMenu::backgroundColourId));
     g.setColour(juce::Colour(0xff0f1215));
     g.drawRect(0, 0, width, height, 1);
@@ -294,7 +316,8 @@ void TLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int hei
 
 juce::Font TLookAndFeel::getPopupMenuFont() { return juce::Font(kPopupMenuFontHeight); }
 
-void TLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&) {
+void TLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int, int, bool, juce::MenuBarComponent&)
+{
     g.fillAll(juce::Colour(0xff1c1c1c));
 }
 
@@ -303,11 +326,12 @@ int TLookAndFeel::getDefaultMenuBarHeight() { return kMenuBarHeight; }
 // ---- combo boxes ----------------------------------------------------------------------------
 
 void TLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int buttonY, int, int buttonH,
-                                juce::ComboBox& box) {
+                                juce::ComboBox& box)
+{
     const float size = static_cast<float>(juce::jmax(width, height));
     // An inset of half the smaller side leaves nothing to fill.
-    const float padding = BoundedLength(GetConstant(kComboTextPadding), -size,
-                                        static_cast<float>(juce::jmin(width, height)) / 2.0f);
+    const float padding =
+        BoundedLength(GetConstant(kComboTextPadding), -size, static_cast<float>(juce::jmin(width, height)) / 2.0f);
     const float corner = BoundedLength(GetConstant(kComboRoundedCorner), 0.0f, size);
     g.setColour(box.findColour(juce::ComboBox::backgroundColourId));
     g.fillRoundedRectangle(padding, padding, static_cast<float>(width) - 2.0f * padding,
@@ -324,18 +348,21 @@ void TLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, 
     g.fillPath(triangles);
 }
 
-juce::Font TLookAndFeel::getComboBoxFont(juce::ComboBox& box) {
+juce::Font TLookAndFeel::getComboBoxFont(juce::ComboBox& box)
+{
     return juce::Font(juce::jmin(kComboFontMax, static_cast<float>(box.getHeight()) * kComboFontScale));
 }
 
-void TLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label) {
+void TLookAndFeel::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
+{
     label.setBounds(kComboLabelX, 1, box.getWidth() - kComboLabelX, box.getHeight() - 2);
     label.setFont(getComboBoxFont(box));
 }
 
 // ---- windows --------------------------------------------------------------------------------
 
-void TLookAndFeel::drawCornerResizer(juce::Graphics& g, int w, int h, bool, bool) {
+void TLookAndFeel::drawCornerResizer(juce::Graphics& g, int w, int h, bool, bool)
+{
     const auto right = static_cast<float>(w);
     const auto bottom = static_cast<float>(h);
     for (const float k : {2.0f, 6.0f, 10.0f}) {
@@ -347,12 +374,14 @@ void TLookAndFeel::drawCornerResizer(juce::Graphics& g, int w, int h, bool, bool
 }
 
 void TLookAndFeel::drawResizableWindowBorder(juce::Graphics&, int, int, const juce::BorderSize<int>&,
-                                             juce::ResizableWindow&) {}
+                                             juce::ResizableWindow&)
+{}
 
 juce::Font TLookAndFeel::getAlertWindowFont() { return juce::Font(kAlertFontHeight); }
 
 void TLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                              int titleSpaceX, int titleSpaceW, const juce::Image* icon, bool) {
+                                              int titleSpaceX, int titleSpaceW, const juce::Image* icon, bool)
+{
     TColour* colours = TColour::GetInstance();
     const bool active = window.isActiveWindow();
     g.setColour(colours->GetColour("window-title-bg"));
@@ -378,7 +407,8 @@ void TLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce
     g.drawText(window.getName(), textX, (h - textH) / 2, textW, textH, juce::Justification::centred, true);
 }
 
-juce::Button* TLookAndFeel::createDocumentWindowButton(int buttonType) {
+juce::Button* TLookAndFeel::createDocumentWindowButton(int buttonType)
+{
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     TessolyImageManager* images = TessolyImageManager::GetInstance();

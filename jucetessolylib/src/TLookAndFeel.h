@@ -55,9 +55,8 @@ public:
                         bool shouldDrawButtonAsDown) override;
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
                           bool shouldDrawButtonAsDown) override;
-    void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
-                     bool ticked, bool isEnabled, bool shouldDrawButtonAsHighlighted,
-                     bool shouldDrawButtonAsDown) override;
+    void drawTickBox(juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                     bool isEnabled, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     // ---- text editors, bubbles ----
     void drawTextEditorOutline(juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
@@ -82,9 +81,8 @@ public:
     void drawResizableWindowBorder(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
                                    juce::ResizableWindow& window) override;
     juce::Font getAlertWindowFont() override;
-    void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
-                                    int titleSpaceX, int titleSpaceW, const juce::Image* icon,
-                                    bool drawTitleTextOnLeft) override;
+    void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h, int titleSpaceX,
+                                    int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
     juce::Button* createDocumentWindowButton(int buttonType) override;
 
 private:

@@ -28,9 +28,12 @@ constexpr const char* kSkinMacro = "__SKIN__";
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-std::string CurrentFolderPath(const std::string& relativePath) {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(relativePath.c_str()))
-        .getFullPathName().toStdString();
+std::string CurrentFolderPath(const std::string& relativePath)
+{
+    return juce::File::getCurrentWorkingDirectory()
+        .getChildFile(juce::String::fromUTF8(relativePath.c_str()))
+        .getFullPathName()
+        .toStdString();
 }
 // Decoded pixels in plain memory, laid out as JUCE's software images are. They outlive the
 // JUCE runtime (which ends with the last editor view) and go when the module unloads.
@@ -46,7 +49,8 @@ struct DecodedPixels {
         : mFormat(format), mWidth(width), mHeight(height),
           mPixelStride(format == juce::Image::RGB ? 3 : (format == juce::Image::ARGB ? 4 : 1)),
           mLineStride((mPixelStride * std::max(1, width) + 3) & ~3),
-          mBytes(static_cast<size_t>(mLineStride) * static_cast<size_t>(std::max(1, height))) {}
+          mBytes(static_cast<size_t>(mLineStride) * static_cast<size_t>(std::max(1, height)))
+    {}
     uint8_t* Line(int y) { return mBytes.data() + static_cast<size_t>(y) * static_cast<size_t>(mLineStride); }
 };
 
@@ -54,14 +58,17 @@ struct DecodedPixels {
 class SharedPixelData final : public juce::ImagePixelData {
 public:
     explicit SharedPixelData(std::shared_ptr<DecodedPixels> pixels)
-        : ImagePixelData(pixels->mFormat, pixels->mWidth, pixels->mHeight), mPixels(std::move(pixels)) {}
+        : ImagePixelData(pixels->mFormat, pixels->mWidth, pixels->mHeight), mPixels(std::move(pixels))
+    {}
 
-    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override {
+    std::unique_ptr<juce::LowLevelGraphicsContext> createLowLevelContext() override
+    {
         sendDataChangeMessage();
         return std::make_unique<juce::LowLevelGraphicsSoftwareRenderer>(juce::Image(*this));
     }
     void initialiseBitmapData(juce::Image::BitmapData& bitmap, int x, int y,
-                              juce::Image::BitmapData::ReadWriteMode mode) override {
+                              juce::Image::BitmapData::ReadWriteMode mode) override
+    {
         const size_t offset = static_cast<size_t>(x) * static_cast<size_t>(mPixels->mPixelStride) +
                               static_cast<size_t>(y) * static_cast<size_t>(mPixels->mLineStride);
         bitmap.data = mPixels->mBytes.data() + offset;
@@ -79,7 +86,8 @@ private:
     std::shared_ptr<DecodedPixels> mPixels;
 };
 
-bool IsOpaque(const juce::Image::BitmapData& source) {
+bool IsOpaque(const juce::Image::BitmapData& source)
+{
     if (source.pixelFormat != juce::Image::ARGB)
         return source.pixelFormat == juce::Image::RGB;
     for (int y = 0; y < source.height; ++y) {
@@ -93,11 +101,12 @@ bool IsOpaque(const juce::Image::BitmapData& source) {
 
 // The pixels of a decoded image. One whose every pixel is opaque is kept without its alpha
 // channel: the renderer then copies its pixels instead of blending each one.
-std::shared_ptr<DecodedPixels> TakePixels(const juce::Image& image) {
+std::shared_ptr<DecodedPixels> TakePixels(const juce::Image& image)
+{
     const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
     const bool dropAlpha = source.pixelFormat == juce::Image::ARGB && IsOpaque(source);
-    auto pixels = std::make_shared<DecodedPixels>(dropAlpha ? juce::Image::RGB : source.pixelFormat, source.width,
-                                                  source.height);
+    auto pixels =
+        std::make_shared<DecodedPixels>(dropAlpha ? juce::Image::RGB : source.pixelFormat, source.width, source.height);
     for (int y = 0; y < source.height; ++y) {
         const uint8_t* from = source.getLinePointer(y);
         uint8_t* to = pixels->Line(y);
@@ -120,43 +129,51 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const { return mSize == other.mSize && mWritten == other.mWritten; }
 };
 
-FileStamp StampOf(const std::string& file) {
+FileStamp StampOf(const std::string& file)
+{
     std::error_code error;
     FileStamp stamp;
     stamp.mSize = std::filesystem::file_size(file, error);
-    stamp.mWritten = static_cast<std::int64_t>(std::filesystem::last_write_time(file, error).time_since_epoch().count());
+    stamp.mWritten =
+        static_cast<std::int64_t>(std::filesystem::last_write_time(file, error).time_since_epoch().count());
     return stamp;
 }
 
 // The decoded images of the module by the file they were read from.
 class DecodedStore {
 public:
-    std::shared_ptr<DecodedPixels> Find(const std::string& file, const FileStamp& stamp) {
+    std::shared_ptr<DecodedPixels> Find(const std::string& file, const FileStamp& stamp)
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         const auto found = mPixels.find(file);
         return found == mPixels.end() || !(found->second.first == stamp) ? nullptr : found->second.second;
     }
-    void Add(const std::string& file, const FileStamp& stamp, std::shared_ptr<DecodedPixels> pixels) {
+    void Add(const std::string& file, const FileStamp& stamp, std::shared_ptr<DecodedPixels> pixels)
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         mPixels[file] = {stamp, std::move(pixels)};
         ++mDecodeCount;
     }
-    void Clear() {
+    void Clear()
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         mPixels.clear();
         mPrefetched = false;
     }
-    size_t Count() {
+    size_t Count()
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mPixels.size();
     }
-    size_t DecodeCount() {
+    size_t DecodeCount()
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         return mDecodeCount;
     }
     // True the first time after the store was made or cleared: the resource folders are read
     // ahead once.
-    bool TakePrefetch() {
+    bool TakePrefetch()
+    {
         const std::lock_guard<std::mutex> lock(mMutex);
         return !std::exchange(mPrefetched, true);
     }
@@ -175,22 +192,25 @@ constexpr const char* kImageExtension = ".png";
 constexpr size_t kMaxPrefetchFiles = 1024;
 constexpr unsigned kMaxPrefetchThreads = 8;
 
-DecodedStore& Store() {
+DecodedStore& Store()
+{
     static DecodedStore store; // freed when the module unloads
     return store;
 }
 
 // The image files under the resource folders' image folder that are not kept yet.
-std::vector<std::string> FindPrefetchFiles() {
+std::vector<std::string> FindPrefetchFiles()
+{
     namespace fs = std::filesystem;
     std::vector<std::string> files;
     for (const std::string& folder : Resources::GetInstance()->GetSearchFolders()) {
         if (folder.empty()) // the working folder: not read ahead
             continue;
         std::error_code error;
-        fs::recursive_directory_iterator it(fs::path(folder) / kImageFolder, fs::directory_options::skip_permission_denied,
-                                            error);
-        for (; !error && it != fs::recursive_directory_iterator() && files.size() < kMaxPrefetchFiles; it.increment(error)) {
+        fs::recursive_directory_iterator it(fs::path(folder) / kImageFolder,
+                                            fs::directory_options::skip_permission_denied, error);
+        for (; !error && it != fs::recursive_directory_iterator() && files.size() < kMaxPrefetchFiles;
+             it.increment(error)) {
             if (!it->is_regular_file(error) || it->path().extension() != kImageExtension)
                 continue;
             const std::string file = it->path().lexically_normal().string();
@@ -201,7 +221,8 @@ std::vector<std::string> FindPrefetchFiles() {
     return files;
 }
 
-void Decode(const std::vector<std::string>& files, std::atomic<size_t>& next) {
+void Decode(const std::vector<std::string>& files, std::atomic<size_t>& next)
+{
     for (size_t i = next++; i < files.size(); i = next++) {
         try {
             const FileStamp stamp = StampOf(files[i]);
@@ -217,12 +238,14 @@ void Decode(const std::vector<std::string>& files, std::atomic<size_t>& next) {
     }
 }
 
-juce::Image ImageOver(std::shared_ptr<DecodedPixels> pixels) {
+juce::Image ImageOver(std::shared_ptr<DecodedPixels> pixels)
+{
     return juce::Image(juce::ImagePixelData::Ptr(new SharedPixelData(std::move(pixels))));
 }
 } // namespace
 
-std::string FindImageFile(const std::string& path) {
+std::string FindImageFile(const std::string& path)
+{
     std::string found;
     if (IsAbsolutePath(path)) {
         found = path;
@@ -235,7 +258,8 @@ std::string FindImageFile(const std::string& path) {
     return std::filesystem::path(found).lexically_normal().string();
 }
 
-juce::Image LoadImageFile(const std::string& path) {
+juce::Image LoadImageFile(const std::string& path)
+{
     const std::string found = FindImageFile(path);
     if (found.empty())
         return {};
@@ -247,16 +271,18 @@ juce::Image LoadImageFile(const std::string& path) {
 
 TessolyImageManager::TessolyImageManager()
     : mPredefinedImagePaths{
-        {PredefinedImage::kCrossButtonPressed, "bitmap/predefined/CrossBtn_Pressed.png"},
-        {PredefinedImage::kCrossButtonHover, "bitmap/predefined/CrossBtn_Hover.png"},
-        {PredefinedImage::kCrossButtonInactive, "bitmap/predefined/CrossBtn_Inactive.png"},
-    } {}
+          {PredefinedImage::kCrossButtonPressed, "bitmap/predefined/CrossBtn_Pressed.png"},
+          {PredefinedImage::kCrossButtonHover, "bitmap/predefined/CrossBtn_Hover.png"},
+          {PredefinedImage::kCrossButtonInactive, "bitmap/predefined/CrossBtn_Inactive.png"},
+      }
+{}
 
 TessolyImageManager::~TessolyImageManager() = default;
 
 void TessolyImageManager::ForgetDecodedImages() { Store().Clear(); }
 
-void TessolyImageManager::PrefetchResourceImages() {
+void TessolyImageManager::PrefetchResourceImages()
+{
     if (!Store().TakePrefetch())
         return;
     try {
@@ -284,7 +310,8 @@ size_t TessolyImageManager::GetDecodedCount() { return Store().Count(); }
 
 size_t TessolyImageManager::GetDecodeCount() { return Store().DecodeCount(); }
 
-juce::Image TessolyImageManager::GetImage(const std::string& path, const std::string& skin) {
+juce::Image TessolyImageManager::GetImage(const std::string& path, const std::string& skin)
+{
     // The one macro replaced the way the layout's text macros are.
     const std::string key = skin.empty() ? path : ReplaceAll(path, kSkinMacro, skin);
     auto cached = mImages.find(key);
@@ -311,7 +338,8 @@ juce::Image TessolyImageManager::GetImage(const std::string& path, const std::st
     return cached->second;
 }
 
-juce::Image TessolyImageManager::GetImage(int32_t number) {
+juce::Image TessolyImageManager::GetImage(int32_t number)
+{
     const auto found = mPredefinedImagePaths.find(number);
     if (found == mPredefinedImagePaths.end()) {
         CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION, "Predefined image path not found : ", number);

@@ -22,20 +22,23 @@ using namespace Tessoly::JuceTessolyLib;
 
 namespace {
 
-PresetData Read(const std::string& text) {
+PresetData Read(const std::string& text)
+{
     std::istringstream in(text);
     PresetData p;
     ReadPresetFromStream(p, in);
     return p;
 }
 
-std::string Write(const PresetData& p) {
+std::string Write(const PresetData& p)
+{
     std::ostringstream out;
     WritePresetToStream(out, p);
     return out.str();
 }
 
-PresetData Warm() {
+PresetData Warm()
+{
     PresetData p;
     p.mId = PresetDataId("Jazz", "Warm", "Lead");
     p.mHostValues = {{"Drive", 0.5f}, {"Volume", 1.f}};
@@ -45,7 +48,8 @@ PresetData Warm() {
 
 } // namespace
 
-TEST(PresetDataId, TextsAndOrder) {
+TEST(PresetDataId, TextsAndOrder)
+{
     EXPECT_EQ(PresetDataId().ToString(), "p :  b :  t : Unknown (User)");
     PresetDataId warm("Jazz", "Warm", "Lead");
     warm.mIsFactory = true;
@@ -61,7 +65,8 @@ TEST(PresetDataId, TextsAndOrder) {
     EXPECT_FALSE(PresetDataId("B", "x", "a") == PresetDataId("B", "x", "b"));
 }
 
-TEST(PresetData, EqualityIsExactAndOrderIgnoresValues) {
+TEST(PresetData, EqualityIsExactAndOrderIgnoresValues)
+{
     PresetData a = Warm(), b = Warm();
     EXPECT_EQ(a, b);
     b.mHostValues["Drive"] = std::nextafter(0.5f, 1.f);
@@ -82,13 +87,16 @@ TEST(PresetData, EqualityIsExactAndOrderIgnoresValues) {
 }
 
 // The two worked examples in the older archive version must keep reading.
-TEST(PresetArchive, ReadsVersion10Examples) {
-    const PresetData warm = Read("22 serialization::archive 10 0 0 0 0 0 0 0 0 0 4 Warm 4 Jazz 4 Lead 0 0 0 0 0 0 0 2 0 0 0 "
-                                 "5 Drive 0.5 6 Volume 1 0 0 1 0 0 0 5 Label 3 abc\n");
+TEST(PresetArchive, ReadsVersion10Examples)
+{
+    const PresetData warm =
+        Read("22 serialization::archive 10 0 0 0 0 0 0 0 0 0 4 Warm 4 Jazz 4 Lead 0 0 0 0 0 0 0 2 0 0 0 "
+             "5 Drive 0.5 6 Volume 1 0 0 1 0 0 0 5 Label 3 abc\n");
     EXPECT_EQ(warm, Warm());
 
-    const PresetData combo = Read("22 serialization::archive 10 0 0 0 0 0 1 0 0 0 5 Combo 4 Jazz 7 Unknown 1 0 0 1 0 5 Bass1 "
-                                  "4 Jazz 7 Unknown 1 0 0 0 0 0 0 0 0\n");
+    const PresetData combo =
+        Read("22 serialization::archive 10 0 0 0 0 0 1 0 0 0 5 Combo 4 Jazz 7 Unknown 1 0 0 1 0 5 Bass1 "
+             "4 Jazz 7 Unknown 1 0 0 0 0 0 0 0 0\n");
     EXPECT_EQ(combo.mKind, kPresetMultiLinked);
     EXPECT_TRUE(combo.mId.mIsFactory);
     ASSERT_EQ(combo.mSingles.size(), 1u);
@@ -97,11 +105,13 @@ TEST(PresetArchive, ReadsVersion10Examples) {
     EXPECT_TRUE(combo.mHostValues.empty());
 }
 
-TEST(PresetArchive, WritesWhatTheArchiveLibraryWritesWithTheSameLayout) {
+TEST(PresetArchive, WritesWhatTheArchiveLibraryWritesWithTheSameLayout)
+{
     const std::string text = Write(Warm());
     EXPECT_EQ(text.rfind("22 serialization::archive ", 0), 0u);
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_NE(text.find(" 0 0 0 0 0 0 0 0 0 4 Warm 4 Jazz 4 Lead 0 0 0 0 0 0 0 2 0 0 0 5 Drive "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 0 0 0 0 0 0 0 0 0 4 Warm 4 Jazz 4 Lead 0 0 0 0 0 0 0 2 0 0 0 5 Drive "), std::string::npos)
+        << text;
     EXPECT_EQ(Read(text), Warm());
 
     // Boost's own reader takes our text as it is.
@@ -112,7 +122,8 @@ TEST(PresetArchive, WritesWhatTheArchiveLibraryWritesWithTheSameLayout) {
     EXPECT_EQ(viaBoost, Warm());
 }
 
-TEST(PresetArchive, TextsCarryBlanksLineFeedsAndEmptyNames) {
+TEST(PresetArchive, TextsCarryBlanksLineFeedsAndEmptyNames)
+{
     PresetData p;
     p.mId = PresetDataId("", "Warm Pad", "Unknown");
     p.mInternalValues = {{"Note", "two\nlines"}, {"", ""}};
@@ -121,7 +132,8 @@ TEST(PresetArchive, TextsCarryBlanksLineFeedsAndEmptyNames) {
     EXPECT_EQ(Read(text), p);
 }
 
-TEST(PresetArchive, DuplicateKeysKeepTheFirstAndOldContentIsReplaced) {
+TEST(PresetArchive, DuplicateKeysKeepTheFirstAndOldContentIsReplaced)
+{
     PresetData target = Warm();
     target.mSingles = {PresetDataId("a", "b", "c")};
     std::istringstream in("22 serialization::archive 10 0 0 0 0 0 0 0 0 0 1 N 1 B 1 T 0 0 0 0 0 0 0 2 0 0 0 "
@@ -133,7 +145,8 @@ TEST(PresetArchive, DuplicateKeysKeepTheFirstAndOldContentIsReplaced) {
     EXPECT_TRUE(target.mInternalValues.empty());
 }
 
-TEST(PresetArchive, RefusesBadHeadersAndOversizedCounts) {
+TEST(PresetArchive, RefusesBadHeadersAndOversizedCounts)
+{
     const char* bad[] = {
         "",
         "21 serialization::archiv 10 0 0",
@@ -157,7 +170,8 @@ TEST(PresetArchive, RefusesBadHeadersAndOversizedCounts) {
     }
 }
 
-TEST(PresetArchive, NonFiniteValuesAreNeverWritten) {
+TEST(PresetArchive, NonFiniteValuesAreNeverWritten)
+{
     PresetData p = Warm();
     p.mHostValues["Drive"] = std::nanf("");
     p.mHostValues["Volume"] = INFINITY;
@@ -166,7 +180,8 @@ TEST(PresetArchive, NonFiniteValuesAreNeverWritten) {
     EXPECT_EQ(back.mHostValues.at("Volume"), 0.f);
 }
 
-TEST(PresetArchive, RandomPresetsRoundTripExactly) {
+TEST(PresetArchive, RandomPresetsRoundTripExactly)
+{
     std::mt19937 rng(1234);
     auto text = [&](size_t maxLen) {
         std::string s(rng() % (maxLen + 1), ' ');
@@ -196,7 +211,8 @@ TEST(PresetArchive, RandomPresetsRoundTripExactly) {
     }
 }
 
-TEST(PresetArchive, TrackedClassesAreRefusedWhereverTheyAppear) {
+TEST(PresetArchive, TrackedClassesAreRefusedWhereverTheyAppear)
+{
     // The seven class headers of an archive (preset, identity, singles, two maps and their pairs),
     // each given the tracking flag in turn: the reader would then take an object id before each
     // object and read every later field one place off from what the check saw.
@@ -237,7 +253,8 @@ TEST(PresetArchive, TrackedClassesAreRefusedWhereverTheyAppear) {
 
 // Mutated archives must be refused or read, never crash, and never allocate more than a small
 // multiple of their own size at once.
-TEST(PresetArchive, MutatedArchivesNeverCrash) {
+TEST(PresetArchive, MutatedArchivesNeverCrash)
+{
     std::mt19937 rng(99);
     PresetData seedPreset = Warm();
     seedPreset.mSingles = {PresetDataId("Jazz", "Bass1", "Unknown")};
@@ -272,8 +289,7 @@ TEST(PresetArchive, MutatedArchivesNeverCrash) {
         try {
             ReadPresetFromStream(p, in);
             ++readable;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         largest = std::max(largest, scope.Largest());
         ASSERT_LE(scope.Largest(), kAllocationFactor * s.size() + kAllocationSlack) << s;
     }

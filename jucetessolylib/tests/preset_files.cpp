@@ -21,7 +21,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-PresetData Make(const std::string& bank, const std::string& name, bool factory = false) {
+PresetData Make(const std::string& bank, const std::string& name, bool factory = false)
+{
     PresetData p;
     p.mId = PresetDataId(bank, name, "Lead");
     p.mId.mIsFactory = factory;
@@ -29,7 +30,8 @@ PresetData Make(const std::string& bank, const std::string& name, bool factory =
     return p;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -38,7 +40,8 @@ std::string ReadAll(const std::string& path) {
 
 class PresetFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root = (fs::temp_directory_path() / fs::unique_path("zem_presetfiles_%%%%%%")).string();
         fs::create_directories(root);
     }
@@ -48,7 +51,8 @@ protected:
 
 } // namespace
 
-TEST_F(PresetFiles, SaveWritesTheArchiveBelowItsOriginAndRefusesEmptyNames) {
+TEST_F(PresetFiles, SaveWritesTheArchiveBelowItsOriginAndRefusesEmptyNames)
+{
     EXPECT_FALSE(Make("Jazz", "").Save(root));
     EXPECT_FALSE(fs::exists(root + "/User")) << "no folder for a refused save";
 
@@ -72,7 +76,8 @@ TEST_F(PresetFiles, SaveWritesTheArchiveBelowItsOriginAndRefusesEmptyNames) {
     EXPECT_TRUE(fs::exists(root + "/User/Jazz")) << "the bank folder stays";
 }
 
-TEST_F(PresetFiles, ScanReadsThreeLevelsAndTakesNameAndBankFromThePath) {
+TEST_F(PresetFiles, ScanReadsThreeLevelsAndTakesNameAndBankFromThePath)
+{
     PresetData stored = Make("Other", "Old", true);
     ASSERT_TRUE(stored.Save(root));
     fs::create_directories(root + "/User/Pads");
@@ -111,7 +116,8 @@ namespace {
 
 // What the scan lists, as "bank/name", seen by a user who is refused what permissions refuse: the
 // super-user reads any folder, so there the scan runs in a child process as "nobody".
-std::set<std::string> ScanAsUnprivileged(const std::string& root) {
+std::set<std::string> ScanAsUnprivileged(const std::string& root)
+{
     auto scan = [&] {
         PresetList list;
         CollectPresetsFromFiles(root, list);
@@ -157,10 +163,12 @@ std::set<std::string> ScanAsUnprivileged(const std::string& root) {
 
 } // namespace
 
-TEST_F(PresetFiles, AFolderThatCannotBeReadIsSkippedAndEveryOtherPresetStaysListed) {
+TEST_F(PresetFiles, AFolderThatCannotBeReadIsSkippedAndEveryOtherPresetStaysListed)
+{
     ::alarm(30); // a FIFO among the presets must not block the scan
-    for (const auto& [bank, name, factory] : {std::make_tuple("Jazz", "Warm", false), std::make_tuple("Rock", "Grit", false),
-                                              std::make_tuple("Base", "Init", true), std::make_tuple("Locked", "Hidden", true)})
+    for (const auto& [bank, name, factory] :
+         {std::make_tuple("Jazz", "Warm", false), std::make_tuple("Rock", "Grit", false),
+          std::make_tuple("Base", "Init", true), std::make_tuple("Locked", "Hidden", true)})
         ASSERT_TRUE(Make(bank, name, factory).Save(root));
     ASSERT_EQ(0, ::mkfifo((root + "/User/Jazz/Pipe").c_str(), 0666));
     // A preset file far larger than any archive is refused from its size, unread.
@@ -189,7 +197,8 @@ TEST_F(PresetFiles, AFolderThatCannotBeReadIsSkippedAndEveryOtherPresetStaysList
     ::alarm(0);
 }
 
-TEST_F(PresetFiles, BankArchivesKeepTheListOrderAndImportSortsById) {
+TEST_F(PresetFiles, BankArchivesKeepTheListOrderAndImportSortsById)
+{
     PresetList list;
     list.Add(Make("Pads", "Warm"));
     list.Add(Make("Bass", "Deep"));

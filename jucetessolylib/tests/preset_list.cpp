@@ -10,14 +10,16 @@ using namespace Tessoly::JuceTessolyLib;
 
 namespace {
 
-PresetData Make(const std::string& bank, const std::string& name, bool factory = false, const std::string& type = "T") {
+PresetData Make(const std::string& bank, const std::string& name, bool factory = false, const std::string& type = "T")
+{
     PresetData p;
     p.mId = PresetDataId(bank, name, type);
     p.mId.mIsFactory = factory;
     return p;
 }
 
-PresetList ListOf(std::initializer_list<PresetData> presets) {
+PresetList ListOf(std::initializer_list<PresetData> presets)
+{
     PresetList list;
     for (const auto& p : presets)
         list.Add(p);
@@ -26,17 +28,26 @@ PresetList ListOf(std::initializer_list<PresetData> presets) {
 
 } // namespace
 
-TEST(PresetList, StripNumberSuffix) {
+TEST(PresetList, StripNumberSuffix)
+{
     const std::pair<const char*, const char*> cases[] = {
-        {"Pad_12", "Pad"}, {"Pad_12b", "Pad"}, {"Pad_-3", "Pad"},     {"2_3_4", "2_3"},
-        {"Pad_", "Pad_"},  {"Pad_x", "Pad_x"}, {"Pad_12345678901", "Pad_12345678901"},
-        {"Pad", "Pad"},    {"Pad_ 7", "Pad"},  {"", ""},
+        {"Pad_12", "Pad"},
+        {"Pad_12b", "Pad"},
+        {"Pad_-3", "Pad"},
+        {"2_3_4", "2_3"},
+        {"Pad_", "Pad_"},
+        {"Pad_x", "Pad_x"},
+        {"Pad_12345678901", "Pad_12345678901"},
+        {"Pad", "Pad"},
+        {"Pad_ 7", "Pad"},
+        {"", ""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(PresetList::StripNumberSuffix(in), out) << in;
 }
 
-TEST(PresetList, MakeUniqueName) {
+TEST(PresetList, MakeUniqueName)
+{
     struct Case {
         std::vector<std::string> names;
         std::string in, out;
@@ -60,7 +71,8 @@ TEST(PresetList, MakeUniqueName) {
     EXPECT_EQ(banks.MakeUniqueBankName("Jazz"), "Jazz_1");
 }
 
-TEST(PresetList, FindFilterAndContains) {
+TEST(PresetList, FindFilterAndContains)
+{
     PresetList list = ListOf({Make("B", "N", true), Make("B", "N", false), Make("C", "M", false, "Lead")});
     PresetData found;
     ASSERT_TRUE(list.Find("B", "N", found));
@@ -84,7 +96,8 @@ TEST(PresetList, FindFilterAndContains) {
     EXPECT_FALSE(list.IsNameUsed("n"));
 }
 
-TEST(PresetList, UpdateRemoveDuplicateAndKinds) {
+TEST(PresetList, UpdateRemoveDuplicateAndKinds)
+{
     PresetList list = ListOf({Make("B", "N"), Make("B", "N"), Make("B", "Other")});
     EXPECT_FALSE(list.Update(Make("B", "Absent")));
     EXPECT_EQ(list.size(), 3u);
@@ -107,7 +120,8 @@ TEST(PresetList, UpdateRemoveDuplicateAndKinds) {
     EXPECT_EQ(list.FilterByKind(kPresetAllKinds).size(), 3u);
 }
 
-TEST(PresetList, PresetsUsingSingleAreReportedOncePerUse) {
+TEST(PresetList, PresetsUsingSingleAreReportedOncePerUse)
+{
     PresetData m1 = Make("Jazz", "M1"), m2 = Make("Rock", "M2");
     m1.mSingles = {PresetDataId("x", "Bass", ""), PresetDataId("y", "Bass", "")};
     m2.mSingles = {PresetDataId("x", "Bass", ""), PresetDataId("x", "Lead", "")};
@@ -117,7 +131,8 @@ TEST(PresetList, PresetsUsingSingleAreReportedOncePerUse) {
     EXPECT_EQ(report, "before\nM1 on bank Jazz\nM1 on bank Jazz\nM2 on bank Rock\n");
 }
 
-TEST(PresetList, SteppingHasNoWrapAround) {
+TEST(PresetList, SteppingHasNoWrapAround)
+{
     PresetList list = ListOf({Make("B", "1"), Make("B", "2"), Make("B", "3")});
     EXPECT_EQ(list.GetNext(Make("B", "3")), list.end());
     EXPECT_EQ(list.GetNext(Make("B", "1"))->mId.mName, "2");
@@ -127,7 +142,8 @@ TEST(PresetList, SteppingHasNoWrapAround) {
     EXPECT_EQ(empty.GetPrevious(Make("B", "1")), empty.end());
 }
 
-TEST(PresetList, SortPutsUsersFirstOrSortsByName) {
+TEST(PresetList, SortPutsUsersFirstOrSortsByName)
+{
     PresetList list = ListOf({Make("A", "z", true), Make("Z", "b"), Make("M", "a", true), Make("B", "c")});
     list.Sort(false);
     EXPECT_FALSE(list[0].mId.mIsFactory);
@@ -139,7 +155,8 @@ TEST(PresetList, SortPutsUsersFirstOrSortsByName) {
     EXPECT_EQ(list[3].mId.mName, "z");
 }
 
-TEST(PresetList, ListFilesTakesRegularFilesWithTheExactExtension) {
+TEST(PresetList, ListFilesTakesRegularFilesWithTheExactExtension)
+{
     namespace fs = boost::filesystem;
     const fs::path dir = fs::temp_directory_path() / fs::unique_path("presetlist-%%%%%%");
     fs::create_directories(dir / "c.xml");

@@ -29,7 +29,8 @@ enum AAX_EError : AAX_Result {
 };
 
 // Four-character codes as AAX writes them: the first character in the highest byte.
-constexpr AAX_CTypeID AAX_FourCC(char a, char b, char c, char d) {
+constexpr AAX_CTypeID AAX_FourCC(char a, char b, char c, char d)
+{
     return (static_cast<uint32_t>(static_cast<unsigned char>(a)) << 24) |
            (static_cast<uint32_t>(static_cast<unsigned char>(b)) << 16) |
            (static_cast<uint32_t>(static_cast<unsigned char>(c)) << 8) |
@@ -37,8 +38,7 @@ constexpr AAX_CTypeID AAX_FourCC(char a, char b, char c, char d) {
 }
 
 // The field index of a member of an algorithm context: its slot number (every slot is a pointer).
-#define AAX_FIELD_INDEX(Context, member) \
-    static_cast<AAX_CFieldIndex>(offsetof(Context, member) / sizeof(void*))
+#define AAX_FIELD_INDEX(Context, member) static_cast<AAX_CFieldIndex>(offsetof(Context, member) / sizeof(void*))
 
 enum AAX_EProperty : int32_t {
     AAX_eProperty_ManufacturerID = 11,

@@ -6,7 +6,8 @@
 AAX_CEffectGUI::AAX_CEffectGUI() { AAX_AddLiveObject(1); }
 AAX_CEffectGUI::~AAX_CEffectGUI() { AAX_AddLiveObject(-1); }
 
-AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller) {
+AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller)
+{
     if (controller == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     mController = controller;
@@ -16,7 +17,8 @@ AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller) {
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::Uninitialize() {
+AAX_Result AAX_CEffectGUI::Uninitialize()
+{
     if (mViewContainer != nullptr)
         SetViewContainer(nullptr);
     mController = nullptr;
@@ -25,7 +27,8 @@ AAX_Result AAX_CEffectGUI::Uninitialize() {
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
+AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
+{
     if (container != nullptr) {
         // A window replacing an open one closes the old editor first.
         if (mViewContainer != nullptr && mViewContainer != container)
@@ -41,7 +44,8 @@ AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container) {
     return AAX_SUCCESS;
 }
 
-void AAX_CEffectGUI::UpdateAllParameters() {
+void AAX_CEffectGUI::UpdateAllParameters()
+{
     if (mEffectParameters == nullptr)
         return;
     int32_t count = 0;

@@ -14,11 +14,13 @@ constexpr size_t kIdLengthBytes = 1;
 constexpr size_t kValueBytes = sizeof(double);
 constexpr size_t kCountBytes = sizeof(uint32_t);
 
-void PutU32(std::vector<char>& out, uint32_t v) {
+void PutU32(std::vector<char>& out, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-uint32_t GetU32(const char* p) {
+uint32_t GetU32(const char* p)
+{
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
@@ -31,16 +33,19 @@ void AAX_AddLiveObject(int delta) { gLiveObjects += delta; }
 
 // ---- parameter manager --------------------------------------------------------------------
 
-void AAX_CParameterManager::AddParameter(AAX_IParameter* parameter) {
+void AAX_CParameterManager::AddParameter(AAX_IParameter* parameter)
+{
     if (parameter != nullptr)
         mParameters.emplace_back(parameter);
 }
 
-AAX_IParameter* AAX_CParameterManager::GetParameter(int32_t index) const {
+AAX_IParameter* AAX_CParameterManager::GetParameter(int32_t index) const
+{
     return index >= 0 && index < NumParameters() ? mParameters[static_cast<size_t>(index)].get() : nullptr;
 }
 
-AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const {
+AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const
+{
     if (id == nullptr)
         return nullptr;
     for (const auto& p : mParameters)
@@ -51,14 +56,16 @@ AAX_IParameter* AAX_CParameterManager::GetParameterByID(AAX_CParamID id) const {
 
 // ---- packet dispatcher --------------------------------------------------------------------
 
-AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field) {
+AAX_Result AAX_CPacketDispatcher::RegisterPacket(AAX_CParamID id, AAX_CFieldIndex field)
+{
     if (id == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
     mEntries.push_back({id, field});
     return AAX_SUCCESS;
 }
 
-void AAX_CPacketDispatcher::Dispatch(const AAX_IParameter& parameter) const {
+void AAX_CPacketDispatcher::Dispatch(const AAX_IParameter& parameter) const
+{
     if (mController == nullptr)
         return;
     for (const auto& e : mEntries) {
@@ -83,7 +90,8 @@ void AAX_CPacketDispatcher::Dispatch(const AAX_IParameter& parameter) const {
 AAX_CEffectParameters::AAX_CEffectParameters() { AAX_AddLiveObject(1); }
 AAX_CEffectParameters::~AAX_CEffectParameters() { AAX_AddLiveObject(-1); }
 
-AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
+AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller)
+{
     if (controller == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     mController = controller;
@@ -95,20 +103,23 @@ AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller) {
     return result;
 }
 
-AAX_Result AAX_CEffectParameters::Uninitialize() {
+AAX_Result AAX_CEffectParameters::Uninitialize()
+{
     mPacketDispatcher.Initialize(nullptr);
     mController = nullptr;
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetNumberOfParameters(int32_t* count) const {
+AAX_Result AAX_CEffectParameters::GetNumberOfParameters(int32_t* count) const
+{
     if (count == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     *count = mParameterManager.NumParameters();
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource) {
+AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource)
+{
     AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
     if (parameter == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
@@ -117,20 +128,23 @@ AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t size) const {
+AAX_Result AAX_CEffectParameters::ResetFieldData(AAX_CFieldIndex, void* data, uint32_t size) const
+{
     if (data != nullptr)
         std::memset(data, 0, size);
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetNumberOfChunks(int32_t* count) const {
+AAX_Result AAX_CEffectParameters::GetNumberOfChunks(int32_t* count) const
+{
     if (count == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     *count = 1;
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const {
+AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const
+{
     if (chunkId == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     if (index != 0)
@@ -139,7 +153,8 @@ AAX_Result AAX_CEffectParameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID
     return AAX_SUCCESS;
 }
 
-std::vector<char> AAX_CEffectParameters::SaveParameterChunk() const {
+std::vector<char> AAX_CEffectParameters::SaveParameterChunk() const
+{
     std::vector<char> out;
     PutU32(out, static_cast<uint32_t>(mParameterManager.NumParameters()));
     for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i) {
@@ -155,7 +170,8 @@ std::vector<char> AAX_CEffectParameters::SaveParameterChunk() const {
     return out;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const {
+AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const
+{
     if (size == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     if (chunkId != kParameterChunkId)
@@ -164,7 +180,8 @@ AAX_Result AAX_CEffectParameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* si
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const {
+AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const
+{
     if (chunk == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     if (chunkId != kParameterChunkId)
@@ -177,7 +194,8 @@ AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) {
+AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk)
+{
     if (chunk == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     if (chunkId != kParameterChunkId)
@@ -210,30 +228,34 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugI
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const {
+AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* isEqual) const
+{
     if (chunk == nullptr || isEqual == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     *isEqual = false;
     if (chunk->fChunkID != kParameterChunkId)
         return AAX_SUCCESS;
     const std::vector<char> data = SaveParameterChunk();
-    *isEqual = chunk->fSize == static_cast<int32_t>(data.size()) &&
-               std::memcmp(chunk->fData, data.data(), data.size()) == 0;
+    *isEqual =
+        chunk->fSize == static_cast<int32_t>(data.size()) && std::memcmp(chunk->fData, data.data(), data.size()) == 0;
     return AAX_SUCCESS;
 }
 
-AAX_IAutomationDelegate* AAX_CEffectParameters::Automation() const {
+AAX_IAutomationDelegate* AAX_CEffectParameters::Automation() const
+{
     return mController != nullptr ? mController->GetAutomationDelegate() : nullptr;
 }
 
-AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id)
+{
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
     AAX_IAutomationDelegate* automation = Automation();
     return automation != nullptr ? automation->PostTouchRequest(id) : AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value)
+{
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
     AAX_IAutomationDelegate* automation = Automation();
@@ -242,7 +264,8 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, d
     return automation->PostSetValueRequest(id, value);
 }
 
-AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id) {
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id)
+{
     if (mParameterManager.GetParameterByID(id) == nullptr)
         return AAX_ERROR_INVALID_PARAMETER_ID;
     AAX_IAutomationDelegate* automation = Automation();

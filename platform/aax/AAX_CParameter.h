@@ -30,10 +30,12 @@ template <class T>
 class AAX_CLinearTaperDelegate : public AAX_ITaperDelegate<T> {
 public:
     AAX_CLinearTaperDelegate(T minimum = T(0), T maximum = T(1)) : mMin(minimum), mMax(maximum) {}
-    T NormalizedToReal(double normalized) const override {
+    T NormalizedToReal(double normalized) const override
+    {
         return static_cast<T>(mMin + std::clamp(normalized, 0.0, 1.0) * (mMax - mMin));
     }
-    double RealToNormalized(T real) const override {
+    double RealToNormalized(T real) const override
+    {
         return mMax == mMin ? 0.0 : std::clamp((static_cast<double>(real) - mMin) / (mMax - mMin), 0.0, 1.0);
     }
     AAX_ITaperDelegate<T>* Clone() const override { return new AAX_CLinearTaperDelegate(*this); }
@@ -53,7 +55,8 @@ public:
 template <class T, int Precision = 2, int SpaceAfter = 0>
 class AAX_CNumberDisplayDelegate : public AAX_IDisplayDelegate<T> {
 public:
-    std::string ValueToString(T value) const override {
+    std::string ValueToString(T value) const override
+    {
         char text[64];
         std::snprintf(text, sizeof text, "%.*f%*s", Precision, static_cast<double>(value), SpaceAfter, "");
         return text;
@@ -77,7 +80,8 @@ public:
     AAX_CParameter(const char* id, const char* name, T defaultValue, const AAX_ITaperDelegate<T>& taper,
                    const AAX_IDisplayDelegate<T>& display, bool automatable)
         : mId(id), mName(name), mTaper(taper.Clone()), mDisplay(display.Clone()), mAutomatable(automatable),
-          mDefault(mTaper->RealToNormalized(defaultValue)), mValue(mDefault) {}
+          mDefault(mTaper->RealToNormalized(defaultValue)), mValue(mDefault)
+    {}
 
     AAX_CParamID Identifier() const override { return mId.c_str(); }
     const char* Name() const override { return mName.c_str(); }
@@ -86,13 +90,15 @@ public:
     bool Automatable() const override { return mAutomatable; }
     double GetNormalizedValue() const override { return mValue; }
     double GetNormalizedDefaultValue() const override { return mDefault; }
-    void UpdateNormalizedValue(double value) override {
+    void UpdateNormalizedValue(double value) override
+    {
         if (!std::isnan(value))
             mValue = std::clamp(value, 0.0, 1.0);
     }
     void SetNumberOfSteps(uint32_t steps) override { mSteps = steps; }
     uint32_t GetNumberOfSteps() const override { return mSteps; }
-    bool GetNormalizedValueString(double value, char* text, size_t size) const override {
+    bool GetNormalizedValueString(double value, char* text, size_t size) const override
+    {
         const std::string shown = mDisplay->ValueToString(mTaper->NormalizedToReal(value));
         if (text == nullptr || shown.size() + 1 > size)
             return false;

@@ -7,7 +7,8 @@
 AAX_Result ACFStartup(void*) { return AAX_SUCCESS; }
 AAX_Result ACFShutdown(void*) { return AAX_SUCCESS; }
 
-AAX_Result ACFRegisterPlugin(void*, AAX_ICollection* collection) {
+AAX_Result ACFRegisterPlugin(void*, AAX_ICollection* collection)
+{
     if (collection == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     try {
@@ -19,7 +20,8 @@ AAX_Result ACFRegisterPlugin(void*, AAX_ICollection* collection) {
 
 // Everything is described by ACFRegisterPlugin; instances come from the registered procedures.
 AAX_Result ACFRegisterComponent(void*, uint32_t, AAX_ICollection*) { return AAX_SUCCESS; }
-AAX_Result ACFGetClassFactory(void*, const AAX_CTypeID*, void** factory) {
+AAX_Result ACFGetClassFactory(void*, const AAX_CTypeID*, void** factory)
+{
     if (factory != nullptr)
         *factory = nullptr;
     return AAX_ERROR_UNIMPLEMENTED;
@@ -28,7 +30,8 @@ AAX_Result ACFGetClassFactory(void*, const AAX_CTypeID*, void** factory) {
 // 0 when no object of the library is alive any more.
 AAX_Result ACFCanUnloadNow(void*) { return AAX_LiveObjectCount() == 0 ? AAX_SUCCESS : 1; }
 
-AAX_Result ACFGetSDKVersion(uint64_t* version) {
+AAX_Result ACFGetSDKVersion(uint64_t* version)
+{
     if (version == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     *version = kAAX_StandInSDKVersion;

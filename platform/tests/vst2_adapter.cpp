@@ -597,7 +597,8 @@ TEST_F(Vst2AdapterTest, ABurstOfChangesLosesNoNewestValue)
     }
     Dispatch(effIdle);
     for (const auto id : writable)
-        EXPECT_FLOAT_EQ(static_cast<float>(TestPlugin::GetRecord().controllerValue[id].load()), valueOf(kRounds - 1, id))
+        EXPECT_FLOAT_EQ(static_cast<float>(TestPlugin::GetRecord().controllerValue[id].load()),
+                        valueOf(kRounds - 1, id))
             << "the controller's value of " << id;
     EXPECT_FALSE(log.Contains("dropped"));
 }

@@ -418,8 +418,8 @@ void Vst3ToVst2Adapter::PumpLoop()
         mPumpWake.wait_for(lock, kPumpInterval, [this] { return mPumpStop; });
         if (mPumpStop)
             break;
-        const bool work = mToControllerValues.HasChanged() || mToHostAutomation.HasChanged() || (mToController && mToController->Pending() > 0) ||
-                          mDroppedEvents.load() > 0;
+        const bool work = mToControllerValues.HasChanged() || mToHostAutomation.HasChanged() ||
+                          (mToController && mToController->Pending() > 0) || mDroppedEvents.load() > 0;
         if (!work)
             continue;
         lock.unlock();

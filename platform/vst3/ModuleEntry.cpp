@@ -15,20 +15,21 @@ int gEntryCount = 0;
 
 extern "C" {
 
-SMTG_EXPORT_SYMBOL bool ModuleEntry(void* /*sharedLibraryHandle*/) {
+SMTG_EXPORT_SYMBOL bool ModuleEntry(void* /*sharedLibraryHandle*/)
+{
     std::lock_guard<std::mutex> lock(gEntryMutex);
     if (gEntryCount++ > 0)
         return true;
     try {
         if (InitDll())
             return true;
-    } catch (...) {
-    }
+    } catch (...) {}
     --gEntryCount;
     return false;
 }
 
-SMTG_EXPORT_SYMBOL bool ModuleExit() {
+SMTG_EXPORT_SYMBOL bool ModuleExit()
+{
     std::lock_guard<std::mutex> lock(gEntryMutex);
     if (gEntryCount <= 0)
         return false;

@@ -8,12 +8,14 @@ namespace Tessoly::Vst3 {
 
 PluginFactory::PluginFactory(const PFactoryInfo& info) : mFactoryInfo(info) {}
 
-PluginFactory::~PluginFactory() {
+PluginFactory::~PluginFactory()
+{
     if (mHostContext)
         mHostContext->release();
 }
 
-bool PluginFactory::RegisterClass(const PClassInfo2& info, CreateFunction create, void* context) {
+bool PluginFactory::RegisterClass(const PClassInfo2& info, CreateFunction create, void* context)
+{
     if (!create)
         return false;
     for (const auto& entry : mClasses)
@@ -23,7 +25,8 @@ bool PluginFactory::RegisterClass(const PClassInfo2& info, CreateFunction create
     return true;
 }
 
-tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info) {
+tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info)
+{
     if (!info)
         return kInvalidArgument;
     std::memcpy(info, &mFactoryInfo, sizeof(PFactoryInfo));
@@ -32,7 +35,8 @@ tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info) {
 
 int32 PLUGIN_API PluginFactory::countClasses() { return static_cast<int32>(mClasses.size()); }
 
-tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
+tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
+{
     if (!info || index < 0 || index >= countClasses())
         return kInvalidArgument;
     const PClassInfo2& src = mClasses[static_cast<size_t>(index)].info;
@@ -44,14 +48,16 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
     return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
+tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
+{
     if (!info || index < 0 || index >= countClasses())
         return kInvalidArgument;
     std::memcpy(info, &mClasses[static_cast<size_t>(index)].info, sizeof(PClassInfo2));
     return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
+tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
+{
     if (!info || index < 0 || index >= countClasses())
         return kInvalidArgument;
     *info = PClassInfoW();
@@ -59,7 +65,8 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
     return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj) {
+tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj)
+{
     if (!obj)
         return kInvalidArgument;
     *obj = nullptr;
@@ -85,7 +92,8 @@ tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString iid, v
     return kNoInterface;
 }
 
-tresult PLUGIN_API PluginFactory::setHostContext(FUnknown* context) {
+tresult PLUGIN_API PluginFactory::setHostContext(FUnknown* context)
+{
     if (context)
         context->addRef();
     if (mHostContext)
@@ -94,7 +102,8 @@ tresult PLUGIN_API PluginFactory::setHostContext(FUnknown* context) {
     return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj)
+{
     if (!obj)
         return kInvalidArgument;
     QUERY_INTERFACE(iid, obj, FUnknown::iid, IPluginFactory3)
@@ -107,7 +116,8 @@ tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj) {
 
 uint32 PLUGIN_API PluginFactory::addRef() { return ++mRefCount; }
 
-uint32 PLUGIN_API PluginFactory::release() {
+uint32 PLUGIN_API PluginFactory::release()
+{
     const uint32 left = --mRefCount;
     if (left == 0)
         delete this;

@@ -9,10 +9,10 @@ namespace Tessoly::Plugbridge {
 class Plugbridge_Parameters;
 
 struct AlgorithmContext {
-    int32_t* mBypass;                 // non-zero while "Master Bypass" is on
-    float* mSampleRate;               // Hz
+    int32_t* mBypass;   // non-zero while "Master Bypass" is on
+    float* mSampleRate; // Hz
     AAX_IMIDINode* mMidiInput;
-    AAX_IMIDINode* mMidiOutput;       // declared, never posted to
+    AAX_IMIDINode* mMidiOutput; // declared, never posted to
     AAX_IMIDINode* mTransportNode;
     float** mInputs;                  // kInputChannels buffers
     float** mOutputs;                 // kOutputChannels buffers

@@ -10,7 +10,8 @@ namespace Tessoly::Plugbridge {
 class AudioGate {
 public:
     // Audio thread: true when the block may use the plug-in; then Leave() afterwards.
-    bool TryEnter() {
+    bool TryEnter()
+    {
         mInBlock.store(true);
         if (mClosed.load() > 0) {
             mInBlock.store(false);
@@ -23,7 +24,8 @@ public:
     // Main thread: closes the gate for the scope's life; returns once no block runs.
     class Closed {
     public:
-        explicit Closed(AudioGate& gate) : mGate(gate) {
+        explicit Closed(AudioGate& gate) : mGate(gate)
+        {
             mGate.mClosed.fetch_add(1);
             while (mGate.mInBlock.load())
                 std::this_thread::yield();

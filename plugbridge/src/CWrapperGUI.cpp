@@ -6,7 +6,8 @@
 
 namespace Tessoly::Plugbridge {
 
-AAX_IEffectGUI* CWrapperGUI::Create() {
+AAX_IEffectGUI* CWrapperGUI::Create()
+{
     CLog::GetInstance()->Debug("gui", "create gui aax callback");
     try {
         return new CWrapperGUI();
@@ -20,7 +21,8 @@ CWrapperGUI::~CWrapperGUI() { CLog::GetInstance()->Debug("gui", "CWrapperGUI::DT
 
 void CWrapperGUI::CreateViewContents() { CLog::GetInstance()->Debug("gui", "CWrapperGUI::CreateViewContents"); }
 
-void CWrapperGUI::CreateViewContainer() {
+void CWrapperGUI::CreateViewContainer()
+{
     Guarded("CWrapperGUI::CreateViewContainer", [&] {
         CLog::GetInstance()->Debug("gui", "CWrapperGUI::CreateViewContainer");
         auto* parameters = dynamic_cast<Plugbridge_Parameters*>(GetEffectParameters());
@@ -31,7 +33,8 @@ void CWrapperGUI::CreateViewContainer() {
     });
 }
 
-void CWrapperGUI::DeleteViewContainer() {
+void CWrapperGUI::DeleteViewContainer()
+{
     Guarded("CWrapperGUI::DeleteViewContainer", [&] {
         CLog::GetInstance()->Debug("gui", "CWrapperGUI::DeleteViewContainer");
         if (mFakeHost != nullptr)
@@ -41,7 +44,8 @@ void CWrapperGUI::DeleteViewContainer() {
     });
 }
 
-AAX_Result CWrapperGUI::GetViewSize(AAX_Point* size) const {
+AAX_Result CWrapperGUI::GetViewSize(AAX_Point* size) const
+{
     return Guarded("CWrapperGUI::GetViewSize", [&] {
         CLog::GetInstance()->Debug("gui", "CWrapperGUI::GetViewSize");
         if (mFakeHost != nullptr && size != nullptr) {
@@ -54,8 +58,10 @@ AAX_Result CWrapperGUI::GetViewSize(AAX_Point* size) const {
     });
 }
 
-AAX_Result CWrapperGUI::TimerWakeup() {
-    return Guarded("CWrapperGUI::TimerWakeup", [&] { return mFakeHost != nullptr ? mFakeHost->TimerWakeup() : AAX_SUCCESS; });
+AAX_Result CWrapperGUI::TimerWakeup()
+{
+    return Guarded("CWrapperGUI::TimerWakeup",
+                   [&] { return mFakeHost != nullptr ? mFakeHost->TimerWakeup() : AAX_SUCCESS; });
 }
 
 } // namespace Tessoly::Plugbridge

@@ -5,11 +5,13 @@
 namespace Tessoly::Plugbridge {
 
 namespace {
-void PutU32(uint8_t* p, uint32_t v) {
+void PutU32(uint8_t* p, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
 }
-uint32_t GetU32(const uint8_t* p) {
+uint32_t GetU32(const uint8_t* p)
+{
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
         v |= static_cast<uint32_t>(p[i]) << (8 * i);
@@ -17,19 +19,21 @@ uint32_t GetU32(const uint8_t* p) {
 }
 } // namespace
 
-uint32_t Vst3ChunkSize(uint64_t componentBytes, uint64_t controllerBytes) {
+uint32_t Vst3ChunkSize(uint64_t componentBytes, uint64_t controllerBytes)
+{
     const uint64_t size = componentBytes + controllerBytes + kChunkSlackBytes;
     return componentBytes <= kMaxChunkSize && controllerBytes <= kMaxChunkSize && size <= kMaxChunkSize
                ? static_cast<uint32_t>(size)
                : 0;
 }
 
-uint32_t Vst2ChunkSize(uint64_t chunkBytes) {
+uint32_t Vst2ChunkSize(uint64_t chunkBytes)
+{
     return chunkBytes + kChunkSlackBytes <= kMaxChunkSize ? static_cast<uint32_t>(chunkBytes + kChunkSlackBytes) : 0;
 }
 
-bool WriteVst3Chunk(const void* component, uint32_t n, const void* controller, uint32_t m, void* out,
-                    uint64_t capacity) {
+bool WriteVst3Chunk(const void* component, uint32_t n, const void* controller, uint32_t m, void* out, uint64_t capacity)
+{
     const uint32_t size = Vst3ChunkSize(n, m);
     if (size == 0 || out == nullptr || size > capacity)
         return false;
@@ -45,7 +49,8 @@ bool WriteVst3Chunk(const void* component, uint32_t n, const void* controller, u
     return true;
 }
 
-bool ReadVst3Chunk(const void* data, uint64_t size, Vst3ChunkView& view) {
+bool ReadVst3Chunk(const void* data, uint64_t size, Vst3ChunkView& view)
+{
     if (data == nullptr || size < kChunkSlackBytes)
         return false;
     const auto* p = static_cast<const uint8_t*>(data);
@@ -62,7 +67,8 @@ bool ReadVst3Chunk(const void* data, uint64_t size, Vst3ChunkView& view) {
     return true;
 }
 
-bool ReadVst2Chunk(uint64_t size, uint32_t& chunkBytes) {
+bool ReadVst2Chunk(uint64_t size, uint32_t& chunkBytes)
+{
     if (size < kChunkSlackBytes || size > kMaxChunkSize)
         return false;
     chunkBytes = static_cast<uint32_t>(size - kChunkSlackBytes);

@@ -20,7 +20,8 @@ constexpr AAX_CPropertyValue kProperty60Value = 1;
 constexpr AAX_CPropertyValue kProperty151Value = 0;
 } // namespace
 
-AAX_Result Plugbridge_GetPlugInDescription(AAX_IEffectDescriptor* effect) {
+AAX_Result Plugbridge_GetPlugInDescription(AAX_IEffectDescriptor* effect)
+{
     std::printf(" Plugbridge_GetPlugInDescription %s \n", kProductName);
     AAX_IComponentDescriptor* component = effect->NewComponentDescriptor();
     if (component == nullptr)
@@ -34,7 +35,8 @@ AAX_Result Plugbridge_GetPlugInDescription(AAX_IEffectDescriptor* effect) {
     return AAX_SUCCESS;
 }
 
-void Plugbridge_DescribeAlgorithmComponent(AAX_IComponentDescriptor* component) {
+void Plugbridge_DescribeAlgorithmComponent(AAX_IComponentDescriptor* component)
+{
     std::printf(" Plugbridge_DescribeAlgorithmComponent %s \n", kProductName);
     component->AddAudioIn(kFieldInputs);
     component->AddAudioOut(kFieldOutputs);
@@ -68,7 +70,8 @@ void Plugbridge_DescribeAlgorithmComponent(AAX_IComponentDescriptor* component) 
 } // namespace Tessoly::Plugbridge
 
 // The description entry the registration calls.
-AAX_Result GetEffectDescriptions(AAX_ICollection* collection) {
+AAX_Result GetEffectDescriptions(AAX_ICollection* collection)
+{
     using namespace Tessoly::Plugbridge;
     std::printf(" Entry point on our plugin %s \n", kProductName);
     std::string path;

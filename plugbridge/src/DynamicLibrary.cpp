@@ -6,12 +6,14 @@
 
 namespace Tessoly::Plugbridge {
 
-DynamicLibrary::~DynamicLibrary() {
+DynamicLibrary::~DynamicLibrary()
+{
     if (mHandle != nullptr)
         ::dlclose(mHandle);
 }
 
-bool DynamicLibrary::Load(const std::string& path, int flag) {
+bool DynamicLibrary::Load(const std::string& path, int flag)
+{
     mFlag = flag;
     mPath = path;
     if (mHandle != nullptr) {
@@ -33,7 +35,8 @@ bool DynamicLibrary::Load(const std::string& path, int flag) {
     return mHandle != nullptr;
 }
 
-void* DynamicLibrary::GetFunction(const char* name) const {
+void* DynamicLibrary::GetFunction(const char* name) const
+{
     return mHandle != nullptr && name != nullptr ? ::dlsym(mHandle, name) : nullptr;
 }
 

@@ -9,19 +9,18 @@
 namespace Tessoly::Plugbridge {
 
 template <class Body>
-AAX_Result Guarded(const char* where, Body&& body) noexcept {
+AAX_Result Guarded(const char* where, Body&& body) noexcept
+{
     try {
         return body();
     } catch (const std::exception& e) {
         try {
             CLog::GetInstance()->Error("internal", where, " failed: ", e.what());
-        } catch (...) {
-        }
+        } catch (...) {}
     } catch (...) {
         try {
             CLog::GetInstance()->Error("internal", where, " failed: unknown exception");
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return AAX_ERROR_PLUGIN_EXCEPTION;
 }

@@ -18,11 +18,13 @@ constexpr const char* kSystemVst2Folder = "/vst/";
 bool IsAbsoluteFolder(const std::string& folder) { return !folder.empty() && folder.front() == '/'; }
 } // namespace
 
-std::string ModuleFileExtension(const std::string& hostedExtension) {
+std::string ModuleFileExtension(const std::string& hostedExtension)
+{
     return hostedExtension == "vst" ? std::string("so") : hostedExtension;
 }
 
-std::vector<std::string> ModuleCandidates(const std::string& name, const std::string& extension) {
+std::vector<std::string> ModuleCandidates(const std::string& name, const std::string& extension)
+{
     const std::string file = name + "." + extension;
     const bool vst3 = extension == "vst3";
     std::vector<std::string> candidates;
@@ -40,7 +42,8 @@ std::vector<std::string> ModuleCandidates(const std::string& name, const std::st
     return candidates;
 }
 
-bool ModuleCandidateOpens(const std::string& path) {
+bool ModuleCandidateOpens(const std::string& path)
+{
     if (path.empty() || path.front() != '/')
         return false;
     const std::string binary = Vst3::Host::ModuleLoader::ResolveBinaryPath(path);

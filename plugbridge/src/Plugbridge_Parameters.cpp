@@ -30,13 +30,15 @@ constexpr float kDefaultSampleRate = 44100.f;
 constexpr int32_t kDefaultMaxBlock = 1024;
 constexpr const char* kLine = "########################################";
 
-std::string Lower(std::string text) {
+std::string Lower(std::string text)
+{
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 } // namespace
 
-AAX_IEffectParameters* Plugbridge_Parameters::Create() {
+AAX_IEffectParameters* Plugbridge_Parameters::Create()
+{
     CLog::GetInstance()->Error("parameters", "Plugbridge_Parameters::Create");
     try {
         return new Plugbridge_Parameters();
@@ -48,7 +50,8 @@ AAX_IEffectParameters* Plugbridge_Parameters::Create() {
     return nullptr;
 }
 
-Plugbridge_Parameters::Plugbridge_Parameters(const std::string& modulePath) {
+Plugbridge_Parameters::Plugbridge_Parameters(const std::string& modulePath)
+{
     LoadLogConfiguration();
     const std::string extension = ModuleFileExtension(kHostedModuleExtension);
     LogBundleInfo(extension);
@@ -60,14 +63,16 @@ Plugbridge_Parameters::Plugbridge_Parameters(const std::string& modulePath) {
     CheckFakeHost();
 }
 
-Plugbridge_Parameters::Plugbridge_Parameters(std::unique_ptr<IFakeHost> host) {
+Plugbridge_Parameters::Plugbridge_Parameters(std::unique_ptr<IFakeHost> host)
+{
     LoadLogConfiguration();
     mFakeHost = std::move(host);
     if (mFakeHost != nullptr)
         CheckFakeHost();
 }
 
-void Plugbridge_Parameters::LoadLogConfiguration() {
+void Plugbridge_Parameters::LoadLogConfiguration()
+{
     // Counted, so that the log engine stays while any instance may still log.
     FirstCtor();
     std::string conf;
@@ -77,7 +82,8 @@ void Plugbridge_Parameters::LoadLogConfiguration() {
     }
 }
 
-Plugbridge_Parameters::~Plugbridge_Parameters() {
+Plugbridge_Parameters::~Plugbridge_Parameters()
+{
     CLog::GetInstance()->Info("parameters", ZEM_LOG_LOCATION, "Plugbridge_Parameters::~Plugbridge_Parameters");
     Guarded("Plugbridge_Parameters::~Plugbridge_Parameters", [&] {
         if (mFakeHost != nullptr) {
@@ -93,7 +99,8 @@ Plugbridge_Parameters::~Plugbridge_Parameters() {
     LastDtor("Plugbridge_Parameters");
 }
 
-void Plugbridge_Parameters::LogBundleInfo(const std::string& extension) const {
+void Plugbridge_Parameters::LogBundleInfo(const std::string& extension) const
+{
     CLog* log = CLog::GetInstance();
     log->Notice("fakehost", kLine);
     log->Notice("fakehost", "###########   Bundle Info   ############");
@@ -107,7 +114,8 @@ void Plugbridge_Parameters::LogBundleInfo(const std::string& extension) const {
     log->Notice("fakehost", kLine);
 }
 
-std::string Plugbridge_Parameters::FindModule(const std::string& extension) const {
+std::string Plugbridge_Parameters::FindModule(const std::string& extension) const
+{
     for (const std::string& candidate : ModuleCandidates(kProductName, extension)) {
         if (ModuleCandidateOpens(candidate))
             return candidate;
@@ -116,18 +124,21 @@ std::string Plugbridge_Parameters::FindModule(const std::string& extension) cons
     return {};
 }
 
-void Plugbridge_Parameters::CreateFakeHost(const std::string& modulePath, const std::string& extension) {
+void Plugbridge_Parameters::CreateFakeHost(const std::string& modulePath, const std::string& extension)
+{
     const std::string hosted = kHostedModuleExtension;
     if (hosted == "vst")
         mFakeHost = std::make_unique<CFakeHostVST2>(this, modulePath);
     else if (hosted == "vst3")
         mFakeHost = std::make_unique<CFakeHostVST3>(this, modulePath);
     else
-        CLog::GetInstance()->Error("fakehost", "Extension not well defined ", "\n[LOG] ## VST_PLUGIN_NAME = ",
-                                   kProductName, "\n[LOG] ## file_extension = ", extension);
+        CLog::GetInstance()->Error("fakehost", "Extension not well defined ",
+                                   "\n[LOG] ## VST_PLUGIN_NAME = ", kProductName,
+                                   "\n[LOG] ## file_extension = ", extension);
 }
 
-void Plugbridge_Parameters::CheckFakeHost() {
+void Plugbridge_Parameters::CheckFakeHost()
+{
     CLog* log = CLog::GetInstance();
     const std::string vendor = mFakeHost->GetVendorString();
     const int32_t uniqueId = mFakeHost->GetUniqueID();
@@ -150,21 +161,24 @@ void Plugbridge_Parameters::CheckFakeHost() {
     mFakeHost->Create();
 }
 
-float Plugbridge_Parameters::HostSampleRate() const {
+float Plugbridge_Parameters::HostSampleRate() const
+{
     float rate = 0.f;
     if (Controller() == nullptr || Controller()->GetSampleRate(&rate) != AAX_SUCCESS || !(rate > 0.f))
         return kDefaultSampleRate;
     return rate;
 }
 
-int32_t Plugbridge_Parameters::HostMaxBlock() const {
+int32_t Plugbridge_Parameters::HostMaxBlock() const
+{
     int32_t samples = 0;
     if (Controller() == nullptr || Controller()->GetMaxBufferLength(&samples) != AAX_SUCCESS || samples <= 0)
         return kDefaultMaxBlock;
     return samples;
 }
 
-AAX_Result Plugbridge_Parameters::EffectInit() {
+AAX_Result Plugbridge_Parameters::EffectInit()
+{
     return Guarded("Plugbridge_Parameters::EffectInit", [&]() -> AAX_Result {
         auto* bypass = new AAX_CParameter<bool>(kBypassId, "Master Bypass", false, AAX_CBinaryTaperDelegate(),
                                                 AAX_CBinaryDisplayDelegate("bypass", "on"), true);
@@ -180,7 +194,8 @@ AAX_Result Plugbridge_Parameters::EffectInit() {
     });
 }
 
-void Plugbridge_Parameters::AddHostedParameters() {
+void Plugbridge_Parameters::AddHostedParameters()
+{
     const int32_t count = mFakeHost->GetParameterCount();
     if (count <= 0)
         return;
@@ -190,8 +205,9 @@ void Plugbridge_Parameters::AddHostedParameters() {
         if (!mFakeHost->GetParameterInfo(i, name, value))
             value = 0.f;
         const std::string id = std::to_string(i).substr(0, kMaxIdLength);
-        auto* parameter = new AAX_CParameter<float>(id.c_str(), name.c_str(), value, AAX_CLinearTaperDelegate<float>(0.f, 1.f),
-                                                    AAX_CNumberDisplayDelegate<float, 2, 0>(), true);
+        auto* parameter =
+            new AAX_CParameter<float>(id.c_str(), name.c_str(), value, AAX_CLinearTaperDelegate<float>(0.f, 1.f),
+                                      AAX_CNumberDisplayDelegate<float, 2, 0>(), true);
         parameter->SetNumberOfSteps(kHostedParameterSteps);
         mParameterManager.AddParameter(parameter);
         CLog::GetInstance()->Debug("parameters", "Plugbridge_Parameters::EffectInit", " Add Parameter id:", id,
@@ -200,7 +216,8 @@ void Plugbridge_Parameters::AddHostedParameters() {
     mHostedCount = count;
 }
 
-void Plugbridge_Parameters::MirrorHostedValues() {
+void Plugbridge_Parameters::MirrorHostedValues()
+{
     for (int32_t i = 0; i < mHostedCount; ++i) {
         double value = 0;
         AAX_IParameter* parameter = mParameterManager.GetParameter(i + 1);
@@ -209,7 +226,8 @@ void Plugbridge_Parameters::MirrorHostedValues() {
     }
 }
 
-int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const {
+int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const
+{
     if (id == nullptr || *id == '\0' || std::strlen(id) > kMaxIdLength)
         return -1;
     int64_t index = 0;
@@ -223,7 +241,9 @@ int32_t Plugbridge_Parameters::HostedIndex(AAX_CParamID id) const {
     return static_cast<int32_t>(index);
 }
 
-AAX_Result Plugbridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
+AAX_Result Plugbridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
+                                                                 AAX_EUpdateSource source)
+{
     return Guarded("Plugbridge_Parameters::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
         // The plug-in's state comes with its own chunk; the base's chunk of AAX values only
         // brings the mirror up to date, it never overwrites what "ZemA" restored.
@@ -246,7 +266,8 @@ AAX_Result Plugbridge_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id
     });
 }
 
-AAX_Result Plugbridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const {
+AAX_Result Plugbridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) const
+{
     CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::ResetFieldData");
     if (field != kFieldPrivateData)
         return AAX_CEffectParameters::ResetFieldData(field, data, size);
@@ -258,14 +279,16 @@ AAX_Result Plugbridge_Parameters::ResetFieldData(AAX_CFieldIndex field, void* da
     return AAX_SUCCESS;
 }
 
-AAX_Result Plugbridge_Parameters::GetNumberOfChunks(int32_t* count) const {
+AAX_Result Plugbridge_Parameters::GetNumberOfChunks(int32_t* count) const
+{
     const AAX_Result r = AAX_CEffectParameters::GetNumberOfChunks(count);
     if (r == AAX_SUCCESS)
         ++*count;
     return r;
 }
 
-AAX_Result Plugbridge_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const {
+AAX_Result Plugbridge_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkId) const
+{
     int32_t own = 0;
     AAX_CEffectParameters::GetNumberOfChunks(&own);
     if (index != own)
@@ -276,7 +299,8 @@ AAX_Result Plugbridge_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID
     return AAX_SUCCESS;
 }
 
-AAX_Result Plugbridge_Parameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const {
+AAX_Result Plugbridge_Parameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* size) const
+{
     return Guarded("Plugbridge_Parameters::GetChunkSize", [&]() -> AAX_Result {
         if (chunkId != kChunkId)
             return AAX_CEffectParameters::GetChunkSize(chunkId, size);
@@ -291,13 +315,15 @@ AAX_Result Plugbridge_Parameters::GetChunkSize(AAX_CTypeID chunkId, uint32_t* si
     });
 }
 
-AAX_Result Plugbridge_Parameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const {
+AAX_Result Plugbridge_Parameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk* chunk) const
+{
     return Guarded("Plugbridge_Parameters::GetChunk", [&]() -> AAX_Result {
         if (chunkId != kChunkId)
             return AAX_CEffectParameters::GetChunk(chunkId, chunk);
         if (chunk == nullptr)
             return AAX_ERROR_NULL_OBJECT;
-        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " IN ", chunkId, " size = ", chunk->fSize);
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " IN ", chunkId,
+                                  " size = ", chunk->fSize);
         if (mFakeHost == nullptr)
             return AAX_SUCCESS;
         // fSize holds what the host allocated after GetChunkSize: never write past it.
@@ -309,12 +335,14 @@ AAX_Result Plugbridge_Parameters::GetChunk(AAX_CTypeID chunkId, AAX_SPlugInChunk
             return AAX_ERROR_INCORRECT_CHUNK_SIZE;
         }
         chunk->fSize = static_cast<int32_t>(size);
-        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " OUT ", chunkId, " size = ", chunk->fSize);
+        CLog::GetInstance()->Info("parameters", "Plugbridge_Parameters::GetChunk", " OUT ", chunkId,
+                                  " size = ", chunk->fSize);
         return AAX_SUCCESS;
     });
 }
 
-AAX_Result Plugbridge_Parameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk) {
+AAX_Result Plugbridge_Parameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugInChunk* chunk)
+{
     return Guarded("Plugbridge_Parameters::SetChunk", [&]() -> AAX_Result {
         struct Restoring {
             std::atomic<bool>& flag;
@@ -342,7 +370,8 @@ AAX_Result Plugbridge_Parameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugI
     });
 }
 
-AAX_Result Plugbridge_Parameters::TimerWakeup() {
+AAX_Result Plugbridge_Parameters::TimerWakeup()
+{
     return Guarded("Plugbridge_Parameters::TimerWakeup", [&]() -> AAX_Result {
         if (mFakeHost != nullptr)
             mFakeHost->Idle();

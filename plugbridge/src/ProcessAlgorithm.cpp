@@ -14,18 +14,21 @@ namespace Tessoly::Plugbridge {
 
 namespace {
 
-int32_t BlockLength(const AlgorithmContext& context) {
+int32_t BlockLength(const AlgorithmContext& context)
+{
     return context.mBufferLength != nullptr ? std::max(*context.mBufferLength, 0) : 0;
 }
 
-void ZeroChannel(float* channel, int32_t samples) {
+void ZeroChannel(float* channel, int32_t samples)
+{
     if (channel != nullptr)
         std::memset(channel, 0, sizeof(float) * static_cast<size_t>(samples));
 }
 
 // The hosted plug-in's block. An exception of any kind ends only this instance's block, which
 // is then silent; the instances after it still play.
-void ProcessHosted(IFakeHost& host, AlgorithmContext& context, int32_t samples) {
+void ProcessHosted(IFakeHost& host, AlgorithmContext& context, int32_t samples)
+{
     try {
         host.Process(context);
         return;
@@ -41,7 +44,8 @@ void ProcessHosted(IFakeHost& host, AlgorithmContext& context, int32_t samples) 
     }
 }
 
-void ProcessInstance(AlgorithmContext& context) {
+void ProcessInstance(AlgorithmContext& context)
+{
     const int32_t samples = BlockLength(context);
     if (context.mBypass != nullptr && *context.mBypass != 0) {
         BypassBlock(context, samples);
@@ -66,7 +70,8 @@ void ProcessInstance(AlgorithmContext& context) {
 
 } // namespace
 
-void BypassBlock(const AlgorithmContext& context, int32_t samples) {
+void BypassBlock(const AlgorithmContext& context, int32_t samples)
+{
     if (context.mOutputs == nullptr)
         return;
     const int copied = context.mInputs != nullptr ? std::min(kInputChannels, kOutputChannels) : 0;
@@ -82,14 +87,16 @@ void BypassBlock(const AlgorithmContext& context, int32_t samples) {
     }
 }
 
-void SilenceBlock(const AlgorithmContext& context, int32_t samples) {
+void SilenceBlock(const AlgorithmContext& context, int32_t samples)
+{
     if (context.mOutputs == nullptr)
         return;
     for (int c = 0; c < kOutputChannels; ++c)
         ZeroChannel(context.mOutputs[c], samples);
 }
 
-void Plugbridge_ProcessAlgorithm(void* const inInstancesBegin[], const void* inInstancesEnd) {
+void Plugbridge_ProcessAlgorithm(void* const inInstancesBegin[], const void* inInstancesEnd)
+{
     if (inInstancesBegin == nullptr)
         return;
     for (void* const* it = inInstancesBegin; static_cast<const void*>(it) < inInstancesEnd; ++it)

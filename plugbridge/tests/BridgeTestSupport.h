@@ -24,13 +24,15 @@ namespace BridgeTest {
 namespace fs = std::filesystem;
 
 // A fresh folder below the system's temporary folder, removed when the test program ends.
-inline std::string MakeTempFolder(const std::string& tag) {
+inline std::string MakeTempFolder(const std::string& tag)
+{
     const std::string made = Tessoly::Testing::MakeProgramTempFolder("zem_plugbridge_" + tag + "_");
     return !made.empty() ? made : std::string("/tmp");
 }
 
 // A fresh HOME and data folder, set before anything reads them, removed when the program ends.
-inline const std::string& PrivateHome() {
+inline const std::string& PrivateHome()
+{
     static const std::string home = [] {
         const std::string h = MakeTempFolder("home");
         setenv("HOME", h.c_str(), 1);
@@ -49,7 +51,8 @@ inline void HoldLibrary(const std::string& path) { dlopen(path.c_str(), RTLD_NOW
 
 // The built module installed into ~/.vst3 as a bundle whose files link to the built ones (the
 // module is large: a copy per test program would fill the disk); returns its binary folder.
-inline std::string InstallVst3Bundle() {
+inline std::string InstallVst3Bundle()
+{
     const fs::path binaries = fs::path(PrivateHome()) / ".vst3" / "Zem V.vst3" / "Contents" / "x86_64-linux";
     if (!fs::exists(binaries / "Zem V.so")) {
         fs::create_directories(binaries);
@@ -62,7 +65,8 @@ inline std::string InstallVst3Bundle() {
 }
 
 // ~/.vst/"Zem V.so" made to be `library` (a link), where the VST2 bridge looks.
-inline void InstallVst2(const std::string& library) {
+inline void InstallVst2(const std::string& library)
+{
     const fs::path folder = fs::path(PrivateHome()) / ".vst";
     fs::create_directories(folder);
     fs::remove(folder / "Zem V.so");
@@ -71,14 +75,16 @@ inline void InstallVst2(const std::string& library) {
 
 // ~/.vst made a link to the installed bundle's binary folder: the module's own VST2 entry, with
 // its engine beside it.
-inline void InstallModuleAsVst2() {
+inline void InstallModuleAsVst2()
+{
     const std::string binaries = InstallVst3Bundle();
     const fs::path folder = fs::path(PrivateHome()) / ".vst";
     fs::remove_all(folder);
     fs::create_directory_symlink(binaries, folder);
 }
 
-inline std::string WriteLogConf(const std::string& text) {
+inline std::string WriteLogConf(const std::string& text)
+{
     const std::string path = PrivateHome() + "/data/log.conf";
     std::ofstream(path) << text;
     return path;
@@ -87,23 +93,27 @@ inline std::string WriteLogConf(const std::string& text) {
 // Collects the lines of the test program's own log engine (the bridge code linked in).
 class LogCapture : public CLog::Output {
 public:
-    explicit LogCapture(const std::string& conf) {
+    explicit LogCapture(const std::string& conf)
+    {
         CLog::GetInstance()->LoadConf(WriteLogConf(conf));
         CLog::GetInstance()->SetOutput(this);
     }
-    ~LogCapture() {
+    ~LogCapture()
+    {
         CLog::GetInstance()->SetOutput(nullptr);
         CLog::GetInstance()->LoadConf(WriteLogConf(""));
     }
-    void Append(const std::string& line) override {
+    void Append(const std::string& line) override
+    {
         std::lock_guard<std::mutex> lock(mMutex);
         mLines.push_back(line);
     }
-    size_t Count(const std::string& text) {
+    size_t Count(const std::string& text)
+    {
         CLog::GetInstance()->Flush();
         std::lock_guard<std::mutex> lock(mMutex);
-        return static_cast<size_t>(std::count_if(mLines.begin(), mLines.end(),
-                                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+        return static_cast<size_t>(std::count_if(
+            mLines.begin(), mLines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
     bool Contains(const std::string& text) { return Count(text) > 0; }
 
@@ -113,7 +123,8 @@ private:
 };
 
 inline AAX_CMidiPacket Packet(uint32_t at, unsigned char status, unsigned char d1, unsigned char d2 = 0,
-                              bool live = true) {
+                              bool live = true)
+{
     AAX_CMidiPacket p;
     p.mTimestamp = at;
     p.mLength = 3;
@@ -124,11 +135,13 @@ inline AAX_CMidiPacket Packet(uint32_t at, unsigned char status, unsigned char d
     return p;
 }
 
-inline bool AllFinite(const std::vector<float>& x) {
+inline bool AllFinite(const std::vector<float>& x)
+{
     return std::all_of(x.begin(), x.end(), [](float v) { return std::isfinite(v); });
 }
 
-inline float Peak(const std::vector<float>& x, size_t from = 0) {
+inline float Peak(const std::vector<float>& x, size_t from = 0)
+{
     float peak = 0.f;
     for (size_t i = from; i < x.size(); ++i)
         peak = std::max(peak, std::fabs(x[i]));
@@ -136,7 +149,8 @@ inline float Peak(const std::vector<float>& x, size_t from = 0) {
 }
 
 // The fundamental by autocorrelation, searched between `low` and `high` Hz.
-inline double Fundamental(const std::vector<float>& x, double rate, double low = 50.0, double high = 2000.0) {
+inline double Fundamental(const std::vector<float>& x, double rate, double low = 50.0, double high = 2000.0)
+{
     const size_t minLag = static_cast<size_t>(rate / high), maxLag = static_cast<size_t>(rate / low);
     if (x.size() < maxLag * 2)
         return 0;
@@ -160,7 +174,8 @@ inline double Fundamental(const std::vector<float>& x, double rate, double low =
 struct Steps {
     float atJoins = 0, elsewhere = 0;
 };
-inline Steps StepsAtJoins(const std::vector<float>& x, const std::vector<size_t>& joins) {
+inline Steps StepsAtJoins(const std::vector<float>& x, const std::vector<size_t>& joins)
+{
     Steps s;
     for (size_t i = 1; i < x.size(); ++i) {
         const float d = std::fabs(x[i] - x[i - 1]);

@@ -42,7 +42,8 @@ struct Calls {
 class ScriptedHost : public IFakeHost {
 public:
     ScriptedHost(Script& script, Calls& calls)
-        : IFakeHost(nullptr), mScript(script), mCalls(calls), mCurrent(script.defaults.begin(), script.defaults.end()) {}
+        : IFakeHost(nullptr), mScript(script), mCalls(calls), mCurrent(script.defaults.begin(), script.defaults.end())
+    {}
 
     void Create() override { ++mCalls.created; }
     void SetupProcessing(double, int32_t) override {}
@@ -51,16 +52,19 @@ public:
     std::string GetVendorVersion() override { return "1.0.0"; }
     int32_t GetUniqueID() override { return mScript.uniqueId; }
     int32_t GetParameterCount() override { return static_cast<int32_t>(mScript.names.size()); }
-    bool GetParameterInfo(int32_t i, std::string& name, float& value) override {
+    bool GetParameterInfo(int32_t i, std::string& name, float& value) override
+    {
         name = mScript.names.at(static_cast<size_t>(i));
         value = mScript.defaults.at(static_cast<size_t>(i));
         return true;
     }
-    bool GetCurrentValue(int32_t i, double& value) override {
+    bool GetCurrentValue(int32_t i, double& value) override
+    {
         value = mCurrent.at(static_cast<size_t>(i));
         return true;
     }
-    void Process(AlgorithmContext& context) override {
+    void Process(AlgorithmContext& context) override
+    {
         switch (mScript.throws) {
         case Script::Throw::kSystem: throw Tessoly::CException("scripted", __FILE__, __LINE__);
         case Script::Throw::kStd: throw std::runtime_error("scripted");
@@ -72,20 +76,24 @@ public:
             std::fill(context.mOutputs[c], context.mOutputs[c] + *context.mBufferLength, mScript.level);
     }
     void AddInputChangeForProcessing(int32_t i, double v) override { mCalls.toProcessor.emplace_back(i, v); }
-    void SetControllerParameter(int32_t i, double v) override {
+    void SetControllerParameter(int32_t i, double v) override
+    {
         mCalls.toController.emplace_back(i, v);
         mCurrent.at(static_cast<size_t>(i)) = v;
     }
     void CloseEditor() override {}
     void CreateGUI(AAX_IViewContainer*) override {}
     void GetViewSize(float&, float&) override {}
-    bool GetState(uint32_t& size, void* data, uint64_t capacity) override {
+    bool GetState(uint32_t& size, void* data, uint64_t capacity) override
+    {
         const auto n = static_cast<uint32_t>(mScript.component.size());
         const auto m = static_cast<uint32_t>(mScript.controller.size());
         size = Vst3ChunkSize(n, m);
-        return data == nullptr || WriteVst3Chunk(mScript.component.data(), n, mScript.controller.data(), m, data, capacity);
+        return data == nullptr ||
+               WriteVst3Chunk(mScript.component.data(), n, mScript.controller.data(), m, data, capacity);
     }
-    bool SetState(uint32_t size, const void* data) override {
+    bool SetState(uint32_t size, const void* data) override
+    {
         Vst3ChunkView view;
         if (!ReadVst3Chunk(data, size, view))
             return false;
@@ -108,12 +116,14 @@ private:
 inline Script* gNextScript = nullptr;
 inline Calls* gNextCalls = nullptr;
 
-inline AAX_IEffectParameters* CreateScriptedParameters() {
+inline AAX_IEffectParameters* CreateScriptedParameters()
+{
     return new Plugbridge_Parameters(std::make_unique<ScriptedHost>(*gNextScript, *gNextCalls));
 }
 
 // The bridge's own description (linked into the test), with the parameters procedure replaced.
-inline const Tessoly::AaxTestHost::EffectRecord& ScriptedEffect() {
+inline const Tessoly::AaxTestHost::EffectRecord& ScriptedEffect()
+{
     static const Tessoly::AaxTestHost::EffectRecord effect = [] {
         auto d = Tessoly::AaxTestHost::DescribeWith(&GetEffectDescriptions);
         auto e = d.effects.at(0);
@@ -129,7 +139,8 @@ struct ScriptedInstance {
     Calls calls;
     std::unique_ptr<Tessoly::AaxTestHost::Instance> instance;
 
-    explicit ScriptedInstance(Script s = {}) : script(std::move(s)) {
+    explicit ScriptedInstance(Script s = {}) : script(std::move(s))
+    {
         PrivateHome();
         gNextScript = &script;
         gNextCalls = &calls;

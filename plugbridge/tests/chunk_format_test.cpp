@@ -12,19 +12,22 @@ using namespace Tessoly::Plugbridge;
 
 namespace {
 
-std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
+std::vector<uint8_t> Bytes(size_t n, uint8_t seed)
+{
     std::vector<uint8_t> b(n);
     for (size_t i = 0; i < n; ++i)
         b[i] = static_cast<uint8_t>(seed + i * 7);
     return b;
 }
 
-void PutU32(uint8_t* p, uint32_t v) {
+void PutU32(uint8_t* p, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-TEST(ChunkFormat, Vst3LayoutRoundTripsAndZeroesTheSlack) {
+TEST(ChunkFormat, Vst3LayoutRoundTripsAndZeroesTheSlack)
+{
     const auto component = Bytes(13, 1), controller = Bytes(5, 100);
     const uint32_t size = Vst3ChunkSize(component.size(), controller.size());
     ASSERT_EQ(size, 13u + 5u + 60u);
@@ -43,7 +46,8 @@ TEST(ChunkFormat, Vst3LayoutRoundTripsAndZeroesTheSlack) {
     EXPECT_EQ(std::vector<uint8_t>(view.controller, view.controller + view.controllerBytes), controller);
 }
 
-TEST(ChunkFormat, WriteNeverPassesTheCapacity) {
+TEST(ChunkFormat, WriteNeverPassesTheCapacity)
+{
     const auto state = Bytes(40, 3);
     std::vector<uint8_t> area(40 + 60 - 1, 0xCD);
     EXPECT_FALSE(WriteVst3Chunk(state.data(), 40, nullptr, 0, area.data(), area.size()));
@@ -51,7 +55,8 @@ TEST(ChunkFormat, WriteNeverPassesTheCapacity) {
         ASSERT_EQ(b, 0xCD);
 }
 
-TEST(ChunkFormat, DataAreasThatDoNotHoldWhatTheyAnnounceAreRefused) {
+TEST(ChunkFormat, DataAreasThatDoNotHoldWhatTheyAnnounceAreRefused)
+{
     struct Case {
         const char* what;
         uint32_t size, n, m;
@@ -82,7 +87,8 @@ TEST(ChunkFormat, DataAreasThatDoNotHoldWhatTheyAnnounceAreRefused) {
 // Well-formed data areas with one field mutated: the count, the other count, or the size. The
 // format's rule says which must be read; every accepted view lies inside the area and an
 // untouched area gives back exactly the states written.
-TEST(ChunkFormat, RandomDataAreasNeverReadPastTheirSize) {
+TEST(ChunkFormat, RandomDataAreasNeverReadPastTheirSize)
+{
     std::mt19937 random(24);
     enum Mutation { kNone, kComponentCount, kControllerCount, kSize, kMutations };
     int accepted[kMutations] = {};
@@ -97,7 +103,8 @@ TEST(ChunkFormat, RandomDataAreasNeverReadPastTheirSize) {
         const Mutation mutation = static_cast<Mutation>(i % kMutations);
         // Small changes around the edge of what fits, and wild ones.
         auto nearOrWild = [&](uint32_t around) {
-            return random() % 2 ? around + static_cast<uint32_t>(random() % 130) - 65u : static_cast<uint32_t>(random());
+            return random() % 2 ? around + static_cast<uint32_t>(random() % 130) - 65u
+                                : static_cast<uint32_t>(random());
         };
         uint32_t size = written;
         const uint32_t n = static_cast<uint32_t>(component.size());
@@ -141,7 +148,8 @@ TEST(ChunkFormat, RandomDataAreasNeverReadPastTheirSize) {
     }
 }
 
-TEST(ChunkFormat, Vst2ChunkCarriesSixtyBytesMore) {
+TEST(ChunkFormat, Vst2ChunkCarriesSixtyBytesMore)
+{
     EXPECT_EQ(Vst2ChunkSize(100), 160u);
     uint32_t k = 0;
     ASSERT_TRUE(ReadVst2Chunk(160, k));

@@ -9,7 +9,8 @@ namespace {
 
 class DescriptionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BridgeTest::PrivateHome();
         BridgeTest::HoldLibrary(ZEM_PLUGBRIDGE_PATH);
         std::string error;
@@ -22,7 +23,8 @@ constexpr int32_t kTess = 0x54657373;
 constexpr int32_t kZemA = 0x5A656D41;
 constexpr int64_t kStereo = 0x00010002;
 
-TEST_F(DescriptionTest, CollectionNamesTheMakerPackageAndOneEffect) {
+TEST_F(DescriptionTest, CollectionNamesTheMakerPackageAndOneEffect)
+{
     const Description d = mLibrary.Describe();
     EXPECT_EQ(d.result, AAX_SUCCESS);
     EXPECT_EQ(d.manufacturer, "Tessoly");
@@ -39,7 +41,8 @@ TEST_F(DescriptionTest, CollectionNamesTheMakerPackageAndOneEffect) {
     ASSERT_EQ(e.components.size(), 1u);
 }
 
-TEST_F(DescriptionTest, AlgorithmFieldsStemsAndPropertiesInOrder) {
+TEST_F(DescriptionTest, AlgorithmFieldsStemsAndPropertiesInOrder)
+{
     const ComponentRecord c = mLibrary.Describe().effects.at(0).components.at(0);
     struct Expected {
         std::string kind;
@@ -75,7 +78,8 @@ TEST_F(DescriptionTest, AlgorithmFieldsStemsAndPropertiesInOrder) {
     EXPECT_FALSE(c.processProcOptionsGiven);
 }
 
-TEST_F(DescriptionTest, HostThatGivesLessGetsWhatCanStillBeDescribed) {
+TEST_F(DescriptionTest, HostThatGivesLessGetsWhatCanStillBeDescribed)
+{
     DescribeOptions noMap;
     noMap.noPropertyMap = true;
     const Description d = mLibrary.Describe(noMap);
@@ -101,7 +105,8 @@ TEST_F(DescriptionTest, HostThatGivesLessGetsWhatCanStillBeDescribed) {
     }
 }
 
-TEST_F(DescriptionTest, LibraryExportsTheEntryPointsAndUnloadsWhenIdle) {
+TEST_F(DescriptionTest, LibraryExportsTheEntryPointsAndUnloadsWhenIdle)
+{
     for (const char* name : {"ACFStartup", "ACFShutdown", "ACFRegisterPlugin", "ACFRegisterComponent",
                              "ACFGetClassFactory", "ACFCanUnloadNow", "ACFGetSDKVersion"})
         EXPECT_NE(mLibrary.Symbol(name), nullptr) << name;

@@ -19,11 +19,13 @@ using Tessoly::Plugbridge::Plugbridge_Parameters;
 
 namespace {
 
-TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container) {
+TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container)
+{
     InstallVst3Bundle();
     const EffectRecord effect = DescribeWith(&GetEffectDescriptions).effects.at(0);
     Instance instance(effect);
-    auto* hosted = dynamic_cast<CFakeHostVST3*>(dynamic_cast<Plugbridge_Parameters*>(instance.Parameters())->GetFakeHost());
+    auto* hosted =
+        dynamic_cast<CFakeHostVST3*>(dynamic_cast<Plugbridge_Parameters*>(instance.Parameters())->GetFakeHost());
     ASSERT_NE(hosted, nullptr);
     ASSERT_TRUE(instance.CreateGui());
     LogCapture log("gui error\n");
@@ -36,7 +38,8 @@ TEST(EditorInWindow, OpensClosesAndReopensInTheX11Container) {
             instance.Idle();
         std::printf("editor view %s, %d child windows, %d X errors, %zu handlers, %zu timers\n",
                     hosted->Editor().HasView() ? "embedded" : "absent", window.CountChildren(),
-                    X11ViewContainer::CountXErrors(), hosted->Editor().Frame() ? hosted->Editor().Frame()->CountHandlers() : 0u,
+                    X11ViewContainer::CountXErrors(),
+                    hosted->Editor().Frame() ? hosted->Editor().Frame()->CountHandlers() : 0u,
                     hosted->Editor().Frame() ? hosted->Editor().Frame()->CountTimers() : 0u);
         // The module's editor is embedded: a child window of ours, sized by the view.
         ASSERT_TRUE(hosted->Editor().HasView()) << "the module gave no editor view";

@@ -21,7 +21,8 @@ struct Window : AAX_IViewContainer {
     std::vector<AAX_Point> sizes;
     int32_t GetType() override { return AAX_eViewContainer_Type_X11; }
     void* GetPtr() override { return reinterpret_cast<void*>(uintptr_t{0x24}); }
-    AAX_Result SetViewSize(AAX_Point& size) override {
+    AAX_Result SetViewSize(AAX_Point& size) override
+    {
         sizes.push_back(size);
         return AAX_SUCCESS;
     }
@@ -35,7 +36,8 @@ public:
     uint32 refs = 1;
     bool deleted = false;
 
-    void Note(const std::string& call) {
+    void Note(const std::string& call)
+    {
         if (frame != nullptr) {
             // A dead frame would fault here under the sanitizer.
             frame->addRef();
@@ -43,30 +45,36 @@ public:
         }
         calls.push_back(call + (frame != nullptr ? "+frame" : ""));
     }
-    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override
+    {
         return std::string(type) == kPlatformTypeX11EmbedWindowID ? kResultTrue : kResultFalse;
     }
-    tresult PLUGIN_API attached(void*, FIDString) override {
+    tresult PLUGIN_API attached(void*, FIDString) override
+    {
         Note("attached");
         return kResultOk;
     }
-    tresult PLUGIN_API removed() override {
+    tresult PLUGIN_API removed() override
+    {
         Note("removed");
         return kResultOk;
     }
     tresult PLUGIN_API onWheel(float) override { return kResultFalse; }
     tresult PLUGIN_API onKeyDown(char16, int16, int16) override { return kResultFalse; }
     tresult PLUGIN_API onKeyUp(char16, int16, int16) override { return kResultFalse; }
-    tresult PLUGIN_API getSize(ViewRect* size) override {
+    tresult PLUGIN_API getSize(ViewRect* size) override
+    {
         *size = ViewRect(0, 0, 600, 300);
         return kResultOk;
     }
-    tresult PLUGIN_API onSize(ViewRect*) override {
+    tresult PLUGIN_API onSize(ViewRect*) override
+    {
         Note("onSize");
         return kResultOk;
     }
     tresult PLUGIN_API onFocus(TBool) override { return kResultOk; }
-    tresult PLUGIN_API setFrame(IPlugFrame* f) override {
+    tresult PLUGIN_API setFrame(IPlugFrame* f) override
+    {
         if (f != nullptr)
             f->addRef();
         if (frame != nullptr)
@@ -79,14 +87,16 @@ public:
     tresult PLUGIN_API checkSizeConstraint(ViewRect*) override { return kResultOk; }
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override { return *obj = nullptr, kNoInterface; }
     uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override {
+    uint32 PLUGIN_API release() override
+    {
         if (--refs == 0)
             deleted = true;
         return refs;
     }
 };
 
-TEST(EditorView, FrameIsSetBeforeAttachingAndTakenDownInReverse) {
+TEST(EditorView, FrameIsSetBeforeAttachingAndTakenDownInReverse)
+{
     RecordingView view;
     Window window;
     {
@@ -109,7 +119,8 @@ TEST(EditorView, FrameIsSetBeforeAttachingAndTakenDownInReverse) {
     EXPECT_EQ(view.refs, 1u) << "the editor gave back exactly its own reference";
 }
 
-TEST(EditorView, AViewThatRefusesThePlatformStaysDetached) {
+TEST(EditorView, AViewThatRefusesThePlatformStaysDetached)
+{
     RecordingView view;
     Window window;
     EmbeddedView editor;
@@ -121,7 +132,8 @@ TEST(EditorView, AViewThatRefusesThePlatformStaysDetached) {
     EXPECT_FALSE(editor.Attach(nullptr, kPlatformTypeX11EmbedWindowID));
 }
 
-TEST(EditorView, FrameResizesTheWindowAndTellsTheView) {
+TEST(EditorView, FrameResizesTheWindowAndTellsTheView)
+{
     Window window;
     RecordingView view;
     auto* frame = new CPlugFrame(&window);
@@ -141,7 +153,8 @@ class Handler : public Linux::IEventHandler, public Linux::ITimerHandler {
 public:
     int fdCalls = 0, timerCalls = 0;
     CPlugFrame* unregisterFrom = nullptr;
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override {
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override
+    {
         ++fdCalls;
         char byte;
         (void)::read(fd, &byte, 1);
@@ -155,7 +168,8 @@ public:
     uint32 refs = 1;
 };
 
-TEST(EditorView, RunLoopCallsReadyHandlersAndDueTimersAtEachTick) {
+TEST(EditorView, RunLoopCallsReadyHandlersAndDueTimersAtEachTick)
+{
     Window window;
     auto* frame = new CPlugFrame(&window);
     int pipeEnds[2];

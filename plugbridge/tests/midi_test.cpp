@@ -25,7 +25,8 @@ constexpr int32 kProgramSteps = 10;
 // Answers only getParameterInfo: the program-change parameter has 10 steps.
 class StepController : public Vst::IEditController {
 public:
-    tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override {
+    tresult PLUGIN_API getParameterInfo(int32 index, Vst::ParameterInfo& info) override
+    {
         if (index < 0 || index >= kParameters)
             return kResultFalse;
         info = {};
@@ -39,8 +40,14 @@ public:
     tresult PLUGIN_API setState(IBStream*) override { return kResultOk; }
     tresult PLUGIN_API getState(IBStream*) override { return kResultOk; }
     int32 PLUGIN_API getParameterCount() override { return kParameters; }
-    tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override { return kResultFalse; }
-    tresult PLUGIN_API getParamValueByString(Vst::ParamID, Vst::TChar*, Vst::ParamValue&) override { return kResultFalse; }
+    tresult PLUGIN_API getParamStringByValue(Vst::ParamID, Vst::ParamValue, Vst::String128) override
+    {
+        return kResultFalse;
+    }
+    tresult PLUGIN_API getParamValueByString(Vst::ParamID, Vst::TChar*, Vst::ParamValue&) override
+    {
+        return kResultFalse;
+    }
     Vst::ParamValue PLUGIN_API normalizedParamToPlain(Vst::ParamID, Vst::ParamValue v) override { return v; }
     Vst::ParamValue PLUGIN_API plainParamToNormalized(Vst::ParamID, Vst::ParamValue v) override { return v; }
     Vst::ParamValue PLUGIN_API getParamNormalized(Vst::ParamID) override { return 0; }
@@ -54,15 +61,16 @@ public:
 
 class MidiTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (auto& channel : mTables)
             channel.fill(kNoParameter);
-        mTables[0][7] = 3;                        // CC 7 on channel 1
-        mTables[1][7] = 4;                        // CC 7 on channel 2
+        mTables[0][7] = 3; // CC 7 on channel 1
+        mTables[1][7] = 4; // CC 7 on channel 2
         mTables[0][kPitchBendEntry] = 5;
         mTables[0][kChannelPressureEntry] = 6;
         mTables[0][127] = 8;
-        mTables[2][1] = 1000;                     // an id the controller does not publish
+        mTables[2][1] = 1000; // an id the controller does not publish
         mProgram.fill(kNoParameter);
         mProgram[0] = kProgramParameter;
         mRing.Resize(kParameters);
@@ -75,14 +83,16 @@ protected:
         mTargets.parameterCount = kParameters;
     }
 
-    void Push(std::vector<AAX_CMidiPacket> packets, uint32_t begin = 0, uint32_t end = 512, uint32_t length = 512) {
+    void Push(std::vector<AAX_CMidiPacket> packets, uint32_t begin = 0, uint32_t end = 512, uint32_t length = 512)
+    {
         mPackets = std::move(packets);
         AAX_CMidiStream stream{static_cast<uint32_t>(mPackets.size()), mPackets.data()};
         CHandleMidi::PushInputMidiEvents(&stream, mTargets, begin, end, length);
     }
 
     // The single point of the change for `id`, or -1.
-    double Change(Vst::ParamID id, int32* offset = nullptr) {
+    double Change(Vst::ParamID id, int32* offset = nullptr)
+    {
         for (int32 q = 0; q < mChanges.getParameterCount(); ++q) {
             auto* queue = mChanges.getParameterData(q);
             if (queue->getParameterId() != id || queue->getPointCount() != 1)
@@ -107,7 +117,8 @@ protected:
     std::vector<AAX_CMidiPacket> mPackets;
 };
 
-TEST_F(MidiTest, NotesBecomeEventsWithScaledVelocity) {
+TEST_F(MidiTest, NotesBecomeEventsWithScaledVelocity)
+{
     Push({Packet(10, 0x90, 60, 127), Packet(20, 0x91, 61, 0, false), Packet(30, 0x82, 62, 64)});
     ASSERT_EQ(mEvents.getEventCount(), 3);
     Vst::Event e{};
@@ -129,7 +140,8 @@ TEST_F(MidiTest, NotesBecomeEventsWithScaledVelocity) {
     EXPECT_FLOAT_EQ(e.noteOff.velocity, 64.f / 127.f);
 }
 
-TEST_F(MidiTest, ControllersPressureAndBendReachTheirMappedParameters) {
+TEST_F(MidiTest, ControllersPressureAndBendReachTheirMappedParameters)
+{
     struct Case {
         std::vector<AAX_CMidiPacket> packets;
         Vst::ParamID id;
@@ -157,13 +169,14 @@ TEST_F(MidiTest, ControllersPressureAndBendReachTheirMappedParameters) {
     }
 }
 
-TEST_F(MidiTest, UnmappedOrOutOfRangeInputChangesNothing) {
+TEST_F(MidiTest, UnmappedOrOutOfRangeInputChangesNothing)
+{
     BridgeTest::LogCapture log("midi debug\n");
-    Push({Packet(0, 0xB0, 20, 99),   // not mapped on channel 1
-          Packet(0, 0xC0, 11),       // beyond the 10 steps
-          Packet(0, 0xC1, 2),        // no program-change parameter on channel 2
-          Packet(0, 0xB2, 1, 5),     // mapped to an id the controller does not have
-          Packet(0, 0xF8, 0),        // system
+    Push({Packet(0, 0xB0, 20, 99),    // not mapped on channel 1
+          Packet(0, 0xC0, 11),        // beyond the 10 steps
+          Packet(0, 0xC1, 2),         // no program-change parameter on channel 2
+          Packet(0, 0xB2, 1, 5),      // mapped to an id the controller does not have
+          Packet(0, 0xF8, 0),         // system
           Packet(0, 0x40, 0x90, 1)}); // no status byte
     EXPECT_EQ(mChanges.getParameterCount(), 0);
     EXPECT_EQ(mEvents.getEventCount(), 0);
@@ -172,7 +185,8 @@ TEST_F(MidiTest, UnmappedOrOutOfRangeInputChangesNothing) {
     EXPECT_EQ(log.Count("CHandleMidi::PushInputMidiEvents Param not define"), 1u);
 }
 
-TEST_F(MidiTest, DataBytesAreMaskedBeforeTheTablesAreRead) {
+TEST_F(MidiTest, DataBytesAreMaskedBeforeTheTablesAreRead)
+{
     // 0xFF would index past the 130 entries; masked it is controller 127.
     Push({Packet(0, 0xB0, 0xFF, 0xFF), Packet(1, 0xE0, 0xFF, 0xFF), Packet(2, 0x90, 0xBC, 0xFF)});
     EXPECT_NEAR(Change(8), 1.0, 1e-6);
@@ -184,7 +198,8 @@ TEST_F(MidiTest, DataBytesAreMaskedBeforeTheTablesAreRead) {
     EXPECT_LE(e.noteOn.velocity, 1.f);
 }
 
-TEST_F(MidiTest, ABlockPlayedInPartsGivesEachPartItsOwnPacketsAndOffsets) {
+TEST_F(MidiTest, ABlockPlayedInPartsGivesEachPartItsOwnPacketsAndOffsets)
+{
     const std::vector<AAX_CMidiPacket> block = {Packet(0, 0x90, 60, 100), Packet(1023, 0x90, 61, 100),
                                                 Packet(1024, 0x90, 62, 100), Packet(5000, 0x80, 60, 0)};
     Push(block, 0, 1024, 1500);
@@ -199,7 +214,8 @@ TEST_F(MidiTest, ABlockPlayedInPartsGivesEachPartItsOwnPacketsAndOffsets) {
     EXPECT_EQ(e.sampleOffset, 1500 - 1 - 1024) << "a timestamp past the block plays at its last sample";
 }
 
-TEST_F(MidiTest, WithoutEventInputOrTablesNotesAndControllersAreDropped) {
+TEST_F(MidiTest, WithoutEventInputOrTablesNotesAndControllersAreDropped)
+{
     BridgeTest::LogCapture log("midi debug\n");
     mTargets.events = nullptr;
     mTargets.tables = nullptr;
@@ -214,7 +230,8 @@ namespace {
 
 // A rebuild on the main thread never writes the set a block is reading: the first rebuild fills
 // the spare set, a second one waits until the block has let its set go.
-TEST(MidiTablesTest, ARebuildWaitsForTheBlockThatReadsTheSet) {
+TEST(MidiTablesTest, ARebuildWaitsForTheBlockThatReadsTheSet)
+{
     MidiTables tables;
     tables.BeginUpdate()[0][7] = 1;
     tables.Publish();

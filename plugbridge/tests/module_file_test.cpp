@@ -21,19 +21,22 @@ using Tessoly::Vst3::Host::ModuleLoader;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ReadAll(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string WriteFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+std::string WriteFile(const std::string& folder, const std::string& name, const std::string& bytes)
+{
     const std::string path = folder + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
 
 // Where the last loadable segment of a library ends in its file.
-size_t EndOfLoadedSegments(const std::string& image) {
+size_t EndOfLoadedSegments(const std::string& image)
+{
     Elf64_Ehdr header;
     std::memcpy(&header, image.data(), sizeof(header));
     size_t end = 0;
@@ -52,7 +55,8 @@ struct Damaged {
     const char* reason;
 };
 
-std::vector<Damaged> DamagedCopiesOf(const std::string& image) {
+std::vector<Damaged> DamagedCopiesOf(const std::string& image)
+{
     const size_t loaded = EndOfLoadedSegments(image);
     std::string otherMachine = image;
     otherMachine[EI_CLASS] = ELFCLASS32;
@@ -76,7 +80,8 @@ std::vector<Damaged> DamagedCopiesOf(const std::string& image) {
 
 } // namespace
 
-TEST(ModuleFile, ALibraryCutShortIsRefusedBeforeDlopenByEveryLoader) {
+TEST(ModuleFile, ALibraryCutShortIsRefusedBeforeDlopenByEveryLoader)
+{
     const std::string image = ReadAll(ZEM_FAKE_VST2_PATH);
     ASSERT_GT(image.size(), 4096u);
     std::string error;
@@ -104,7 +109,8 @@ TEST(ModuleFile, ALibraryCutShortIsRefusedBeforeDlopenByEveryLoader) {
     }
 }
 
-TEST(ModuleFile, ABundleWithACutBinaryIsRefusedWithItsPath) {
+TEST(ModuleFile, ABundleWithACutBinaryIsRefusedWithItsPath)
+{
     const std::string image = ReadAll(ZEM_FAKE_VST2_PATH);
     const fs::path binaries = fs::path(MakeTempFolder("bundle")) / "Cut.vst3" / "Contents" / "x86_64-linux";
     fs::create_directories(binaries);
@@ -116,7 +122,8 @@ TEST(ModuleFile, ABundleWithACutBinaryIsRefusedWithItsPath) {
     EXPECT_NE(error.find("cut short"), std::string::npos) << error;
 }
 
-TEST(ModuleFile, WhatIsNoFileIsRefusedWithoutBlocking) {
+TEST(ModuleFile, WhatIsNoFileIsRefusedWithoutBlocking)
+{
     const std::string folder = MakeTempFolder("nofile");
     const std::string fifo = folder + "/fifo.so";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -138,7 +145,8 @@ TEST(ModuleFile, WhatIsNoFileIsRefusedWithoutBlocking) {
 
 // The fixture shows the fault: the same cut file handed to dlopen directly ends the process
 // (SIGBUS, or the sanitizer's report of it) instead of failing.
-TEST(ModuleFile, TheCutFixtureCrashesAPlainDlopen) {
+TEST(ModuleFile, TheCutFixtureCrashesAPlainDlopen)
+{
     const std::string image = ReadAll(ZEM_FAKE_VST2_PATH);
     const std::string path =
         WriteFile(MakeTempFolder("plain"), "cut.so", image.substr(0, EndOfLoadedSegments(image) / 2));

@@ -12,23 +12,23 @@ namespace {
 
 constexpr AAX_CTypeID kZemA = 0x5A656D41;
 
-int32_t ParameterCount(ScriptedInstance& i) {
+int32_t ParameterCount(ScriptedInstance& i)
+{
     int32_t n = 0;
     i->Parameters()->GetNumberOfParameters(&n);
     return n;
 }
 
-TEST(BridgeParameters, OnlyTheExpectedMakerAndIdAreHosted) {
+TEST(BridgeParameters, OnlyTheExpectedMakerAndIdAreHosted)
+{
     struct Case {
         const char* vendor;
         int32_t id;
         bool hosted;
     };
     const Case cases[] = {
-        {"Tessoly", 0, true},
-        {"TESSOLY", static_cast<int32_t>(AAX_FourCC('Y', 'b', 'o', 'S')), true},
-        {"Tessoly Labs", 0, false},
-        {"", -1, false},
+        {"Tessoly", 0, true},       {"TESSOLY", static_cast<int32_t>(AAX_FourCC('Y', 'b', 'o', 'S')), true},
+        {"Tessoly Labs", 0, false}, {"", -1, false},
         {"tessoly", 1234, false},
     };
     for (const Case& c : cases) {
@@ -43,7 +43,8 @@ TEST(BridgeParameters, OnlyTheExpectedMakerAndIdAreHosted) {
     }
 }
 
-TEST(BridgeParameters, HostedParametersFollowTheBypassInIndexOrder) {
+TEST(BridgeParameters, HostedParametersFollowTheBypassInIndexOrder)
+{
     ScriptedInstance i;
     AAX_IEffectParameters& p = *i->Parameters();
     AAX_IParameter* bypass = p.GetParameterByIndex(0);
@@ -63,7 +64,8 @@ TEST(BridgeParameters, HostedParametersFollowTheBypassInIndexOrder) {
         ASSERT_NE(hosted, nullptr);
         EXPECT_EQ(std::string(hosted->Identifier()), std::to_string(k));
         EXPECT_EQ(hosted->Name(), i.script.names[static_cast<size_t>(k)]);
-        EXPECT_FLOAT_EQ(static_cast<float>(hosted->GetNormalizedDefaultValue()), i.script.defaults[static_cast<size_t>(k)]);
+        EXPECT_FLOAT_EQ(static_cast<float>(hosted->GetNormalizedDefaultValue()),
+                        i.script.defaults[static_cast<size_t>(k)]);
         EXPECT_EQ(hosted->GetNumberOfSteps(), 50u);
         EXPECT_TRUE(hosted->Automatable());
     }
@@ -71,7 +73,8 @@ TEST(BridgeParameters, HostedParametersFollowTheBypassInIndexOrder) {
     EXPECT_STREQ(text, "0.50");
 }
 
-TEST(BridgeParameters, HostUpdatesReachThePluginUnlessItHoldsTheValueAlready) {
+TEST(BridgeParameters, HostUpdatesReachThePluginUnlessItHoldsTheValueAlready)
+{
     ScriptedInstance i;
     EXPECT_EQ(i->Automate("1", 0.9), AAX_SUCCESS);
     // Back to the default: still a change for the plug-in, which holds 0.9 now.
@@ -89,7 +92,8 @@ TEST(BridgeParameters, HostUpdatesReachThePluginUnlessItHoldsTheValueAlready) {
     EXPECT_EQ(i->Automate("3", 0.3), AAX_ERROR_INVALID_PARAMETER_ID);
 }
 
-TEST(BridgeParameters, PluginEditsBecomeAutomationAnsweredByTheHost) {
+TEST(BridgeParameters, PluginEditsBecomeAutomationAnsweredByTheHost)
+{
     ScriptedInstance i;
     Plugbridge_Parameters& p = i.Parameters();
     p.TouchParameter("2");
@@ -105,7 +109,8 @@ TEST(BridgeParameters, PluginEditsBecomeAutomationAnsweredByTheHost) {
     EXPECT_DOUBLE_EQ(p.GetParameterByID("2")->GetNormalizedValue(), 0.125);
 }
 
-TEST(BridgeParameters, ChunkListSizeAndByteIdenticalRoundTrip) {
+TEST(BridgeParameters, ChunkListSizeAndByteIdenticalRoundTrip)
+{
     ScriptedInstance a;
     int32_t count = 0;
     ASSERT_EQ(a->Parameters()->GetNumberOfChunks(&count), AAX_SUCCESS);
@@ -135,7 +140,8 @@ TEST(BridgeParameters, ChunkListSizeAndByteIdenticalRoundTrip) {
     EXPECT_FALSE(b.Parameters().IsRestoring());
 }
 
-TEST(BridgeParameters, RestoredStateWinsOverTheAaxValuesSavedBesideIt) {
+TEST(BridgeParameters, RestoredStateWinsOverTheAaxValuesSavedBesideIt)
+{
     ScriptedInstance a;
     a->Automate("2", 0.6);
     const auto saved = a->SaveChunks(); // "ZemA" and the base's chunk, both with 0.6
@@ -152,7 +158,8 @@ TEST(BridgeParameters, RestoredStateWinsOverTheAaxValuesSavedBesideIt) {
     EXPECT_DOUBLE_EQ(c->Parameters()->GetParameterByID("1")->GetNormalizedValue(), c.script.restoredValue);
 }
 
-TEST(BridgeParameters, GetChunkNeverWritesMoreThanTheHostAllocated) {
+TEST(BridgeParameters, GetChunkNeverWritesMoreThanTheHostAllocated)
+{
     ScriptedInstance i;
     uint32_t size = 0;
     i->Parameters()->GetChunkSize(kZemA, &size);
@@ -166,7 +173,8 @@ TEST(BridgeParameters, GetChunkNeverWritesMoreThanTheHostAllocated) {
         ASSERT_EQ(bytes[k], '\x5A') << "byte " << k;
 }
 
-TEST(BridgeParameters, DamagedChunksAreRefusedAndChangeNothing) {
+TEST(BridgeParameters, DamagedChunksAreRefusedAndChangeNothing)
+{
     ScriptedInstance i;
     const auto good = i->SaveChunks().at(kZemA);
     struct Case {
@@ -188,15 +196,18 @@ TEST(BridgeParameters, DamagedChunksAreRefusedAndChangeNothing) {
     // Another id goes to the base, which refuses garbage too; the flag is down afterwards.
     std::vector<char> garbage(kAAX_ChunkHeaderSize + 8, '\x7F');
     reinterpret_cast<AAX_SPlugInChunk*>(garbage.data())->fSize = 8;
-    EXPECT_NE(i->Parameters()->SetChunk(AAX_FourCC('e', 'l', 'c', 'k'), reinterpret_cast<AAX_SPlugInChunk*>(garbage.data())),
-              AAX_SUCCESS);
+    EXPECT_NE(
+        i->Parameters()->SetChunk(AAX_FourCC('e', 'l', 'c', 'k'), reinterpret_cast<AAX_SPlugInChunk*>(garbage.data())),
+        AAX_SUCCESS);
     EXPECT_FALSE(i.Parameters().IsRestoring());
 }
 
-TEST(BridgeParameters, TheModuleIsLookedForOnlyWhereItIsInstalled) {
+TEST(BridgeParameters, TheModuleIsLookedForOnlyWhereItIsInstalled)
+{
     // A module in the working folder (as a bundle, beside it, or below "x64/") is never loaded.
     const std::string work = PrivateHome() + "/work";
-    for (const std::string folder : {work + "/Zem V.vst3/Contents/x86_64-linux", work + "/x64/Zem V.vst3/Contents/x86_64-linux"}) {
+    for (const std::string folder :
+         {work + "/Zem V.vst3/Contents/x86_64-linux", work + "/x64/Zem V.vst3/Contents/x86_64-linux"}) {
         fs::create_directories(folder);
         fs::create_symlink(fs::path(ZEM_BUNDLE_DIR) / "Zem V.so", fs::path(folder) / "Zem V.so");
     }
@@ -219,7 +230,8 @@ TEST(BridgeParameters, TheModuleIsLookedForOnlyWhereItIsInstalled) {
     EXPECT_EQ(size, 7u) << "nothing to report without a plug-in";
 }
 
-TEST(BridgeParameters, LogEngineOutlivesEveryInstanceButTheLast) {
+TEST(BridgeParameters, LogEngineOutlivesEveryInstanceButTheLast)
+{
     LogCapture log("parameters debug\n");
     auto first = std::make_unique<ScriptedInstance>();
     ScriptedInstance second;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kBlock = 64;
 
-void ExpectChannels(Instance& i, float main, float rest, const char* what) {
+void ExpectChannels(Instance& i, float main, float rest, const char* what)
+{
     SCOPED_TRACE(what);
     ASSERT_EQ(i.OutputChannels(), kOutputChannels);
     for (int c = 0; c < kOutputChannels; ++c)
@@ -18,7 +19,8 @@ void ExpectChannels(Instance& i, float main, float rest, const char* what) {
             ASSERT_EQ(i.Output(c)[static_cast<size_t>(s)], c < 2 ? main : rest) << "channel " << c << " sample " << s;
 }
 
-TEST(BridgeProcess, BypassCopiesTheStereoInputAndZeroesEveryOtherOutput) {
+TEST(BridgeProcess, BypassCopiesTheStereoInputAndZeroesEveryOtherOutput)
+{
     ScriptedInstance i;
     std::fill(i->Input(0).begin(), i->Input(0).end(), 0.25f);
     std::fill(i->Input(1).begin(), i->Input(1).end(), 0.25f);
@@ -33,7 +35,8 @@ TEST(BridgeProcess, BypassCopiesTheStereoInputAndZeroesEveryOtherOutput) {
     EXPECT_EQ(i.calls.processed, 1);
 }
 
-TEST(BridgeProcess, EverySilentPathZeroesAllOutputs) {
+TEST(BridgeProcess, EverySilentPathZeroesAllOutputs)
+{
     Script refused;
     refused.vendor = "Other";
     ScriptedInstance noPlugin(refused);
@@ -65,7 +68,8 @@ TEST(BridgeProcess, EverySilentPathZeroesAllOutputs) {
         ASSERT_EQ(v, 0.f);
 }
 
-TEST(BridgeProcess, AnExceptionEndsOnlyItsOwnInstancesBlock) {
+TEST(BridgeProcess, AnExceptionEndsOnlyItsOwnInstancesBlock)
+{
     for (const auto kind : {Script::Throw::kSystem, Script::Throw::kStd, Script::Throw::kOther}) {
         Script throwing;
         throwing.throws = kind;

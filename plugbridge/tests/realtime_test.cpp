@@ -10,7 +10,8 @@ using namespace Tessoly::AaxTestHost;
 
 namespace {
 
-TEST(BridgeRealtime, BlocksWithMidiAllocateNothing) {
+TEST(BridgeRealtime, BlocksWithMidiAllocateNothing)
+{
     // With the log configuration the product ships, as a user runs it.
     fs::copy_file(ZEM_SHIPPED_LOG_CONF, PrivateHome() + "/data/log.conf", fs::copy_options::overwrite_existing);
     InstallVst3Bundle();
@@ -21,7 +22,9 @@ TEST(BridgeRealtime, BlocksWithMidiAllocateNothing) {
         return std::vector<AAX_CMidiPacket>{Packet(0, 0x90, static_cast<unsigned char>(48 + b % 24), 100),
                                             Packet(100, 0xB0, 11, static_cast<unsigned char>(b % 128)),
                                             Packet(200, 0xE0, 0, static_cast<unsigned char>(b % 128)),
-                                            Packet(300, 0xD0, 64), Packet(350, 0xC0, 3), Packet(360, 0xA0, 60, 30),
+                                            Packet(300, 0xD0, 64),
+                                            Packet(350, 0xC0, 3),
+                                            Packet(360, 0xA0, 60, 30),
                                             Packet(370, 0xF8, 0),
                                             Packet(400, 0x80, static_cast<unsigned char>(48 + b % 24), 0)};
     };

@@ -22,12 +22,14 @@ namespace {
 constexpr float kRate = 48000.f;
 constexpr AAX_CTypeID kZemA = 0x5A656D41;
 
-VstIntPtr ProbeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+VstIntPtr ProbeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
 // The fake's record, reached through a probe effect of the same loaded library.
-FakeVst2::Record& Record() {
+FakeVst2::Record& Record()
+{
     static FakeVst2::Record* record = [] {
         void* library = dlopen(ZEM_FAKE_VST2_PATH, RTLD_NOW | RTLD_LOCAL);
         auto entry = reinterpret_cast<Vst2PluginMainProc>(dlsym(library, "main"));
@@ -45,7 +47,8 @@ struct FakeWindow : AAX_IViewContainer {
     std::vector<AAX_Point> sizes;
     int32_t GetType() override { return AAX_eViewContainer_Type_X11; }
     void* GetPtr() override { return reinterpret_cast<void*>(uintptr_t{0x2400}); }
-    AAX_Result SetViewSize(AAX_Point& size) override {
+    AAX_Result SetViewSize(AAX_Point& size) override
+    {
         sizes.push_back(size);
         return AAX_SUCCESS;
     }
@@ -53,20 +56,25 @@ struct FakeWindow : AAX_IViewContainer {
 
 class Vst2FakeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         InstallVst2(ZEM_FAKE_VST2_PATH);
         sEffect = new EffectRecord(DescribeWith(&GetEffectDescriptions).effects.at(0));
     }
     static void TearDownTestSuite() { delete sEffect; }
-    void SetUp() override {
+    void SetUp() override
+    {
         mInstance = std::make_unique<Instance>(*sEffect, kRate, 1024);
         mRecord = &Record();
         mOpcodesBefore = mRecord->opcodeCount;
     }
-    CFakeHostVST2* Hosted() {
-        return dynamic_cast<CFakeHostVST2*>(dynamic_cast<Plugbridge_Parameters*>(mInstance->Parameters())->GetFakeHost());
+    CFakeHostVST2* Hosted()
+    {
+        return dynamic_cast<CFakeHostVST2*>(
+            dynamic_cast<Plugbridge_Parameters*>(mInstance->Parameters())->GetFakeHost());
     }
-    std::vector<int> OpcodesSince(int from) const {
+    std::vector<int> OpcodesSince(int from) const
+    {
         return std::vector<int>(mRecord->opcodes + from, mRecord->opcodes + mRecord->opcodeCount);
     }
 
@@ -77,25 +85,29 @@ protected:
 };
 EffectRecord* Vst2FakeTest::sEffect = nullptr;
 
-TEST_F(Vst2FakeTest, AModuleExportingOnlyMainIsHostedWithItsParameters) {
+TEST_F(Vst2FakeTest, AModuleExportingOnlyMainIsHostedWithItsParameters)
+{
     ASSERT_NE(Hosted(), nullptr);
     EXPECT_EQ(Hosted()->GetVendorVersion(), "V1.2.3");
     int32_t count = 0;
     mInstance->Parameters()->GetNumberOfParameters(&count);
     ASSERT_EQ(count, 3);
     EXPECT_STREQ(mInstance->Parameters()->GetParameterByIndex(1)->Name(), "Gain");
-    EXPECT_FLOAT_EQ(static_cast<float>(mInstance->Parameters()->GetParameterByIndex(2)->GetNormalizedDefaultValue()), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<float>(mInstance->Parameters()->GetParameterByIndex(2)->GetNormalizedDefaultValue()),
+                    0.25f);
     EXPECT_EQ(mRecord->sampleRates[mRecord->sampleRateCount - 1], kRate) << "set up for the host's rate";
 }
 
-TEST_F(Vst2FakeTest, VersionTexts) {
+TEST_F(Vst2FakeTest, VersionTexts)
+{
     const std::pair<uint32_t, const char*> cases[] = {
         {0x00010203, "V1.2.3"}, {0x00010000, "V1.0.0"}, {1000, "V3.232"}, {7, "V7"}, {0, ""}, {0x01000000, "V1.0.0.0"}};
     for (const auto& [version, text] : cases)
         EXPECT_EQ(CFakeHostVST2::VersionText(version), text) << version;
 }
 
-TEST_F(Vst2FakeTest, PlaysInTuneWithOneEventPerPacketAndTheTransport) {
+TEST_F(Vst2FakeTest, PlaysInTuneWithOneEventPerPacketAndTheTransport)
+{
     mInstance->HostTransport().playing = true;
     mInstance->HostTransport().tempo = 90;
     mInstance->MidiIn().SetPackets({Packet(0, 0xB0, 1, 0), Packet(5, 0x90, 69, 100), Packet(9, 0xB0, 2, 0)});
@@ -124,7 +136,8 @@ TEST_F(Vst2FakeTest, PlaysInTuneWithOneEventPerPacketAndTheTransport) {
         EXPECT_EQ(Peak(std::vector<float>(mInstance->Output(c).begin(), mInstance->Output(c).begin() + 100)), 0.f);
 }
 
-TEST_F(Vst2FakeTest, ANewHostRateSuspendsSetsTheRateAndResumesBeforeTheBlock) {
+TEST_F(Vst2FakeTest, ANewHostRateSuspendsSetsTheRateAndResumesBeforeTheBlock)
+{
     Instance::RunBlock({mInstance.get()}, 64);
     const int from = mRecord->opcodeCount;
     mInstance->SetSampleRate(44100.f);
@@ -134,7 +147,8 @@ TEST_F(Vst2FakeTest, ANewHostRateSuspendsSetsTheRateAndResumesBeforeTheBlock) {
     EXPECT_EQ(mRecord->sampleRates[mRecord->sampleRateCount - 1], 44100.f);
 }
 
-TEST_F(Vst2FakeTest, ChunkCarriesTheEffectsOwnChunkAndRoundTrips) {
+TEST_F(Vst2FakeTest, ChunkCarriesTheEffectsOwnChunkAndRoundTrips)
+{
     uint32_t size = 0;
     mInstance->Parameters()->GetChunkSize(kZemA, &size);
     EXPECT_EQ(size, 8u + 60u);
@@ -150,7 +164,8 @@ TEST_F(Vst2FakeTest, ChunkCarriesTheEffectsOwnChunkAndRoundTrips) {
     EXPECT_FLOAT_EQ(static_cast<float>(value), 0.8f);
 }
 
-TEST_F(Vst2FakeTest, AutomationRunsBothWays) {
+TEST_F(Vst2FakeTest, AutomationRunsBothWays)
+{
     double value = 0;
     EXPECT_EQ(mInstance->Automate("1", 0.25), AAX_SUCCESS) << "the default, while the effect holds it already";
     EXPECT_EQ(mInstance->Automate("1", 0.9), AAX_SUCCESS);
@@ -169,7 +184,8 @@ TEST_F(Vst2FakeTest, AutomationRunsBothWays) {
     EXPECT_EQ(CFakeHostVST2::HostVst2StaticCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f), 2400);
 }
 
-TEST_F(Vst2FakeTest, EditorOpensInTheWindowAndTakesItsSizeAtTheFirstTick) {
+TEST_F(Vst2FakeTest, EditorOpensInTheWindowAndTakesItsSizeAtTheFirstTick)
+{
     ASSERT_TRUE(mInstance->CreateGui());
     AAX_Point before;
     before.vert = 11.f;
@@ -191,7 +207,8 @@ TEST_F(Vst2FakeTest, EditorOpensInTheWindowAndTakesItsSizeAtTheFirstTick) {
         EXPECT_EQ(size.horz, FakeVst2::kEditorWidth);
         EXPECT_EQ(size.vert, FakeVst2::kEditorHeight);
         // A size request with a zero width is answered and changes nothing.
-        EXPECT_EQ(CFakeHostVST2::HostVst2StaticCallback(Hosted()->Effect(), audioMasterSizeWindow, 0, 300, nullptr, 0.f), 1);
+        EXPECT_EQ(
+            CFakeHostVST2::HostVst2StaticCallback(Hosted()->Effect(), audioMasterSizeWindow, 0, 300, nullptr, 0.f), 1);
         EXPECT_EQ(window.sizes.size(), 1u);
         ASSERT_EQ(mInstance->CloseEditor(), AAX_SUCCESS);
         EXPECT_EQ(mRecord->editorWindow, nullptr);

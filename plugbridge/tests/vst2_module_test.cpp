@@ -9,7 +9,8 @@ namespace {
 
 constexpr float kRate = 44100.f;
 
-TEST(Vst2Module, TheModulesVst2EntryPlaysInTuneThroughTheShippedBridge) {
+TEST(Vst2Module, TheModulesVst2EntryPlaysInTuneThroughTheShippedBridge)
+{
     InstallModuleAsVst2();
     HoldLibrary(ZEM_PLUGBRIDGE_VST2_PATH);
     PluginLibrary library;

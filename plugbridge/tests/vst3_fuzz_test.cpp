@@ -18,26 +18,30 @@ constexpr AAX_CTypeID kZemA = 0x5A656D41;
 constexpr int kDefaultIterations = 300;
 constexpr int32_t kBlock = 256;
 
-int Iterations() {
+int Iterations()
+{
     const char* text = std::getenv("ZEM_FUZZ_ITERATIONS");
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : kDefaultIterations;
 }
 
 class Vst3FuzzTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         InstallVst3Bundle();
         sEffect = new EffectRecord(DescribeWith(&GetEffectDescriptions).effects.at(0));
     }
     static void TearDownTestSuite() { delete sEffect; }
     void SetUp() override { mInstance = std::make_unique<Instance>(*sEffect, 48000.f, 1024); }
 
-    void ExpectStillPlays() {
+    void ExpectStillPlays()
+    {
         mInstance->MidiIn().SetPackets({Packet(0, 0x90, 60, 100)});
         for (int b = 0; b < 8; ++b) {
             Instance::RunBlock({mInstance.get()}, kBlock);
             for (int c = 0; c < mInstance->OutputChannels(); ++c)
-                ASSERT_TRUE(AllFinite(std::vector<float>(mInstance->Output(c).begin(), mInstance->Output(c).begin() + kBlock)));
+                ASSERT_TRUE(
+                    AllFinite(std::vector<float>(mInstance->Output(c).begin(), mInstance->Output(c).begin() + kBlock)));
         }
     }
 
@@ -46,7 +50,8 @@ protected:
 };
 EffectRecord* Vst3FuzzTest::sEffect = nullptr;
 
-TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm) {
+TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm)
+{
     std::vector<char> good;
     ASSERT_EQ(mInstance->SaveChunk(kZemA, good), AAX_SUCCESS);
     const size_t goodData = good.size() - kAAX_ChunkHeaderSize;
@@ -100,7 +105,8 @@ TEST_F(Vst3FuzzTest, RandomChunksAreAppliedOrRefusedWithoutHarm) {
     ExpectStillPlays();
 }
 
-TEST_F(Vst3FuzzTest, RandomMidiStreamsPlayWithoutHarm) {
+TEST_F(Vst3FuzzTest, RandomMidiStreamsPlayWithoutHarm)
+{
     std::mt19937 random(24);
     for (int i = 0; i < Iterations(); ++i) {
         std::vector<AAX_CMidiPacket> packets(random() % 64);

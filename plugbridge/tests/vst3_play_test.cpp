@@ -28,15 +28,20 @@ double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 class Vst3PlayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         InstallVst3Bundle();
         sEffect = new EffectRecord(DescribeWith(&GetEffectDescriptions).effects.at(0));
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete sEffect;
         sEffect = nullptr;
     }
-    static std::unique_ptr<Instance> NewInstance() { return std::make_unique<Instance>(*sEffect, kRate, kHostBuffers, kMaxBlock); }
+    static std::unique_ptr<Instance> NewInstance()
+    {
+        return std::make_unique<Instance>(*sEffect, kRate, kHostBuffers, kMaxBlock);
+    }
     static Plugbridge_Parameters& Bridge(Instance& i) { return *dynamic_cast<Plugbridge_Parameters*>(i.Parameters()); }
     static CFakeHostVST3& Hosted(Instance& i) { return *dynamic_cast<CFakeHostVST3*>(Bridge(i).GetFakeHost()); }
 
@@ -44,7 +49,8 @@ protected:
     // about every 50 ms; returns the left output and where blocks joined.
     static std::vector<float> Render(const std::vector<Instance*>& instances, int32_t total,
                                      const std::vector<int32_t>& blocks, std::vector<std::vector<float>>* all = nullptr,
-                                     std::vector<size_t>* joins = nullptr) {
+                                     std::vector<size_t>* joins = nullptr)
+    {
         std::vector<float> left;
         if (all)
             all->assign(instances.size(), {});
@@ -75,10 +81,11 @@ protected:
 };
 EffectRecord* Vst3PlayTest::sEffect = nullptr;
 
-constexpr const char* kSwell = "68";          // a plain continuous parameter of the module
+constexpr const char* kSwell = "68"; // a plain continuous parameter of the module
 constexpr Steinberg::Vst::ParamID kSwellId = 68;
 
-TEST_F(Vst3PlayTest, TheInstalledModuleIsSetUpForTheHostsRateAndLongestBlock) {
+TEST_F(Vst3PlayTest, TheInstalledModuleIsSetUpForTheHostsRateAndLongestBlock)
+{
     auto i = NewInstance();
     ASSERT_NE(Bridge(*i).GetFakeHost(), nullptr) << "the module installed in ~/.vst3 is found and accepted";
     int32_t count = 0;
@@ -95,7 +102,8 @@ TEST_F(Vst3PlayTest, TheInstalledModuleIsSetUpForTheHostsRateAndLongestBlock) {
     EXPECT_EQ(loader->SetupSampleRate(), 44100.0) << "a new host rate sets the plug-in up again at the next tick";
 }
 
-TEST_F(Vst3PlayTest, TwoInstancesPlayTheirNotesWithTheTransport) {
+TEST_F(Vst3PlayTest, TwoInstancesPlayTheirNotesWithTheTransport)
+{
     auto a = NewInstance(), b = NewInstance();
     for (Instance* i : {a.get(), b.get()}) {
         i->HostTransport().playing = true;
@@ -129,7 +137,8 @@ TEST_F(Vst3PlayTest, TwoInstancesPlayTheirNotesWithTheTransport) {
     EXPECT_EQ(Hosted(*a).Loader()->Context().state, 0x2600u);
 }
 
-TEST_F(Vst3PlayTest, SameSoundWhateverTheBlockLengths) {
+TEST_F(Vst3PlayTest, SameSoundWhateverTheBlockLengths)
+{
     std::vector<float> rendered[2];
     const std::vector<int32_t> patterns[2] = {{256}, {100, 3000, 7, 1024, 512}};
     for (int p = 0; p < 2; ++p) {
@@ -151,7 +160,8 @@ TEST_F(Vst3PlayTest, SameSoundWhateverTheBlockLengths) {
     EXPECT_LT(worst, 1e-4f);
 }
 
-TEST_F(Vst3PlayTest, AutomationRunsBothWays) {
+TEST_F(Vst3PlayTest, AutomationRunsBothWays)
+{
     auto i = NewInstance();
     CFakeHostVST3& hosted = Hosted(*i);
     double value = -1;
@@ -187,7 +197,8 @@ TEST_F(Vst3PlayTest, AutomationRunsBothWays) {
     EXPECT_NEAR(value, 1.0, 1e-6);
 }
 
-TEST_F(Vst3PlayTest, RebuildsAskedForDuringABlockWaitForTheNextTick) {
+TEST_F(Vst3PlayTest, RebuildsAskedForDuringABlockWaitForTheNextTick)
+{
     auto i = NewInstance();
     auto* loader = Hosted(*i).Loader();
     Tessoly::Plugbridge::AudioGate& gate = Bridge(*i).Gate();
@@ -205,7 +216,8 @@ TEST_F(Vst3PlayTest, RebuildsAskedForDuringABlockWaitForTheNextTick) {
     EXPECT_GT(Peak(out, 12000), 0.005f) << "buses rebuilt: it still plays";
 }
 
-TEST_F(Vst3PlayTest, ChunkRoundTripsByteForByte) {
+TEST_F(Vst3PlayTest, ChunkRoundTripsByteForByte)
+{
     auto a = NewInstance();
     a->Automate(kSwell, 0.42);
     a->Automate("41", 1.0);

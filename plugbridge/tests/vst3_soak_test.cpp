@@ -21,12 +21,14 @@ namespace {
 constexpr AAX_CTypeID kZemA = 0x5A656D41;
 constexpr double kDefaultSeconds = 1.5;
 
-double Seconds() {
+double Seconds()
+{
     const char* text = std::getenv("ZEM_SOAK_SECONDS");
     return text != nullptr && std::atof(text) > 0 ? std::atof(text) : kDefaultSeconds;
 }
 
-TEST(Vst3Soak, MainThreadWorkNeverDisturbsTheAudioThread) {
+TEST(Vst3Soak, MainThreadWorkNeverDisturbsTheAudioThread)
+{
     InstallVst3Bundle();
     const EffectRecord effect = DescribeWith(&GetEffectDescriptions).effects.at(0);
     Instance instance(effect, 48000.f, 1024);
@@ -57,7 +59,8 @@ TEST(Vst3Soak, MainThreadWorkNeverDisturbsTheAudioThread) {
     while (std::chrono::steady_clock::now() < end) {
         switch (random() % 5) {
         case 0:
-            EXPECT_EQ(instance.Parameters()->SetChunk(kZemA, reinterpret_cast<AAX_SPlugInChunk*>(chunk.data())), AAX_SUCCESS);
+            EXPECT_EQ(instance.Parameters()->SetChunk(kZemA, reinterpret_cast<AAX_SPlugInChunk*>(chunk.data())),
+                      AAX_SUCCESS);
             ++restores;
             break;
         case 1: instance.Automate(std::to_string(random() % 117).c_str(), (random() % 1000) / 1000.0); break;

@@ -26,8 +26,7 @@ inline void Step(uint64_t& m, uint64_t step, uint64_t period)
 
 // Only a quarter of the period is evaluated; the rest follows by symmetry, so the zeros of
 // sin at 0 and pi are exact and the table costs L / 2 calls of the library's sine.
-SineTable::SineTable(uint32_t length)
-    : mLength(length), mSin(length), mCos(length)
+SineTable::SineTable(uint32_t length) : mLength(length), mSin(length), mCos(length)
 {
     const uint64_t L = length;
     for (uint64_t m = 0; 2 * m <= L; ++m) {

@@ -318,13 +318,11 @@ __attribute__((target("avx2"))) int PairLevels4(const float* pairs, const int32_
     return n;
 }
 
-__attribute__((target("avx2"))) int AloneLevels4(const Wavetable& alone, const int32_t* index, int count,
-                                                 float gain, float level, double* out)
+__attribute__((target("avx2"))) int AloneLevels4(const Wavetable& alone, const int32_t* index, int count, float gain,
+                                                 float level, double* out)
 {
     const __m128 g = _mm_set1_ps(gain), l = _mm_set1_ps(level);
-    const auto raw = [&](int n) {
-        return _mm_load_ss(alone.mSamples + alone.Place(static_cast<uint32_t>(index[n])));
-    };
+    const auto raw = [&](int n) { return _mm_load_ss(alone.mSamples + alone.Place(static_cast<uint32_t>(index[n]))); };
     int n = 0;
     for (; n + 4 <= count; n += 4) {
         const __m128 r = _mm_movelh_ps(_mm_unpacklo_ps(raw(n), raw(n + 1)), _mm_unpacklo_ps(raw(n + 2), raw(n + 3)));

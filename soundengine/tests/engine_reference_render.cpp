@@ -132,9 +132,9 @@ const uint64_t kReference[5][3] = {
 double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 struct Heard {
-    double mBefore = 0.0;   // RMS of the 50 ms before the chord
-    double mRise = 0.0;     // RMS of the chord's first 20..40 ms over the steady RMS
-    double mSteady = 0.0;   // RMS of the last second
+    double mBefore = 0.0; // RMS of the 50 ms before the chord
+    double mRise = 0.0;   // RMS of the chord's first 20..40 ms over the steady RMS
+    double mSteady = 0.0; // RMS of the last second
     double mPeak = 0.0;
     double mWorstCents = 0.0; // the note whose nearest spectral peak lies farthest off
     double mWeakestDb = 0.0;  // the weakest note's line against the strongest line

@@ -95,7 +95,8 @@ void MidiDeviceList::SaveMidiPreferences()
     int n = 0;
     for (auto* item : mItems)
         if (item->IsEnabled())
-            mPreferences->setValue(juce::String(kPrefMidiDevicePrefix) + "_" + juce::String(++n), item->GetDeviceName());
+            mPreferences->setValue(juce::String(kPrefMidiDevicePrefix) + "_" + juce::String(++n),
+                                   item->GetDeviceName());
     // Keys beyond the enabled ones are emptied, never removed.
     const juce::StringArray keys = mPreferences->getAllProperties().getAllKeys();
     for (const juce::String& key : keys) {
@@ -234,7 +235,8 @@ void DeviceSelector::UpdateDeviceTypes()
 juce::String DeviceSelector::BufferSizeText(int size, double rate)
 {
     const double ms = rate > 0 ? size * 1000.0 / rate : 0.0;
-    const juce::String msText = ms < 100.0 ? juce::String(ms, 1) : juce::String(ms, 6).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
+    const juce::String msText =
+        ms < 100.0 ? juce::String(ms, 1) : juce::String(ms, 6).trimCharactersAtEnd("0").trimCharactersAtEnd(".");
     return juce::String(size) + " samples (" + msText + " ms)";
 }
 
@@ -304,7 +306,8 @@ void DeviceSelector::comboBoxChanged(juce::ComboBox* box)
         if (!ok)
             ShowError(kFailed);
     } else if (box == &mOutputs || box == &mDeviceTypes) {
-        const juce::String inForce = box == &mOutputs ? mManager->SetDeviceOutput(text) : mManager->SetNewDeviceType(text);
+        const juce::String inForce =
+            box == &mOutputs ? mManager->SetDeviceOutput(text) : mManager->SetNewDeviceType(text);
         ok = inForce == text;
         if (box == &mDeviceTypes)
             SelectText(mDeviceTypes, mManager->GetDeviceManager().getCurrentAudioDeviceType());
@@ -363,7 +366,9 @@ void DeviceSelector::SaveAudioPreferences()
     mPreferences->setValue(kPrefDeviceType, dm.getCurrentAudioDeviceType());
     if (auto* device = dm.getCurrentAudioDevice()) {
         mPreferences->setValue(kPrefDeviceName, device->getName());
-        mPreferences->setValue(kPrefSampleRate, juce::String(device->getCurrentSampleRate(), 6).trimCharactersAtEnd("0").trimCharactersAtEnd("."));
+        mPreferences->setValue(
+            kPrefSampleRate,
+            juce::String(device->getCurrentSampleRate(), 6).trimCharactersAtEnd("0").trimCharactersAtEnd("."));
         mPreferences->setValue(kPrefBufferSize, juce::String(device->getCurrentBufferSizeSamples()));
         mPreferences->saveIfNeeded();
     }

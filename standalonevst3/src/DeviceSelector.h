@@ -4,8 +4,8 @@
 // Every change goes through the HostIOManager and is saved to the preferences at once; a refused
 // change is shown in red at the top, and so is, while nothing plays, what is missing and what to
 // do. The panel follows the manager: a device that opens or MIDI inputs that come and go show.
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Tessoly::Standalone {
 

@@ -200,7 +200,8 @@ bool HostIOManager::StartDefault()
 void HostIOManager::TakeDeviceSetup()
 {
     if (auto* device = mAudioDeviceManager.getCurrentAudioDevice())
-        mStreamer.SetDeviceSetup(device->getName(), device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
+        mStreamer.SetDeviceSetup(device->getName(), device->getCurrentSampleRate(),
+                                 device->getCurrentBufferSizeSamples());
 }
 
 bool HostIOManager::ConnectPlugin()
@@ -352,8 +353,8 @@ void HostIOManager::changeListenerCallback(juce::ChangeBroadcaster*)
         return;
     }
     const auto& setup = mStreamer.CurrentProcessSetup();
-    const bool same = mStreamer.IsConnected() && setup.sampleRate == device->getCurrentSampleRate()
-                      && setup.maxSamplesPerBlock == device->getCurrentBufferSizeSamples();
+    const bool same = mStreamer.IsConnected() && setup.sampleRate == device->getCurrentSampleRate() &&
+                      setup.maxSamplesPerBlock == device->getCurrentBufferSizeSamples();
     if (!same) {
         Disconnect();
         Reconnect();
@@ -419,8 +420,8 @@ juce::String HostIOManager::DescribeOutput()
 {
     if (IsPlaying()) {
         auto* device = mAudioDeviceManager.getCurrentAudioDevice();
-        return "Plays through " + mAudioDeviceManager.getCurrentAudioDeviceType() + ": " + device->getName() + ", "
-               + juce::String(static_cast<int>(device->getCurrentSampleRate())) + " Hz";
+        return "Plays through " + mAudioDeviceManager.getCurrentAudioDeviceType() + ": " + device->getName() + ", " +
+               juce::String(static_cast<int>(device->getCurrentSampleRate())) + " Hz";
     }
     return ChosenType().isNotEmpty() ? "Plays through nothing (waiting for " + ChosenType() + ")"
                                      : juce::String("Plays through nothing");
@@ -474,8 +475,7 @@ void HostIOManager::StartJackProbe()
         bool found = false;
         try {
             found = JackServerRuns();
-        } catch (...) {
-        }
+        } catch (...) {}
         mJackFound.store(found);
         mProbeRunning.store(false);
         if (found)
@@ -533,7 +533,8 @@ void HostIOManager::PrintCurrentDeviceSetup()
     if (device == nullptr)
         return;
     const auto setup = mAudioDeviceManager.getAudioDeviceSetup();
-    CLog::GetInstance()->Debug(kCat, "Current Audio Device = ", mAudioDeviceManager.getCurrentAudioDeviceType().toStdString(),
+    CLog::GetInstance()->Debug(kCat,
+                               "Current Audio Device = ", mAudioDeviceManager.getCurrentAudioDeviceType().toStdString(),
                                " : ", device->getActiveOutputChannels().toString(2).toStdString());
     CLog::GetInstance()->Debug(kCat, "buffer size: ", setup.bufferSize, " sample rate : ", setup.sampleRate);
 }

@@ -7,9 +7,9 @@
 
 namespace Tessoly::Standalone {
 
-extern const char* const kProductName;       // "Zem V"
-extern const char* const kModuleFileName;    // "Zem V.vst3"
-extern const char* const kPreferencesName;   // "standalone.pref"
+extern const char* const kProductName;         // "Zem V"
+extern const char* const kModuleFileName;      // "Zem V.vst3"
+extern const char* const kPreferencesName;     // "standalone.pref"
 extern const char* const kComponentStateName;  // "lastpresetp.pref"
 extern const char* const kControllerStateName; // "lastpresetc.pref"
 

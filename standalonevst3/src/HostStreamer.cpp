@@ -155,15 +155,16 @@ bool HostStreamer::connectPlugin()
     DisconnectNow();
     if (!plugin->isValid() || mSetupRate <= 0 || mSetupBlock <= 0)
         return false;
-    CLog::GetInstance()->Debug("init", "HOST Connecting to ", mSetupOutputName.toStdString(), "\n\tsample rate: ",
-                               mSetupRate, "\n\tbuffer size: ", mSetupBlock);
+    CLog::GetInstance()->Debug("init", "HOST Connecting to ", mSetupOutputName.toStdString(),
+                               "\n\tsample rate: ", mSetupRate, "\n\tbuffer size: ", mSetupBlock);
     Vst::IComponent* component = plugin->GetComponent();
     Vst::IAudioProcessor* processor = plugin->GetAudioProcessor();
     if (!mBuffers.Build(component, mSetupBlock))
         return false;
     mProcessSetup = {Vst::kRealtime, Vst::kSample32, mSetupBlock, mSetupRate};
     if (processor->setupProcessing(mProcessSetup) != kResultOk) {
-        CLog::GetInstance()->Error("init", "HOST setupProcessing refused ", mSetupRate, " Hz, ", mSetupBlock, " samples");
+        CLog::GetInstance()->Error("init", "HOST setupProcessing refused ", mSetupRate, " Hz, ", mSetupBlock,
+                                   " samples");
         mBuffers.Reset();
         return false;
     }
@@ -353,7 +354,8 @@ void HostStreamer::processMidiInput(int numSamples, int32 maxOffset)
         // Spread over the block by arrival: the newest lands at its end, anything older than
         // the block at its start.
         const double age = (now - m.timeStamp) * rate;
-        const auto offset = static_cast<int32>(std::clamp(numSamples - 1 - age, 0.0, static_cast<double>(numSamples - 1)));
+        const auto offset =
+            static_cast<int32>(std::clamp(numSamples - 1 - age, 0.0, static_cast<double>(numSamples - 1)));
         const int status = m.bytes[0] & 0xF0;
         const int channel = m.bytes[0] & 0x0F;
         const int d1 = m.bytes[1] & 0x7F;
@@ -370,10 +372,14 @@ void HostStreamer::processMidiInput(int numSamples, int32 maxOffset)
         if (status == 0xB0) {
             if (d1 == 1) {
                 mCc1[static_cast<size_t>(channel)] = static_cast<uint8>(d2);
-                HandleController(channel, 1, static_cast<float>(d2 * 128 + mCc33[static_cast<size_t>(channel)]) * kInv16383, ccOffset);
+                HandleController(channel, 1,
+                                 static_cast<float>(d2 * 128 + mCc33[static_cast<size_t>(channel)]) * kInv16383,
+                                 ccOffset);
             } else if (d1 == 33) {
                 mCc33[static_cast<size_t>(channel)] = static_cast<uint8>(d2);
-                HandleController(channel, 1, static_cast<float>(mCc1[static_cast<size_t>(channel)] * 128 + d2) * kInv16383, ccOffset);
+                HandleController(channel, 1,
+                                 static_cast<float>(mCc1[static_cast<size_t>(channel)] * 128 + d2) * kInv16383,
+                                 ccOffset);
             } else {
                 HandleController(channel, d1, static_cast<float>(d2) * kInv127, ccOffset);
             }

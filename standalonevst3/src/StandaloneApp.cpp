@@ -36,7 +36,8 @@ void PrintError(const std::string& text) { std::fprintf(stderr, "Zem V: %s\n", t
 bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && display[0] != '\0' && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return display != nullptr && display[0] != '\0' &&
+           juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 } // namespace
 
@@ -127,8 +128,7 @@ void StandaloneVST3Application::InstallSignalHandlers()
     gSignalWriteFd = mSignalPipe[1];
     juce::LinuxEventLoop::registerFdCallback(mSignalPipe[0], [this](int fd) {
         char buffer[16];
-        while (::read(fd, buffer, sizeof(buffer)) > 0) {
-        }
+        while (::read(fd, buffer, sizeof(buffer)) > 0) {}
         CLog::GetInstance()->Notice("exit", "HOST quit signal");
         systemRequestedQuit();
     });

@@ -11,14 +11,13 @@ bool WriteStatePair(const std::string& componentPath, const std::string& control
     const StateBytes controller{pair.controller.data(), static_cast<int64_t>(pair.controller.size())};
     const uint64_t tag = PairTagOf(component, controller);
     StateFileSaver saver(rename);
-    return saver.StageState(componentPath, StateKind::kComponent, tag, component)
-           && saver.StageState(controllerPath, StateKind::kController, tag, controller) && saver.Commit();
+    return saver.StageState(componentPath, StateKind::kComponent, tag, component) &&
+           saver.StageState(controllerPath, StateKind::kController, tag, controller) && saver.Commit();
 }
 
 StateAutosaver::StateAutosaver(std::string componentPath, std::string controllerPath)
     : mComponentPath(std::move(componentPath)), mControllerPath(std::move(controllerPath))
-{
-}
+{}
 
 StateAutosaver::~StateAutosaver()
 {

@@ -121,15 +121,15 @@ StateRead ReadStateFile(const std::string& path, StateKind kind, void* buffer, i
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         log->Error("state", "The state file ", path, " is not a regular file");
         result = StateRead::kForeign;
-    } else if (info.st_size < kStateHeaderSize || !ReadAll(fd, &header, kStateHeaderSize)
-               || std::memcmp(header.magic, kMagic, sizeof(kMagic)) != 0 || header.version != kVersion
-               || header.kind != static_cast<uint32_t>(kind)
-               || header.payloadSize != static_cast<uint64_t>(info.st_size - kStateHeaderSize)) {
+    } else if (info.st_size < kStateHeaderSize || !ReadAll(fd, &header, kStateHeaderSize) ||
+               std::memcmp(header.magic, kMagic, sizeof(kMagic)) != 0 || header.version != kVersion ||
+               header.kind != static_cast<uint32_t>(kind) ||
+               header.payloadSize != static_cast<uint64_t>(info.st_size - kStateHeaderSize)) {
         log->Error("state", "The state file ", path, " is not this program's ",
                    kind == StateKind::kComponent ? "sound" : "editor", " state (foreign or swapped header): refused");
         result = StateRead::kForeign;
-    } else if (static_cast<int64_t>(header.payloadSize) > capacity
-               || !ReadAll(fd, buffer, static_cast<int64_t>(header.payloadSize))) {
+    } else if (static_cast<int64_t>(header.payloadSize) > capacity ||
+               !ReadAll(fd, buffer, static_cast<int64_t>(header.payloadSize))) {
         log->Error("state", "Cannot read the state file ", path);
         result = StateRead::kUnreadable;
     }
@@ -195,7 +195,8 @@ void StateFileSaver::RollBack(int renamed)
     for (int i = 0; i < renamed; ++i) {
         const std::string backup = mTargets[i] + kStateBackupSuffix;
         if (mHadOld[i] ? ::rename(backup.c_str(), mTargets[i].c_str()) != 0 : ::unlink(mTargets[i].c_str()) != 0)
-            CLog::GetInstance()->Error("state", "Cannot put back the last good ", mTargets[i], ": ", std::strerror(errno));
+            CLog::GetInstance()->Error("state", "Cannot put back the last good ", mTargets[i], ": ",
+                                       std::strerror(errno));
     }
 }
 
@@ -221,7 +222,8 @@ bool StateFileSaver::Commit()
     // Every new file is complete: the renames only swap names within one folder.
     for (int i = 0; i < mCount; ++i) {
         if (mRename((mTargets[i] + kTempSuffix).c_str(), mTargets[i].c_str()) != 0) {
-            log->Error("state", "Cannot replace ", mTargets[i], ": ", std::strerror(errno), "; the last good files are kept");
+            log->Error("state", "Cannot replace ", mTargets[i], ": ", std::strerror(errno),
+                       "; the last good files are kept");
             RollBack(i);
             for (int j = 0; j < mCount; ++j)
                 ::unlink((mTargets[j] + kStateBackupSuffix).c_str());

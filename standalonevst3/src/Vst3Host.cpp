@@ -37,23 +37,22 @@ juce::String buildSystemReport()
     using S = juce::SystemStats;
     using F = juce::File;
     auto yesNo = [](bool b) { return juce::String(b ? "yes" : "no"); };
-    return "Time and date: " + juce::Time::getCurrentTime().toString(true, true)
-           + "\nOperating system: " + S::getOperatingSystemName()
-           + "\nCPU vendor: " + S::getCpuVendor()
-           + "\nCPU speed: " + juce::String(S::getCpuSpeedInMegahertz()) + "MHz\n"
-           + "\nNumber of CPUs: " + juce::String(S::getNumCpus())
-           + "\nCPU has MMX: " + yesNo(S::hasMMX())
-           + "\nCPU has SSE: " + yesNo(S::hasSSE())
-           + "\nCPU has SSE2: " + yesNo(S::hasSSE2())
-           + "\nCPU has 3DNOW: " + yesNo(S::has3DNow())
-           + "\nMemory size: " + juce::String(S::getMemorySizeInMegabytes()) + "MB\n"
-           + "Current executable file: " + F::getSpecialLocation(F::currentExecutableFile).getFullPathName()
-           + "\nCurrent application file: " + F::getSpecialLocation(F::currentApplicationFile).getFullPathName()
-           + "\nUser home directory: " + F::getSpecialLocation(F::userHomeDirectory).getFullPathName()
-           + "\nUser documents directory: " + F::getSpecialLocation(F::userDocumentsDirectory).getFullPathName()
-           + "\nUser application data directory: " + F::getSpecialLocation(F::userApplicationDataDirectory).getFullPathName()
-           + "\nCommon application data directory: " + F::getSpecialLocation(F::commonApplicationDataDirectory).getFullPathName()
-           + "\nTemp directory: " + F::getSpecialLocation(F::tempDirectory).getFullPathName() + "\n\n";
+    return "Time and date: " + juce::Time::getCurrentTime().toString(true, true) +
+           "\nOperating system: " + S::getOperatingSystemName() + "\nCPU vendor: " + S::getCpuVendor() +
+           "\nCPU speed: " + juce::String(S::getCpuSpeedInMegahertz()) + "MHz\n" +
+           "\nNumber of CPUs: " + juce::String(S::getNumCpus()) + "\nCPU has MMX: " + yesNo(S::hasMMX()) +
+           "\nCPU has SSE: " + yesNo(S::hasSSE()) + "\nCPU has SSE2: " + yesNo(S::hasSSE2()) +
+           "\nCPU has 3DNOW: " + yesNo(S::has3DNow()) +
+           "\nMemory size: " + juce::String(S::getMemorySizeInMegabytes()) + "MB\n" +
+           "Current executable file: " + F::getSpecialLocation(F::currentExecutableFile).getFullPathName() +
+           "\nCurrent application file: " + F::getSpecialLocation(F::currentApplicationFile).getFullPathName() +
+           "\nUser home directory: " + F::getSpecialLocation(F::userHomeDirectory).getFullPathName() +
+           "\nUser documents directory: " + F::getSpecialLocation(F::userDocumentsDirectory).getFullPathName() +
+           "\nUser application data directory: " +
+           F::getSpecialLocation(F::userApplicationDataDirectory).getFullPathName() +
+           "\nCommon application data directory: " +
+           F::getSpecialLocation(F::commonApplicationDataDirectory).getFullPathName() +
+           "\nTemp directory: " + F::getSpecialLocation(F::tempDirectory).getFullPathName() + "\n\n";
 }
 
 // The instrument's look from the layout description's "lookandfeel" node, installed as JUCE's
@@ -222,8 +221,8 @@ int Vst3Host::startup(const std::string& pluginPath)
         }
     }
     if (mPlugin == nullptr) {
-        mStartError = "the plug-in module " + pluginPath + " holds no instrument (no class of category \""
-                      + kAudioModuleClass + "\")";
+        mStartError = "the plug-in module " + pluginPath + " holds no instrument (no class of category \"" +
+                      kAudioModuleClass + "\")";
         log->Error("init", "HOST ", mStartError);
         return 1;
     }
@@ -312,7 +311,8 @@ tresult PLUGIN_API Vst3Host::createInstance(TUID cid, TUID iid, void** obj)
         *obj = static_cast<Vst::IMessage*>(new Vst::HostMessage);
         return kResultOk;
     }
-    if (FUnknownPrivate::iidEqual(cid, Vst::IAttributeList::iid) && FUnknownPrivate::iidEqual(iid, Vst::IAttributeList::iid)) {
+    if (FUnknownPrivate::iidEqual(cid, Vst::IAttributeList::iid) &&
+        FUnknownPrivate::iidEqual(iid, Vst::IAttributeList::iid)) {
         *obj = static_cast<Vst::IAttributeList*>(new Vst::HostAttributeList);
         return kResultOk;
     }

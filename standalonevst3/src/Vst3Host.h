@@ -6,8 +6,8 @@
 #include "platform/vst3/host/ModuleLoader.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
 

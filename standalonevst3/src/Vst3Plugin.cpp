@@ -209,7 +209,8 @@ void Vst3Plugin::RestoreStates()
     auto readPair = [&](const char* suffix, StateRead* results, uint64_t* tags) {
         int64_t size = 0;
         for (int i = 0; i < 2; ++i)
-            results[i] = ReadStateFile(paths[i] + suffix, kinds[i], mStateBuffer.data(), kStateBufferSize, size, tags[i]);
+            results[i] =
+                ReadStateFile(paths[i] + suffix, kinds[i], mStateBuffer.data(), kStateBufferSize, size, tags[i]);
     };
     StateRead results[2];
     uint64_t tags[2];
@@ -240,11 +241,11 @@ void Vst3Plugin::RestoreStates()
     // Read again into the one buffer, each right before it is applied.
     int64_t size = 0;
     uint64_t tag = 0;
-    if (results[0] == StateRead::kRead
-        && ReadStateFile(paths[0] + suffix, kinds[0], mStateBuffer.data(), kStateBufferSize, size, tag) == StateRead::kRead)
+    if (results[0] == StateRead::kRead && ReadStateFile(paths[0] + suffix, kinds[0], mStateBuffer.data(),
+                                                        kStateBufferSize, size, tag) == StateRead::kRead)
         ApplyComponentState(size);
-    if (results[1] == StateRead::kRead
-        && ReadStateFile(paths[1] + suffix, kinds[1], mStateBuffer.data(), kStateBufferSize, size, tag) == StateRead::kRead)
+    if (results[1] == StateRead::kRead && ReadStateFile(paths[1] + suffix, kinds[1], mStateBuffer.data(),
+                                                        kStateBufferSize, size, tag) == StateRead::kRead)
         ApplyControllerState(size);
 }
 
@@ -290,10 +291,7 @@ bool Vst3Plugin::SaveStates()
     return false;
 }
 
-uint64 Vst3Plugin::ChangeCount() const
-{
-    return (mHandler != nullptr ? mHandler->EditCount() : 0) + mMidiDeliveries;
-}
+uint64 Vst3Plugin::ChangeCount() const { return (mHandler != nullptr ? mHandler->EditCount() : 0) + mMidiDeliveries; }
 
 void Vst3Plugin::CheckAutosave()
 {
@@ -342,7 +340,8 @@ void Vst3Plugin::SetPluginWindow(PluginWindowSite* site)
         view->setFrame(this);
         log->Debug("init", ZEM_LOG_LOCATION, " Attach View");
         const auto parent = static_cast<uintptr_t>(mSite->GetSubWindowHandle());
-        if (parent == 0 || view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+        if (parent == 0 ||
+            view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) != kResultOk) {
             log->Error("gui", "HOST the editor did not attach");
             view->setFrame(nullptr);
             view->release();
@@ -408,7 +407,8 @@ void Vst3Plugin::RefreshMidiMapping()
     for (int ch = 0; ch < kMidiChannels; ++ch) {
         for (int cc = 0; cc < kMidiControllers; ++cc) {
             Vst::ParamID id = Vst::kNoParamId;
-            if (midi->getMidiControllerAssignment(0, static_cast<int16>(ch), static_cast<Vst::CtrlNumber>(cc), id) != kResultOk)
+            if (midi->getMidiControllerAssignment(0, static_cast<int16>(ch), static_cast<Vst::CtrlNumber>(cc), id) !=
+                kResultOk)
                 id = Vst::kNoParamId;
             mMidiMapping[static_cast<size_t>(ch * kMidiControllers + cc)].store(id, std::memory_order_release);
         }
@@ -437,8 +437,8 @@ void Vst3Plugin::processParameterMessages()
 void Vst3Plugin::SetKnobMode(int mode)
 {
     void* controller2 = nullptr;
-    if (mController != nullptr && mController->queryInterface(Vst::IEditController2::iid, &controller2) == kResultOk
-        && controller2 != nullptr) {
+    if (mController != nullptr && mController->queryInterface(Vst::IEditController2::iid, &controller2) == kResultOk &&
+        controller2 != nullptr) {
         static_cast<Vst::IEditController2*>(controller2)->setKnobMode(mode);
         static_cast<Vst::IEditController2*>(controller2)->release();
     }
@@ -447,8 +447,8 @@ void Vst3Plugin::SetKnobMode(int mode)
 void Vst3Plugin::OpenAboutBox()
 {
     void* controller2 = nullptr;
-    if (mController != nullptr && mController->queryInterface(Vst::IEditController2::iid, &controller2) == kResultOk
-        && controller2 != nullptr) {
+    if (mController != nullptr && mController->queryInterface(Vst::IEditController2::iid, &controller2) == kResultOk &&
+        controller2 != nullptr) {
         static_cast<Vst::IEditController2*>(controller2)->openAboutBox(false);
         static_cast<Vst::IEditController2*>(controller2)->release();
     }

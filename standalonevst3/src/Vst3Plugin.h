@@ -53,8 +53,8 @@ public:
     // Takes ownership of the loader and creates the instances through it. `runLoop` (may be null)
     // is what the frame offers the editor. Without `saving` the last states are read but never
     // written (another copy of the program owns the files).
-    Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader, Steinberg::Linux::IRunLoop* runLoop,
-               std::string stateFolder, bool saving = true);
+    Vst3Plugin(std::unique_ptr<Vst3PluginLoader> loader, Steinberg::Linux::IRunLoop* runLoop, std::string stateFolder,
+               bool saving = true);
     virtual ~Vst3Plugin();
 
     bool isValid() const { return mProcessor != nullptr && mController != nullptr && mAudioProcessor != nullptr; }

@@ -13,8 +13,7 @@ namespace Tessoly::Standalone {
 Vst3ParamEditionStruct::Vst3ParamEditionStruct(int32 capacity)
     : changes(capacity + Vst3PluginHandler::kSpareQueues, Vst3PluginHandler::kPointsPerQueue),
       queueOfId(static_cast<size_t>(capacity > 0 ? capacity : 0), -1)
-{
-}
+{}
 
 bool Vst3ParamEditionStruct::AddPoint(Vst::ParamID id, int32 offset, Vst::ParamValue value)
 {
@@ -34,8 +33,8 @@ bool Vst3ParamEditionStruct::AddPoint(Vst::ParamID id, int32 offset, Vst::ParamV
         return true;
     int32 lastOffset = 0;
     Vst::ParamValue lastValue = 0;
-    return queue->getPoint(queue->getPointCount() - 1, lastOffset, lastValue) == kResultOk
-           && queue->addPoint(lastOffset, value, point) == kResultOk;
+    return queue->getPoint(queue->getPointCount() - 1, lastOffset, lastValue) == kResultOk &&
+           queue->addPoint(lastOffset, value, point) == kResultOk;
 }
 
 void Vst3ParamEditionStruct::Clear()

@@ -10,8 +10,7 @@ namespace Tessoly::Standalone {
 
 Vst3PluginLoader::Vst3PluginLoader(IPluginFactory* factory, const PClassInfo& info, FUnknown* hostContext)
     : mFactory(factory), mClassInfo(info), mHostContext(hostContext)
-{
-}
+{}
 
 Vst3PluginLoader::~Vst3PluginLoader()
 {
@@ -43,9 +42,10 @@ bool Vst3PluginLoader::createInstances()
         return mUsable;
     mCreated = true;
     CLog* log = CLog::GetInstance();
-    if (mFactory == nullptr
-        || mFactory->createInstance(mClassInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent)) != kResultOk
-        || mComponent == nullptr) {
+    if (mFactory == nullptr ||
+        mFactory->createInstance(mClassInfo.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent)) !=
+            kResultOk ||
+        mComponent == nullptr) {
         mComponent = nullptr;
         log->Error("init", "HOST Failed to create instance of PROCESSOR");
         return false;
@@ -62,9 +62,11 @@ bool Vst3PluginLoader::createInstances()
     } else {
         TUID controllerId{};
         static const TUID kNone{};
-        if (mComponent->getControllerClassId(controllerId) == kResultOk && std::memcmp(controllerId, kNone, sizeof(TUID)) != 0) {
-            if (mFactory->createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&mController)) != kResultOk
-                || mController == nullptr) {
+        if (mComponent->getControllerClassId(controllerId) == kResultOk &&
+            std::memcmp(controllerId, kNone, sizeof(TUID)) != 0) {
+            if (mFactory->createInstance(controllerId, Vst::IEditController::iid,
+                                         reinterpret_cast<void**>(&mController)) != kResultOk ||
+                mController == nullptr) {
                 mController = nullptr;
                 log->Error("init", "HOST Failed to create instance of CONTROLLER");
             } else {

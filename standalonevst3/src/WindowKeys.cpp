@@ -41,8 +41,8 @@ Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
 unsigned int ModifiersOf(const juce::ModifierKeys& keys)
 {
-    return (keys.isShiftDown() ? ShiftMask : 0u) | (keys.isCtrlDown() ? ControlMask : 0u)
-           | (keys.isAltDown() ? Mod1Mask : 0u);
+    return (keys.isShiftDown() ? ShiftMask : 0u) | (keys.isCtrlDown() ? ControlMask : 0u) |
+           (keys.isAltDown() ? Mod1Mask : 0u);
 }
 
 // The X key symbol of a JUCE key code: printable characters are their Latin-1 symbol.
@@ -85,7 +85,8 @@ bool WindowKeys::Grab(unsigned long window, juce::ApplicationCommandManager& com
             continue;
         const unsigned int modifiers = ModifiersOf(key.modifiers);
         for (const unsigned int lock : kLockVariants)
-            XGrabKey(display, keycode, modifiers | lock, static_cast<Window>(window), False, GrabModeAsync, GrabModeAsync);
+            XGrabKey(display, keycode, modifiers | lock, static_cast<Window>(window), False, GrabModeAsync,
+                     GrabModeAsync);
         mKeys.push_back({keycode, modifiers, key.command});
     }
     XSync(display, False);

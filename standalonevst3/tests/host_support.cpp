@@ -60,8 +60,7 @@ class BusComponent : public Vst::IComponent {
 public:
     explicit BusComponent(std::vector<int32> outputs, std::vector<int32> inputs = {})
         : mOutputs(std::move(outputs)), mInputs(std::move(inputs))
-    {
-    }
+    {}
     int32 PLUGIN_API getBusCount(Vst::MediaType type, Vst::BusDirection dir) override
     {
         return type == Vst::kAudio ? static_cast<int32>((dir == Vst::kOutput ? mOutputs : mInputs).size()) : 0;
@@ -343,8 +342,7 @@ public:
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor ready) override
     {
         char c;
-        while (::read(ready, &c, 1) > 0) {
-        }
+        while (::read(ready, &c, 1) > 0) {}
         ++calls;
         if (closes != nullptr) {
             loop->unregisterEventHandler(closes);
@@ -371,8 +369,7 @@ public:
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor ready) override
     {
         char c;
-        while (::read(ready, &c, 1) > 0) {
-        }
+        while (::read(ready, &c, 1) > 0) {}
         ++calls;
         if (!alive)
             ++callsWhileGone;

@@ -185,7 +185,8 @@ TEST_F(HostedPlugin, MidiControllersReachProcessorAndControllerOnTheMessageThrea
     const double low = 0.503937, v = (64.0 * 128.0 + 64.0) / 16383.0;
     Send(juce::MidiMessage::controllerEvent(1, 1, 64));
     Send(juce::MidiMessage::controllerEvent(1, 33, 64));
-    EXPECT_TRUE(PumpUntil([&] { return std::abs(controller->getParamNormalized(101) - (low + v * (1.0 - low))) < 1e-3; }, 2000))
+    EXPECT_TRUE(
+        PumpUntil([&] { return std::abs(controller->getParamNormalized(101) - (low + v * (1.0 - low))) < 1e-3; }, 2000))
         << controller->getParamNormalized(101);
 }
 
@@ -198,9 +199,11 @@ TEST_F(HostedPlugin, RestartComponentResendsEveryValueAndTestsFlagsAsBits)
     handler->SwapParameterChanges();
     handler->SwapParameterChanges();
     EXPECT_EQ(handler->restartComponent(Vst::kParamValuesChanged), kResultOk);
-    EXPECT_EQ(handler->SwapParameterChanges().changes.getParameterCount(), Plugin().GetController()->getParameterCount());
+    EXPECT_EQ(handler->SwapParameterChanges().changes.getParameterCount(),
+              Plugin().GetController()->getParameterCount());
     EXPECT_EQ(handler->restartComponent(Vst::kParamValuesChanged | Vst::kMidiCCAssignmentChanged), kResultOk);
-    EXPECT_EQ(handler->SwapParameterChanges().changes.getParameterCount(), Plugin().GetController()->getParameterCount());
+    EXPECT_EQ(handler->SwapParameterChanges().changes.getParameterCount(),
+              Plugin().GetController()->getParameterCount());
     EXPECT_EQ(handler->restartComponent(Vst::kMidiCCAssignmentChanged), kResultOk);
     EXPECT_EQ(handler->restartComponent(Vst::kReloadComponent), kResultFalse);
     EXPECT_EQ(handler->SwapParameterChanges().changes.getParameterCount(), 0);
@@ -241,7 +244,8 @@ TEST_F(HostedPlugin, TheModulesJuceStaysPrivate)
     // Neither our program's JUCE nor the module's is visible to the dynamic linker, so neither
     // can take the other's symbols.
     EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN4juce14MessageManager11getInstanceEv"), nullptr);
-    void* module = dlopen((std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* module =
+        dlopen((std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(dlsym(module, "_ZN4juce14MessageManager11getInstanceEv"), nullptr);
     EXPECT_NE(dlsym(module, "GetPluginFactory"), nullptr);

@@ -22,7 +22,10 @@ inline constexpr int kJackPeriod = 256;
 class DummyJackServer {
 public:
     // A server name no other test uses.
-    static std::string NewName() { return "zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++); }
+    static std::string NewName()
+    {
+        return "zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++);
+    }
 
     explicit DummyJackServer(std::string name = NewName()) : mName(std::move(name))
     {
@@ -35,8 +38,8 @@ public:
             ::dup2(null, 2);
             const std::string rate = std::to_string(kJackRate), period = std::to_string(kJackPeriod);
             // A long client timeout: on a loaded machine JACK would otherwise drop a slow client.
-            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r", rate.c_str(),
-                     "-p", period.c_str(), static_cast<char*>(nullptr));
+            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
+                     rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -122,7 +125,8 @@ public:
         mWanted.store(samples);
         PumpUntil([&] { return mFilled.load() >= samples; }, 10000);
         mWanted.store(0);
-        std::vector<float> taken(mSamples.begin(), mSamples.begin() + static_cast<long>(std::min(mFilled.load(), samples)));
+        std::vector<float> taken(mSamples.begin(),
+                                 mSamples.begin() + static_cast<long>(std::min(mFilled.load(), samples)));
         return taken;
     }
 

@@ -22,8 +22,7 @@ public:
 
     explicit NullAudioIODevice(const juce::String& name)
         : juce::AudioIODevice(name, "Null"), juce::Thread("NullAudioIODevice")
-    {
-    }
+    {}
     ~NullAudioIODevice() override
     {
         stop();

@@ -56,10 +56,7 @@ inline void WriteDevicePreferences(const juce::String& type, const juce::String&
 }
 
 // Runs the JUCE message loop for a while (timers, posted messages).
-inline void Pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+inline void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 template <class Predicate>
 bool PumpUntil(Predicate done, int timeoutMs)
@@ -79,7 +76,8 @@ inline double DominantFrequency(const std::vector<float>& samples, double rate, 
     const size_t n = samples.size();
     std::vector<double> windowed(n);
     for (size_t i = 0; i < n; ++i)
-        windowed[i] = samples[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1)));
+        windowed[i] =
+            samples[i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1)));
     double best = 0.0;
     double bestPower = -1.0;
     for (double f = low; f <= high; f += 0.5) {

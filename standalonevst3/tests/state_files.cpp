@@ -110,7 +110,8 @@ TEST(StateFiles, ARenameThatFailsDuringTheCommitPutsTheLastGoodPairBack)
         bool oldPairExists;
     };
     for (const Case c : {Case{1, true}, Case{2, true}, Case{2, false}}) {
-        SCOPED_TRACE(testing::Message() << "rename " << c.failingRename << (c.oldPairExists ? " over a pair" : " of a first save"));
+        SCOPED_TRACE(testing::Message() << "rename " << c.failingRename
+                                        << (c.oldPairExists ? " over a pair" : " of a first save"));
         const Files f = MakeFiles();
         if (c.oldPairExists) {
             ASSERT_TRUE(WriteStatePair(f.p, f.c, Pair("good p", "good c")));
@@ -159,8 +160,8 @@ TEST(StateFiles, OnlyOurHeaderOfTheRightKindIsRead)
         {"ours", good, StateKind::kComponent, StateRead::kRead},
         {"swapped: the editor's file read as the sound's", ReadAll(f.c), StateKind::kComponent, StateRead::kForeign},
         {"swapped: the sound's file read as the editor's", good, StateKind::kController, StateRead::kForeign},
-        {"a raw chunk without our header", "VST3 chunk data that is long enough to hold a header", StateKind::kComponent,
-         StateRead::kForeign},
+        {"a raw chunk without our header", "VST3 chunk data that is long enough to hold a header",
+         StateKind::kComponent, StateRead::kForeign},
         {"empty", "", StateKind::kComponent, StateRead::kForeign},
         {"cut in the header", good.substr(0, 20), StateKind::kComponent, StateRead::kForeign},
         {"cut in the payload", good.substr(0, good.size() - 1), StateKind::kComponent, StateRead::kForeign},

@@ -30,8 +30,9 @@ struct ImageJob {
 
 enum class CrossState { Inactive, Hover, Pressed };
 
-void DrawCrossButton(juce::Graphics& g, int width, int height, CrossState state) {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0.0f, 0.0f, (float) width, (float) height).reduced(1.0f);
+void DrawCrossButton(juce::Graphics& g, int width, int height, CrossState state)
+{
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0.0f, 0.0f, (float)width, (float)height).reduced(1.0f);
     const juce::Colour plate = state == CrossState::Inactive ? juce::Colour(0xff3a3a3a)
                                : state == CrossState::Hover  ? juce::Colour(0xffc0392b)
                                                              : juce::Colour(0xff7b241c);
@@ -49,13 +50,15 @@ void DrawCrossButton(juce::Graphics& g, int width, int height, CrossState state)
 
 // ---- test images: flat colour codes a test can read back -----------------------------------
 
-void DrawSolid(juce::Graphics& g, int width, int height, uint32_t argb) {
+void DrawSolid(juce::Graphics& g, int width, int height, uint32_t argb)
+{
     g.setColour(juce::Colour(argb));
     g.fillRect(0, 0, width, height);
 }
 
 // Frames of FrameColour(i) one after another, down (vertical) or across.
-void DrawTestFilmStrip(juce::Graphics& g, int frames, int side, bool vertical) {
+void DrawTestFilmStrip(juce::Graphics& g, int frames, int side, bool vertical)
+{
     for (int i = 0; i < frames; ++i) {
         g.setColour(juce::Colour(Tessoly::ImageGen::FrameColour(i)));
         g.fillRect(vertical ? 0 : i * side, vertical ? i * side : 0, side, side);
@@ -64,7 +67,8 @@ void DrawTestFilmStrip(juce::Graphics& g, int frames, int side, bool vertical) {
 
 // ---- the table -----------------------------------------------------------------------------
 
-void AddCrossButtons(std::vector<ImageJob>& jobs) {
+void AddCrossButtons(std::vector<ImageJob>& jobs)
+{
     constexpr int side = 18;
     const std::pair<const char*, CrossState> states[] = {
         {"bitmap/predefined/CrossBtn_Pressed.png", CrossState::Pressed},
@@ -72,16 +76,22 @@ void AddCrossButtons(std::vector<ImageJob>& jobs) {
         {"bitmap/predefined/CrossBtn_Inactive.png", CrossState::Inactive},
     };
     for (const auto& [path, state] : states)
-        jobs.push_back({path, side, side, [state = state](juce::Graphics& g, int w, int h) { DrawCrossButton(g, w, h, state); }});
+        jobs.push_back(
+            {path, side, side, [state = state](juce::Graphics& g, int w, int h) { DrawCrossButton(g, w, h, state); }});
 }
 
-void AddTestImages(std::vector<ImageJob>& jobs) {
+void AddTestImages(std::vector<ImageJob>& jobs)
+{
     using namespace Tessoly::ImageGen;
     constexpr int panel = 24;
-    const auto solid = [](uint32_t argb) { return [argb](juce::Graphics& g, int w, int h) { DrawSolid(g, w, h, argb); }; };
+    const auto solid = [](uint32_t argb) {
+        return [argb](juce::Graphics& g, int w, int h) { DrawSolid(g, w, h, argb); };
+    };
 
-    jobs.push_back({std::string("bitmap/test/") + kTestSkinRed + "/panel.png", panel, panel, solid(kTestSkinRedColour)});
-    jobs.push_back({std::string("bitmap/test/") + kTestSkinBlue + "/panel.png", panel, panel, solid(kTestSkinBlueColour)});
+    jobs.push_back(
+        {std::string("bitmap/test/") + kTestSkinRed + "/panel.png", panel, panel, solid(kTestSkinRedColour)});
+    jobs.push_back(
+        {std::string("bitmap/test/") + kTestSkinBlue + "/panel.png", panel, panel, solid(kTestSkinBlueColour)});
 
     jobs.push_back({"bitmap/test/button_off.png", panel, panel, solid(kTestButtonOffColour)});
     jobs.push_back({"bitmap/test/button_on.png", panel, panel, solid(kTestButtonOnColour)});
@@ -89,7 +99,8 @@ void AddTestImages(std::vector<ImageJob>& jobs) {
 
     // Animation frames are numbered from 1, as the animation asks for them.
     for (int i = 1; i <= kTestAnimationFrames; ++i)
-        jobs.push_back({"bitmap/test/anim/fade_" + std::to_string(i) + ".png", panel, panel, solid(FrameColour(i - 1))});
+        jobs.push_back(
+            {"bitmap/test/anim/fade_" + std::to_string(i) + ".png", panel, panel, solid(FrameColour(i - 1))});
 
     constexpr int frames = kTestStripFrames;
     constexpr int side = kTestStripFrameSide;
@@ -99,7 +110,8 @@ void AddTestImages(std::vector<ImageJob>& jobs) {
                     [](juce::Graphics& g, int, int) { DrawTestFilmStrip(g, frames, side, false); }});
 }
 
-std::vector<ImageJob> ImageTable() {
+std::vector<ImageJob> ImageTable()
+{
     std::vector<ImageJob> jobs;
     AddCrossButtons(jobs);
     AddTestImages(jobs);
@@ -110,7 +122,8 @@ std::vector<ImageJob> ImageTable() {
     return jobs;
 }
 
-bool WriteImage(const juce::File& root, const ImageJob& job) {
+bool WriteImage(const juce::File& root, const ImageJob& job)
+{
     juce::Image image(juce::Image::ARGB, job.width, job.height, true);
     {
         juce::Graphics g(image);
@@ -127,7 +140,8 @@ bool WriteImage(const juce::File& root, const ImageJob& job) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
         return 2;

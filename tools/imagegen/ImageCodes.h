@@ -8,12 +8,13 @@ namespace Tessoly::ImageGen {
 
 // Frames of the test film strips and animations.
 constexpr int kTestStripFrames = 8;
-constexpr int kTestStripFrameSide = 32;   // pixels, square frames
+constexpr int kTestStripFrameSide = 32; // pixels, square frames
 constexpr int kTestAnimationFrames = 4;
 
 // Frame `index` (0-based) of a test film strip or animation: opaque, red rising and blue falling
 // in steps of 32, so neighbouring frames differ clearly and every frame up to 8 is unique.
-constexpr uint32_t FrameColour(int index) {
+constexpr uint32_t FrameColour(int index)
+{
     const auto step = static_cast<uint32_t>(index & 7) * 32u;
     return 0xff000000u | ((0x10u + step) << 16) | (0x80u << 8) | (0xf0u - step);
 }

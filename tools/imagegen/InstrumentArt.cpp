@@ -53,15 +53,16 @@ juce::Font RegularFont(float height)
 void FillLit(juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> area, juce::Colour base,
              float contrast = 0.35f)
 {
-    g.setGradientFill(juce::ColourGradient(base.brighter(contrast), area.getX(), area.getY(),
-                                           base.darker(contrast), area.getRight(), area.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(base.brighter(contrast), area.getX(), area.getY(), base.darker(contrast),
+                                           area.getRight(), area.getBottom(), false));
     g.fillPath(shape);
 }
 
 void DropShadow(juce::Graphics& g, const juce::Path& shape, int radius, float alpha)
 {
     // The light from the top left throws the shadow to the bottom right.
-    const juce::Point<int> offset{static_cast<int>(-kLightDirection.x * 2.0f), static_cast<int>(-kLightDirection.y * 2.0f)};
+    const juce::Point<int> offset{static_cast<int>(-kLightDirection.x * 2.0f),
+                                  static_cast<int>(-kLightDirection.y * 2.0f)};
     juce::DropShadow(juce::Colours::black.withAlpha(alpha), radius, offset).drawForPath(g, shape);
 }
 
@@ -90,13 +91,13 @@ const Footage kFootages[] = {
     {"\xc2\xbd'", kWhiteHandle, juce::Colour(0xff202020)},
 };
 
-constexpr int kDrawbarSteps = 8;            // levels 0 to 8
+constexpr int kDrawbarSteps = 8; // levels 0 to 8
 constexpr int kDrawbarFrames = kDrawbarSteps + 1;
-constexpr int kDrawbarWidth = 36;           // pixels of one frame
+constexpr int kDrawbarWidth = 36; // pixels of one frame
 constexpr int kDrawbarHeight = 260;
-constexpr float kDrawbarRail = 12.0f;       // the console's rail the shaft comes out of, at the top
+constexpr float kDrawbarRail = 12.0f; // the console's rail the shaft comes out of, at the top
 constexpr float kDrawbarHandle = 46.0f;
-constexpr float kDrawbarShaft = 18.0f;      // shaft width
+constexpr float kDrawbarShaft = 18.0f; // shaft width
 
 // Level `level`: the shaft comes out of the rail towards the player by that many numbered
 // steps, 1 next to the rail, the handle at its end.
@@ -108,14 +109,16 @@ void DrawDrawbarFrame(juce::Graphics& g, juce::Rectangle<float> frame, const Foo
 
     // Shaft with its numbers, from the rail downwards; drawn first, the rail covers its root.
     const float shaftX = frame.getCentreX() - kDrawbarShaft / 2.0f;
-    const juce::Rectangle<float> shaft(shaftX, railBottom - 2.0f, kDrawbarShaft, handleTop + 4.0f - (railBottom - 2.0f));
+    const juce::Rectangle<float> shaft(shaftX, railBottom - 2.0f, kDrawbarShaft,
+                                       handleTop + 4.0f - (railBottom - 2.0f));
     if (level > 0) {
         juce::Path shaftPath;
         shaftPath.addRectangle(shaft);
         FillLit(g, shaftPath, shaft, juce::Colour(0xffe9e4d6), 0.08f);
         g.setFont(BoldFont(10.0f));
         for (int n = 1; n <= level; ++n) {
-            const juce::Rectangle<float> cell(shaftX, railBottom + step * static_cast<float>(n - 1), kDrawbarShaft, step);
+            const juce::Rectangle<float> cell(shaftX, railBottom + step * static_cast<float>(n - 1), kDrawbarShaft,
+                                              step);
             g.setColour(juce::Colour(0xff8a8577));
             g.drawLine(cell.getX(), cell.getBottom(), cell.getRight(), cell.getBottom(), 1.0f);
             g.setColour(juce::Colour(0xff1a1a1a));
@@ -125,12 +128,14 @@ void DrawDrawbarFrame(juce::Graphics& g, juce::Rectangle<float> frame, const Foo
         g.drawLine(shaft.getRight() - 0.5f, shaft.getY(), shaft.getRight() - 0.5f, shaft.getBottom(), 1.0f);
         // The rail's shadow on the shaft's root.
         g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.45f), shaftX, railBottom,
-                                               juce::Colours::transparentBlack, shaftX, railBottom + step * 0.6f, false));
+                                               juce::Colours::transparentBlack, shaftX, railBottom + step * 0.6f,
+                                               false));
         g.fillRect(shaft.withHeight(step * 0.6f).withY(railBottom));
     }
 
     // The rail in the console, lit from above.
-    const juce::Rectangle<float> rail(frame.getX() + 1.0f, frame.getY() + 1.0f, frame.getWidth() - 2.0f, kDrawbarRail - 2.0f);
+    const juce::Rectangle<float> rail(frame.getX() + 1.0f, frame.getY() + 1.0f, frame.getWidth() - 2.0f,
+                                      kDrawbarRail - 2.0f);
     g.setColour(juce::Colour(0xff0a0a0a));
     g.fillRoundedRectangle(rail, 2.0f);
     g.setColour(juce::Colours::white.withAlpha(0.18f));
@@ -173,7 +178,7 @@ Draw DrawbarStrip(const Footage& footage)
 constexpr int kKnobFrames = 65;
 constexpr float kKnobStartAngle = -0.75f * kPi; // radians from 12 o'clock, clockwise
 constexpr float kKnobEndAngle = 0.75f * kPi;
-const juce::Colour kArcColour{0xffffa630};     // amber, as the panel's lamps
+const juce::Colour kArcColour{0xffffa630}; // amber, as the panel's lamps
 
 // One knob frame at normalised position `p`. `bipolar`: the arc grows from 12 o'clock.
 void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, bool bipolar)
@@ -194,8 +199,8 @@ void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, boo
         juce::Path arc;
         arc.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, juce::jmin(from, angle), juce::jmax(from, angle), true);
         g.setColour(kArcColour);
-        g.strokePath(arc, juce::PathStrokeType(arcWidth - 0.5f, juce::PathStrokeType::curved,
-                                               juce::PathStrokeType::rounded));
+        g.strokePath(
+            arc, juce::PathStrokeType(arcWidth - 0.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     // Skirt and cap: black bakelite, lit from the top left.
@@ -234,25 +239,20 @@ Draw KnobStrip(bool bipolar)
 
 enum class SwitchState { Off, On, HoverOff, HoverOn };
 
-bool IsOn(SwitchState s)
-{
-    return s == SwitchState::On || s == SwitchState::HoverOn;
-}
+bool IsOn(SwitchState s) { return s == SwitchState::On || s == SwitchState::HoverOn; }
 
-bool IsHover(SwitchState s)
-{
-    return s == SwitchState::HoverOff || s == SwitchState::HoverOn;
-}
+bool IsHover(SwitchState s) { return s == SwitchState::HoverOff || s == SwitchState::HoverOn; }
 
-const std::pair<const char*, SwitchState> kSwitchStates[] = {
-    {"Off.png", SwitchState::Off}, {"On.png", SwitchState::On},
-    {"HoverOff.png", SwitchState::HoverOff}, {"HoverOn.png", SwitchState::HoverOn}};
+const std::pair<const char*, SwitchState> kSwitchStates[] = {{"Off.png", SwitchState::Off},
+                                                             {"On.png", SwitchState::On},
+                                                             {"HoverOff.png", SwitchState::HoverOff},
+                                                             {"HoverOn.png", SwitchState::HoverOn}};
 
 // A rocker tab: the half that is pressed in lies in shadow; on, the lower half is pressed and
 // the lamp strip at its top glows.
 void DrawRockerTab(juce::Graphics& g, int width, int height, SwitchState state, juce::Colour colour)
 {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(3.0f);
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(3.0f);
     juce::Path bezel;
     bezel.addRoundedRectangle(area, 4.0f);
     DropShadow(g, bezel, 3, 0.6f);
@@ -292,7 +292,7 @@ void DrawRockerTab(juce::Graphics& g, int width, int height, SwitchState state, 
 // A round LED switch: a chrome bezel around a lens that glows red when on.
 void DrawLedSwitch(juce::Graphics& g, int width, int height, SwitchState state)
 {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(2.0f);
     juce::Path bezel;
     bezel.addEllipse(area);
     DropShadow(g, bezel, 3, 0.6f);
@@ -302,8 +302,8 @@ void DrawLedSwitch(juce::Graphics& g, int width, int height, SwitchState state)
     const juce::Colour lit(0xffff3b2a);
     const juce::Colour dark(0xff4a1410);
     g.setGradientFill(juce::ColourGradient(on ? lit.brighter(0.6f) : dark.brighter(0.3f), lens.getX(), lens.getY(),
-                                           on ? lit.darker(0.2f) : dark.darker(0.5f), lens.getRight(),
-                                           lens.getBottom(), true));
+                                           on ? lit.darker(0.2f) : dark.darker(0.5f), lens.getRight(), lens.getBottom(),
+                                           true));
     g.fillEllipse(lens);
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.drawEllipse(lens, 1.0f);
@@ -320,7 +320,7 @@ void DrawLedSwitch(juce::Graphics& g, int width, int height, SwitchState state)
 // with the panel's amber.
 void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
 {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(2.0f);
     juce::Path body;
     body.addRoundedRectangle(area, 5.0f);
     const bool on = IsOn(state);
@@ -345,7 +345,7 @@ void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
 // A close button for the panels: a cross on a small chrome disc; hovered, the disc turns red.
 void DrawCloseButton(juce::Graphics& g, int width, int height, SwitchState state)
 {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(2.0f);
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(2.0f);
     juce::Path disc;
     disc.addEllipse(area);
     DropShadow(g, disc, 3, 0.5f);
@@ -398,16 +398,16 @@ void DrawBrushedMetal(juce::Graphics& g, juce::Rectangle<float> area, int seed)
     }
 }
 
-constexpr float kCheek = 22.0f;      // width of the wooden side cheeks
+constexpr float kCheek = 22.0f; // width of the wooden side cheeks
 constexpr float kHeaderHeight = 54.0f;
 
 // The whole face: wooden cheeks left and right, a brushed header with the name plate's
 // engraving, and a charcoal console below.
 void DrawBackground(juce::Graphics& g, int width, int height)
 {
-    const juce::Rectangle<float> all(0, 0, (float) width, (float) height);
+    const juce::Rectangle<float> all(0, 0, (float)width, (float)height);
     DrawWood(g, all.withWidth(kCheek), 7);
-    DrawWood(g, all.withTrimmedLeft((float) width - kCheek), 11);
+    DrawWood(g, all.withTrimmedLeft((float)width - kCheek), 11);
     const juce::Rectangle<float> face = all.reduced(kCheek, 0.0f);
     DrawBrushedMetal(g, face.withHeight(kHeaderHeight), 3);
     const juce::Rectangle<float> console = face.withTrimmedTop(kHeaderHeight);
@@ -423,16 +423,16 @@ void DrawBackground(juce::Graphics& g, int width, int height)
     // Cheeks cast a soft shadow onto the face: light comes from the left.
     g.setGradientFill(juce::ColourGradient(juce::Colours::black.withAlpha(0.5f), kCheek, 0,
                                            juce::Colours::transparentBlack, kCheek + 10.0f, 0, false));
-    g.fillRect(kCheek, 0.0f, 10.0f, (float) height);
+    g.fillRect(kCheek, 0.0f, 10.0f, (float)height);
     // The name plate.
     g.setColour(juce::Colour(0xff2b2c30));
     g.setFont(BoldFont(30.0f));
-    g.drawText("ZEM V", juce::Rectangle<float>(kCheek + 18.0f, 0, 160.0f, kHeaderHeight), juce::Justification::centredLeft,
-               false);
+    g.drawText("ZEM V", juce::Rectangle<float>(kCheek + 18.0f, 0, 160.0f, kHeaderHeight),
+               juce::Justification::centredLeft, false);
     g.setColour(juce::Colour(0xff3c3d42));
     g.setFont(RegularFont(9.0f));
-    g.drawText("TONEWHEEL", juce::Rectangle<float>(kCheek + 122.0f, 17.0f, 70.0f, 10.0f), juce::Justification::centredLeft,
-               false);
+    g.drawText("TONEWHEEL", juce::Rectangle<float>(kCheek + 122.0f, 17.0f, 70.0f, 10.0f),
+               juce::Justification::centredLeft, false);
     g.drawText("ORGAN", juce::Rectangle<float>(kCheek + 122.0f, 28.0f, 70.0f, 10.0f), juce::Justification::centredLeft,
                false);
 }
@@ -440,7 +440,7 @@ void DrawBackground(juce::Graphics& g, int width, int height)
 // A section panel: a recessed, slightly lighter plate with a bevel lit from the top left.
 void DrawSectionPanel(juce::Graphics& g, int width, int height)
 {
-    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float) width, (float) height).reduced(1.0f);
+    const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(1.0f);
     juce::Path plate;
     plate.addRoundedRectangle(area, 6.0f);
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3a3c42), area.getX(), area.getY(), juce::Colour(0xff26272b),
@@ -460,10 +460,7 @@ void DrawSectionPanel(juce::Graphics& g, int width, int height)
 
 // ---- the table ---------------------------------------------------------------------------------
 
-std::string Path(const std::string& name)
-{
-    return kFolder + name;
-}
+std::string Path(const std::string& name) { return kFolder + name; }
 
 void AddDrawbars(std::vector<ArtJob>& jobs)
 {
@@ -511,10 +508,10 @@ void AddPanels(std::vector<ArtJob>& jobs)
     jobs.push_back({Path("background.png"), 1240, 640, DrawBackground});
     // Section panels at the sizes the layout gives them, so that no bevel is stretched.
     const std::pair<const char*, std::pair<int, int>> panels[] = {
-        {"panel_manual.png", {464, 312}},  {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
-        {"panel_mod.png", {250, 204}},     {"panel_swell.png", {164, 204}},   {"panel_ext.png", {120, 204}},
-        {"panel_effect.png", {860, 264}},  {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
-        {"panel_tuning.png", {760, 264}},  {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}},
+        {"panel_manual.png", {464, 312}}, {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
+        {"panel_mod.png", {250, 204}},    {"panel_swell.png", {164, 204}},   {"panel_ext.png", {120, 204}},
+        {"panel_effect.png", {860, 264}}, {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
+        {"panel_tuning.png", {760, 264}}, {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}},
         {"panel_about.png", {500, 300}}};
     for (const auto& [name, size] : panels)
         jobs.push_back({Path(name), size.first, size.second, DrawSectionPanel});

@@ -71,8 +71,8 @@ void DrawMatrixLed(juce::Graphics& g, int width, int height, bool on, bool hover
     }
     // The bezel, lit from the top left.
     const float bezel = radius + 2.0f;
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5a5a60), c.x - bezel, c.y - bezel,
-                                           juce::Colour(0xff0c0c0e), c.x + bezel, c.y + bezel, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff5a5a60), c.x - bezel, c.y - bezel, juce::Colour(0xff0c0c0e),
+                                           c.x + bezel, c.y + bezel, false));
     g.fillEllipse(c.x - bezel, c.y - bezel, bezel * 2.0f, bezel * 2.0f);
     const juce::Colour lamp = on ? (hover ? kOrange.brighter(0.35f) : kOrange)
                                  : (hover ? juce::Colour(0xff6a4320) : juce::Colour(0xff3a2a18));
@@ -152,7 +152,8 @@ void DrawWhiteKey(juce::Graphics& g, int width, int height, bool leftNotch, bool
 
 void DrawBlackKey(juce::Graphics& g, int width, int height, bool down)
 {
-    const juce::Rectangle<float> body = juce::Rectangle<float>(0.0f, 0.0f, float(width), float(height)).reduced(0.5f, 0.0f);
+    const juce::Rectangle<float> body =
+        juce::Rectangle<float>(0.0f, 0.0f, float(width), float(height)).reduced(0.5f, 0.0f);
     g.setColour(juce::Colour(0xff050506));
     g.fillRoundedRectangle(body, 2.0f);
     // The lit top surface, shorter when pressed.
@@ -194,7 +195,8 @@ void AddKeyboard(std::vector<ArtJob>& jobs)
                                      std::to_string(note) + "_bounds_" + std::to_string(x) + "_" +
                                      std::to_string(width) + ".png";
             if (black)
-                jobs.push_back({path, width, height, [down](juce::Graphics& g, int w, int h) { DrawBlackKey(g, w, h, down); }});
+                jobs.push_back(
+                    {path, width, height, [down](juce::Graphics& g, int w, int h) { DrawBlackKey(g, w, h, down); }});
             else
                 jobs.push_back({path, width, height, [=](juce::Graphics& g, int w, int h) {
                                     DrawWhiteKey(g, w, h, leftNotch, rightNotch, down);
@@ -208,8 +210,8 @@ void AddKeyboard(std::vector<ArtJob>& jobs)
 std::vector<ArtJob> WidgetArtTable()
 {
     std::vector<ArtJob> jobs;
-    jobs.push_back({"bitmap/knobs/MatrixKnob.png", kMatrixKnobSide, kMatrixKnobSide * kMatrixKnobFrames,
-                    DrawMatrixKnobStrip});
+    jobs.push_back(
+        {"bitmap/knobs/MatrixKnob.png", kMatrixKnobSide, kMatrixKnobSide * kMatrixKnobFrames, DrawMatrixKnobStrip});
     const struct {
         const char* path;
         bool on;
@@ -219,10 +221,9 @@ std::vector<ArtJob> WidgetArtTable()
                 {"bitmap/basics/LEDOff.png", false, false},
                 {"bitmap/basics/LEDHoverOff.png", false, true}};
     for (const auto& led : leds)
-        jobs.push_back({led.path, kMatrixKnobSide, kMatrixKnobSide,
-                        [on = led.on, hover = led.hover](juce::Graphics& g, int w, int h) {
-                            DrawMatrixLed(g, w, h, on, hover);
-                        }});
+        jobs.push_back(
+            {led.path, kMatrixKnobSide, kMatrixKnobSide,
+             [on = led.on, hover = led.hover](juce::Graphics& g, int w, int h) { DrawMatrixLed(g, w, h, on, hover); }});
     AddKeyboard(jobs);
     return jobs;
 }

@@ -35,7 +35,8 @@ inline void ExpectTheReferencePicture(const EditorSnapshot::Picture& picture)
     ASSERT_TRUE(expected.Valid()) << "no reference picture " << reference;
     EXPECT_EQ(picture.width, expected.width);
     EXPECT_EQ(picture.height, expected.height);
-    EXPECT_EQ(EditorSnapshot::DifferingPixels(picture, expected), 0u) << "compared with " << reference << ", see " << out;
+    EXPECT_EQ(EditorSnapshot::DifferingPixels(picture, expected), 0u)
+        << "compared with " << reference << ", see " << out;
 }
 
 } // namespace InstalledCheck

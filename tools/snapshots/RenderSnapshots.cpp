@@ -125,7 +125,8 @@ int RenderAll(const fs::path& output)
         const auto& pages = groups[group].pages;
         const int n = static_cast<int>(pages.size());
         for (int i = 0; i < n; ++i)
-            failures += Render(editor, 1, id, i, n, output / (std::string(pages[static_cast<size_t>(i)]) + ".png")) ? 0 : 1;
+            failures +=
+                Render(editor, 1, id, i, n, output / (std::string(pages[static_cast<size_t>(i)]) + ".png")) ? 0 : 1;
     }
     // The about panel over the organ page.
     editor.GetBuilder().ShowAboutPanel();
@@ -153,7 +154,8 @@ void IgnoreXErrors()
 int main(int argc, char** argv)
 {
     IgnoreXErrors();
-    const fs::path output = argc > 1 ? fs::path(argv[1]) : fs::path(ZEM_BUNDLE_DIR).parent_path().parent_path().parent_path() / "snapshots";
+    const fs::path output =
+        argc > 1 ? fs::path(argv[1]) : fs::path(ZEM_BUNDLE_DIR).parent_path().parent_path().parent_path() / "snapshots";
     juce::ScopedJuceInitialiser_GUI gui;
     try {
         return RenderAll(output);

@@ -327,9 +327,9 @@ TEST_F(ControllerTest, RelativeMovesStayInsideTheirRange)
     } cases[] = {
         {0.5f, 0.75, 0.5f + 0.25f * (kMax - kMin)}, // inside: moved by a quarter of the range
         {0.5f, 0.25, 0.5f - 0.25f * (kMax - kMin)},
-        {0.3f, 0.0, kMin},                          // below the minimum: held at it
-        {0.1f, 0.5, kMin},                          // starting below it: brought up to it
-        {0.7f, 1.0, kMax},                          // above the maximum: held at it
+        {0.3f, 0.0, kMin}, // below the minimum: held at it
+        {0.1f, 0.5, kMin}, // starting below it: brought up to it
+        {0.7f, 1.0, kMax}, // above the maximum: held at it
         {0.9f, 0.5, kMax},
     };
     for (const auto& c : cases) {
@@ -349,8 +349,9 @@ TEST_F(ControllerTest, WithAMappingProcessorMovesAreReportedNotApplied)
 {
     namespace M = MidiMappingMessages;
     auto helperIndex = [&](int32_t cc, int32_t ch) {
-        return static_cast<uint16_t>(Helper(cc, ch) -
-                                     static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex()));
+        return static_cast<uint16_t>(
+            Helper(cc, ch) -
+            static_cast<uint32_t>(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex()));
     };
     auto tell = [&](const M::Moves& moves) {
         IPtr<Vst::IMessage> message = owned(new Vst::HostMessage());

@@ -178,7 +178,8 @@ TEST_F(MidiConfigTest, BrokenFilesChangeNothing)
         {"empty file", ""},
         {"no root", "<?xml version=\"1.0\"?><other/>"},
         // deep enough to overflow the stack of a recursive parser
-        {"nesting bomb", [] {
+        {"nesting bomb",
+         [] {
              std::string text = "<rootnode><defaultmidiconfig name=\"X\"/>";
              for (int i = 0; i < 100000; ++i)
                  text += "<midiconfig name=\"X\">";

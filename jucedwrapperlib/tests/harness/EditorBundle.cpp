@@ -72,15 +72,9 @@ size_t Count(const std::string& log, const std::string& text)
     return n;
 }
 
-int ThreadCount()
-{
-    return CountEntries("/proc/self/task");
-}
+int ThreadCount() { return CountEntries("/proc/self/task"); }
 
-int OpenDescriptorCount()
-{
-    return CountEntries("/proc/self/fd");
-}
+int OpenDescriptorCount() { return CountEntries("/proc/self/fd"); }
 
 const std::string& ModulePath(const std::string& layout)
 {
@@ -112,8 +106,7 @@ IPluginFactory* CreateFactory(std::string& error)
 EditorInstance::EditorInstance(IPluginFactory* factory, int width, int height)
     : mInstance(factory != nullptr ? std::make_unique<TestHost::Instance>(factory, &mHost) : nullptr),
       mWindow(width, height)
-{
-}
+{}
 
 EditorInstance::~EditorInstance()
 {

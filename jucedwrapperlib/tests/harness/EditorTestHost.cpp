@@ -35,7 +35,8 @@ void PlugFrame::RunOnce(int timeoutMs)
                 continue;
             // A handler may unregister itself or others while we dispatch.
             const auto range = mHandlers.equal_range(owners[i].first);
-            const bool still = std::any_of(range.first, range.second, [&](const auto& e) { return e.second == owners[i].second; });
+            const bool still =
+                std::any_of(range.first, range.second, [&](const auto& e) { return e.second == owners[i].second; });
             if (still)
                 owners[i].first->onFDIsSet(owners[i].second);
         }
@@ -80,10 +81,7 @@ size_t PlugFrame::HandlerCount() const
     return handlers.size();
 }
 
-size_t PlugFrame::DescriptorCount() const
-{
-    return mHandlers.size();
-}
+size_t PlugFrame::DescriptorCount() const { return mHandlers.size(); }
 
 tresult PLUGIN_API PlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
 {

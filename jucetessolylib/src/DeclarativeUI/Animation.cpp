@@ -51,10 +51,12 @@ std::unique_ptr<Animation> Animation::Create(const XmlNode* node, const std::str
     const std::string type = node->first_attribute(L::kAttrType.c_str())->value();
     if (type == L::kAnimationOn || type == L::kAnimationOff) {
         if (dynamic_cast<IToggleState*>(component) == nullptr)
-            throw CException(component->getName().toStdString() + " should be a button to have access to type on or off",
+            throw CException(component->getName().toStdString() +
+                                 " should be a button to have access to type on or off",
                              kCreateOrigin, __LINE__);
     } else if (type != L::kAnimationShow && type != L::kAttrHide) {
-        throw CException("Type not known for animation " + title + ". Enabled are show or hide", kCreateOrigin, __LINE__);
+        throw CException("Type not known for animation " + title + ". Enabled are show or hide", kCreateOrigin,
+                         __LINE__);
     }
 
     const XmlAttribute* framePath = node->first_attribute(L::kAttrImgPath.c_str());
@@ -82,16 +84,9 @@ std::unique_ptr<Animation> Animation::Create(const XmlNode* node, const std::str
 Animation::Animation(const std::string& title, SmartComponent* component, int32_t durationMs, int32_t stepCount,
                      const std::string& type, const std::string& framePathPrefix, const std::string& skin, bool reverse,
                      float alphaBegin, float alphaEnd)
-    : ISmartComponentListener(title),
-      mAnimatedComponent(component),
-      mDurationMs(durationMs),
-      mStepCount(stepCount),
-      mReverseFrames(reverse),
-      mAnimationType(type),
-      mFramePathPrefix(framePathPrefix),
-      mAlphaBegin(alphaBegin),
-      mAlphaEnd(alphaEnd),
-      mTargetVisible(component == nullptr || component->isVisible())
+    : ISmartComponentListener(title), mAnimatedComponent(component), mDurationMs(durationMs), mStepCount(stepCount),
+      mReverseFrames(reverse), mAnimationType(type), mFramePathPrefix(framePathPrefix), mAlphaBegin(alphaBegin),
+      mAlphaEnd(alphaEnd), mTargetVisible(component == nullptr || component->isVisible())
 {
     RegisterSlot(L::kSlotReloadSkin, SignalType::kString, [this](const std::string& skin) { LoadImages(skin); });
     if (component != nullptr)

@@ -92,8 +92,8 @@ const char* ErrorKind(mu::EErrorCodes code)
 std::string DescribeError(const std::string& formula, const std::string& message, int position, const char* kind)
 {
     const std::string tag = kEvaluatorTag;
-    return tag + " Error: " + message + "  Expression: " + formula + "\n" + tag + "    Position:"
-        + std::to_string(position) + " Type: [" + kind + "]" + " Msg: " + message + "\n";
+    return tag + " Error: " + message + "  Expression: " + formula + "\n" + tag +
+           "    Position:" + std::to_string(position) + " Type: [" + kind + "]" + " Msg: " + message + "\n";
 }
 
 // A formula split into its shape and operands: every number becomes a numbered variable, every
@@ -284,8 +284,7 @@ private:
             if (found != constants.end()) {
                 try {
                     mWhole.DefineConst(found->first, found->second);
-                } catch (const mu::Parser::exception_type&) {
-                }
+                } catch (const mu::Parser::exception_type&) {}
             }
             i = end;
         }

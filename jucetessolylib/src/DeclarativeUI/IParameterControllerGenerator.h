@@ -18,8 +18,8 @@ public:
     virtual ~IParameterControllerGenerator() = default;
 
     // A new controller for `paramId`, bound to `widget` and its `view` (either may be null).
-    virtual std::unique_ptr<IParameterController> CreateParameterController(
-        uint32_t paramId, SmartComponent* widget, IViewControlled* view) = 0;
+    virtual std::unique_ptr<IParameterController> CreateParameterController(uint32_t paramId, SmartComponent* widget,
+                                                                            IViewControlled* view) = 0;
     // Writes a dump of the parameters' descriptions; nothing by default.
     virtual void DumpParameterInfos(int32_t /*option*/) {}
 };

@@ -43,8 +43,8 @@ int32_t ReadCounter(const XmlNode* replace, const char* name, const ConstantsAnd
 
 void ThrowTooManyCopies(const char* attribute, int64_t count)
 {
-    throw CException("Attribute (" + std::string(attribute) + ") gives too many copies in node " + kNodeReplace + ": "
-                         + std::to_string(count) + " (at most " + std::to_string(kMaxDuplicatedNodes) + ")",
+    throw CException("Attribute (" + std::string(attribute) + ") gives too many copies in node " + kNodeReplace + ": " +
+                         std::to_string(count) + " (at most " + std::to_string(kMaxDuplicatedNodes) + ")",
                      __FILE__, __LINE__);
 }
 

@@ -13,7 +13,8 @@ constexpr const char* kDescription = "description";
 
 Signals::~Signals() = default;
 
-void Signals::AddEntry(SignalSlotEntry entry) {
+void Signals::AddEntry(SignalSlotEntry entry)
+{
     if (mSignalEntries.count(entry.name) != 0) {
         CLog::GetInstance()->Warning(kInternal, "signal is registered for the second time : ", entry.name);
         return;
@@ -22,12 +23,14 @@ void Signals::AddEntry(SignalSlotEntry entry) {
     mSignalEntries.emplace(std::move(name), std::move(entry));
 }
 
-void Signals::LogSignalMismatch(const std::string& name, int typeCode) {
+void Signals::LogSignalMismatch(const std::string& name, int typeCode)
+{
     CLog::GetInstance()->Error(kInternal, "signal ", name, " refused: type code ", typeCode,
                                " does not match its parameter list");
 }
 
-bool Signals::GetSignal(const std::string& name, SignalSlotEntry& entry) const {
+bool Signals::GetSignal(const std::string& name, SignalSlotEntry& entry) const
+{
     const auto found = mSignalEntries.find(name);
     if (found == mSignalEntries.end()) {
         CLog::GetInstance()->Warning(kInternal, "this signal is not registered: ", name);
@@ -47,7 +50,8 @@ Slots::~Slots() = default;
 
 void Slots::DropConnections() { mLifeToken = std::make_shared<const Slots*>(this); }
 
-void Slots::AddEntry(SignalSlotEntry entry) {
+void Slots::AddEntry(SignalSlotEntry entry)
+{
     if (mSlotEntries.count(entry.name) != 0) {
         CLog::GetInstance()->Warning(kInternal, "slot is registered for the second time : ", entry.name);
         return;
@@ -56,12 +60,14 @@ void Slots::AddEntry(SignalSlotEntry entry) {
     mSlotEntries.emplace(std::move(name), std::move(entry));
 }
 
-void Slots::LogCallableMismatch(const std::string& name, int typeCode) {
-    CLog::GetInstance()->Error(kInternal, "slot ", name, " refused: its callable does not take the parameters of type code ",
-                               typeCode);
+void Slots::LogCallableMismatch(const std::string& name, int typeCode)
+{
+    CLog::GetInstance()->Error(kInternal, "slot ", name,
+                               " refused: its callable does not take the parameters of type code ", typeCode);
 }
 
-bool Slots::GetSlot(const std::string& name, SignalSlotEntry& entry) const {
+bool Slots::GetSlot(const std::string& name, SignalSlotEntry& entry) const
+{
     const auto found = mSlotEntries.find(name);
     if (found == mSlotEntries.end()) {
         CLog::GetInstance()->Warning(kInternal, "this slot is not registered: ", name);
@@ -80,15 +86,17 @@ SignalConnector::SignalConnector(Signals* source, Slots* destination) : mSignals
 SignalConnector::~SignalConnector() = default;
 
 bool SignalConnector::Connect(Signals* source, const std::string& signalName, Slots* destination,
-                              const std::string& slotName) {
+                              const std::string& slotName)
+{
     return SignalConnector(source, destination).Connect(signalName, slotName);
 }
 
-bool SignalConnector::Connect(const std::string& signalName, const std::string& slotName) {
+bool SignalConnector::Connect(const std::string& signalName, const std::string& slotName)
+{
     SignalSlotEntry signalEntry;
     SignalSlotEntry slotEntry;
-    if (mSignals == nullptr || mSlots == nullptr || !mSignals->GetSignal(signalName, signalEntry)
-        || !mSlots->GetSlot(slotName, slotEntry)) {
+    if (mSignals == nullptr || mSlots == nullptr || !mSignals->GetSignal(signalName, signalEntry) ||
+        !mSlots->GetSlot(slotName, slotEntry)) {
         CLog::GetInstance()->Error(kDescription, "This signal or slot does not exist in this component");
         return false;
     }
@@ -105,14 +113,13 @@ bool SignalConnector::Connect(const std::string& signalName, const std::string& 
     case SignalType::kStringInt: return ConnectTyped<SignatureStringInt>(signalEntry, slotEntry);
     case SignalType::kDouble: return ConnectTyped<SignatureDouble>(signalEntry, slotEntry);
     case SignalType::kDoubleDouble: return ConnectTyped<SignatureDoubleDouble>(signalEntry, slotEntry);
-    default:
-        CLog::GetInstance()->Error(kDescription, "This signal type does not exist");
-        return false;
+    default: CLog::GetInstance()->Error(kDescription, "This signal type does not exist"); return false;
     }
 }
 
 template <class Signature>
-bool SignalConnector::ConnectTyped(const SignalSlotEntry& signalEntry, const SignalSlotEntry& slotEntry) {
+bool SignalConnector::ConnectTyped(const SignalSlotEntry& signalEntry, const SignalSlotEntry& slotEntry)
+{
     using Signal = boost::signals2::signal<Signature>;
     Signal* const* signal = boost::any_cast<Signal*>(&signalEntry.heldValue);
     if (signal == nullptr || *signal == nullptr) {

@@ -55,14 +55,22 @@ using SignalDoubleDouble = boost::signals2::signal<SignatureDoubleDouble>;
 // The type code of a parameter list; -1 for one no code stands for.
 template <class Signature>
 inline constexpr int kTypeCodeOf = -1;
-template <> inline constexpr int kTypeCodeOf<SignatureVoid> = SignalType::kVoid;
-template <> inline constexpr int kTypeCodeOf<SignatureInt> = SignalType::kInt;
-template <> inline constexpr int kTypeCodeOf<SignatureIntInt> = SignalType::kIntInt;
-template <> inline constexpr int kTypeCodeOf<SignatureString> = SignalType::kString;
-template <> inline constexpr int kTypeCodeOf<SignatureStringString> = SignalType::kStringString;
-template <> inline constexpr int kTypeCodeOf<SignatureStringInt> = SignalType::kStringInt;
-template <> inline constexpr int kTypeCodeOf<SignatureDouble> = SignalType::kDouble;
-template <> inline constexpr int kTypeCodeOf<SignatureDoubleDouble> = SignalType::kDoubleDouble;
+template <>
+inline constexpr int kTypeCodeOf<SignatureVoid> = SignalType::kVoid;
+template <>
+inline constexpr int kTypeCodeOf<SignatureInt> = SignalType::kInt;
+template <>
+inline constexpr int kTypeCodeOf<SignatureIntInt> = SignalType::kIntInt;
+template <>
+inline constexpr int kTypeCodeOf<SignatureString> = SignalType::kString;
+template <>
+inline constexpr int kTypeCodeOf<SignatureStringString> = SignalType::kStringString;
+template <>
+inline constexpr int kTypeCodeOf<SignatureStringInt> = SignalType::kStringInt;
+template <>
+inline constexpr int kTypeCodeOf<SignatureDouble> = SignalType::kDouble;
+template <>
+inline constexpr int kTypeCodeOf<SignatureDoubleDouble> = SignalType::kDoubleDouble;
 
 // One registered signal or slot. `heldValue` holds, for a signal, a pointer to the owner's
 // signal object of the code's parameter list (not owned); for a slot, a std::function of it.
@@ -82,9 +90,10 @@ struct ConnectionKey {
     std::string signalName;
     const Signals* signalOwner = nullptr;
 
-    bool operator<(const ConnectionKey& other) const {
-        return std::tie(signalOwner, signalName, slotOwner, slotName)
-            < std::tie(other.signalOwner, other.signalName, other.slotOwner, other.slotName);
+    bool operator<(const ConnectionKey& other) const
+    {
+        return std::tie(signalOwner, signalName, slotOwner, slotName) <
+               std::tie(other.signalOwner, other.signalName, other.slotOwner, other.slotName);
     }
 };
 
@@ -178,7 +187,8 @@ private:
 // ---- templates ----------------------------------------------------------------------------
 
 template <class Signature>
-void Signals::RegisterSignal(const std::string& name, int typeCode, boost::signals2::signal<Signature>* signal) {
+void Signals::RegisterSignal(const std::string& name, int typeCode, boost::signals2::signal<Signature>* signal)
+{
     static_assert(kTypeCodeOf<Signature> >= 0, "no type code for this signal's parameter list");
     if (typeCode != kTypeCodeOf<Signature> || signal == nullptr) {
         LogSignalMismatch(name, typeCode);
@@ -188,7 +198,8 @@ void Signals::RegisterSignal(const std::string& name, int typeCode, boost::signa
 }
 
 template <class Signature, class Callable>
-void Slots::RegisterTyped(const std::string& name, Callable& callable) {
+void Slots::RegisterTyped(const std::string& name, Callable& callable)
+{
     if constexpr (std::is_constructible_v<std::function<Signature>, Callable>) {
         std::function<Signature> function(std::move(callable));
         if (function) {
@@ -200,7 +211,8 @@ void Slots::RegisterTyped(const std::string& name, Callable& callable) {
 }
 
 template <class Callable>
-void Slots::RegisterSlot(const std::string& name, int typeCode, Callable callable) {
+void Slots::RegisterSlot(const std::string& name, int typeCode, Callable callable)
+{
     switch (typeCode) {
     case SignalType::kVoid: RegisterTyped<SignatureVoid>(name, callable); break;
     case SignalType::kInt: RegisterTyped<SignatureInt>(name, callable); break;

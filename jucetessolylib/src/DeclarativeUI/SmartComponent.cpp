@@ -28,7 +28,8 @@ constexpr float kBorderThickness = 1.0f;
 const char* const kDebugRootName = "RootWindow";
 const char* const kNameProperty = "name";
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+bool StartsWithNoCase(const std::string& text, const std::string& prefix)
+{
     if (text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -38,7 +39,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 // Only web addresses reach the browser, and never through a shell.
-bool IsBrowsableUrl(const std::string& url) {
+bool IsBrowsableUrl(const std::string& url)
+{
     const size_t schemeLength = StartsWithNoCase(url, "http://") ? 7 : StartsWithNoCase(url, "https://") ? 8 : 0;
     if (schemeLength == 0 || url.size() == schemeLength)
         return false;
@@ -49,7 +51,8 @@ bool IsBrowsableUrl(const std::string& url) {
 }
 
 // Starts "xdg-open <url>" as an argument vector and reaps it on a thread of its own.
-void LaunchBrowser(const std::string& url) {
+void LaunchBrowser(const std::string& url)
+{
     std::string program = "xdg-open";
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
@@ -64,7 +67,8 @@ void LaunchBrowser(const std::string& url) {
     }).detach();
 }
 
-std::string ToUpperAscii(std::string text) {
+std::string ToUpperAscii(std::string text)
+{
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
@@ -75,26 +79,25 @@ std::string ToUpperAscii(std::string text) {
 // ---- construction and destruction --------------------------------------------------------
 
 SmartComponent::SmartComponent(const std::string& name)
-    : juce::Component(juce::String::fromUTF8(name.c_str())),
-      mDisabledColour(kDefaultDisabledColour),
-      mBackgroundColour(kTransparentWhite),
-      mForegroundColour(kTransparentWhite),
-      mHoverColour(TColour::GetInstance()->GetColour("sc-hover")),
-      mFont(kDefaultFontHeight),
-      mJustification(juce::Justification::centred),
-      mTextColour(TColour::GetInstance()->GetColour("sc-default-text")) {
+    : juce::Component(juce::String::fromUTF8(name.c_str())), mDisabledColour(kDefaultDisabledColour),
+      mBackgroundColour(kTransparentWhite), mForegroundColour(kTransparentWhite),
+      mHoverColour(TColour::GetInstance()->GetColour("sc-hover")), mFont(kDefaultFontHeight),
+      mJustification(juce::Justification::centred), mTextColour(TColour::GetInstance()->GetColour("sc-default-text"))
+{
     setRepaintsOnMouseActivity(true);
     RegisterSignalsAndSlots();
 }
 
-SmartComponent::~SmartComponent() {
+SmartComponent::~SmartComponent()
+{
     // No emission may reach this object's slots while it comes apart.
     DropConnections();
     NotifyListeners([this](ISmartComponentListener* listener) { listener->onSmartComponentDeleted(this); });
     mListeners.clear();
 }
 
-void SmartComponent::RegisterSignalsAndSlots() {
+void SmartComponent::RegisterSignalsAndSlots()
+{
     RegisterSignal("ComponentChanged", SignalType::kString, &mComponentChangedSignal);
     RegisterSignal("MouseDown", SignalType::kString, &mMouseDownSignal);
     RegisterSlot("ReloadSkin", SignalType::kString, [this](const std::string& skin) { ReloadSkin(skin); });
@@ -103,14 +106,17 @@ void SmartComponent::RegisterSignalsAndSlots() {
         mText = text;
         repaint();
     });
-    RegisterSlot("OpenComponent", SignalType::kString, [this](const std::string& argument) { OpenComponent(argument); });
-    RegisterSlot("CloseComponent", SignalType::kString, [this](const std::string& argument) { CloseComponent(argument); });
+    RegisterSlot("OpenComponent", SignalType::kString,
+                 [this](const std::string& argument) { OpenComponent(argument); });
+    RegisterSlot("CloseComponent", SignalType::kString,
+                 [this](const std::string& argument) { CloseComponent(argument); });
     RegisterSlot("OpenOrClose", SignalType::kInt, [this](int value) { OpenOrClose(value); });
 }
 
 // ---- children -----------------------------------------------------------------------------
 
-bool SmartComponent::AddChild(SmartComponent* child) {
+bool SmartComponent::AddChild(SmartComponent* child)
+{
     if (child == nullptr || child == this)
         return false;
     const std::string name = child->getName().toStdString();
@@ -120,15 +126,16 @@ bool SmartComponent::AddChild(SmartComponent* child) {
         return false; // handed over twice: it is ours already
     std::unique_ptr<SmartComponent> owned(child);
     if (stored != mChildren.end()) {
-        CLog::GetInstance()->Error(kGui, "Child ", name, " already exists in component ",
-                                   getName().toStdString(), ": the new one is deleted");
+        CLog::GetInstance()->Error(kGui, "Child ", name, " already exists in component ", getName().toStdString(),
+                                   ": the new one is deleted");
         return false; // `owned` deletes the refused child and its subtree
     }
     mChildren.emplace(name, std::move(owned));
     return true;
 }
 
-SmartComponent* SmartComponent::FindChild(const std::string& name, bool recursive) {
+SmartComponent* SmartComponent::FindChild(const std::string& name, bool recursive)
+{
     const auto found = mChildren.find(name);
     if (found != mChildren.end())
         return found->second.get();
@@ -144,14 +151,16 @@ SmartComponent* SmartComponent::GetLastAddedChild() { return FindChild(mLastAdde
 
 // ---- listeners ----------------------------------------------------------------------------
 
-void SmartComponent::AddListener(ISmartComponentListener* listener) {
+void SmartComponent::AddListener(ISmartComponentListener* listener)
+{
     if (listener == nullptr)
         return;
     CLog::GetInstance()->Debug(kGui, "Add Listeners for widget ", getName().toStdString(), " : ", listener->GetName());
     mListeners.insert(listener);
 }
 
-void SmartComponent::RemoveListener(ISmartComponentListener* listener) {
+void SmartComponent::RemoveListener(ISmartComponentListener* listener)
+{
     if (mListeners.count(listener) == 0)
         return;
     CLog::GetInstance()->Debug(kGui, "Remove Listeners for widget ", getName().toStdString(), " : ",
@@ -161,35 +170,40 @@ void SmartComponent::RemoveListener(ISmartComponentListener* listener) {
 
 // ---- mouse --------------------------------------------------------------------------------
 
-std::string SmartComponent::DescribeEvent(const char* word, const juce::MouseEvent& event) const {
+std::string SmartComponent::DescribeEvent(const char* word, const juce::MouseEvent& event) const
+{
     return word + DescribeBounds(event.x, event.y) + " on component " + getName().toStdString();
 }
 
-void SmartComponent::mouseMove(const juce::MouseEvent& event) {
+void SmartComponent::mouseMove(const juce::MouseEvent& event)
+{
     CLog::GetInstance()->Info(kGuiEvent, DescribeEvent("Move ", event));
     if ((mDebugFlags & kDebugLook) != 0)
         if (juce::Component* top = getTopLevelComponent())
             top->setName(juce::String::fromUTF8(DescribeBounds(event.x, event.y).c_str()));
 }
 
-void SmartComponent::mouseEnter(const juce::MouseEvent& event) {
+void SmartComponent::mouseEnter(const juce::MouseEvent& event)
+{
     CLog::GetInstance()->Info(kGuiEvent, DescribeEvent("Enter ", event));
     NotifyListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseEnter(this, event); });
 }
 
-void SmartComponent::mouseExit(const juce::MouseEvent& event) {
+void SmartComponent::mouseExit(const juce::MouseEvent& event)
+{
     CLog::GetInstance()->Info(kGuiEvent, DescribeEvent("Exit ", event));
     NotifyListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseExit(this, event); });
 }
 
-void SmartComponent::mouseDown(const juce::MouseEvent& event) {
+void SmartComponent::mouseDown(const juce::MouseEvent& event)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     mMouseDownSignal(getName().toStdString());
     if (alive == nullptr)
         return;
     const int level = (mDebugFlags & kDebugLook) != 0 ? CLog::kNotice : CLog::kInfo;
-    CLog::GetInstance()->LogArgs(kGuiEvent, level, DescribeEvent("Down ", event), " - BgImage = ",
-                                 mBackgroundImage.mPath);
+    CLog::GetInstance()->LogArgs(kGuiEvent, level, DescribeEvent("Down ", event),
+                                 " - BgImage = ", mBackgroundImage.mPath);
     if (!isEnabled())
         return;
     if (!mUrl.empty())
@@ -198,13 +212,15 @@ void SmartComponent::mouseDown(const juce::MouseEvent& event) {
         NotifyListeners([&](ISmartComponentListener* l) { l->onSmartComponentClicked(this, event); });
 }
 
-void SmartComponent::mouseDrag(const juce::MouseEvent& event) {
+void SmartComponent::mouseDrag(const juce::MouseEvent& event)
+{
     CLog::GetInstance()->Info(kGuiEvent, DescribeEvent("Drag ", event));
     if (isEnabled())
         NotifyListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseDrag(this, event); });
 }
 
-void SmartComponent::mouseUp(const juce::MouseEvent& event) {
+void SmartComponent::mouseUp(const juce::MouseEvent& event)
+{
     CLog::GetInstance()->Info(kGuiEvent, DescribeEvent("Up ", event));
     if (!isEnabled())
         return;
@@ -215,7 +231,8 @@ void SmartComponent::mouseUp(const juce::MouseEvent& event) {
         NotifyListeners([&](ISmartComponentListener* l) { l->onSmartComponentMouseUp(this, event); });
 }
 
-void SmartComponent::OpenUrl() const {
+void SmartComponent::OpenUrl() const
+{
     if (!IsBrowsableUrl(mUrl)) {
         CLog::GetInstance()->Warning(kGui, "url ignored, only http and https addresses are opened: ", mUrl,
                                      " on component ", getName().toStdString());
@@ -228,7 +245,8 @@ void SmartComponent::LaunchUrl(const std::string& url) const { LaunchBrowser(url
 
 // ---- visibility and the open/close operations ---------------------------------------------
 
-void SmartComponent::setVisible(bool shouldBeVisible) {
+void SmartComponent::setVisible(bool shouldBeVisible)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     bool granted = true;
     NotifyListeners([&](ISmartComponentListener* l) {
@@ -240,14 +258,16 @@ void SmartComponent::setVisible(bool shouldBeVisible) {
     repaint();
 }
 
-int32_t SmartComponent::OpenComponent(const std::string&) {
+int32_t SmartComponent::OpenComponent(const std::string&)
+{
     SmartComponent::setVisible(true);
     return 0;
 }
 
 void SmartComponent::CloseComponent(const std::string&) { SmartComponent::setVisible(false); }
 
-void SmartComponent::OpenOrClose(int32_t value) {
+void SmartComponent::OpenOrClose(int32_t value)
+{
     if (value > 0)
         OpenComponent(std::string());
     else
@@ -256,13 +276,15 @@ void SmartComponent::OpenOrClose(int32_t value) {
 
 // ---- painting -----------------------------------------------------------------------------
 
-juce::Rectangle<int> SmartComponent::GetTextBox() const {
+juce::Rectangle<int> SmartComponent::GetTextBox() const
+{
     const int width = mTextWidth > 0 ? mTextWidth : getWidth() - mTextX;
     const int height = mTextHeight > 0 ? mTextHeight : getHeight() - mTextY;
     return {mTextX, mTextY, width, height};
 }
 
-void SmartComponent::paint(juce::Graphics& g) {
+void SmartComponent::paint(juce::Graphics& g)
+{
     if (HasBufferImage()) {
         g.drawImage(*mBufferImage, 0, 0, getWidth(), getHeight(), 0, 0, getWidth(), getHeight());
         return;
@@ -290,7 +312,8 @@ void SmartComponent::paint(juce::Graphics& g) {
 
 // ---- images -------------------------------------------------------------------------------
 
-void ReloadImage(SkinnedImage& image, const std::string& skin) {
+void ReloadImage(SkinnedImage& image, const std::string& skin)
+{
     if (image.mPath.empty()) {
         if (skin.empty())
             image.mImage = juce::Image();
@@ -306,102 +329,118 @@ void ReloadImage(SkinnedImage& image, const std::string& skin) {
         image.mImage = loaded;
 }
 
-void SmartComponent::ReloadSkin(const std::string& skin) {
+void SmartComponent::ReloadSkin(const std::string& skin)
+{
     ReloadImage(mBackgroundImage, skin);
     ReloadImage(mHoverImage, skin);
     repaint();
 }
 
-void SmartComponent::SetBackgroundImagePath(const std::string& path, const std::string& skin) {
+void SmartComponent::SetBackgroundImagePath(const std::string& path, const std::string& skin)
+{
     mBackgroundImage.mPath = path;
     ReloadSkin(skin);
 }
 
-void SmartComponent::SetHoverImagePath(const std::string& path, const std::string& skin) {
+void SmartComponent::SetHoverImagePath(const std::string& path, const std::string& skin)
+{
     mHoverImage.mPath = path;
     ReloadSkin(skin);
 }
 
 // ---- offscreen drawing --------------------------------------------------------------------
 
-void SmartComponent::CreateBufferImage() {
+void SmartComponent::CreateBufferImage()
+{
     mBufferGraphics.reset();
-    mBufferImage = std::make_unique<juce::Image>(juce::Image::ARGB, std::max(1, getWidth()),
-                                                 std::max(1, getHeight()), true);
+    mBufferImage =
+        std::make_unique<juce::Image>(juce::Image::ARGB, std::max(1, getWidth()), std::max(1, getHeight()), true);
     mBufferGraphics = std::make_unique<juce::Graphics>(*mBufferImage);
 }
 
-juce::Graphics* SmartComponent::GetBufferGraphics() {
+juce::Graphics* SmartComponent::GetBufferGraphics()
+{
     CreateBufferImage();
     return mBufferGraphics.get();
 }
 
-void SmartComponent::ReleaseBufferImage() {
+void SmartComponent::ReleaseBufferImage()
+{
     mBufferGraphics.reset();
     mBufferImage.reset();
 }
 
 // ---- geometry -----------------------------------------------------------------------------
 
-bool SmartComponent::IsInBounds(int x, int y) const {
+bool SmartComponent::IsInBounds(int x, int y) const
+{
     return x >= getX() && x <= getRight() && y >= getY() && y <= getBottom();
 }
 
-std::string SmartComponent::DescribeBounds(int x, int y) const {
-    std::string text = "Component " + getName().toStdString() + " (x:" + std::to_string(x) + ",y:"
-                     + std::to_string(y) + ")" + "(w:" + std::to_string(getWidth()) + ",h:"
-                     + std::to_string(getHeight()) + ")";
+std::string SmartComponent::DescribeBounds(int x, int y) const
+{
+    std::string text = "Component " + getName().toStdString() + " (x:" + std::to_string(x) + ",y:" + std::to_string(y) +
+                       ")" + "(w:" + std::to_string(getWidth()) + ",h:" + std::to_string(getHeight()) + ")";
     if (const juce::Component* parent = getParentComponent())
-        text += " Parent " + parent->getName().toStdString() + " (w:" + std::to_string(parent->getWidth())
-              + ",h:" + std::to_string(parent->getHeight()) + ")";
+        text += " Parent " + parent->getName().toStdString() + " (w:" + std::to_string(parent->getWidth()) +
+                ",h:" + std::to_string(parent->getHeight()) + ")";
     return text;
 }
 
 // ---- plain setters that repaint -----------------------------------------------------------
 
-void SmartComponent::SetText(const std::string& text) {
+void SmartComponent::SetText(const std::string& text)
+{
     if (text == mText)
         return;
     mText = text;
     repaint();
 }
 
-void SmartComponent::SetFont(const juce::Font& font) {
+void SmartComponent::SetFont(const juce::Font& font)
+{
     mFont = font;
     repaint();
 }
 
-void SmartComponent::SetTextColour(juce::Colour colour) {
+void SmartComponent::SetTextColour(juce::Colour colour)
+{
     mTextColour = colour;
     repaint();
 }
 
-void SmartComponent::SetTextDisplay(bool display) {
+void SmartComponent::SetTextDisplay(bool display)
+{
     mTextDisplay = display;
     repaint();
 }
 
-void SmartComponent::SetTextX(int x) {
+void SmartComponent::SetTextX(int x)
+{
     mTextX = x;
     repaint();
 }
 
-void SmartComponent::SetTextY(int y) {
+void SmartComponent::SetTextY(int y)
+{
     mTextY = y;
     repaint();
 }
 
-void SmartComponent::SetTextWidth(int width) {
+void SmartComponent::SetTextWidth(int width)
+{
     mTextWidth = width;
     repaint();
 }
 
-void SmartComponent::SetTextHeight(int height) {
+void SmartComponent::SetTextHeight(int height)
+{
     mTextHeight = height;
     repaint();
 }
 
-void SmartComponent::SetTextCase(int textCase) {
+void SmartComponent::SetTextCase(int textCase)
+{
     mTextCase = textCase;
     repaint();
 }
@@ -410,7 +449,8 @@ void SmartComponent::SetTextCase(int textCase) {
 
 StateProperties SmartComponent::GetState() { return {{kNameProperty, getName().toStdString()}}; }
 
-bool SmartComponent::SetState(const StateProperties& properties) {
+bool SmartComponent::SetState(const StateProperties& properties)
+{
     const auto found = properties.find(kNameProperty);
     if (found == properties.end()) {
         CLog::GetInstance()->Error(kDescription, "could not find smart component's name in properties");
@@ -426,7 +466,8 @@ SmartComponentTable::SmartComponentTable() : ISmartComponentListener("SmartCompo
 
 SmartComponentTable::~SmartComponentTable() { Clear(); }
 
-bool SmartComponentTable::Add(SmartComponent* component) {
+bool SmartComponentTable::Add(SmartComponent* component)
+{
     if (component == nullptr || mNameOf.count(component) != 0)
         return false;
     const std::string name = component->getName().toStdString();
@@ -437,12 +478,14 @@ bool SmartComponentTable::Add(SmartComponent* component) {
     return true;
 }
 
-SmartComponent* SmartComponentTable::Find(const std::string& name) const {
+SmartComponent* SmartComponentTable::Find(const std::string& name) const
+{
     const auto found = mByName.find(name);
     return found == mByName.end() ? nullptr : found->second;
 }
 
-void SmartComponentTable::Remove(SmartComponent* component) {
+void SmartComponentTable::Remove(SmartComponent* component)
+{
     const auto found = mNameOf.find(component);
     if (found == mNameOf.end())
         return;
@@ -451,14 +494,16 @@ void SmartComponentTable::Remove(SmartComponent* component) {
     mNameOf.erase(found);
 }
 
-void SmartComponentTable::Clear() {
+void SmartComponentTable::Clear()
+{
     for (auto& [component, name] : mNameOf)
         component->RemoveListener(this);
     mNameOf.clear();
     mByName.clear();
 }
 
-void SmartComponentTable::onSmartComponentDeleted(SmartComponent* component) {
+void SmartComponentTable::onSmartComponentDeleted(SmartComponent* component)
+{
     const auto found = mNameOf.find(component);
     if (found == mNameOf.end())
         return;

@@ -65,7 +65,7 @@ void ReloadImage(SkinnedImage& image, const std::string& skin);
 class SmartComponent : public juce::Component, public Slots, public Signals {
 public:
     // Bits of the debug flags.
-    static constexpr uint32_t kDebugLook = 1u << 0;     // louder mouse traces, outlines, names
+    static constexpr uint32_t kDebugLook = 1u << 0;        // louder mouse traces, outlines, names
     static constexpr uint32_t kDebugStrictNames = 1u << 1; // the builder's strict parameter lookup
     // Of mTextCase: draw the text in upper case.
     static constexpr int kTextCaseUpper = 1;
@@ -76,8 +76,7 @@ public:
     // Applies the generic layout attributes of a layout element to `component` (position and
     // size formulas, colours, images, text, ...). Throws Tessoly::CException, or the standard
     // conversion errors, on bad values. Defined with the attribute readers (UIBuilderUtils).
-    static void ApplyXMLAttributes(const XmlNode* node, SmartComponent* component,
-                                   const ConstantsAndMacros& constants);
+    static void ApplyXMLAttributes(const XmlNode* node, SmartComponent* component, const ConstantsAndMacros& constants);
 
     // ---- juce::Component ----
     void mouseMove(const juce::MouseEvent& event) override;
@@ -282,7 +281,8 @@ private:
 };
 
 template <class Notify>
-void SmartComponent::NotifyListeners(Notify notify) {
+void SmartComponent::NotifyListeners(Notify notify)
+{
     const std::set<ISmartComponentListener*> snapshot = mListeners;
     juce::Component::SafePointer<juce::Component> alive(this);
     for (ISmartComponentListener* listener : snapshot) {

@@ -89,8 +89,8 @@ Placement ReadDefaultPlacement(const XmlNode* node, SmartComponent* component, C
         return placement;
     auto& values = constants.mConstants;
     if (values[L::kLayoutPreviousXBegin] == ConstantsAndMacros::kLayoutVariableUnset) {
-        for (const std::string* name : {&L::kLayoutPreviousXBegin, &L::kLayoutPreviousYBegin, &L::kLayoutPreviousXEnd,
-                                        &L::kLayoutPreviousYEnd})
+        for (const std::string* name :
+             {&L::kLayoutPreviousXBegin, &L::kLayoutPreviousYBegin, &L::kLayoutPreviousXEnd, &L::kLayoutPreviousYEnd})
             values[*name] = 0.0;
     }
     placement.x = hasOffsetX ? values[L::kLayoutPreviousXEnd] + offsetX : values[L::kLayoutPreviousXBegin];
@@ -138,14 +138,14 @@ void CheckBounds(const XmlNode* node, SmartComponent* component, const Placement
     if (!component->GetCheckBounds() || parent == nullptr)
         return;
     if (placement.x + placement.width > parent->getWidth())
-        throw CException("Horizontal Bounds Failure: " + NameOf(component) + " (x:" + FormatFixedSix(placement.x)
-                             + ",w:" + FormatFixedSix(placement.width) + ")" + " Parent : " + NameOf(parent)
-                             + " (w:" + std::to_string(parent->getWidth()) + ")" + "\n",
+        throw CException("Horizontal Bounds Failure: " + NameOf(component) + " (x:" + FormatFixedSix(placement.x) +
+                             ",w:" + FormatFixedSix(placement.width) + ")" + " Parent : " + NameOf(parent) +
+                             " (w:" + std::to_string(parent->getWidth()) + ")" + "\n",
                          __FILE__, __LINE__);
     if (placement.y + placement.height > parent->getHeight())
-        throw CException("Vertical Bounds Failure: " + NameOf(component) + " (y:" + FormatFixedSix(placement.y)
-                             + ",h:" + FormatFixedSix(placement.height) + ")" + " Parent : " + NameOf(parent)
-                             + " (h:" + std::to_string(parent->getHeight()) + ")" + "\n",
+        throw CException("Vertical Bounds Failure: " + NameOf(component) + " (y:" + FormatFixedSix(placement.y) +
+                             ",h:" + FormatFixedSix(placement.height) + ")" + " Parent : " + NameOf(parent) +
+                             " (h:" + std::to_string(parent->getHeight()) + ")" + "\n",
                          __FILE__, __LINE__);
 }
 
@@ -226,8 +226,8 @@ void ApplyText(const XmlNode* node, SmartComponent* component, const ConstantsAn
     if (Find(node, L::kAttrUppercase) != nullptr)
         component->SetTextCase(SmartComponent::kTextCaseUpper);
     if (const XmlAttribute* justify = Find(node, L::kAttrTextJustify))
-        component->SetJustification(juce::Justification(
-            ReadIntegerAttribute(justify, owner, std::numeric_limits<int32_t>::max())));
+        component->SetJustification(
+            juce::Justification(ReadIntegerAttribute(justify, owner, std::numeric_limits<int32_t>::max())));
     const auto extent = static_cast<int64_t>(kMaxLayoutExtent);
     if (const XmlAttribute* box = Find(node, L::kAttrTextX))
         component->SetTextX(ReadIntegerAttribute(box, owner, extent));
@@ -261,8 +261,8 @@ void ApplyVisibility(const XmlNode* node, SmartComponent* component)
         if (ReadBoolAttribute(shadow, owner)) {
             // JUCE's shadow blur writes outside images of fewer than 3 pixels a side.
             if (component->getWidth() < kMinShadowedExtent || component->getHeight() < kMinShadowedExtent)
-                throw CException("Attribute (" + L::kAttrDropShadow + ") needs a component of at least "
-                                     + std::to_string(kMinShadowedExtent) + " pixels a side: " + owner,
+                throw CException("Attribute (" + L::kAttrDropShadow + ") needs a component of at least " +
+                                     std::to_string(kMinShadowedExtent) + " pixels a side: " + owner,
                                  __FILE__, __LINE__);
             component->setComponentEffect(&component->GetDropShadow());
         }
@@ -352,8 +352,8 @@ void CheckUtf8Attributes(const XmlNode* node, const std::string& owner)
     for (const XmlAttribute* attribute = node->first_attribute(); attribute != nullptr;
          attribute = attribute->next_attribute())
         if (!IsValidUtf8(attribute->value(), attribute->value_size()))
-            throw CException("Attribute (" + std::string(attribute->name(), attribute->name_size())
-                                 + ") is not UTF-8 text in node " + owner,
+            throw CException("Attribute (" + std::string(attribute->name(), attribute->name_size()) +
+                                 ") is not UTF-8 text in node " + owner,
                              __FILE__, __LINE__);
 }
 

@@ -18,21 +18,24 @@ constexpr const char* kElementName = "smartcomponent";
 constexpr const char* kRootName = "rootnode";
 constexpr const char* kNameAttribute = "name";
 
-StateProperties ReadProperties(const XmlNode* element) {
+StateProperties ReadProperties(const XmlNode* element)
+{
     StateProperties properties;
     for (const XmlAttribute* a = element->first_attribute(); a != nullptr; a = a->next_attribute())
         properties[std::string(a->name(), a->name_size())] = std::string(a->value(), a->value_size());
     return properties;
 }
 
-std::string ElementName(const XmlNode* element) {
+std::string ElementName(const XmlNode* element)
+{
     const XmlAttribute* name = element->first_attribute(kNameAttribute);
     return name ? std::string(name->value(), name->value_size()) : std::string();
 }
 
 // The element tree matches the component tree: every child element names a child of its
 // component. Logs as the read would, so a mismatch is reported before anything changes.
-bool MatchesTree(const SmartComponent& component, const XmlNode* element) {
+bool MatchesTree(const SmartComponent& component, const XmlNode* element)
+{
     const auto& children = component.GetChildren();
     const std::string ownName = component.getName().toStdString();
     for (const XmlNode* child = element->first_node(); child != nullptr; child = child->next_sibling()) {
@@ -54,7 +57,8 @@ bool MatchesTree(const SmartComponent& component, const XmlNode* element) {
 }
 } // namespace
 
-bool SmartComponent::WriteStateToFile(const std::string& path) {
+bool SmartComponent::WriteStateToFile(const std::string& path)
+{
     XmlDocumentHandle document = std::make_unique<XmlDocument>();
     XmlNode* root = CreateXMLRootNode(document);
     if (root == nullptr) {
@@ -68,7 +72,8 @@ bool SmartComponent::WriteStateToFile(const std::string& path) {
     return true;
 }
 
-bool SmartComponent::WriteStateToNode(XmlNode* parent) {
+bool SmartComponent::WriteStateToNode(XmlNode* parent)
+{
     XmlDocument* document = parent ? parent->document() : nullptr;
     if (document == nullptr)
         return false;
@@ -84,15 +89,16 @@ bool SmartComponent::WriteStateToNode(XmlNode* parent) {
     return true;
 }
 
-bool SmartComponent::ReadStateFromFile(const std::string& path) {
+bool SmartComponent::ReadStateFromFile(const std::string& path)
+{
     XmlDocumentHandle document = std::make_unique<XmlDocument>();
     std::string buffer;
     XmlNode* root = nullptr;
     try {
         root = ReadXmlFileRoot(path, document, buffer);
     } catch (const std::exception& error) { // rapidxml's parse errors included
-        CLog::GetInstance()->Error(kMidi, ZEM_LOG_LOCATION, " Error on reading XML file : inFilename = ", path,
-                                   " : ", error.what());
+        CLog::GetInstance()->Error(kMidi, ZEM_LOG_LOCATION, " Error on reading XML file : inFilename = ", path, " : ",
+                                   error.what());
         return false;
     }
     if (root == nullptr || root->name() != std::string(kRootName)) {
@@ -112,7 +118,8 @@ bool SmartComponent::ReadStateFromFile(const std::string& path) {
     return true;
 }
 
-bool SmartComponent::ReadStateFromNode(const XmlNode* element) {
+bool SmartComponent::ReadStateFromNode(const XmlNode* element)
+{
     if (element == nullptr)
         return false;
     const std::string ownName = getName().toStdString();
@@ -139,7 +146,8 @@ bool SmartComponent::ReadStateFromNode(const XmlNode* element) {
     return true;
 }
 
-bool WriteUIStateIntoDataFolder(SmartComponent* root) {
+bool WriteUIStateIntoDataFolder(SmartComponent* root)
+{
     if (root == nullptr)
         return false;
     const std::string folder = GetDataFolder();

@@ -26,7 +26,8 @@ namespace {
 constexpr const char* kNoWrapper = "You need to define a mPresetParamWrapper to use this function ";
 }
 
-void IPresetManagerMessageListener::handleMessage(const juce::Message&) {
+void IPresetManagerMessageListener::handleMessage(const juce::Message&)
+{
     try {
         mManager->DeliverPresetStateChanged();
     } catch (const std::exception& e) {
@@ -36,25 +37,29 @@ void IPresetManagerMessageListener::handleMessage(const juce::Message&) {
 
 IPresetManager::IPresetManager() = default;
 
-IPresetManager::~IPresetManager() {
+IPresetManager::~IPresetManager()
+{
     mPresetParamWrapper.reset();
     mMessageListener.reset();
 }
 
-bool IPresetManager::Fail(const std::string& reason) {
+bool IPresetManager::Fail(const std::string& reason)
+{
     mLastError = reason;
     CLog::GetInstance()->Error("preset", reason);
     return false;
 }
 
-void IPresetManager::RequireWrapper() const {
+void IPresetManager::RequireWrapper() const
+{
     if (!mPresetParamWrapper)
         throw CException(kNoWrapper, __FILE__, __LINE__);
 }
 
 std::string IPresetManager::UserFolder() const { return mPresetRoot + "/" + kUserFolderName; }
 
-void IPresetManager::Refresh() {
+void IPresetManager::Refresh()
+{
     mLastError.clear();
     try {
         mPresetList.Clear();
@@ -70,7 +75,8 @@ void IPresetManager::Refresh() {
     }
 }
 
-void IPresetManager::CollectPresets() {
+void IPresetManager::CollectPresets()
+{
     if (mFactoryPresetRoot.empty() || mFactoryPresetRoot == mPresetRoot) {
         CollectPresetsFromFiles(mPresetRoot, mPresetList);
         return;
@@ -88,7 +94,8 @@ void IPresetManager::CollectPresets() {
             mPresetList.Add(preset);
 }
 
-bool IPresetManager::Load(const PresetData& preset) {
+bool IPresetManager::Load(const PresetData& preset)
+{
     RequireWrapper();
     mLastError.clear();
     try {
@@ -97,7 +104,8 @@ bool IPresetManager::Load(const PresetData& preset) {
             return Fail("can not load a preset that has no bank nor preset name : " + preset.ToString());
         PresetData cached;
         if (!mPresetList.Find(preset.mId.mBank, preset.mId.mName, cached)) {
-            CLog::GetInstance()->Error("preset", "tried to load a preset that is not in the cache of the preset manager",
+            CLog::GetInstance()->Error("preset",
+                                       "tried to load a preset that is not in the cache of the preset manager",
                                        CLog::FileName(__FILE__), ':', static_cast<int>(__LINE__),
                                        " [ Tessoly::JuceTessolyLib::IPresetManager::Load ] ");
             mLastError = "the preset is not in the cache : " + preset.ToString();
@@ -115,7 +123,8 @@ bool IPresetManager::Load(const PresetData& preset) {
     }
 }
 
-bool IPresetManager::LoadSingle(const PresetDataId& single, int part) {
+bool IPresetManager::LoadSingle(const PresetDataId& single, int part)
+{
     RequireWrapper();
     try {
         return mPresetParamWrapper->LoadSinglePart(single, part);
@@ -124,7 +133,8 @@ bool IPresetManager::LoadSingle(const PresetDataId& single, int part) {
     }
 }
 
-void IPresetManager::SetCurrentPreset(const PresetDataId& id) {
+void IPresetManager::SetCurrentPreset(const PresetDataId& id)
+{
     PresetData cached;
     if (mPresetList.Find(id.mBank, id.mName, cached)) {
         MakeCurrent(cached);
@@ -137,7 +147,8 @@ void IPresetManager::SetCurrentPreset(const PresetDataId& id) {
     MakeCurrent(kept);
 }
 
-void IPresetManager::MakeCurrent(const PresetData& preset) {
+void IPresetManager::MakeCurrent(const PresetData& preset)
+{
     static_cast<PresetData&>(mCurrentPreset) = preset;
     mCurrentPreset.modified = false;
     mSingleStates.clear();
@@ -149,7 +160,8 @@ void IPresetManager::MakeCurrent(const PresetData& preset) {
     NotifyCurrentPresetChanged();
 }
 
-void IPresetManager::SetParameterModified(uint32_t parameterId) {
+void IPresetManager::SetParameterModified(uint32_t parameterId)
+{
     if (mPresetParamWrapper) {
         const int32_t index = mPresetParamWrapper->GetParamSingleIndex(parameterId);
         if (index >= 0 && static_cast<size_t>(index) < mCurrentPreset.mSingles.size() &&
@@ -162,12 +174,14 @@ void IPresetManager::SetParameterModified(uint32_t parameterId) {
     NotifyPresetStateChanged(mCurrentPreset.mId);
 }
 
-void IPresetManager::SetSingleState(int index, const PresetData& data, bool modified) {
+void IPresetManager::SetSingleState(int index, const PresetData& data, bool modified)
+{
     mSingleStates.at(static_cast<size_t>(index)) = SPresetState(data, modified);
     NotifyPresetStateChanged(data.mId);
 }
 
-void IPresetManager::SetCurrentMulti(const PresetData& multi, bool modified) {
+void IPresetManager::SetCurrentMulti(const PresetData& multi, bool modified)
+{
     for (size_t i = 0; i < multi.mSingles.size(); ++i) {
         const PresetDataId& wanted = multi.mSingles[i];
         if (i < mCurrentPreset.mSingles.size() && wanted == mCurrentPreset.mSingles[i])
@@ -182,7 +196,8 @@ void IPresetManager::SetCurrentMulti(const PresetData& multi, bool modified) {
 
 std::string IPresetManager::GetModifiedMark() const { return mCurrentPreset.modified ? "*" : ""; }
 
-std::string IPresetManager::GetModifiedMarkOf(const PresetDataId& id) const {
+std::string IPresetManager::GetModifiedMarkOf(const PresetDataId& id) const
+{
     for (size_t k = 0; k < mCurrentPreset.mSingles.size(); ++k) {
         if (mCurrentPreset.mSingles[k] == id) {
             const bool singleModified = k < mSingleStates.size() && mSingleStates[k].modified;
@@ -194,26 +209,30 @@ std::string IPresetManager::GetModifiedMarkOf(const PresetDataId& id) const {
 
 bool IPresetManager::IsSingleModified(int index) const { return mSingleStates.at(static_cast<size_t>(index)).modified; }
 
-void IPresetManager::AddListener(IListener* listener) {
+void IPresetManager::AddListener(IListener* listener)
+{
     if (listener)
         mListeners.insert(listener);
 }
 
 void IPresetManager::RemoveListener(IListener* listener) { mListeners.erase(listener); }
 
-void IPresetManager::NotifyPresetListChanged() {
+void IPresetManager::NotifyPresetListChanged()
+{
     const auto listeners = mListeners;
     for (auto* l : listeners)
         l->PresetListChanged();
 }
 
-void IPresetManager::NotifyCurrentPresetChanged() {
+void IPresetManager::NotifyCurrentPresetChanged()
+{
     const auto listeners = mListeners;
     for (auto* l : listeners)
         l->CurrentPresetChanged();
 }
 
-void IPresetManager::NotifyPresetStateChanged(const PresetDataId& id) {
+void IPresetManager::NotifyPresetStateChanged(const PresetDataId& id)
+{
     if (mListeners.empty())
         return;
     mLastStateId = id;
@@ -222,7 +241,8 @@ void IPresetManager::NotifyPresetStateChanged(const PresetDataId& id) {
     mMessageListener->postMessage(new juce::Message());
 }
 
-void IPresetManager::DeliverPresetStateChanged() {
+void IPresetManager::DeliverPresetStateChanged()
+{
     const auto listeners = mListeners;
     const PresetDataId id = mLastStateId;
     for (auto* l : listeners)
@@ -231,7 +251,8 @@ void IPresetManager::DeliverPresetStateChanged() {
 
 // ---- saving, deleting, import, export ---------------------------------------------------
 
-void IPresetManager::ReplaceOrAddUserPreset(const PresetData& preset) {
+void IPresetManager::ReplaceOrAddUserPreset(const PresetData& preset)
+{
     for (auto& cached : mPresetList) {
         if (!cached.mId.mIsFactory && cached.mId.mBank == preset.mId.mBank && cached.mId.mName == preset.mId.mName) {
             cached = preset;
@@ -241,7 +262,8 @@ void IPresetManager::ReplaceOrAddUserPreset(const PresetData& preset) {
     mPresetList.Add(preset);
 }
 
-bool IPresetManager::SavePresetToFile(const PresetData& preset) {
+bool IPresetManager::SavePresetToFile(const PresetData& preset)
+{
     PresetData copy = preset;
     copy.mId.mIsFactory = false;
     bool saved = false;
@@ -257,7 +279,8 @@ bool IPresetManager::SavePresetToFile(const PresetData& preset) {
     return true;
 }
 
-bool IPresetManager::Save(const PresetData& target) {
+bool IPresetManager::Save(const PresetData& target)
+{
     RequireWrapper();
     mLastError.clear();
     try {
@@ -280,7 +303,8 @@ bool IPresetManager::Save(const PresetData& target) {
 
 void IPresetManager::CreateNewPreset(const PresetData&) {}
 
-bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector<std::string>& newNames) {
+bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector<std::string>& newNames)
+{
     if (newNames.size() != multi.mSingles.size())
         return Fail("Could not save singles for multi  ... " + multi.ToString());
     PresetData copy = multi;
@@ -302,7 +326,8 @@ bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector
 
 bool IPresetManager::IsUserPresetExisting(const PresetData& preset) { return mPresetList.ContainsUser(preset.mId); }
 
-void IPresetManager::NotifyDeleted() {
+void IPresetManager::NotifyDeleted()
+{
     // A deleted current preset is offered nowhere any more: its values stay, under no name.
     // The side counts: a factory preset of the same bank and name is not the sound that stays.
     const PresetDataId& current = mCurrentPreset.mId;
@@ -312,7 +337,8 @@ void IPresetManager::NotifyDeleted() {
     NotifyPresetListChanged();
 }
 
-bool IPresetManager::DeletePresetFile(const PresetData& preset) {
+bool IPresetManager::DeletePresetFile(const PresetData& preset)
+{
     bool deleted = false;
     try {
         deleted = preset.Delete(mPresetRoot);
@@ -325,7 +351,8 @@ bool IPresetManager::DeletePresetFile(const PresetData& preset) {
     return true;
 }
 
-void IPresetManager::DeletePreset(const std::string& bank, const std::string& name) {
+void IPresetManager::DeletePreset(const std::string& bank, const std::string& name)
+{
     mLastError.clear();
     PresetData cached;
     if (!mPresetList.Find(bank, name, cached)) {
@@ -340,7 +367,8 @@ void IPresetManager::DeletePreset(const std::string& bank, const std::string& na
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteType(const std::string& bank, const std::string& type) {
+void IPresetManager::DeleteType(const std::string& bank, const std::string& type)
+{
     mLastError.clear();
     const PresetList selected = PresetList::Filter(false, true, bank, type, mPresetList);
     for (const auto& p : selected)
@@ -348,7 +376,8 @@ void IPresetManager::DeleteType(const std::string& bank, const std::string& type
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteBank(const std::string& bank) {
+void IPresetManager::DeleteBank(const std::string& bank)
+{
     mLastError.clear();
     if (!PresetNames::IsSafeComponent(bank)) {
         Fail("can not delete a bank whose name is not a valid folder name : " + bank);
@@ -368,7 +397,8 @@ void IPresetManager::DeleteBank(const std::string& bank) {
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteAllUserBanks() {
+void IPresetManager::DeleteAllUserBanks()
+{
     mLastError.clear();
     const PresetList selected = PresetList::Filter(false, true, "", "", mPresetList);
     for (const auto& p : selected)
@@ -383,13 +413,15 @@ void IPresetManager::DeleteAllUserBanks() {
     NotifyDeleted();
 }
 
-PresetDataId IPresetManager::DuplicatePreset(const PresetDataId& source) {
+PresetDataId IPresetManager::DuplicatePreset(const PresetDataId& source)
+{
     const PresetDataId id = mPresetList.Duplicate(source);
     NotifyPresetListChanged();
     return id;
 }
 
-PresetList IPresetManager::Import(const std::string& archivePath) {
+PresetList IPresetManager::Import(const std::string& archivePath)
+{
     mLastError.clear();
     PresetList imported;
     try {
@@ -437,7 +469,8 @@ PresetList IPresetManager::Import(const std::string& archivePath) {
     return stored;
 }
 
-bool IPresetManager::Export(const std::string& archivePath, const PresetList& presets) {
+bool IPresetManager::Export(const std::string& archivePath, const PresetList& presets)
+{
     mLastError.clear();
     try {
         PresetList copy = presets;
@@ -453,7 +486,8 @@ bool IPresetManager::Export(const std::string& archivePath, const PresetList& pr
     }
 }
 
-void IPresetManager::WriteManagerToStream(std::ostream& os, const IPresetManager& manager) {
+void IPresetManager::WriteManagerToStream(std::ostream& os, const IPresetManager& manager)
+{
     boost::archive::text_oarchive archive(os, 0);
     const SPresetState& current = manager.mCurrentPreset;
     const std::vector<SPresetState>& singles = manager.mSingleStates;
@@ -461,7 +495,8 @@ void IPresetManager::WriteManagerToStream(std::ostream& os, const IPresetManager
     archive << singles;
 }
 
-void IPresetManager::ReadManagerFromStream(std::istream& is, IPresetManager& manager) {
+void IPresetManager::ReadManagerFromStream(std::istream& is, IPresetManager& manager)
+{
     boost::archive::text_iarchive archive(is, 0);
     SPresetState current;
     std::vector<SPresetState> singles;

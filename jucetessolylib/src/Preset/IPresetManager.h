@@ -24,7 +24,8 @@ public:
         SPresetState(const PresetData& data, bool isModified) : PresetData(data), modified(isModified) {}
 
         template <class Archive>
-        void serialize(Archive& ar, const unsigned int /*version*/) {
+        void serialize(Archive& ar, const unsigned int /*version*/)
+        {
             ar& static_cast<PresetData&>(*this);
             ar& modified;
         }

@@ -4,13 +4,15 @@
 
 namespace Tessoly::JuceTessolyLib {
 
-bool IPresetParamWrapper::ApplyPreset(const PresetData& preset) {
+bool IPresetParamWrapper::ApplyPreset(const PresetData& preset)
+{
     for (uint32_t id : GetParamIds())
         ApplyParam(preset, id);
     return true;
 }
 
-bool IPresetParamWrapper::LoadPreset(const PresetData& preset) {
+bool IPresetParamWrapper::LoadPreset(const PresetData& preset)
+{
     if (preset.mKind == kPresetSingle)
         return ApplyPreset(preset);
     for (const auto& part : ExpandMulti(preset))
@@ -19,7 +21,8 @@ bool IPresetParamWrapper::LoadPreset(const PresetData& preset) {
     return true;
 }
 
-std::vector<IPresetParamWrapper::MultiPart> IPresetParamWrapper::ExpandMulti(const PresetData& multi) {
+std::vector<IPresetParamWrapper::MultiPart> IPresetParamWrapper::ExpandMulti(const PresetData& multi)
+{
     std::vector<MultiPart> parts;
     parts.reserve(multi.mSingles.size() + 1);
     parts.push_back({multi, {}});
@@ -39,7 +42,8 @@ std::vector<IPresetParamWrapper::MultiPart> IPresetParamWrapper::ExpandMulti(con
     return parts;
 }
 
-bool IPresetParamWrapper::LoadSinglePart(const PresetDataId& single, int part) {
+bool IPresetParamWrapper::LoadSinglePart(const PresetDataId& single, int part)
+{
     std::vector<uint32_t> ids;
     for (uint32_t id : GetParamIds())
         if (GetParamSingleIndex(id) == part)
@@ -51,14 +55,16 @@ bool IPresetParamWrapper::LoadSinglePart(const PresetDataId& single, int part) {
     return true;
 }
 
-PresetData IPresetParamWrapper::StoreCurrentPreset() {
+PresetData IPresetParamWrapper::StoreCurrentPreset()
+{
     PresetData current = mPresetManager->mCurrentPreset;
     for (uint32_t id : GetParamIds())
         StoreParam(current, id);
     return current;
 }
 
-PresetData IPresetParamWrapper::StoreCurrentPresetWithSingles() {
+PresetData IPresetParamWrapper::StoreCurrentPresetWithSingles()
+{
     if (mPresetManager->mCurrentPreset.mKind == kPresetSingle)
         return StoreCurrentPreset();
     auto parts = ExpandMulti(mPresetManager->mCurrentPreset);

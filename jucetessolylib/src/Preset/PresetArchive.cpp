@@ -26,7 +26,8 @@ class LayoutChecker {
 public:
     explicit LayoutChecker(const std::string& text) : mText(text) {}
 
-    bool Check() {
+    bool Check()
+    {
         unsigned long long len = 0;
         if (!Number(len) || len != 22 || !Text(len, "serialization::archive"))
             return false;
@@ -38,13 +39,15 @@ public:
     }
 
 private:
-    void SkipSpace() {
+    void SkipSpace()
+    {
         while (mPos < mText.size() && std::isspace(static_cast<unsigned char>(mText[mPos])))
             ++mPos;
     }
     size_t Left() const { return mText.size() - mPos; }
 
-    bool Number(unsigned long long& out) {
+    bool Number(unsigned long long& out)
+    {
         SkipSpace();
         size_t start = mPos;
         out = 0;
@@ -56,18 +59,21 @@ private:
         }
         return mPos > start;
     }
-    bool Integer() {
+    bool Integer()
+    {
         SkipSpace();
         if (mPos < mText.size() && mText[mPos] == '-')
             ++mPos;
         unsigned long long v = 0;
         return Number(v) && v <= 0x7FFFFFFFull;
     }
-    bool Bool() {
+    bool Bool()
+    {
         unsigned long long v = 0;
         return Number(v) && v <= 1;
     }
-    bool Bytes(int n) {
+    bool Bytes(int n)
+    {
         for (int i = 0; i < n; ++i) {
             unsigned long long v = 0;
             if (!Number(v) || v > 255)
@@ -78,12 +84,14 @@ private:
     // Our classes are never tracked (no pointer to them is ever written). A tracked class would
     // make the reader take an object id before each object, so every later field would be read
     // one place off from what this check saw: a length it never checked could size a string.
-    bool ClassInfo() {
+    bool ClassInfo()
+    {
         unsigned long long tracking = 0, version = 0;
         return Number(tracking) && tracking == 0 && Number(version);
     }
     // One text: its length, one separator byte, the bytes.
-    bool Text(unsigned long long len, const char* expect = nullptr) {
+    bool Text(unsigned long long len, const char* expect = nullptr)
+    {
         if (mPos >= mText.size() || len > Left() - 1)
             return false;
         ++mPos;
@@ -92,11 +100,13 @@ private:
         mPos += len;
         return true;
     }
-    bool AnyText() {
+    bool AnyText()
+    {
         unsigned long long len = 0;
         return Number(len) && Text(len);
     }
-    bool Float() {
+    bool Float()
+    {
         SkipSpace();
         size_t start = mPos;
         while (mPos < mText.size() && !std::isspace(static_cast<unsigned char>(mText[mPos])))
@@ -111,11 +121,13 @@ private:
     }
     bool Id() { return AnyText() && AnyText() && AnyText() && Bool(); }
     // count and element version; each element takes at least minBytes of input.
-    bool Count(unsigned long long& count, size_t minBytes) {
+    bool Count(unsigned long long& count, size_t minBytes)
+    {
         unsigned long long itemVersion = 0;
         return Number(count) && Number(itemVersion) && count <= Left() / minBytes;
     }
-    bool Singles() {
+    bool Singles()
+    {
         unsigned long long count = 0;
         if (!ClassInfo() || !Count(count, 8))
             return false;
@@ -124,7 +136,8 @@ private:
                 return false;
         return true;
     }
-    bool Pairs(bool textValues, bool& pairInfoSeen) {
+    bool Pairs(bool textValues, bool& pairInfoSeen)
+    {
         unsigned long long count = 0;
         if (!ClassInfo() || !Count(count, 4))
             return false;
@@ -151,7 +164,8 @@ private:
 
 bool IsReadablePresetArchive(const std::string& text) { return LayoutChecker(text).Check(); }
 
-std::ostream& WritePresetToStream(std::ostream& os, const PresetData& preset) {
+std::ostream& WritePresetToStream(std::ostream& os, const PresetData& preset)
+{
     bool finite = true;
     for (const auto& kv : preset.mHostValues)
         finite = finite && std::isfinite(kv.second);
@@ -173,7 +187,8 @@ std::ostream& WritePresetToStream(std::ostream& os, const PresetData& preset) {
     return os;
 }
 
-PresetData& ReadPresetFromStream(PresetData& target, std::istream& is) {
+PresetData& ReadPresetFromStream(PresetData& target, std::istream& is)
+{
     std::streambuf* buffer = is.rdbuf();
     if (!buffer)
         throw archive_exception(archive_exception::input_stream_error);

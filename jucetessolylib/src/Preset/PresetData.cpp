@@ -15,14 +15,16 @@ namespace fs = boost::filesystem;
 
 namespace Tessoly::JuceTessolyLib {
 
-std::string PresetData::ToStringWithSingles() const {
+std::string PresetData::ToStringWithSingles() const
+{
     std::string text = ToString();
     for (const auto& single : mSingles)
         text += "\n Single - " + single.ToString();
     return text;
 }
 
-bool PresetData::operator==(const PresetData& other) const {
+bool PresetData::operator==(const PresetData& other) const
+{
     if (mExtraFlag != other.mExtraFlag || mKind != other.mKind || !(mId == other.mId))
         return false;
     if (mExtraByte1 != other.mExtraByte1 || mExtraByte2 != other.mExtraByte2 || mExtraByte3 != other.mExtraByte3)
@@ -36,11 +38,13 @@ bool PresetData::operator==(const PresetData& other) const {
     return mInternalValues == other.mInternalValues && mSingles == other.mSingles;
 }
 
-std::string PresetData::FilePath(const std::string& root) const {
+std::string PresetData::FilePath(const std::string& root) const
+{
     return root + "/" + (mId.mIsFactory ? kFactoryFolderName : kUserFolderName) + "/" + mId.mBank + "/" + mId.mName;
 }
 
-bool PresetData::Save(const std::string& root) const {
+bool PresetData::Save(const std::string& root) const
+{
     CLog* log = CLog::GetInstance();
     if (mId.mBank.empty() || mId.mName.empty()) {
         log->Error("preset", "can not save a preset that has no bank nor preset name : ", ToString());
@@ -50,7 +54,8 @@ bool PresetData::Save(const std::string& root) const {
         log->Error("preset", "can not save a preset whose bank or name is not a valid file name : ", ToString());
         return false;
     }
-    const std::string folder = root + "/" + (mId.mIsFactory ? kFactoryFolderName : kUserFolderName) + "/" + mId.mBank + "/";
+    const std::string folder =
+        root + "/" + (mId.mIsFactory ? kFactoryFolderName : kUserFolderName) + "/" + mId.mBank + "/";
     const std::string file = folder + mId.mName;
     // The temporary name starts with a dot, so a folder scan never lists it.
     const std::string temp = folder + "." + mId.mName + ".saving";
@@ -114,7 +119,8 @@ bool PresetData::Save(const std::string& root) const {
     return true;
 }
 
-bool PresetData::Delete(const std::string& root) const {
+bool PresetData::Delete(const std::string& root) const
+{
     CLog* log = CLog::GetInstance();
     if (mId.mBank.empty() || mId.mName.empty()) {
         log->Error("preset", "can not delete a preset that has no bank nor preset name : ", ToString());

@@ -42,7 +42,8 @@ struct PresetData {
     std::string FilePath(const std::string& root) const;
 
     template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
+    void serialize(Archive& ar, const unsigned int /*version*/)
+    {
         ar& mExtraByte1;
         ar& mExtraByte2;
         ar& mExtraByte3;

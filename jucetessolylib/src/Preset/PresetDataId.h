@@ -19,7 +19,8 @@ struct PresetDataId {
 
     PresetDataId() = default;
     PresetDataId(const std::string& bank, const std::string& name, const std::string& type)
-        : mName(name), mBank(bank), mType(type) {}
+        : mName(name), mBank(bank), mType(type)
+    {}
 
     // "p : <name> b : <bank> t : <type> (Factory|User)"
     std::string ToString() const;
@@ -30,7 +31,8 @@ struct PresetDataId {
     bool operator<(const PresetDataId& other) const;
 
     template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/) {
+    void serialize(Archive& ar, const unsigned int /*version*/)
+    {
         ar& mName;
         ar& mBank;
         ar& mType;

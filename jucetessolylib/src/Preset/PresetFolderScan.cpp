@@ -18,7 +18,8 @@ namespace {
 
 // The folders or regular files in `folder`. A folder that cannot be listed (or stops being listable
 // half-way) is skipped with a warning: the presets of every other folder stay listed.
-std::vector<fs::path> Entries(const fs::path& folder, bool directories) {
+std::vector<fs::path> Entries(const fs::path& folder, bool directories)
+{
     std::vector<fs::path> out;
     boost::system::error_code ec;
     fs::directory_iterator it(folder, ec);
@@ -37,14 +38,16 @@ std::vector<fs::path> Entries(const fs::path& folder, bool directories) {
     return out;
 }
 
-std::string NameWithoutLastExtension(const std::string& fileName) {
+std::string NameWithoutLastExtension(const std::string& fileName)
+{
     const auto dot = fileName.rfind('.');
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
 } // namespace
 
-void CollectPresetsFromFiles(const std::string& root, PresetList& list) {
+void CollectPresetsFromFiles(const std::string& root, PresetList& list)
+{
     const fs::path rootPath(root);
     boost::system::error_code ec;
     if (!fs::is_directory(rootPath, ec))
@@ -90,7 +93,8 @@ void CollectPresetsFromFiles(const std::string& root, PresetList& list) {
 
 namespace {
 template <class Field>
-std::set<std::string> Collect(const PresetList& list, bool userOnly, Field field) {
+std::set<std::string> Collect(const PresetList& list, bool userOnly, Field field)
+{
     std::set<std::string> out;
     for (const auto& p : list)
         if (!userOnly || !p.mId.mIsFactory)
@@ -99,15 +103,18 @@ std::set<std::string> Collect(const PresetList& list, bool userOnly, Field field
 }
 } // namespace
 
-std::set<std::string> GetPresetBanks(const PresetList& list, bool userOnly) {
+std::set<std::string> GetPresetBanks(const PresetList& list, bool userOnly)
+{
     return Collect(list, userOnly, [](const PresetDataId& id) { return id.mBank; });
 }
 
-std::set<std::string> GetPresetTypes(const PresetList& list, bool userOnly) {
+std::set<std::string> GetPresetTypes(const PresetList& list, bool userOnly)
+{
     return Collect(list, userOnly, [](const PresetDataId& id) { return id.mType; });
 }
 
-std::set<std::string> GetPresetNames(const PresetList& list, bool userOnly) {
+std::set<std::string> GetPresetNames(const PresetList& list, bool userOnly)
+{
     return Collect(list, userOnly, [](const PresetDataId& id) { return id.mName; });
 }
 

@@ -13,7 +13,8 @@ namespace fs = boost::filesystem;
 
 namespace Tessoly::JuceTessolyLib {
 
-bool ExportPresetsToZip(const std::string& targetPath, const PresetList& presets) {
+bool ExportPresetsToZip(const std::string& targetPath, const PresetList& presets)
+{
     const fs::path target(targetPath);
     if (fs::exists(fs::symlink_status(target))) {
         CLog::GetInstance()->Error("preset", "This file cannot be exported, it already exist: ", targetPath);
@@ -50,7 +51,8 @@ bool ExportPresetsToZip(const std::string& targetPath, const PresetList& presets
     return true;
 }
 
-PresetList ImportPresetFile(const std::string& sourcePath) {
+PresetList ImportPresetFile(const std::string& sourcePath)
+{
     PresetList list;
     if (!fs::is_regular_file(fs::path(sourcePath))) {
         CLog::GetInstance()->Error("preset", "can only import regular files : ", sourcePath);

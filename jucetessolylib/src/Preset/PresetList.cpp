@@ -17,16 +17,19 @@ void PresetList::Add(const PresetData& preset) { mPresets.push_back(preset); }
 
 void PresetList::Clear() { mPresets.clear(); }
 
-void PresetList::Remove(const PresetData& preset) {
+void PresetList::Remove(const PresetData& preset)
+{
     mPresets.erase(std::remove(mPresets.begin(), mPresets.end(), preset), mPresets.end());
 }
 
-PresetList::const_iterator PresetList::FindByBankAndName(const std::string& bank, const std::string& name) const {
+PresetList::const_iterator PresetList::FindByBankAndName(const std::string& bank, const std::string& name) const
+{
     return std::find_if(mPresets.begin(), mPresets.end(),
                         [&](const PresetData& p) { return p.mId.mBank == bank && p.mId.mName == name; });
 }
 
-bool PresetList::Update(const PresetData& preset) {
+bool PresetList::Update(const PresetData& preset)
+{
     auto it = FindByBankAndName(preset.mId.mBank, preset.mId.mName);
     if (it == mPresets.end())
         return false;
@@ -34,7 +37,8 @@ bool PresetList::Update(const PresetData& preset) {
     return true;
 }
 
-bool PresetList::Find(const std::string& bank, const std::string& name, PresetData& out) const {
+bool PresetList::Find(const std::string& bank, const std::string& name, PresetData& out) const
+{
     auto it = FindByBankAndName(bank, name);
     if (it == mPresets.end())
         return false;
@@ -42,7 +46,8 @@ bool PresetList::Find(const std::string& bank, const std::string& name, PresetDa
     return true;
 }
 
-bool PresetList::GetPresetDataId(const std::string& bank, const std::string& name, PresetDataId& out) const {
+bool PresetList::GetPresetDataId(const std::string& bank, const std::string& name, PresetDataId& out) const
+{
     auto it = FindByBankAndName(bank, name);
     if (it == mPresets.end()) {
         out = PresetDataId();
@@ -52,32 +57,38 @@ bool PresetList::GetPresetDataId(const std::string& bank, const std::string& nam
     return true;
 }
 
-bool PresetList::Contains(const PresetData& preset) const {
+bool PresetList::Contains(const PresetData& preset) const
+{
     return std::any_of(mPresets.begin(), mPresets.end(), [&](const PresetData& p) { return p.mId == preset.mId; });
 }
 
-bool PresetList::ContainsUser(const PresetDataId& id) const {
+bool PresetList::ContainsUser(const PresetDataId& id) const
+{
     return std::any_of(mPresets.begin(), mPresets.end(), [&](const PresetData& p) {
         return p.mId.mBank == id.mBank && p.mId.mName == id.mName && !p.mId.mIsFactory;
     });
 }
 
-bool PresetList::ContainsFactory(const PresetDataId& id) const {
+bool PresetList::ContainsFactory(const PresetDataId& id) const
+{
     return std::any_of(mPresets.begin(), mPresets.end(), [&](const PresetData& p) {
         return p.mId.mBank == id.mBank && p.mId.mName == id.mName && p.mId.mIsFactory;
     });
 }
 
-bool PresetList::IsNameUsed(const std::string& name) const {
+bool PresetList::IsNameUsed(const std::string& name) const
+{
     return std::any_of(mPresets.begin(), mPresets.end(), [&](const PresetData& p) { return p.mId.mName == name; });
 }
 
-bool PresetList::IsBankUsed(const std::string& bank) const {
+bool PresetList::IsBankUsed(const std::string& bank) const
+{
     return std::any_of(mPresets.begin(), mPresets.end(), [&](const PresetData& p) { return p.mId.mBank == bank; });
 }
 
 PresetList PresetList::Filter(const bool& factory, const bool& user, const std::string& bank, const std::string& type,
-                              const PresetList& list) {
+                              const PresetList& list)
+{
     PresetList result;
     result.mPresets.reserve(list.size());
     const bool onlyFactory = factory && !user;
@@ -94,7 +105,8 @@ PresetList PresetList::Filter(const bool& factory, const bool& user, const std::
     return result;
 }
 
-PresetList PresetList::FilterByKind(int kind) const {
+PresetList PresetList::FilterByKind(int kind) const
+{
     PresetList result;
     result.mPresets.reserve(mPresets.size());
     for (const auto& p : mPresets)
@@ -103,7 +115,8 @@ PresetList PresetList::FilterByKind(int kind) const {
     return result;
 }
 
-PresetList PresetList::GetPresetsUsingSingle(const std::string& singleName, std::string& report) const {
+PresetList PresetList::GetPresetsUsingSingle(const std::string& singleName, std::string& report) const
+{
     PresetList result;
     for (const auto& p : mPresets) {
         for (const auto& single : p.mSingles) {
@@ -116,7 +129,8 @@ PresetList PresetList::GetPresetsUsingSingle(const std::string& singleName, std:
     return result;
 }
 
-std::string PresetList::StripNumberSuffix(const std::string& name) {
+std::string PresetList::StripNumberSuffix(const std::string& name)
+{
     const auto underscore = name.rfind('_');
     if (underscore == std::string::npos)
         return name;
@@ -137,7 +151,8 @@ std::string PresetList::StripNumberSuffix(const std::string& name) {
 namespace {
 // The stripped text when it is free, else the text passed in with "_1", "_2", ...
 template <class IsUsed>
-std::string MakeUnique(const std::string& text, IsUsed isUsed) {
+std::string MakeUnique(const std::string& text, IsUsed isUsed)
+{
     std::string candidate = PresetList::StripNumberSuffix(text);
     for (unsigned n = 1; isUsed(candidate); ++n)
         candidate = text + "_" + std::to_string(n);
@@ -145,15 +160,18 @@ std::string MakeUnique(const std::string& text, IsUsed isUsed) {
 }
 } // namespace
 
-std::string PresetList::MakeUniqueName(const std::string& name) const {
+std::string PresetList::MakeUniqueName(const std::string& name) const
+{
     return MakeUnique(name, [this](const std::string& n) { return IsNameUsed(n); });
 }
 
-std::string PresetList::MakeUniqueBankName(const std::string& bank) const {
+std::string PresetList::MakeUniqueBankName(const std::string& bank) const
+{
     return MakeUnique(bank, [this](const std::string& b) { return IsBankUsed(b); });
 }
 
-PresetDataId PresetList::Duplicate(const PresetDataId& source) {
+PresetDataId PresetList::Duplicate(const PresetDataId& source)
+{
     const std::string newName = MakeUniqueName(source.mName);
     auto it = FindByBankAndName(source.mBank, source.mName);
     if (it == mPresets.end())
@@ -164,21 +182,24 @@ PresetDataId PresetList::Duplicate(const PresetDataId& source) {
     return copy.mId;
 }
 
-PresetList::iterator PresetList::GetNext(const PresetData& preset) {
+PresetList::iterator PresetList::GetNext(const PresetData& preset)
+{
     auto it = std::find(mPresets.begin(), mPresets.end(), preset);
     if (it == mPresets.end())
         return mPresets.end();
     return it + 1;
 }
 
-PresetList::iterator PresetList::GetPrevious(const PresetData& preset) {
+PresetList::iterator PresetList::GetPrevious(const PresetData& preset)
+{
     auto it = std::find(mPresets.begin(), mPresets.end(), preset);
     if (it == mPresets.begin())
         return mPresets.end();
     return it - 1;
 }
 
-void PresetList::Sort(bool byName) {
+void PresetList::Sort(bool byName)
+{
     if (byName)
         std::sort(mPresets.begin(), mPresets.end(),
                   [](const PresetData& a, const PresetData& b) { return a.mId.mName < b.mId.mName; });
@@ -188,13 +209,15 @@ void PresetList::Sort(bool byName) {
     LogAll();
 }
 
-void PresetList::LogAll() const {
+void PresetList::LogAll() const
+{
     CLog* log = CLog::GetInstance();
     for (const auto& p : mPresets)
         log->Info("preset", p.mId.ToString());
 }
 
-std::vector<std::string> PresetList::ListFiles(const std::string& folder, const std::string& extension) {
+std::vector<std::string> PresetList::ListFiles(const std::string& folder, const std::string& extension)
+{
     std::vector<std::string> files;
     const fs::path dir(folder);
     if (!fs::is_directory(dir))

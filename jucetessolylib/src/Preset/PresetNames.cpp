@@ -6,7 +6,8 @@ namespace {
 bool IsBadChar(unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\'; }
 } // namespace
 
-bool IsSafeComponent(const std::string& name) {
+bool IsSafeComponent(const std::string& name)
+{
     if (name.empty() || name == "." || name == ".." || name.front() == '.')
         return false;
     for (unsigned char c : name)
@@ -15,7 +16,8 @@ bool IsSafeComponent(const std::string& name) {
     return true;
 }
 
-std::string MakeSafeComponent(const std::string& name) {
+std::string MakeSafeComponent(const std::string& name)
+{
     std::string out;
     out.reserve(name.size());
     for (unsigned char c : name)

@@ -11,7 +11,8 @@ namespace {
 constexpr juce::uint32 kCommentColour = 0xFFFF0000;
 
 // The row's LED image from the skin, or one drawn here when the skin has none.
-juce::Image LedImage(const std::string& path, bool on, bool hover) {
+juce::Image LedImage(const std::string& path, bool on, bool hover)
+{
     juce::Image image = TessolyImageManager::GetInstance()->GetImage(path, "");
     if (image.isValid())
         return image;
@@ -29,7 +30,8 @@ juce::Image LedImage(const std::string& path, bool on, bool hover) {
 
 ChangeNameComponent::ChangeNameComponent(const std::string& name, const std::string& presetName,
                                          const std::string& initialText)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetName(presetName) {
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetName(presetName)
+{
     mToggle = std::make_unique<Button>("ChangeNameComponent_Button", LedImage("bitmap/basics/LEDOn.png", true, false),
                                        LedImage("bitmap/basics/LEDHoverOn.png", true, true),
                                        LedImage("bitmap/basics/LEDOff.png", false, false),
@@ -50,14 +52,16 @@ ChangeNameComponent::ChangeNameComponent(const std::string& name, const std::str
     UpdateState();
 }
 
-ChangeNameComponent::~ChangeNameComponent() {
+ChangeNameComponent::~ChangeNameComponent()
+{
     mToggle->RemoveListener(this);
     mNameField.removeListener(this);
 }
 
 bool ChangeNameComponent::GetToggleState() const { return mToggle->GetToggleState(); }
 
-void ChangeNameComponent::UpdateState() {
+void ChangeNameComponent::UpdateState()
+{
     const bool on = GetToggleState();
     CLog::GetInstance()->Notice("gui", on ? "Activate" : "Disable", " button for ChangeNameComponent ", mPresetName);
     // The field changes quietly: the state signal below reports it once, and a second report
@@ -76,12 +80,14 @@ void ChangeNameComponent::UpdateState() {
     resized();
 }
 
-void ChangeNameComponent::Activate() {
+void ChangeNameComponent::Activate()
+{
     mToggle->SetToggleState(true);
     UpdateState();
 }
 
-void ChangeNameComponent::SetComment(const std::string& text) {
+void ChangeNameComponent::SetComment(const std::string& text)
+{
     mCommentText = text;
     mComment.SetText(text);
     resized();
@@ -89,35 +95,42 @@ void ChangeNameComponent::SetComment(const std::string& text) {
 
 std::string ChangeNameComponent::GetNewName() const { return mNameField.getText().toStdString(); }
 
-int ChangeNameComponent::GetLineCount() const {
+int ChangeNameComponent::GetLineCount() const
+{
     return 2 + (mCommentText.empty() ? 0 : 1) - (GetToggleState() ? 0 : 1);
 }
 
-void ChangeNameComponent::EmitStateChanged() {
+void ChangeNameComponent::EmitStateChanged()
+{
     const std::string name = getName().toStdString();
     mStateChangedSignal(name);
 }
 
-void ChangeNameComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) {
+void ChangeNameComponent::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
+{
     GuardCallback(this, "onSmartComponentClicked", [&] {
         if (component == mToggle.get())
             UpdateState();
     });
 }
 
-void ChangeNameComponent::textEditorTextChanged(juce::TextEditor&) {
+void ChangeNameComponent::textEditorTextChanged(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorTextChanged", [&] { EmitStateChanged(); });
 }
 
-void ChangeNameComponent::textEditorReturnKeyPressed(juce::TextEditor&) {
+void ChangeNameComponent::textEditorReturnKeyPressed(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorReturnKeyPressed", [&] { EmitStateChanged(); });
 }
 
-void ChangeNameComponent::textEditorEscapeKeyPressed(juce::TextEditor&) {
+void ChangeNameComponent::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorEscapeKeyPressed", [&] { EmitStateChanged(); });
 }
 
-void ChangeNameComponent::resized() {
+void ChangeNameComponent::resized()
+{
     const int h = getHeight();
     const int lineHeight = h / std::max(1, GetLineCount());
     const int toggleWidth = mToggle->getWidth();

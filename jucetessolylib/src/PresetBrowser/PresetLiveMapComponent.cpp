@@ -15,14 +15,15 @@
 namespace Tessoly::JuceTessolyLib {
 
 using DeclarativeUI::SignalConnector;
+using DeclarativeUI::SmartComponent;
 using DeclarativeUI::SignalType::kString;
 using DeclarativeUI::SignalType::kStringInt;
-using DeclarativeUI::SmartComponent;
 
 PresetLiveMapComponent::PresetLiveMapComponent(const std::string& name, IPresetManager* presetManager, int nbComp,
                                                int nbItems, bool loadOnActive)
     : SmartComponent(name), mPresetManager(presetManager), mLoadOnActive(loadOnActive), mNbComp(nbComp),
-      mNbItems(nbItems), mFilePath(DefaultFilePath()) {
+      mNbItems(nbItems), mFilePath(DefaultFilePath())
+{
     mRows.reserve(static_cast<size_t>(std::max(0, nbItems)));
     RegisterSlot("SCList_LastActive", kStringInt,
                  [this](const std::string& list, int index) { OnItemActive(list, index); });
@@ -35,7 +36,8 @@ PresetLiveMapComponent::PresetLiveMapComponent(const std::string& name, IPresetM
     RegisterSlot("PresetLoader_OpenPopup", kString, [this](const std::string& slot) { OnOpenPopup(slot); });
 }
 
-PresetLiveMapComponent::~PresetLiveMapComponent() {
+PresetLiveMapComponent::~PresetLiveMapComponent()
+{
     DropConnections();
     if (mMayWrite)
         SaveToFile(mFilePath);
@@ -43,9 +45,10 @@ PresetLiveMapComponent::~PresetLiveMapComponent() {
 
 std::string PresetLiveMapComponent::DefaultFilePath() { return GetDataFolder() + kFileName; }
 
-std::unique_ptr<PresetLiveMapComponent>
-PresetLiveMapComponent::CreateFromXML(const XmlNode* node, const std::string& name, IPresetManager* presetManager,
-                                      const DeclarativeUI::ConstantsAndMacros& constants) {
+std::unique_ptr<PresetLiveMapComponent> PresetLiveMapComponent::CreateFromXML(
+    const XmlNode* node, const std::string& name, IPresetManager* presetManager,
+    const DeclarativeUI::ConstantsAndMacros& constants)
+{
     const XmlAttribute* items = node != nullptr ? node->first_attribute("nb-items") : nullptr;
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(items, "nb-items");
     const int nbItems = static_cast<int>(DeclarativeUI::EvaluateFormula(items->value(), constants));
@@ -60,7 +63,8 @@ PresetLiveMapComponent::CreateFromXML(const XmlNode* node, const std::string& na
     return std::make_unique<PresetLiveMapComponent>(name, presetManager, nbComp, nbItems, loadOnActive);
 }
 
-void PresetLiveMapComponent::BuildRowsOfList(SCList& list, int& nextIndex) {
+void PresetLiveMapComponent::BuildRowsOfList(SCList& list, int& nextIndex)
+{
     const std::string listName = list.getName().toStdString();
     for (int32_t j = 0; j < list.GetItemCount(); ++j) {
         SmartComponent* item = list.GetItem(j);
@@ -96,7 +100,8 @@ void PresetLiveMapComponent::BuildRowsOfList(SCList& list, int& nextIndex) {
     }
 }
 
-void PresetLiveMapComponent::InitAfterChildrenBuilt() {
+void PresetLiveMapComponent::InitAfterChildrenBuilt()
+{
     const std::string own = getName().toStdString();
     int nextIndex = 0;
     for (int n = 1; n <= mNbComp; ++n) {
@@ -120,14 +125,16 @@ void PresetLiveMapComponent::InitAfterChildrenBuilt() {
     mMayWrite = LoadFromFile(mFilePath);
 }
 
-LiveMapRow* PresetLiveMapComponent::FindRow(const std::string& listName, int itemIndex) {
+LiveMapRow* PresetLiveMapComponent::FindRow(const std::string& listName, int itemIndex)
+{
     for (auto& row : mRows)
         if (row.list->getName().toStdString() == listName && row.itemIndex == static_cast<uint64_t>(itemIndex))
             return &row;
     return nullptr;
 }
 
-void PresetLiveMapComponent::OnItemActive(const std::string& listName, int itemIndex) {
+void PresetLiveMapComponent::OnItemActive(const std::string& listName, int itemIndex)
+{
     LiveMapRow* row = FindRow(listName, itemIndex);
     if (row == nullptr)
         return;
@@ -138,7 +145,8 @@ void PresetLiveMapComponent::OnItemActive(const std::string& listName, int itemI
     OnPresetChanged(slot);
 }
 
-void PresetLiveMapComponent::OnItemClean(const std::string& listName, int itemIndex) {
+void PresetLiveMapComponent::OnItemClean(const std::string& listName, int itemIndex)
+{
     LiveMapRow* row = FindRow(listName, itemIndex);
     if (row == nullptr)
         return;
@@ -149,7 +157,8 @@ void PresetLiveMapComponent::OnItemClean(const std::string& listName, int itemIn
     StoreAfterChange();
 }
 
-void PresetLiveMapComponent::OnOpenPopup(const std::string& slotName) {
+void PresetLiveMapComponent::OnOpenPopup(const std::string& slotName)
+{
     // The pressed row becomes its list's current one, so the keys step on from there.
     for (auto& row : mRows) {
         const bool pressed = row.slot->getName().toStdString() == slotName;
@@ -160,7 +169,8 @@ void PresetLiveMapComponent::OnOpenPopup(const std::string& slotName) {
     }
 }
 
-void PresetLiveMapComponent::OnPresetChanged(const std::string& slotName) {
+void PresetLiveMapComponent::OnPresetChanged(const std::string& slotName)
+{
     for (auto& row : mRows) {
         if (row.slot->getName().toStdString() != slotName)
             continue;
@@ -172,14 +182,16 @@ void PresetLiveMapComponent::OnPresetChanged(const std::string& slotName) {
             PresetData data;
             const bool ret = mPresetManager->mPresetList.Find(bank, name, data);
             ZEM_ASSERT_LOG_ONLY(ret, "gui", "Preset not existing : ", row.slot->GetPresetId().ToString());
-            CLog::GetInstance()->Notice("gui", "PresetLiveMapComponent : update current preset to ", data.mId.ToString());
+            CLog::GetInstance()->Notice("gui", "PresetLiveMapComponent : update current preset to ",
+                                        data.mId.ToString());
             mPresetManager->Load(data);
         }
         UpdateRowMode(row.index);
     }
 }
 
-void PresetLiveMapComponent::UpdateRowMode(int rowIndex) {
+void PresetLiveMapComponent::UpdateRowMode(int rowIndex)
+{
     if (rowIndex < 0 || rowIndex >= static_cast<int>(mRows.size()))
         return;
     LiveMapRow& row = mRows[static_cast<size_t>(rowIndex)];
@@ -197,13 +209,15 @@ void PresetLiveMapComponent::UpdateRowMode(int rowIndex) {
     row.modeLabel->repaint();
 }
 
-void PresetLiveMapComponent::StoreAfterChange() {
+void PresetLiveMapComponent::StoreAfterChange()
+{
     // A user change makes the rows the user's set list, whatever the file held before.
     mMayWrite = true;
     SaveToFile(mFilePath);
 }
 
-bool PresetLiveMapComponent::LoadFromFile(const std::string& path) {
+bool PresetLiveMapComponent::LoadFromFile(const std::string& path)
+{
     // Read everything first; the rows change only when the whole file was understood.
     std::map<int, PresetDataId> entries;
     try {
@@ -245,7 +259,8 @@ bool PresetLiveMapComponent::LoadFromFile(const std::string& path) {
     return true;
 }
 
-bool PresetLiveMapComponent::SaveToFile(const std::string& path) {
+bool PresetLiveMapComponent::SaveToFile(const std::string& path)
+{
     try {
         XmlDocumentHandle document = std::make_unique<XmlDocument>();
         XmlNode* root = CreateXMLRootNode(document);
@@ -255,8 +270,8 @@ bool PresetLiveMapComponent::SaveToFile(const std::string& path) {
         }
         for (const auto& row : mRows)
             if (row.slot != nullptr)
-                AppendXmlNode(document, "item", root, "idx", std::to_string(row.index), "bank", row.slot->GetPresetBank(),
-                              "preset", row.slot->GetPresetName());
+                AppendXmlNode(document, "item", root, "idx", std::to_string(row.index), "bank",
+                              row.slot->GetPresetBank(), "preset", row.slot->GetPresetName());
         juce::File(juce::String::fromUTF8(path.c_str())).getParentDirectory().createDirectory();
         if (SaveXMLFile(path, document))
             return true;

@@ -15,7 +15,8 @@ constexpr ModeName kModes[] = {{"single", kPresetSingle},
                                {"all", kPresetAllKinds}};
 } // namespace
 
-int PresetLoaderComponent::ModeFromText(const std::string& text) {
+int PresetLoaderComponent::ModeFromText(const std::string& text)
+{
     for (const auto& mode : kModes)
         if (text == mode.text)
             return mode.kind;
@@ -24,14 +25,16 @@ int PresetLoaderComponent::ModeFromText(const std::string& text) {
 
 std::unique_ptr<PresetLoaderComponent> PresetLoaderComponent::CreateFromXML(const XmlNode* node,
                                                                             const std::string& name,
-                                                                            IPresetManager* presetManager) {
+                                                                            IPresetManager* presetManager)
+{
     const XmlAttribute* mode = node != nullptr ? node->first_attribute("mode") : nullptr;
     return std::make_unique<PresetLoaderComponent>(name, presetManager,
                                                    ModeFromText(mode != nullptr ? mode->value() : ""));
 }
 
 PresetLoaderComponent::PresetLoaderComponent(const std::string& name, IPresetManager* presetManager, int mode)
-    : SmartComponent(name), mPresetManager(presetManager), mMode(mode) {
+    : SmartComponent(name), mPresetManager(presetManager), mMode(mode)
+{
     RegisterSignal("PresetLoader_OpenPopup", DeclarativeUI::SignalType::kString, &mOpenPopupSignal);
     SetClickOnMouseDown(true);
     if (mPresetManager != nullptr) {
@@ -40,19 +43,22 @@ PresetLoaderComponent::PresetLoaderComponent(const std::string& name, IPresetMan
     }
 }
 
-void PresetLoaderComponent::SetPresetId(const PresetDataId& id) {
+void PresetLoaderComponent::SetPresetId(const PresetDataId& id)
+{
     mPresetId = id;
     mMenu.SetCurrent(id);
     SetText(id.mName + (mPresetManager != nullptr ? mPresetManager->GetModifiedMarkOf(id) : std::string()));
     repaint();
 }
 
-void PresetLoaderComponent::SetPresets(const PresetList& presets, const PresetDataId& id) {
+void PresetLoaderComponent::SetPresets(const PresetList& presets, const PresetDataId& id)
+{
     mMenu.SetPresets(presets, id);
     SetPresetId(id);
 }
 
-void PresetLoaderComponent::Clear() {
+void PresetLoaderComponent::Clear()
+{
     PresetDataId none;
     none.mType.clear();
     mPresetId = none;
@@ -61,7 +67,8 @@ void PresetLoaderComponent::Clear() {
     repaint();
 }
 
-void PresetLoaderComponent::SelectFromMenu(const std::string& bank, const std::string& name) {
+void PresetLoaderComponent::SelectFromMenu(const std::string& bank, const std::string& name)
+{
     PresetDataId id;
     if (mPresetManager != nullptr)
         mPresetManager->mPresetList.GetPresetDataId(bank, name, id);
@@ -70,7 +77,8 @@ void PresetLoaderComponent::SelectFromMenu(const std::string& bank, const std::s
     mComponentChangedSignal(own);
 }
 
-void PresetLoaderComponent::mouseDown(const juce::MouseEvent& event) {
+void PresetLoaderComponent::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] {
         if (!isEnabled())
             return;
@@ -88,7 +96,8 @@ void PresetLoaderComponent::mouseDown(const juce::MouseEvent& event) {
     });
 }
 
-void PresetLoaderComponent::paint(juce::Graphics& g) {
+void PresetLoaderComponent::paint(juce::Graphics& g)
+{
     SmartComponent::paint(g);
     if (!isEnabled()) {
         g.setColour(mDisabledColour);

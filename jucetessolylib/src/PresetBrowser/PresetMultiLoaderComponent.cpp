@@ -13,7 +13,8 @@ using DeclarativeUI::SmartComponent;
 PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, IPresetManager* presetManager,
                                                        int nbChild)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
-      mNbChild(nbChild) {
+      mNbChild(nbChild)
+{
     RegisterSignal("SingleActivationChanged", DeclarativeUI::SignalType::kIntInt, &mActivationSignal);
     RegisterSignal("FirstSingleActivatedNameChanged", DeclarativeUI::SignalType::kString, &mFirstActiveNameSignal);
     RegisterSlot("presetchanged", DeclarativeUI::SignalType::kString,
@@ -22,7 +23,8 @@ PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, 
         mPresetManager->AddListener(this);
 }
 
-PresetMultiLoaderComponent::~PresetMultiLoaderComponent() {
+PresetMultiLoaderComponent::~PresetMultiLoaderComponent()
+{
     DropConnections();
     for (auto& row : mRows)
         for (Button* b : {row.next, row.previous, row.single})
@@ -32,8 +34,10 @@ PresetMultiLoaderComponent::~PresetMultiLoaderComponent() {
         mPresetManager->RemoveListener(this);
 }
 
-std::unique_ptr<PresetMultiLoaderComponent>
-PresetMultiLoaderComponent::CreateFromXML(const XmlNode* node, const std::string& name, IPresetManager* presetManager) {
+std::unique_ptr<PresetMultiLoaderComponent> PresetMultiLoaderComponent::CreateFromXML(const XmlNode* node,
+                                                                                      const std::string& name,
+                                                                                      IPresetManager* presetManager)
+{
     const XmlAttribute* count = node != nullptr ? node->first_attribute("nb-child") : nullptr;
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(count, "nb-child");
     return std::make_unique<PresetMultiLoaderComponent>(name, presetManager,
@@ -41,11 +45,13 @@ PresetMultiLoaderComponent::CreateFromXML(const XmlNode* node, const std::string
 }
 
 template <class T>
-T* PresetMultiLoaderComponent::FindTyped(const std::string& name) {
+T* PresetMultiLoaderComponent::FindTyped(const std::string& name)
+{
     return dynamic_cast<T*>(FindChild(name, true));
 }
 
-void PresetMultiLoaderComponent::InitAfterChildrenBuilt() {
+void PresetMultiLoaderComponent::InitAfterChildrenBuilt()
+{
     if (!mRows.empty())
         return;
     for (int i = 1; i <= mNbChild; ++i) {
@@ -74,7 +80,8 @@ void PresetMultiLoaderComponent::InitAfterChildrenBuilt() {
 
 void PresetMultiLoaderComponent::InitAfterAllGUILoaded() { CurrentPresetChanged(); }
 
-void PresetMultiLoaderComponent::CurrentPresetChanged() {
+void PresetMultiLoaderComponent::CurrentPresetChanged()
+{
     if (mPresetManager == nullptr)
         return;
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
@@ -93,21 +100,24 @@ void PresetMultiLoaderComponent::CurrentPresetChanged() {
         OnSingleClicked(mRows[FirstActiveRow()].single, false);
 }
 
-void PresetMultiLoaderComponent::PresetListChanged() {
+void PresetMultiLoaderComponent::PresetListChanged()
+{
     if (mSuppressListChanged)
         return;
     CLog::GetInstance()->Notice("gui", "PresetMultiLoaderComponent : the preset manager has changed ");
     CurrentPresetChanged();
 }
 
-size_t PresetMultiLoaderComponent::FirstActiveRow() const {
+size_t PresetMultiLoaderComponent::FirstActiveRow() const
+{
     for (size_t i = 0; i < mRows.size(); ++i)
         if (mRows[i].single->GetToggleState())
             return i;
     return 0;
 }
 
-void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) {
+void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
     GuardCallback(this, "onSmartComponentClicked", [&] {
         for (auto& row : mRows) {
             if (component == row.single) {
@@ -122,7 +132,8 @@ void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* compone
     });
 }
 
-void PresetMultiLoaderComponent::StepRow(MultiLoaderRow& row, bool forward) {
+void PresetMultiLoaderComponent::StepRow(MultiLoaderRow& row, bool forward)
+{
     PresetList& list = mPresetManager->mPresetList;
     PresetData data;
     if (!list.Find(row.slot->GetPresetBank(), row.slot->GetPresetName(), data))
@@ -134,7 +145,8 @@ void PresetMultiLoaderComponent::StepRow(MultiLoaderRow& row, bool forward) {
     OnPresetChanged(row.slot->getName().toStdString());
 }
 
-void PresetMultiLoaderComponent::OnSingleClicked(SmartComponent* component, bool shift) {
+void PresetMultiLoaderComponent::OnSingleClicked(SmartComponent* component, bool shift)
+{
     auto* button = dynamic_cast<Button*>(component);
     MultiLoaderRow* clicked = nullptr;
     for (auto& row : mRows)
@@ -157,20 +169,23 @@ void PresetMultiLoaderComponent::OnSingleClicked(SmartComponent* component, bool
     EmitSingleActivation();
 }
 
-void PresetMultiLoaderComponent::EmitSingleActivation() {
+void PresetMultiLoaderComponent::EmitSingleActivation()
+{
     for (size_t i = 0; i < mRows.size(); ++i)
         mActivationSignal(static_cast<int>(i), mRows[i].single->GetToggleState() ? 1 : 0);
     EmitFirstActiveSingleName();
 }
 
-void PresetMultiLoaderComponent::EmitFirstActiveSingleName() {
+void PresetMultiLoaderComponent::EmitFirstActiveSingleName()
+{
     if (mRows.empty() || mPresetManager == nullptr)
         return;
     const PresetDataId& id = mRows[FirstActiveRow()].id;
     mFirstActiveNameSignal(id.mName + mPresetManager->GetModifiedMarkOf(id));
 }
 
-void PresetMultiLoaderComponent::OnPresetChanged(const std::string& slotName) {
+void PresetMultiLoaderComponent::OnPresetChanged(const std::string& slotName)
+{
     MultiLoaderRow* changed = nullptr;
     for (auto& row : mRows)
         if (row.slot->getName().toStdString() == slotName)
@@ -204,7 +219,8 @@ void PresetMultiLoaderComponent::OnPresetChanged(const std::string& slotName) {
     EmitFirstActiveSingleName();
 }
 
-void PresetMultiLoaderComponent::PresetStateChanged(const PresetDataId& id) {
+void PresetMultiLoaderComponent::PresetStateChanged(const PresetDataId& id)
+{
     if (mPresetManager == nullptr)
         return;
     bool need = false;

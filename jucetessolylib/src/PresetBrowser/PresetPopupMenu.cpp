@@ -13,7 +13,8 @@ namespace Tessoly::JuceTessolyLib {
 namespace {
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
-std::vector<PresetData> SortByName(const PresetList& list) {
+std::vector<PresetData> SortByName(const PresetList& list)
+{
     std::vector<PresetData> sorted(list.begin(), list.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const PresetData& a, const PresetData& b) { return a.mId.mName < b.mId.mName; });
@@ -25,25 +26,29 @@ PresetPopupMenu::PresetPopupMenu(int32_t deleteEntries) : mDeleteEntries(deleteE
 
 PresetPopupMenu::~PresetPopupMenu() = default;
 
-void PresetPopupMenu::SetPresets(const PresetList& presets, const PresetDataId& current) {
+void PresetPopupMenu::SetPresets(const PresetList& presets, const PresetDataId& current)
+{
     mPresets = presets;
     SetCurrent(current);
 }
 
-void PresetPopupMenu::SetCurrent(const PresetDataId& current) {
+void PresetPopupMenu::SetCurrent(const PresetDataId& current)
+{
     mCurrent = current;
     mSelection.mBank = current.mBank;
     mSelection.mName = current.mName;
     RebuildNavigationList();
 }
 
-void PresetPopupMenu::SetViewFlags(bool allBanks, bool allTypes) {
+void PresetPopupMenu::SetViewFlags(bool allBanks, bool allTypes)
+{
     mSelection.mAllBanks = allBanks;
     mSelection.mAllTypes = allTypes;
     RebuildNavigationList();
 }
 
-PresetPopupMenu::View PresetPopupMenu::CurrentView() const {
+PresetPopupMenu::View PresetPopupMenu::CurrentView() const
+{
     View view;
     view.bank = mSelection.mAllBanks ? std::string() : mCurrent.mBank;
     view.type = mSelection.mAllTypes ? std::string() : mCurrent.mType;
@@ -52,17 +57,20 @@ PresetPopupMenu::View PresetPopupMenu::CurrentView() const {
     return view;
 }
 
-std::vector<PresetData> PresetPopupMenu::SortedByName(const View& view) const {
+std::vector<PresetData> PresetPopupMenu::SortedByName(const View& view) const
+{
     return SortByName(PresetList::Filter(view.factory, view.user, view.bank, view.type, mPresets));
 }
 
-void PresetPopupMenu::RebuildNavigationList() {
+void PresetPopupMenu::RebuildNavigationList()
+{
     mNavigation.clear();
     for (const auto& preset : SortedByName(CurrentView()))
         mNavigation.push_back(preset.mId);
 }
 
-void PresetPopupMenu::RebuildIndexMap() {
+void PresetPopupMenu::RebuildIndexMap()
+{
     mIndexMap.clear();
     int32_t k = 0;
     for (const auto& preset : mPresets) {
@@ -73,7 +81,8 @@ void PresetPopupMenu::RebuildIndexMap() {
     }
 }
 
-bool PresetPopupMenu::GetIndexFromEntry(const PresetMenuEntry& entry, int32_t& id) const {
+bool PresetPopupMenu::GetIndexFromEntry(const PresetMenuEntry& entry, int32_t& id) const
+{
     const auto& byEntry = mIndexMap.get<ByEntry>();
     const auto it = byEntry.find(entry);
     if (it == byEntry.end()) {
@@ -84,7 +93,8 @@ bool PresetPopupMenu::GetIndexFromEntry(const PresetMenuEntry& entry, int32_t& i
     return true;
 }
 
-bool PresetPopupMenu::GetEntryFromIndex(int32_t id, PresetMenuEntry& entry) const {
+bool PresetPopupMenu::GetEntryFromIndex(int32_t id, PresetMenuEntry& entry) const
+{
     const auto& byId = mIndexMap.get<ById>();
     const auto it = byId.find(id);
     if (it == byId.end()) {
@@ -96,7 +106,8 @@ bool PresetPopupMenu::GetEntryFromIndex(int32_t id, PresetMenuEntry& entry) cons
 }
 
 juce::PopupMenu PresetPopupMenu::BuildPresetMenu(bool factory, bool user, const std::string& bank,
-                                                 const std::string& type) {
+                                                 const std::string& type)
+{
     juce::PopupMenu menu;
     for (const auto& preset : SortByName(PresetList::Filter(factory, user, bank, type, mPresets))) {
         int32_t id = 0;
@@ -115,7 +126,8 @@ juce::PopupMenu PresetPopupMenu::BuildPresetMenu(bool factory, bool user, const 
     return menu;
 }
 
-juce::PopupMenu PresetPopupMenu::BuildTypeMenu(bool factory, bool user, const std::string& bank) {
+juce::PopupMenu PresetPopupMenu::BuildTypeMenu(bool factory, bool user, const std::string& bank)
+{
     juce::PopupMenu menu;
     std::set<std::string> types;
     for (const auto& preset : PresetList::Filter(factory, user, bank, "", mPresets))
@@ -137,7 +149,8 @@ juce::PopupMenu PresetPopupMenu::BuildTypeMenu(bool factory, bool user, const st
     return menu;
 }
 
-juce::PopupMenu PresetPopupMenu::BuildBankMenu() {
+juce::PopupMenu PresetPopupMenu::BuildBankMenu()
+{
     CTiming timing("Popup Menu : Bank");
     RebuildIndexMap();
     juce::PopupMenu menu;
@@ -164,34 +177,40 @@ juce::PopupMenu PresetPopupMenu::BuildBankMenu() {
     return menu;
 }
 
-juce::PopupMenu PresetPopupMenu::BuildTypeMenuOfView() {
+juce::PopupMenu PresetPopupMenu::BuildTypeMenuOfView()
+{
     RebuildIndexMap();
     const View view = CurrentView();
     return BuildTypeMenu(view.factory, view.user, view.bank);
 }
 
-juce::PopupMenu PresetPopupMenu::BuildPresetMenuOfView() {
+juce::PopupMenu PresetPopupMenu::BuildPresetMenuOfView()
+{
     RebuildIndexMap();
     const View view = CurrentView();
     return BuildPresetMenu(view.factory, view.user, view.bank, view.type);
 }
 
-int32_t PresetPopupMenu::ShowBankMenu(juce::Component& target) {
+int32_t PresetPopupMenu::ShowBankMenu(juce::Component& target)
+{
     juce::PopupMenu menu = BuildBankMenu();
     return Show(menu, target);
 }
 
-int32_t PresetPopupMenu::ShowTypeMenu(juce::Component& target) {
+int32_t PresetPopupMenu::ShowTypeMenu(juce::Component& target)
+{
     juce::PopupMenu menu = BuildTypeMenuOfView();
     return Show(menu, target);
 }
 
-int32_t PresetPopupMenu::ShowPresetMenu(juce::Component& target) {
+int32_t PresetPopupMenu::ShowPresetMenu(juce::Component& target)
+{
     juce::PopupMenu menu = BuildPresetMenuOfView();
     return Show(menu, target);
 }
 
-int32_t PresetPopupMenu::Show(juce::PopupMenu& menu, juce::Component& target) {
+int32_t PresetPopupMenu::Show(juce::PopupMenu& menu, juce::Component& target)
+{
     const int32_t result = PopupMenuRunner::Get().Run(menu, target);
     if (result <= 0)
         return result;
@@ -207,7 +226,8 @@ int32_t PresetPopupMenu::Show(juce::PopupMenu& menu, juce::Component& target) {
     return result;
 }
 
-bool PresetPopupMenu::Step(int direction) {
+bool PresetPopupMenu::Step(int direction)
+{
     for (size_t i = 0; i < mNavigation.size(); ++i) {
         if (mNavigation[i].mBank != mSelection.mBank || mNavigation[i].mName != mSelection.mName)
             continue;

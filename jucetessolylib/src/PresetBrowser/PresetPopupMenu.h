@@ -25,13 +25,12 @@ struct PresetMenuEntry {
     bool mAllBanks = false;
     bool mAllTypes = false;
 
-    bool operator<(const PresetMenuEntry& other) const {
-        return std::tie(mAllBanks, mAllTypes, mBank, mName)
-            < std::tie(other.mAllBanks, other.mAllTypes, other.mBank, other.mName);
+    bool operator<(const PresetMenuEntry& other) const
+    {
+        return std::tie(mAllBanks, mAllTypes, mBank, mName) <
+               std::tie(other.mAllBanks, other.mAllTypes, other.mBank, other.mName);
     }
-    bool operator==(const PresetMenuEntry& other) const {
-        return !(*this < other) && !(other < *this);
-    }
+    bool operator==(const PresetMenuEntry& other) const { return !(*this < other) && !(other < *this); }
 };
 
 class PresetPopupMenu {

@@ -7,7 +7,8 @@
 namespace Tessoly::JuceTessolyLib {
 
 SaveCustomComponent::SaveCustomComponent(const std::string& name, IPresetManager* presetManager)
-    : SmartComponent(name), mPresetManager(presetManager) {
+    : SmartComponent(name), mPresetManager(presetManager)
+{
     RegisterSlot("ChangeName_StateChanged", DeclarativeUI::SignalType::kString,
                  [this](const std::string& rowName) { OnRowStateChanged(rowName); });
     BuildRows();
@@ -16,7 +17,8 @@ SaveCustomComponent::SaveCustomComponent(const std::string& name, IPresetManager
 
 SaveCustomComponent::~SaveCustomComponent() { DropConnections(); }
 
-void SaveCustomComponent::BuildRows() {
+void SaveCustomComponent::BuildRows()
+{
     if (mPresetManager == nullptr)
         return;
     const auto& singles = mPresetManager->mSingleStates;
@@ -38,14 +40,16 @@ void SaveCustomComponent::BuildRows() {
     }
 }
 
-std::vector<std::string> SaveCustomComponent::GetNewSingleNames() const {
+std::vector<std::string> SaveCustomComponent::GetNewSingleNames() const
+{
     std::vector<std::string> names;
     for (const auto& row : mRows)
         names.push_back(row.component != nullptr ? row.component->GetNewName() : std::string());
     return names;
 }
 
-bool SaveCustomComponent::IsBlocking(const Row& row) const {
+bool SaveCustomComponent::IsBlocking(const Row& row) const
+{
     if (row.component == nullptr || !row.component->GetToggleState())
         return false;
     const std::string name = row.component->GetNewName();
@@ -56,26 +60,29 @@ bool SaveCustomComponent::IsBlocking(const Row& row) const {
     return list.ContainsUser(target) || list.ContainsFactory(target);
 }
 
-bool SaveCustomComponent::HasBlockingName() const {
+bool SaveCustomComponent::HasBlockingName() const
+{
     for (const auto& row : mRows)
         if (IsBlocking(row))
             return true;
     return false;
 }
 
-void SaveCustomComponent::UpdateOkButton() {
+void SaveCustomComponent::UpdateOkButton()
+{
     if (auto* dialog = findParentComponentOfClass<OkCancelDialog>())
         if (auto* ok = dialog->GetButton("Ok"))
             ok->setEnabled(!HasBlockingName());
 }
 
-void SaveCustomComponent::OnRowStateChanged(const std::string& name) {
+void SaveCustomComponent::OnRowStateChanged(const std::string& name)
+{
     for (auto& row : mRows) {
         ChangeNameComponent* component = row.component.get();
         if (component == nullptr || component->getName().toStdString() != name)
             continue;
-        CLog::GetInstance()->Notice("gui", "Change on component ", name, " , State : ",
-                                    component->GetToggleState() ? 1 : 0);
+        CLog::GetInstance()->Notice("gui", "Change on component ", name,
+                                    " , State : ", component->GetToggleState() ? 1 : 0);
         if (component->GetToggleState()) {
             const std::string typed = component->GetNewName();
             if (!typed.empty())
@@ -105,7 +112,8 @@ void SaveCustomComponent::OnRowStateChanged(const std::string& name) {
     UpdateOkButton();
 }
 
-void SaveCustomComponent::resized() {
+void SaveCustomComponent::resized()
+{
     int y = 0;
     for (auto& row : mRows) {
         if (row.component == nullptr)

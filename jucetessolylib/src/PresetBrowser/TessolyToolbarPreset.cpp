@@ -12,10 +12,10 @@
 namespace Tessoly::JuceTessolyLib {
 
 using DeclarativeUI::SignalConnector;
+using DeclarativeUI::SmartComponent;
 using DeclarativeUI::SignalType::kDouble;
 using DeclarativeUI::SignalType::kString;
 using DeclarativeUI::SignalType::kVoid;
-using DeclarativeUI::SmartComponent;
 
 namespace {
 constexpr const char* kAttrExtension = "extension";
@@ -23,7 +23,8 @@ constexpr const char* kAttrExtensionImport = "extension-import";
 constexpr const char* kAttrAllBanksTypes = "all-banks-types";
 constexpr const char* kValueChangedSignal = "ParameterValueChanged";
 
-std::vector<std::string> SplitExtensions(const std::string& text) {
+std::vector<std::string> SplitExtensions(const std::string& text)
+{
     std::vector<std::string> items;
     size_t start = 0;
     while (start <= text.size()) {
@@ -42,13 +43,11 @@ std::vector<std::string> SplitExtensions(const std::string& text) {
 TessolyToolbarPreset::TessolyToolbarPreset(const std::string& name, IPresetManager* presetManager,
                                            const std::string& exportExtension,
                                            const std::vector<std::string>& importExtensions, bool allBanksTypes)
-    : SmartComponent(name),
-      ISmartComponentListener(name + "_Listener"),
-      mPresetManager(presetManager),
-      mExportExtension(exportExtension),
-      mImportExtensions(importExtensions),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
+      mExportExtension(exportExtension), mImportExtensions(importExtensions),
       mDialogFiller([this](TessolyDialog& dialog, bool isNew) { FillSaveAsDialog(dialog, isNew); }),
-      mDialogReader([this](TessolyDialog& dialog, PresetData& target) { ReadSaveAsDialog(dialog, target); }) {
+      mDialogReader([this](TessolyDialog& dialog, PresetData& target) { ReadSaveAsDialog(dialog, target); })
+{
     mMenu.SetViewFlags(allBanksTypes, allBanksTypes);
     if (mPresetManager != nullptr)
         mPresetManager->AddListener(this);
@@ -66,7 +65,8 @@ TessolyToolbarPreset::TessolyToolbarPreset(const std::string& name, IPresetManag
     });
 }
 
-TessolyToolbarPreset::~TessolyToolbarPreset() {
+TessolyToolbarPreset::~TessolyToolbarPreset()
+{
     DropConnections();
     stopTimer();
     if (mButtonsFound)
@@ -77,7 +77,8 @@ TessolyToolbarPreset::~TessolyToolbarPreset() {
 }
 
 std::unique_ptr<TessolyToolbarPreset> TessolyToolbarPreset::CreateFromXML(const XmlNode* node, const std::string& name,
-                                                                          IPresetManager* presetManager) {
+                                                                          IPresetManager* presetManager)
+{
     std::string extension;
     std::vector<std::string> imports;
     bool allBanksTypes = false;
@@ -94,23 +95,27 @@ std::unique_ptr<TessolyToolbarPreset> TessolyToolbarPreset::CreateFromXML(const 
     return std::make_unique<TessolyToolbarPreset>(name, presetManager, extension, imports, allBanksTypes);
 }
 
-Button* TessolyToolbarPreset::GetButton(const std::string& childName) const {
+Button* TessolyToolbarPreset::GetButton(const std::string& childName) const
+{
     const auto& children = GetChildren();
     const auto it = children.find(childName);
     return it == children.end() ? nullptr : dynamic_cast<Button*>(it->second.get());
 }
 
-bool TessolyToolbarPreset::IsMandatoryButtonsDefined() const {
+bool TessolyToolbarPreset::IsMandatoryButtonsDefined() const
+{
     return mBank && mType && mPreset && mSave && mSaveAs && mImport && mExport && mPrevious && mNext;
 }
 
-void TessolyToolbarPreset::ForEachButton(const std::function<void(Button&)>& action) const {
+void TessolyToolbarPreset::ForEachButton(const std::function<void(Button&)>& action) const
+{
     for (Button* b : {mBank, mType, mPreset, mNew, mSave, mSaveAs, mImport, mExport, mNext, mPrevious})
         if (b != nullptr)
             action(*b);
 }
 
-void TessolyToolbarPreset::InitAfterChildrenBuilt() {
+void TessolyToolbarPreset::InitAfterChildrenBuilt()
+{
     mBank = GetButton(kBankButton);
     mType = GetButton(kTypeButton);
     mPreset = GetButton(kPresetButton);
@@ -133,7 +138,8 @@ void TessolyToolbarPreset::InitAfterChildrenBuilt() {
     mButtonsFound = true;
 }
 
-void TessolyToolbarPreset::ConnectSteppingButtons() {
+void TessolyToolbarPreset::ConnectSteppingButtons()
+{
     auto* next = dynamic_cast<ButtonControlled*>(mNext);
     auto* previous = dynamic_cast<ButtonControlled*>(mPrevious);
     if (next == nullptr || previous == nullptr)
@@ -151,7 +157,8 @@ void TessolyToolbarPreset::ConnectSteppingButtons() {
 
 void TessolyToolbarPreset::InitAfterAllGUILoaded() { PresetListChanged(); }
 
-bool TessolyToolbarPreset::IsClickEcho(juce::uint32& clickTime) {
+bool TessolyToolbarPreset::IsClickEcho(juce::uint32& clickTime)
+{
     if (clickTime == 0)
         return false;
     const juce::uint32 elapsed = juce::Time::getMillisecondCounter() - clickTime;
@@ -159,7 +166,8 @@ bool TessolyToolbarPreset::IsClickEcho(juce::uint32& clickTime) {
     return elapsed < static_cast<juce::uint32>(kClickEchoWindowMs);
 }
 
-void TessolyToolbarPreset::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void TessolyToolbarPreset::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     GuardCallback(this, "onSmartComponentClicked", [&] {
         if (component == nullptr || !mButtonsFound)
             return;
@@ -189,14 +197,16 @@ void TessolyToolbarPreset::onSmartComponentClicked(SmartComponent* component, co
     });
 }
 
-void TessolyToolbarPreset::HandleMenuResult(int32_t result) {
+void TessolyToolbarPreset::HandleMenuResult(int32_t result)
+{
     if (result > 0)
         LoadPresetFromMenu();
     else if (result < 0)
         ConfirmDelete(result);
 }
 
-bool TessolyToolbarPreset::LoadPresetFromMenu() {
+bool TessolyToolbarPreset::LoadPresetFromMenu()
+{
     if (mPresetManager == nullptr)
         return false;
     const PresetMenuEntry& selection = mMenu.GetSelection();
@@ -206,7 +216,8 @@ bool TessolyToolbarPreset::LoadPresetFromMenu() {
     return mPresetManager->Load(data);
 }
 
-void TessolyToolbarPreset::PresetListChanged() {
+void TessolyToolbarPreset::PresetListChanged()
+{
     if (mPresetManager == nullptr)
         return;
     mMenu.SetPresets(mPresetManager->mPresetList.FilterByKind(mKindFilter), mPresetManager->mCurrentPreset.mId);
@@ -214,7 +225,8 @@ void TessolyToolbarPreset::PresetListChanged() {
     EmitLoadPreset();
 }
 
-void TessolyToolbarPreset::EmitLoadPreset() {
+void TessolyToolbarPreset::EmitLoadPreset()
+{
     if (mPresetManager == nullptr)
         return;
     if (mPresetManager->mCurrentPreset.mKind != kPresetSingle)
@@ -224,7 +236,8 @@ void TessolyToolbarPreset::EmitLoadPreset() {
     EmitCurrentPresetName();
 }
 
-void TessolyToolbarPreset::EmitCurrentPresetName() {
+void TessolyToolbarPreset::EmitCurrentPresetName()
+{
     if (mPresetManager == nullptr)
         return;
     const std::string text = mPresetManager->mCurrentPreset.mId.mName + mPresetManager->GetModifiedMark();
@@ -234,7 +247,8 @@ void TessolyToolbarPreset::EmitCurrentPresetName() {
         mCurrentPresetNameSignal(text);
 }
 
-void TessolyToolbarPreset::CurrentPresetChanged() {
+void TessolyToolbarPreset::CurrentPresetChanged()
+{
     if (mPresetManager == nullptr)
         return;
     const PresetDataId& current = mPresetManager->mCurrentPreset.mId;
@@ -252,7 +266,8 @@ void TessolyToolbarPreset::CurrentPresetChanged() {
     repaint();
 }
 
-void TessolyToolbarPreset::PresetStateChanged(const PresetDataId& id) {
+void TessolyToolbarPreset::PresetStateChanged(const PresetDataId& id)
+{
     // Every edit of a parameter lands here: only a name that reads differently is drawn again.
     if (mPresetManager == nullptr || id != mPresetManager->mCurrentPreset.mId)
         return;
@@ -265,7 +280,8 @@ void TessolyToolbarPreset::PresetStateChanged(const PresetDataId& id) {
     EmitCurrentPresetName();
 }
 
-void TessolyToolbarPreset::SelectNextPreset(double value) {
+void TessolyToolbarPreset::SelectNextPreset(double value)
+{
     if (value <= 0.0)
         return;
     CLog::GetInstance()->Notice("preset", "Load Next Preset - val:", value);
@@ -273,7 +289,8 @@ void TessolyToolbarPreset::SelectNextPreset(double value) {
         StartReloadTimer();
 }
 
-void TessolyToolbarPreset::SelectPreviousPreset(double value) {
+void TessolyToolbarPreset::SelectPreviousPreset(double value)
+{
     if (value <= 0.0)
         return;
     CLog::GetInstance()->Notice("preset", "Load Previous Preset - val:", value);
@@ -281,7 +298,8 @@ void TessolyToolbarPreset::SelectPreviousPreset(double value) {
         StartReloadTimer();
 }
 
-void TessolyToolbarPreset::StartReloadTimer() {
+void TessolyToolbarPreset::StartReloadTimer()
+{
     const PresetMenuEntry& selection = mMenu.GetSelection();
     CLog::GetInstance()->Notice("preset", "PreviousNextReloadTimer mPresetsPopupMenu::Selected : ", selection.mBank,
                                 ",", selection.mName);
@@ -293,12 +311,14 @@ void TessolyToolbarPreset::StartReloadTimer() {
     startTimer(kReloadDelayMs);
 }
 
-void TessolyToolbarPreset::timerCallback() {
+void TessolyToolbarPreset::timerCallback()
+{
     stopTimer();
     GuardCallback(this, "timerCallback", [&] { LoadPresetFromMenu(); });
 }
 
-void TessolyToolbarPreset::enablementChanged() {
+void TessolyToolbarPreset::enablementChanged()
+{
     if (!mButtonsFound)
         return;
     const bool enabled = isEnabled();
@@ -308,7 +328,8 @@ void TessolyToolbarPreset::enablementChanged() {
     });
 }
 
-void TessolyToolbarPreset::paint(juce::Graphics& g) {
+void TessolyToolbarPreset::paint(juce::Graphics& g)
+{
     enablementChanged();
     SmartComponent::paint(g);
 }

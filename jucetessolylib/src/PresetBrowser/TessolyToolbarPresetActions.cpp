@@ -32,7 +32,8 @@ constexpr const char* kSaveDialogMessage = "Please choose a bank, a type and a n
 
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
-bool HasControlCharacter(const std::string& text) {
+bool HasControlCharacter(const std::string& text)
+{
     for (const unsigned char c : text)
         if (c < 0x20 || c == 0x7f)
             return true;
@@ -50,11 +51,10 @@ public:
 
     SaveDialog(const std::string& title, Callback check) : OkCancelDialog(title, "", std::move(check)) {}
 
-    void ShowError(const std::string& text, bool enable) override {
-        OkCancelDialog::ShowError(Reworded(text), enable);
-    }
+    void ShowError(const std::string& text, bool enable) override { OkCancelDialog::ShowError(Reworded(text), enable); }
 
-    void textEditorTextChanged(juce::TextEditor& editor) override {
+    void textEditorTextChanged(juce::TextEditor& editor) override
+    {
         OkCancelDialog::textEditorTextChanged(editor);
         juce::String text = editor.getText();
         if (text.getNumBytesAsUTF8() <= static_cast<size_t>(TessolyToolbarPreset::kMaxNameLength))
@@ -66,7 +66,8 @@ public:
     }
 
 private:
-    static std::string Reworded(const std::string& text) {
+    static std::string Reworded(const std::string& text)
+    {
         if (text == kErrorInvalidName)
             return kNameLength;
         if (text == kErrorTooLong)
@@ -78,7 +79,8 @@ private:
 };
 } // namespace
 
-std::string TessolyToolbarPreset::CheckBankName(const std::string& bank) {
+std::string TessolyToolbarPreset::CheckBankName(const std::string& bank)
+{
     if (bank.empty() || bank.size() > static_cast<size_t>(kMaxNameLength))
         return "A bank name must have 1 to 32 characters";
     if (!PresetNames::IsSafeComponent(bank))
@@ -86,7 +88,8 @@ std::string TessolyToolbarPreset::CheckBankName(const std::string& bank) {
     return std::string();
 }
 
-std::string TessolyToolbarPreset::CheckTypeName(const std::string& type) {
+std::string TessolyToolbarPreset::CheckTypeName(const std::string& type)
+{
     if (type.empty() || type.size() > static_cast<size_t>(kMaxNameLength))
         return "A type name must have 1 to 32 characters";
     if (HasControlCharacter(type))
@@ -95,7 +98,8 @@ std::string TessolyToolbarPreset::CheckTypeName(const std::string& type) {
 }
 
 bool TessolyToolbarPreset::Ask(const std::string& title, const std::string& message, int width, int height,
-                               int messageHeight) {
+                               int messageHeight)
+{
     OkCancelDialog dialog(title, "", [](TessolyDialog&) { return true; });
     dialog.SetTitle(title);
     dialog.SetCentringComponent(this);
@@ -104,12 +108,14 @@ bool TessolyToolbarPreset::Ask(const std::string& title, const std::string& mess
     return dialog.OpenComponent(std::string()) == OkCancelDialog::kOkIndex;
 }
 
-void TessolyToolbarPreset::ShowFailure(const std::string& title, const std::string& message) {
+void TessolyToolbarPreset::ShowFailure(const std::string& title, const std::string& message)
+{
     CLog::GetInstance()->Error("preset", title, " : ", message);
     Tell(title, message);
 }
 
-void TessolyToolbarPreset::Tell(const std::string& title, const std::string& message) {
+void TessolyToolbarPreset::Tell(const std::string& title, const std::string& message)
+{
     TessolyDialog dialog(title, kFailureWidth, kFailureHeight, this);
     dialog.SetTitle(title);
     dialog.SetMessage(message, TessolyDialog::kFullHeight);
@@ -119,7 +125,8 @@ void TessolyToolbarPreset::Tell(const std::string& title, const std::string& mes
 
 // ---- save ---------------------------------------------------------------------------------
 
-void TessolyToolbarPreset::SavePreset(bool forceDialog) {
+void TessolyToolbarPreset::SavePreset(bool forceDialog)
+{
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
     bool needDialog = forceDialog;
     if (current.mId.mIsFactory) {
@@ -127,7 +134,8 @@ void TessolyToolbarPreset::SavePreset(bool forceDialog) {
         needDialog = true;
     }
     if (current.mId.mName.empty() || current.mId.mBank.empty() || current.mId.mType.empty()) {
-        CLog::GetInstance()->Notice("preset", "can t save preset with no name or bank or type, use save as instead p b t ",
+        CLog::GetInstance()->Notice("preset",
+                                    "can t save preset with no name or bank or type, use save as instead p b t ",
                                     current.mId.ToString());
         needDialog = true;
     }
@@ -149,14 +157,15 @@ void TessolyToolbarPreset::SavePreset(bool forceDialog) {
     if (!saved) {
         // No refresh: it would make the preset current again and clear its modified mark.
         CLog::GetInstance()->Error("preset", "could not save preset ... ", copy.ToString());
-        ShowFailure("Save failed", "The preset " + copy.mId.mName + " could not be saved.\n" +
-                                       mPresetManager->GetLastError());
+        ShowFailure("Save failed",
+                    "The preset " + copy.mId.mName + " could not be saved.\n" + mPresetManager->GetLastError());
         return;
     }
     mPresetManager->Refresh();
 }
 
-bool TessolyToolbarPreset::StoreUnsavedSingles() {
+bool TessolyToolbarPreset::StoreUnsavedSingles()
+{
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
     if (current.mKind != kPresetMultiLinked)
         return true;
@@ -174,7 +183,8 @@ bool TessolyToolbarPreset::StoreUnsavedSingles() {
     return true;
 }
 
-bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew) {
+bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew)
+{
     const std::string title = isNew ? "New Preset..." : "Save Preset As...";
     auto check = [this](TessolyDialog& dialog) {
         std::string error = CheckBankName(dialog.GetDialogAttribute("bank"));
@@ -223,13 +233,13 @@ bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew) {
     return true;
 }
 
-void TessolyToolbarPreset::FillSaveAsDialog(TessolyDialog& dialog, bool isNew) {
+void TessolyToolbarPreset::FillSaveAsDialog(TessolyDialog& dialog, bool isNew)
+{
     const PresetList& list = mPresetManager->mPresetList;
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
-    const int rowHeight =
-        mSaveDialogTemplate != nullptr && mSaveDialogTemplate->GetComponentHeight() > 0
-            ? mSaveDialogTemplate->GetComponentHeight()
-            : kDefaultRowHeight;
+    const int rowHeight = mSaveDialogTemplate != nullptr && mSaveDialogTemplate->GetComponentHeight() > 0
+                              ? mSaveDialogTemplate->GetComponentHeight()
+                              : kDefaultRowHeight;
     const std::string proposed = list.MakeUniqueName(isNew ? kNewPresetName : current.mId.mName);
     dialog.AddComboBox("bank", "Bank:", GetPresetBanks(list, true),
                        current.mId.mIsFactory ? kDefaultBank : current.mId.mBank, rowHeight, kMaxNameLength);
@@ -245,7 +255,8 @@ void TessolyToolbarPreset::FillSaveAsDialog(TessolyDialog& dialog, bool isNew) {
     }
 }
 
-void TessolyToolbarPreset::ReadSaveAsDialog(TessolyDialog& dialog, PresetData& target) {
+void TessolyToolbarPreset::ReadSaveAsDialog(TessolyDialog& dialog, PresetData& target)
+{
     target.mId.mName = dialog.GetDialogAttribute("preset");
     target.mId.mBank = dialog.GetDialogAttribute("bank");
     target.mId.mType = dialog.GetDialogAttribute("type");
@@ -255,7 +266,8 @@ void TessolyToolbarPreset::ReadSaveAsDialog(TessolyDialog& dialog, PresetData& t
 
 // ---- new ----------------------------------------------------------------------------------
 
-PresetData TessolyToolbarPreset::InitialValues() const {
+PresetData TessolyToolbarPreset::InitialValues() const
+{
     PresetData init;
     bool found = false;
     for (const auto& preset : mPresetManager->mPresetList) {
@@ -281,7 +293,8 @@ PresetData TessolyToolbarPreset::InitialValues() const {
     return init;
 }
 
-void TessolyToolbarPreset::NewPreset() {
+void TessolyToolbarPreset::NewPreset()
+{
     if (mPresetManager->IsModified() &&
         !Ask("New Preset", "The current preset is modified.\nCreate a new preset and lose these changes ?",
              kQuestionWidth, kQuestionHeight + 30, 60))
@@ -308,13 +321,14 @@ void TessolyToolbarPreset::NewPreset() {
         created = false;
     }
     if (!created)
-        ShowFailure("New Preset failed", "The preset " + fresh.mId.mName + " could not be created.\n" +
-                                             mPresetManager->GetLastError());
+        ShowFailure("New Preset failed",
+                    "The preset " + fresh.mId.mName + " could not be created.\n" + mPresetManager->GetLastError());
 }
 
 // ---- delete -------------------------------------------------------------------------------
 
-void TessolyToolbarPreset::ConfirmDelete(int32_t code) {
+void TessolyToolbarPreset::ConfirmDelete(int32_t code)
+{
     if (!Ask("Delete", "Are you sure you want to delete presets ?\nThis operation can not be reverted.", kDeleteWidth,
              kQuestionHeight, 60)) {
         CLog::GetInstance()->Info("preset", "delete action canceled by the user");
@@ -323,7 +337,8 @@ void TessolyToolbarPreset::ConfirmDelete(int32_t code) {
     DeletePresets(code);
 }
 
-bool TessolyToolbarPreset::ConfirmSingleDelete() {
+bool TessolyToolbarPreset::ConfirmSingleDelete()
+{
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
     if (current.mKind != kPresetSingle)
         return true;
@@ -339,7 +354,8 @@ bool TessolyToolbarPreset::ConfirmSingleDelete() {
     return false;
 }
 
-bool TessolyToolbarPreset::DeletePresets(int32_t code) {
+bool TessolyToolbarPreset::DeletePresets(int32_t code)
+{
     const PresetDataId current = mPresetManager->mCurrentPreset.mId;
     CLog* log = CLog::GetInstance();
     switch (code) {
@@ -365,22 +381,22 @@ bool TessolyToolbarPreset::DeletePresets(int32_t code) {
         log->Notice("preset", " Delete Preset ", current.ToString());
         mPresetManager->DeletePreset(current.mBank, current.mName);
         return true;
-    default:
-        log->Notice("preset", " Error Unknown type");
-        return false;
+    default: log->Notice("preset", " Error Unknown type"); return false;
     }
 }
 
 // ---- import and export --------------------------------------------------------------------
 
-std::string TessolyToolbarPreset::ImportPattern() const {
+std::string TessolyToolbarPreset::ImportPattern() const
+{
     std::string pattern;
     for (const auto& extension : mImportExtensions)
         pattern += "*." + extension + ";";
     return pattern.empty() ? "*" : pattern;
 }
 
-void TessolyToolbarPreset::ImportPresets() {
+void TessolyToolbarPreset::ImportPresets()
+{
     FileChooserRunner::Request request;
     request.title = "Import Presets";
     request.filePatterns = Utf8(ImportPattern());
@@ -393,7 +409,8 @@ void TessolyToolbarPreset::ImportPresets() {
     try {
         imported = mPresetManager->Import(path);
         if (imported.empty())
-            error = mPresetManager->GetLastError().empty() ? "The file holds no preset." : mPresetManager->GetLastError();
+            error =
+                mPresetManager->GetLastError().empty() ? "The file holds no preset." : mPresetManager->GetLastError();
         else if (!mPresetManager->GetLastError().empty())
             error = mPresetManager->GetLastError();
     } catch (const std::exception& e) {
@@ -403,14 +420,15 @@ void TessolyToolbarPreset::ImportPresets() {
     }
     PresetListChanged();
     if (!error.empty()) {
-        ShowFailure("Import failed", "The presets of " + files[0].getFileName().toStdString() +
-                                         " could not all be imported.\n" + error);
+        ShowFailure("Import failed",
+                    "The presets of " + files[0].getFileName().toStdString() + " could not all be imported.\n" + error);
         return;
     }
     Tell("Import", ImportReport(imported));
 }
 
-std::string TessolyToolbarPreset::ImportReport(const PresetList& imported) {
+std::string TessolyToolbarPreset::ImportReport(const PresetList& imported)
+{
     std::set<std::string> banks;
     for (const auto& preset : imported)
         banks.insert(preset.mId.mBank);
@@ -422,7 +440,8 @@ std::string TessolyToolbarPreset::ImportReport(const PresetList& imported) {
            (banks.size() == 1 ? " " : "s ") + names + ".";
 }
 
-void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& presets) {
+void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& presets)
+{
     FileChooserRunner::Request request;
     request.title = Utf8(title);
     request.filePatterns = Utf8(mExportExtension.empty() ? std::string("*") : "*." + mExportExtension);
@@ -460,11 +479,12 @@ void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& 
         error = e.what();
     }
     if (!error.empty())
-        ShowFailure("Export failed", "The presets could not be exported to " + target.getFileName().toStdString() +
-                                         ".\n" + error);
+        ShowFailure("Export failed",
+                    "The presets could not be exported to " + target.getFileName().toStdString() + ".\n" + error);
 }
 
-void TessolyToolbarPreset::ExportPresets() {
+void TessolyToolbarPreset::ExportPresets()
+{
     const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
     juce::PopupMenu menu;
     menu.addItem(kExportCurrentBank, "Current Bank", true);

@@ -8,14 +8,16 @@ namespace Tessoly {
 namespace JuceTessolyLib {
 
 namespace {
-bool IsAllowed(const std::string& text) {
+bool IsAllowed(const std::string& text)
+{
     return text.find_first_not_of(OkCancelDialog::kAllowedCharacters) == std::string::npos;
 }
 
 bool IsDotOrSpace(char c) { return c == '.' || c == ' '; }
 
 // The longest start of `text` of at most `maxBytes` bytes that does not cut a UTF-8 sequence.
-std::string CutUtf8(const std::string& text, size_t maxBytes) {
+std::string CutUtf8(const std::string& text, size_t maxBytes)
+{
     if (text.size() <= maxBytes)
         return text;
     size_t end = maxBytes;
@@ -26,7 +28,8 @@ std::string CutUtf8(const std::string& text, size_t maxBytes) {
 } // namespace
 
 OkCancelDialog::OkCancelDialog(const std::string& name, const std::string& message, Callback okCallback)
-    : TessolyDialog(name, kWidth, kHeight, nullptr) {
+    : TessolyDialog(name, kWidth, kHeight, nullptr)
+{
     SetMessage(message, kFullHeight);
     AddButton("Cancel", [](TessolyDialog&) { return true; });
     AddButton("Ok", std::move(okCallback));
@@ -34,7 +37,8 @@ OkCancelDialog::OkCancelDialog(const std::string& name, const std::string& messa
 
 OkCancelDialog::~OkCancelDialog() = default;
 
-std::string OkCancelDialog::CheckPathName(const std::string& name) {
+std::string OkCancelDialog::CheckPathName(const std::string& name)
+{
     if (name == "." || name == "..")
         return kErrorDotName;
     if (name.find_first_not_of(". ") == std::string::npos)
@@ -46,7 +50,8 @@ std::string OkCancelDialog::CheckPathName(const std::string& name) {
     return std::string();
 }
 
-std::string OkCancelDialog::CheckName(const std::string& name, int32_t maxLength) {
+std::string OkCancelDialog::CheckName(const std::string& name, int32_t maxLength)
+{
     if (name.empty() || name.size() > static_cast<size_t>(std::max(maxLength, 0)))
         return kErrorInvalidName;
     if (!IsAllowed(name))
@@ -54,12 +59,14 @@ std::string OkCancelDialog::CheckName(const std::string& name, int32_t maxLength
     return CheckPathName(name);
 }
 
-void OkCancelDialog::ShowError(const std::string& text, bool enable) {
+void OkCancelDialog::ShowError(const std::string& text, bool enable)
+{
     GetOkButton().setEnabled(enable);
     TessolyDialog::ShowError(text, enable);
 }
 
-bool OkCancelDialog::ValidateConfigName() {
+bool OkCancelDialog::ValidateConfigName()
+{
     // The length rules first over every field, in their order, then the path rules.
     for (const auto& entry : TextFields()) {
         const std::string text = entry.widget->getText().toStdString();
@@ -96,7 +103,8 @@ bool OkCancelDialog::ValidateConfigName() {
     return true;
 }
 
-void OkCancelDialog::buttonClicked(juce::Button* button) {
+void OkCancelDialog::buttonClicked(juce::Button* button)
+{
     GuardCallback(this, "buttonClicked", [&] {
         if (button != GetButton("Ok")) {
             HandleButtonClicked(button);
@@ -106,7 +114,8 @@ void OkCancelDialog::buttonClicked(juce::Button* button) {
     });
 }
 
-void OkCancelDialog::HandleOk(juce::Button* button) {
+void OkCancelDialog::HandleOk(juce::Button* button)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     SaveFieldValues();
     if (ValidateConfigName())
@@ -115,14 +124,16 @@ void OkCancelDialog::HandleOk(juce::Button* button) {
         CustomCallback()();
 }
 
-void OkCancelDialog::comboBoxChanged(juce::ComboBox* comboBox) {
+void OkCancelDialog::comboBoxChanged(juce::ComboBox* comboBox)
+{
     GuardCallback(this, "comboBoxChanged", [&] {
         if (comboBox != nullptr)
             HandleComboBoxChanged(*comboBox);
     });
 }
 
-void OkCancelDialog::HandleComboBoxChanged(juce::ComboBox& comboBox) {
+void OkCancelDialog::HandleComboBoxChanged(juce::ComboBox& comboBox)
+{
     const std::string text = comboBox.getText().toStdString();
     const size_t maxLength = static_cast<size_t>(std::max(GetMaxTextLength(), 0));
     if (text.size() > maxLength) {
@@ -133,12 +144,14 @@ void OkCancelDialog::HandleComboBoxChanged(juce::ComboBox& comboBox) {
     }
 }
 
-void OkCancelDialog::textEditorTextChanged(juce::TextEditor& editor) {
+void OkCancelDialog::textEditorTextChanged(juce::TextEditor& editor)
+{
     if (editor.getText().isNotEmpty())
         GetOkButton().setEnabled(true);
 }
 
-void OkCancelDialog::textEditorReturnKeyPressed(juce::TextEditor& editor) {
+void OkCancelDialog::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
     if (editor.getText().isEmpty())
         return;
     GetOkButton().setEnabled(true);

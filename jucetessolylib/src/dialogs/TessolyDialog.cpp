@@ -24,7 +24,8 @@ constexpr float kMessageFontHeight = 15.0f;
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
 template <class Widget>
-Widget* FindNamed(const std::vector<std::unique_ptr<Widget>>& widgets, const std::string& name) {
+Widget* FindNamed(const std::vector<std::unique_ptr<Widget>>& widgets, const std::string& name)
+{
     for (const auto& widget : widgets)
         if (widget->getName().toStdString() == name)
             return widget.get();
@@ -32,7 +33,8 @@ Widget* FindNamed(const std::vector<std::unique_ptr<Widget>>& widgets, const std
 }
 
 // "comp-h": a decimal number truncated toward zero; unreadable, or beyond any layout, gives 0.
-int32_t ReadComponentHeight(const char* text) {
+int32_t ReadComponentHeight(const char* text)
+{
     const double value = std::strtod(text, nullptr);
     if (!(std::fabs(value) <= DeclarativeUI::kMaxLayoutExtent))
         return 0;
@@ -43,7 +45,8 @@ int32_t ReadComponentHeight(const char* text) {
 // ---- window -------------------------------------------------------------------------------
 
 TempDialog::TempDialog(const juce::String& title, juce::Colour background)
-    : juce::DialogWindow(title, background, true, true) {
+    : juce::DialogWindow(title, background, true, true)
+{
     // Inside a host no application keeps our window above the host's.
     if (!juce::JUCEApplicationBase::isStandaloneApp())
         setAlwaysOnTop(true);
@@ -51,12 +54,14 @@ TempDialog::TempDialog(const juce::String& title, juce::Colour background)
 
 TempDialog::~TempDialog() = default;
 
-void TempDialog::closeButtonPressed() {
+void TempDialog::closeButtonPressed()
+{
     exitModalState(0);
     setVisible(false);
 }
 
-void TempDialog::paint(juce::Graphics& g) {
+void TempDialog::paint(juce::Graphics& g)
+{
     juce::ResizableWindow::paint(g);
     const juce::Rectangle<int> titleBar = getTitleBarArea();
     g.reduceClipRegion(titleBar);
@@ -67,7 +72,8 @@ void TempDialog::paint(juce::Graphics& g) {
 
 // ---- dialog -------------------------------------------------------------------------------
 
-void TessolyDialog::CentringWatch::componentBeingDeleted(juce::Component& component) {
+void TessolyDialog::CentringWatch::componentBeingDeleted(juce::Component& component)
+{
     component.removeComponentListener(this);
     CLog::GetInstance()->Notice(kGui, "Dialog ", mDialog.getName().toStdString(),
                                 " closed: the component it was opened over is gone");
@@ -75,13 +81,15 @@ void TessolyDialog::CentringWatch::componentBeingDeleted(juce::Component& compon
 }
 
 TessolyDialog::TessolyDialog(const std::string& name, int width, int height, juce::Component* centring)
-    : SmartComponent(name), mTitle(name), mMessageLabel(kMessageLabelName, juce::String()) {
+    : SmartComponent(name), mTitle(name), mMessageLabel(kMessageLabelName, juce::String())
+{
     setSize(width, height);
     addAndMakeVisible(mMessageLabel);
     SetCentringComponent(centring);
 }
 
-TessolyDialog::~TessolyDialog() {
+TessolyDialog::~TessolyDialog()
+{
     SetCentringComponent(nullptr);
     // Destroyed while open (its editor went): end the loop; OpenComponent sees we are gone.
     if (mWindow != nullptr) {
@@ -100,20 +108,22 @@ TessolyDialog::~TessolyDialog() {
 
 std::unique_ptr<TessolyDialog> TessolyDialog::CreateFromXML(const XmlNode* node, const std::string& name,
                                                             const DeclarativeUI::ConstantsAndMacros&,
-                                                            juce::Component* centring) {
+                                                            juce::Component* centring)
+{
     const XmlAttribute* title = node != nullptr ? node->first_attribute(Layout::kAttrWindowTitle.c_str()) : nullptr;
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(title, Layout::kAttrWindowTitle);
     auto dialog = std::make_unique<TessolyDialog>(name, 0, 0, centring);
     dialog->SetTitle(title->value());
     if (const XmlAttribute* padding = node->first_attribute(Layout::kAttrPaddingW.c_str()))
-        dialog->SetPadding(DeclarativeUI::ReadIntegerAttribute(padding, name,
-                                                               static_cast<int64_t>(DeclarativeUI::kMaxLayoutExtent)));
+        dialog->SetPadding(
+            DeclarativeUI::ReadIntegerAttribute(padding, name, static_cast<int64_t>(DeclarativeUI::kMaxLayoutExtent)));
     if (const XmlAttribute* height = node->first_attribute(Layout::kAttrCompH.c_str()))
         dialog->SetComponentHeight(ReadComponentHeight(height->value()));
     return dialog;
 }
 
-void TessolyDialog::SetCentringComponent(juce::Component* centring) {
+void TessolyDialog::SetCentringComponent(juce::Component* centring)
+{
     if (mCentring != nullptr)
         mCentring->removeComponentListener(&mCentringWatch);
     mCentring = centring;
@@ -121,7 +131,8 @@ void TessolyDialog::SetCentringComponent(juce::Component* centring) {
         centring->addComponentListener(&mCentringWatch);
 }
 
-void TessolyDialog::AddButton(const std::string& text, Callback callback) {
+void TessolyDialog::AddButton(const std::string& text, Callback callback)
+{
     auto button = std::make_unique<juce::TextButton>(Utf8(text), juce::String());
     button->addListener(this);
     addAndMakeVisible(*button);
@@ -129,7 +140,8 @@ void TessolyDialog::AddButton(const std::string& text, Callback callback) {
     resized();
 }
 
-void TessolyDialog::AddLabelledRow(juce::Component& field, const std::string& labelText, int height) {
+void TessolyDialog::AddLabelledRow(juce::Component& field, const std::string& labelText, int height)
+{
     field.setSize(getWidth() - 2 * mFieldMargin, height);
     auto label = std::make_unique<juce::Label>(Utf8(labelText), Utf8(labelText));
     label->attachToComponent(&field, true);
@@ -139,8 +151,9 @@ void TessolyDialog::AddLabelledRow(juce::Component& field, const std::string& la
     resized();
 }
 
-void TessolyDialog::AddTextEditor(const std::string& name, const std::string& labelText,
-                                  const std::string& initialText, int height, int32_t maxLength, Callback callback) {
+void TessolyDialog::AddTextEditor(const std::string& name, const std::string& labelText, const std::string& initialText,
+                                  int height, int32_t maxLength, Callback callback)
+{
     auto editor = std::make_unique<juce::TextEditor>(Utf8(name));
     juce::TextEditor& field = *editor;
     addAndMakeVisible(field);
@@ -156,7 +169,8 @@ void TessolyDialog::AddTextEditor(const std::string& name, const std::string& la
 
 void TessolyDialog::AddComboBox(const std::string& name, const std::string& labelText,
                                 const std::set<std::string>& items, const std::string& selectedText, int height,
-                                int32_t maxLength) {
+                                int32_t maxLength)
+{
     auto owned = std::make_unique<juce::ComboBox>(Utf8(name));
     juce::ComboBox& comboBox = *owned;
     mComboBoxes.push_back(std::move(owned));
@@ -174,7 +188,8 @@ void TessolyDialog::AddComboBox(const std::string& name, const std::string& labe
 }
 
 void TessolyDialog::AddToggleButton(const std::string& name, const std::string& text, bool initialState, int height,
-                                    Callback callback) {
+                                    Callback callback)
+{
     auto toggle = std::make_unique<juce::ToggleButton>(Utf8(text));
     toggle->setName(Utf8(name));
     toggle->setToggleState(initialState, juce::dontSendNotification);
@@ -186,7 +201,8 @@ void TessolyDialog::AddToggleButton(const std::string& name, const std::string& 
     resized();
 }
 
-void TessolyDialog::SetCustomComponent(juce::Component* component, std::function<void()> callback) {
+void TessolyDialog::SetCustomComponent(juce::Component* component, std::function<void()> callback)
+{
     mCustomComponent = component;
     mCustomCallback = std::move(callback);
     if (component == nullptr)
@@ -199,7 +215,8 @@ void TessolyDialog::SetCustomComponent(juce::Component* component, std::function
     resized(); // also when the size did not change
 }
 
-void TessolyDialog::resized() {
+void TessolyDialog::resized()
+{
     const int w = getWidth();
     const int h = getHeight();
     const int n = static_cast<int>(mButtons.size());
@@ -219,7 +236,8 @@ void TessolyDialog::resized() {
         mCustomComponent->setTopLeftPosition(mSideMargin, y);
 }
 
-void TessolyDialog::SetMessage(const std::string& text, int height) {
+void TessolyDialog::SetMessage(const std::string& text, int height)
+{
     mMessageLabel.setText(Utf8(text), juce::dontSendNotification);
     // A message replaces an error shown before, with the error's look.
     mMessageLabel.setFont(juce::Font(kMessageFontHeight));
@@ -232,14 +250,16 @@ void TessolyDialog::SetMessage(const std::string& text, int height) {
     resized();
 }
 
-void TessolyDialog::ShowError(const std::string& text, bool) {
+void TessolyDialog::ShowError(const std::string& text, bool)
+{
     mMessageLabel.setText(Utf8(text), juce::dontSendNotification);
     mMessageLabel.setFont(mMessageLabel.getFont().boldened());
     mMessageLabel.setColour(juce::Label::textColourId, kErrorColour);
     mMessageLabel.setVisible(true);
 }
 
-void TessolyDialog::OnTextChanged(juce::TextEditor& editor) {
+void TessolyDialog::OnTextChanged(juce::TextEditor& editor)
+{
     for (auto& entry : mTextFields)
         if (entry.widget.get() == &editor && entry.callback)
             entry.callback(*this);
@@ -247,23 +267,28 @@ void TessolyDialog::OnTextChanged(juce::TextEditor& editor) {
 
 void TessolyDialog::comboBoxChanged(juce::ComboBox*) {}
 
-void TessolyDialog::textEditorTextChanged(juce::TextEditor& editor) {
+void TessolyDialog::textEditorTextChanged(juce::TextEditor& editor)
+{
     GuardCallback(this, "textEditorTextChanged", [&] { OnTextChanged(editor); });
 }
 
-void TessolyDialog::textEditorReturnKeyPressed(juce::TextEditor& editor) {
+void TessolyDialog::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
     GuardCallback(this, "textEditorReturnKeyPressed", [&] { OnTextChanged(editor); });
 }
 
-void TessolyDialog::textEditorEscapeKeyPressed(juce::TextEditor& editor) {
+void TessolyDialog::textEditorEscapeKeyPressed(juce::TextEditor& editor)
+{
     GuardCallback(this, "textEditorEscapeKeyPressed", [&] { OnTextChanged(editor); });
 }
 
-void TessolyDialog::buttonClicked(juce::Button* button) {
+void TessolyDialog::buttonClicked(juce::Button* button)
+{
     GuardCallback(this, "buttonClicked", [&] { HandleButtonClicked(button); });
 }
 
-void TessolyDialog::HandleButtonClicked(juce::Button* button) {
+void TessolyDialog::HandleButtonClicked(juce::Button* button)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     for (auto& entry : mToggleButtons) {
         if (entry.widget.get() == button && entry.callback) {
@@ -282,21 +307,23 @@ void TessolyDialog::HandleButtonClicked(juce::Button* button) {
     }
 }
 
-void TessolyDialog::Close(int32_t result) {
+void TessolyDialog::Close(int32_t result)
+{
     if (mWindow != nullptr)
         mWindow->exitModalState(result);
     else if (juce::Component* parent = getParentComponent())
         parent->exitModalState(result);
 }
 
-int32_t TessolyDialog::OpenComponent(const std::string&) {
+int32_t TessolyDialog::OpenComponent(const std::string&)
+{
     if (mWindow != nullptr) {
         CLog::GetInstance()->Warning(kGui, "Dialog ", getName().toStdString(), " is already open");
         return 0;
     }
     juce::Component::SafePointer<juce::Component> alive(this);
-    auto window = std::make_unique<TempDialog>(juce::String(),
-                                               TColour::GetInstance()->GetColour(Layout::kColourWindowBg));
+    auto window =
+        std::make_unique<TempDialog>(juce::String(), TColour::GetInstance()->GetColour(Layout::kColourWindowBg));
     mWindow = window.get();
     window->setContentNonOwned(this, true);
     window->setName(Utf8(mTitle));
@@ -320,14 +347,16 @@ int32_t TessolyDialog::OpenComponent(const std::string&) {
     return result;
 }
 
-void TessolyDialog::SaveFieldValues() {
+void TessolyDialog::SaveFieldValues()
+{
     for (const auto& comboBox : mComboBoxes)
         mFieldValues[comboBox->getName().toStdString()] = comboBox->getText().toStdString();
     for (const auto& entry : mTextFields)
         mFieldValues[entry.widget->getName().toStdString()] = entry.widget->getText().toStdString();
 }
 
-std::string TessolyDialog::GetDialogAttribute(const std::string& name) const {
+std::string TessolyDialog::GetDialogAttribute(const std::string& name) const
+{
     const auto found = mFieldValues.find(name);
     if (found != mFieldValues.end())
         return found->second;
@@ -335,14 +364,16 @@ std::string TessolyDialog::GetDialogAttribute(const std::string& name) const {
     return std::string();
 }
 
-juce::TextButton* TessolyDialog::GetButton(const std::string& text) const {
+juce::TextButton* TessolyDialog::GetButton(const std::string& text) const
+{
     for (const auto& entry : mButtons)
         if (entry.widget->getButtonText().toStdString() == text)
             return entry.widget.get();
     return nullptr;
 }
 
-juce::TextEditor* TessolyDialog::GetTextEditor(const std::string& name) const {
+juce::TextEditor* TessolyDialog::GetTextEditor(const std::string& name) const
+{
     for (const auto& entry : mTextFields)
         if (entry.widget->getName().toStdString() == name)
             return entry.widget.get();
@@ -351,7 +382,8 @@ juce::TextEditor* TessolyDialog::GetTextEditor(const std::string& name) const {
 
 juce::ComboBox* TessolyDialog::GetComboBox(const std::string& name) const { return FindNamed(mComboBoxes, name); }
 
-juce::ToggleButton* TessolyDialog::GetToggleButton(const std::string& name) const {
+juce::ToggleButton* TessolyDialog::GetToggleButton(const std::string& name) const
+{
     for (const auto& entry : mToggleButtons)
         if (entry.widget->getName().toStdString() == name)
             return entry.widget.get();

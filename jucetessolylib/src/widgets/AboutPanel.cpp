@@ -23,14 +23,16 @@ AboutPanel::AboutPanel(const std::string& name) : TTopLevelComponent(name) {}
 
 AboutPanel::~AboutPanel() = default;
 
-std::vector<std::pair<std::string, std::string>> AboutPanel::BuildTexts() {
+std::vector<std::pair<std::string, std::string>> AboutPanel::BuildTexts()
+{
     return {{"_Version", ZEM_ABOUT_VERSION},
             {"_Build", ZEM_ABOUT_REVISION},
             {"_BuildArch", std::to_string(sizeof(void*) * kBitsPerByte)},
             {"_BuildTime", ZEM_ABOUT_BUILD_TIME}};
 }
 
-void AboutPanel::InitAfterChildrenBuilt() {
+void AboutPanel::InitAfterChildrenBuilt()
+{
     TTopLevelComponent::InitAfterChildrenBuilt();
     const std::string name = getName().toStdString();
     for (const auto& [suffix, text] : BuildTexts()) {

@@ -14,14 +14,16 @@ namespace {
 constexpr const char* kDescription = "description";
 
 void LoadInto(DeclarativeUI::SkinnedImage& image, const std::string& path,
-              const DeclarativeUI::ConstantsAndMacros& constants) {
+              const DeclarativeUI::ConstantsAndMacros& constants)
+{
     image.mPath = path;
     image.mImage = TessolyImageManager::GetInstance()->GetImage(path, constants.mCurrentSkin);
 }
 
 // The attribute's value with the text macros replaced; empty when absent.
 bool ReadImagePath(const XmlNode* node, const std::string& attributeName,
-                   const DeclarativeUI::ConstantsAndMacros& constants, std::string& path) {
+                   const DeclarativeUI::ConstantsAndMacros& constants, std::string& path)
+{
     const XmlAttribute* attribute = node->first_attribute(attributeName.c_str());
     if (attribute == nullptr)
         return false;
@@ -29,10 +31,14 @@ bool ReadImagePath(const XmlNode* node, const std::string& attributeName,
     return true;
 }
 
-DeclarativeUI::SkinnedImage Unnamed(const juce::Image& image) { return DeclarativeUI::SkinnedImage{std::string(), image}; }
+DeclarativeUI::SkinnedImage Unnamed(const juce::Image& image)
+{
+    return DeclarativeUI::SkinnedImage{std::string(), image};
+}
 } // namespace
 
-ButtonImages LoadStateImages(const XmlNode* node, const DeclarativeUI::ConstantsAndMacros& constants) {
+ButtonImages LoadStateImages(const XmlNode* node, const DeclarativeUI::ConstantsAndMacros& constants)
+{
     ButtonImages images;
     std::string path;
     if (ReadImagePath(node, Layout::kAttrImgPath, constants, path)) {
@@ -67,33 +73,38 @@ ButtonImages LoadStateImages(const XmlNode* node, const DeclarativeUI::Constants
 
 Button::Button(const std::string& name, DeclarativeUI::SkinnedImage on, DeclarativeUI::SkinnedImage hoverOn,
                DeclarativeUI::SkinnedImage off, DeclarativeUI::SkinnedImage hoverOff, bool bistable)
-    : SmartComponent(name), mBistable(bistable), mOn(std::move(on)), mHoverOn(std::move(hoverOn)),
-      mOff(std::move(off)), mHoverOff(std::move(hoverOff)) {
+    : SmartComponent(name), mBistable(bistable), mOn(std::move(on)), mHoverOn(std::move(hoverOn)), mOff(std::move(off)),
+      mHoverOff(std::move(hoverOff))
+{
     Construct();
 }
 
 Button::Button(const std::string& name, const juce::Image& on, const juce::Image& hoverOn, const juce::Image& off,
                const juce::Image& hoverOff, bool bistable)
-    : Button(name, Unnamed(on), Unnamed(hoverOn), Unnamed(off), Unnamed(hoverOff), bistable) {}
+    : Button(name, Unnamed(on), Unnamed(hoverOn), Unnamed(off), Unnamed(hoverOff), bistable)
+{}
 
 Button::~Button() = default;
 
-void Button::Construct() {
+void Button::Construct()
+{
     setRepaintsOnMouseActivity(true);
     setSize(mOn.mImage.getWidth(), mOn.mImage.getHeight());
     RegisterSignal(Layout::kSignalToggleStateChanged, DeclarativeUI::SignalType::kInt, &mStateSignal);
 }
 
 std::unique_ptr<Button> Button::CreateFromXML(const XmlNode* node, const std::string& name,
-                                              const DeclarativeUI::ConstantsAndMacros& constants) {
+                                              const DeclarativeUI::ConstantsAndMacros& constants)
+{
     ButtonImages images = LoadStateImages(node, constants);
-    auto button = std::make_unique<Button>(name, images.on, images.hoverOn, images.off, images.hoverOff,
-                                           images.bistable);
+    auto button =
+        std::make_unique<Button>(name, images.on, images.hoverOn, images.off, images.hoverOff, images.bistable);
     button->SetClickOnMouseDown(images.triggerOnMouseDown);
     return button;
 }
 
-void Button::SetToggleState(bool on) {
+void Button::SetToggleState(bool on)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     mToggleState = on;
     mStateSignal(on ? 1 : 0);
@@ -104,7 +115,8 @@ void Button::SetToggleState(bool on) {
         repaint();
 }
 
-const juce::Image& Button::GetCurrentImage() const {
+const juce::Image& Button::GetCurrentImage() const
+{
     const bool hovered = IsHovered();
     if (mToggleState) {
         if (hovered)
@@ -118,19 +130,22 @@ const juce::Image& Button::GetCurrentImage() const {
 
 bool Button::IsHovered() const { return mHovered; }
 
-void Button::SetHovered(bool hovered) {
+void Button::SetHovered(bool hovered)
+{
     if (hovered == mHovered)
         return;
     mHovered = hovered;
     repaint();
 }
 
-bool Button::IsOverButton(const juce::MouseEvent& event) {
+bool Button::IsOverButton(const juce::MouseEvent& event)
+{
     // A hidden button is never under the pointer (reallyContains looks at what is showing).
     return reallyContains(event.getEventRelativeTo(this).getPosition(), false);
 }
 
-void Button::CheckStateImages() {
+void Button::CheckStateImages()
+{
     auto* log = CLog::GetInstance();
     if (!mOn.mImage.isValid() && !mOff.mImage.isValid() && !mHoverOn.mImage.isValid() && !mHoverOff.mImage.isValid())
         log->Error(kDescription, "ALL the 4 images are null!!!!!!!!!");
@@ -152,7 +167,8 @@ void Button::CheckStateImages() {
 
 void Button::InitAfterChildrenBuilt() { CheckStateImages(); }
 
-void Button::ReloadSkin(const std::string& skin) {
+void Button::ReloadSkin(const std::string& skin)
+{
     DeclarativeUI::ReloadImage(mOn, skin);
     DeclarativeUI::ReloadImage(mOff, skin);
     DeclarativeUI::ReloadImage(mHoverOn, skin);
@@ -160,7 +176,8 @@ void Button::ReloadSkin(const std::string& skin) {
     SmartComponent::ReloadSkin(skin);
 }
 
-bool Button::hitTest(int x, int y) {
+bool Button::hitTest(int x, int y)
+{
     if (mIgnoreAlphaHitTest)
         return true;
     const juce::Image& image = mOff.mImage.isValid() ? mOff.mImage : mFallbackImage;
@@ -173,12 +190,14 @@ bool Button::hitTest(int x, int y) {
     return image.getPixelAt(ix, iy).getAlpha() >= kHitAlphaThreshold;
 }
 
-void Button::DrawSilhouette(juce::Graphics& g, const juce::Image& image, juce::Colour colour) const {
+void Button::DrawSilhouette(juce::Graphics& g, const juce::Image& image, juce::Colour colour) const
+{
     g.setColour(colour);
     g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);
 }
 
-void Button::paint(juce::Graphics& g) {
+void Button::paint(juce::Graphics& g)
+{
     GuardCallback(this, "paint", [&] {
         const juce::Image& image = GetCurrentImage();
         if (image.isValid()) {
@@ -192,36 +211,42 @@ void Button::paint(juce::Graphics& g) {
     });
 }
 
-void Button::mouseEnter(const juce::MouseEvent& event) {
+void Button::mouseEnter(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseEnter", [&] {
         SetHovered(true);
         SmartComponent::mouseEnter(event);
     });
 }
 
-void Button::mouseExit(const juce::MouseEvent& event) {
+void Button::mouseExit(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseExit", [&] {
         SetHovered(false);
         SmartComponent::mouseExit(event);
     });
 }
 
-void Button::mouseDrag(const juce::MouseEvent& event) {
+void Button::mouseDrag(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDrag", [&] {
         SetHovered(IsOverButton(event));
         SmartComponent::mouseDrag(event);
     });
 }
 
-void Button::mouseDown(const juce::MouseEvent& event) {
+void Button::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] { HandleMouseDown(event); });
 }
 
-void Button::mouseUp(const juce::MouseEvent& event) {
+void Button::mouseUp(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseUp", [&] { HandleMouseUp(event); });
 }
 
-void Button::HandleMouseDown(const juce::MouseEvent& event) {
+void Button::HandleMouseDown(const juce::MouseEvent& event)
+{
     if (!isEnabled())
         return;
     juce::Component::SafePointer<juce::Component> alive(this);
@@ -231,7 +256,8 @@ void Button::HandleMouseDown(const juce::MouseEvent& event) {
         SmartComponent::mouseDown(event);
 }
 
-void Button::HandleMouseUp(const juce::MouseEvent& event) {
+void Button::HandleMouseUp(const juce::MouseEvent& event)
+{
     if (!isEnabled())
         return;
     if (!mBistable)

@@ -13,20 +13,23 @@ ButtonControlled::ButtonControlled(const std::string& name, DeclarativeUI::Skinn
                                    DeclarativeUI::SkinnedImage hoverOff, bool bistable,
                                    DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex)
     : Button(name, std::move(on), std::move(hoverOn), std::move(off), std::move(hoverOff), bistable),
-      IViewControlled(generator, paramIndex, this) {
+      IViewControlled(generator, paramIndex, this)
+{
     UpdateFromParameter(paramIndex);
 }
 
 ButtonControlled::ButtonControlled(const std::string& name, const juce::Image& on, const juce::Image& hoverOn,
                                    const juce::Image& off, const juce::Image& hoverOff, bool bistable,
                                    DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex)
-    : Button(name, on, hoverOn, off, hoverOff, bistable), IViewControlled(generator, paramIndex, this) {
+    : Button(name, on, hoverOn, off, hoverOff, bistable), IViewControlled(generator, paramIndex, this)
+{
     UpdateFromParameter(paramIndex);
 }
 
 ButtonControlled::~ButtonControlled() = default;
 
-void ButtonControlled::UpdateFromParameter(uint32_t) {
+void ButtonControlled::UpdateFromParameter(uint32_t)
+{
     IParameterController& controller = Controller();
     const float v = juce::jlimit(0.0f, 1.0f, controller.GetValue());
     bool on = v > 0.0f;
@@ -38,7 +41,8 @@ void ButtonControlled::UpdateFromParameter(uint32_t) {
         SetToggleState(on);
 }
 
-void ButtonControlled::SendState() {
+void ButtonControlled::SendState()
+{
     const float v = GetToggleState() ? 1.0f : 0.0f;
     juce::Component::SafePointer<juce::Component> alive(this);
     {
@@ -52,7 +56,8 @@ void ButtonControlled::SendState() {
 // Writes happen only at the moments the button acts, and only when it really acted: a press
 // on a disabled button, a release outside and a press that MIDI learn takes write nothing, so a
 // continuous parameter is never overwritten with a value derived from the state it merely shows.
-void ButtonControlled::mouseDown(const juce::MouseEvent& event) {
+void ButtonControlled::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] {
         juce::Component::SafePointer<juce::Component> alive(this);
         mLearnPress = Controller().LearnsOnPress();
@@ -66,7 +71,8 @@ void ButtonControlled::mouseDown(const juce::MouseEvent& event) {
     });
 }
 
-void ButtonControlled::mouseUp(const juce::MouseEvent& event) {
+void ButtonControlled::mouseUp(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseUp", [&] {
         if (mLearnPress) {
             mLearnPress = false;
@@ -80,7 +86,8 @@ void ButtonControlled::mouseUp(const juce::MouseEvent& event) {
     });
 }
 
-void ButtonControlled::paint(juce::Graphics& g) {
+void ButtonControlled::paint(juce::Graphics& g)
+{
     Button::paint(g);
     GuardCallback(this, "paint", [&] {
         const juce::Image& image = GetCurrentImage();

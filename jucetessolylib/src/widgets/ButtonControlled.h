@@ -13,8 +13,8 @@ public:
     ButtonControlled(const std::string& name, DeclarativeUI::SkinnedImage on, DeclarativeUI::SkinnedImage hoverOn,
                      DeclarativeUI::SkinnedImage off, DeclarativeUI::SkinnedImage hoverOff, bool bistable,
                      DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex);
-    ButtonControlled(const std::string& name, const juce::Image& on, const juce::Image& hoverOn,
-                     const juce::Image& off, const juce::Image& hoverOff, bool bistable,
+    ButtonControlled(const std::string& name, const juce::Image& on, const juce::Image& hoverOn, const juce::Image& off,
+                     const juce::Image& hoverOff, bool bistable,
                      DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex);
     ~ButtonControlled() override;
 

@@ -6,7 +6,8 @@ namespace Tessoly {
 namespace JuceTessolyLib {
 
 void LogCallbackException(const juce::Component::SafePointer<juce::Component>& component, const char* callback,
-                          const char* what) noexcept {
+                          const char* what) noexcept
+{
     try {
         const std::string name =
             component != nullptr ? component->getName().toStdString() : std::string("(a deleted component)");

@@ -17,7 +17,8 @@ void LogCallbackException(const juce::Component::SafePointer<juce::Component>& c
                           const char* what) noexcept;
 
 template <class Work>
-void GuardCallback(juce::Component* component, const char* callback, Work&& work) noexcept {
+void GuardCallback(juce::Component* component, const char* callback, Work&& work) noexcept
+{
     juce::Component::SafePointer<juce::Component> alive(component);
     try {
         work();

@@ -17,36 +17,40 @@ constexpr const char* kSignalColorChanged = "ColorChanged";
 constexpr const char* kSlotUpdateOnColorChanged = "UpdateOnColorChanged";
 constexpr int kChooserEdgeGap = 4;
 constexpr int kChooserColourSpaceGap = 7;
-constexpr int kChooserFlags = juce::ColourSelector::showAlphaChannel | juce::ColourSelector::showColourAtTop
-                              | juce::ColourSelector::showSliders;
+constexpr int kChooserFlags =
+    juce::ColourSelector::showAlphaChannel | juce::ColourSelector::showColourAtTop | juce::ColourSelector::showSliders;
 } // namespace
 
 ColorSelector::ColorSelector(DeclarativeUI::SmartComponent* target)
     // On the desktop only while open: a window there runs JUCE's repaint timer even when hidden.
     : juce::DocumentWindow(kTitle, juce::Colours::white, juce::DocumentWindow::allButtons, false),
-      mChooser(kChooserFlags, kChooserEdgeGap, kChooserColourSpaceGap) {
+      mChooser(kChooserFlags, kChooserEdgeGap, kChooserColourSpaceGap)
+{
     RegisterSignal(kSignalColorChanged, DeclarativeUI::SignalType::kVoid, &mColorChangedSignal);
     mChooser.addChangeListener(this);
-    if (target != nullptr
-        && !DeclarativeUI::SignalConnector::Connect(this, kSignalColorChanged, target, kSlotUpdateOnColorChanged)) {
+    if (target != nullptr &&
+        !DeclarativeUI::SignalConnector::Connect(this, kSignalColorChanged, target, kSlotUpdateOnColorChanged)) {
         mChooser.removeChangeListener(this);
-        throw CException(std::string("Cannot connect signal ColorChanged from ColorSelector to slot ")
-                             + kSlotUpdateOnColorChanged + " from SmartComponent",
+        throw CException(std::string("Cannot connect signal ColorChanged from ColorSelector to slot ") +
+                             kSlotUpdateOnColorChanged + " from SmartComponent",
                          __FILE__, __LINE__);
     }
 }
 
-ColorSelector::~ColorSelector() {
+ColorSelector::~ColorSelector()
+{
     mChooser.removeChangeListener(this);
     clearContentComponent();
 }
 
-void ColorSelector::SetColours(const std::vector<ColourEntry>& colours) {
+void ColorSelector::SetColours(const std::vector<ColourEntry>& colours)
+{
     mColours = colours;
     mCurrentIndex = mColours.empty() ? -1 : 0;
 }
 
-void ColorSelector::Open() {
+void ColorSelector::Open()
+{
     if (!isOnDesktop())
         addToDesktop();
     setVisible(true);
@@ -57,7 +61,8 @@ void ColorSelector::Open() {
     UpdateTitle();
 }
 
-void ColorSelector::UpdateTitle() {
+void ColorSelector::UpdateTitle()
+{
     if (mCurrentIndex < 0 || mCurrentIndex >= static_cast<int32_t>(mColours.size()))
         return;
     const ColourEntry& entry = mColours[static_cast<size_t>(mCurrentIndex)];
@@ -65,7 +70,8 @@ void ColorSelector::UpdateTitle() {
     mChooser.setCurrentColour(entry.mColour, juce::dontSendNotification);
 }
 
-juce::File ColorSelector::ChooseColourFile() {
+juce::File ColorSelector::ChooseColourFile()
+{
     if (mColourFile != juce::File())
         return mColourFile;
     std::string desktop;
@@ -81,7 +87,8 @@ juce::File ColorSelector::ChooseColourFile() {
     return file;
 }
 
-bool ColorSelector::SaveColours() {
+bool ColorSelector::SaveColours()
+{
     const juce::File file = ChooseColourFile();
     if (file == juce::File())
         return false;
@@ -96,7 +103,8 @@ bool ColorSelector::SaveColours() {
     return true;
 }
 
-void ColorSelector::changeListenerCallback(juce::ChangeBroadcaster* source) {
+void ColorSelector::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
     GuardCallback(this, "changeListenerCallback", [&] {
         if (source == &mChooser && mCurrentIndex >= 0 && mCurrentIndex < static_cast<int32_t>(mColours.size()))
             mColours[static_cast<size_t>(mCurrentIndex)].mColour = mChooser.getCurrentColour();
@@ -105,7 +113,8 @@ void ColorSelector::changeListenerCallback(juce::ChangeBroadcaster* source) {
     });
 }
 
-void ColorSelector::Step(int delta) {
+void ColorSelector::Step(int delta)
+{
     const int32_t count = static_cast<int32_t>(mColours.size());
     if (count == 0)
         return;
@@ -113,7 +122,8 @@ void ColorSelector::Step(int delta) {
     mCurrentIndex = ((from + delta) % count + count) % count;
 }
 
-bool ColorSelector::keyStateChanged(bool) {
+bool ColorSelector::keyStateChanged(bool)
+{
     GuardCallback(this, "keyStateChanged", [&] {
         KeyStateReader& keys = KeyStateReader::Get();
         if (keys.IsKeyDown(juce::KeyPress::backspaceKey))
@@ -127,7 +137,8 @@ bool ColorSelector::keyStateChanged(bool) {
     return true;
 }
 
-void ColorSelector::closeButtonPressed() {
+void ColorSelector::closeButtonPressed()
+{
     setVisible(false);
     removeFromDesktop();
 }

@@ -8,7 +8,6 @@
 #include "basictools/math/MappingTools.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 
-
 namespace Tessoly {
 namespace JuceTessolyLib {
 
@@ -22,17 +21,20 @@ public:
 };
 } // namespace
 
-ControllerPopupMenu::ControllerPopupMenu(IParameterController& controller, int currentIndex) {
+ControllerPopupMenu::ControllerPopupMenu(IParameterController& controller, int currentIndex)
+{
     EveryEntryEnabled decider;
     Build(controller, currentIndex, decider);
 }
 
 ControllerPopupMenu::ControllerPopupMenu(IParameterController& controller, int currentIndex,
-                                         EntryEnableDecider& decider) {
+                                         EntryEnableDecider& decider)
+{
     Build(controller, currentIndex, decider);
 }
 
-void ControllerPopupMenu::Build(IParameterController& controller, int currentIndex, EntryEnableDecider& decider) {
+void ControllerPopupMenu::Build(IParameterController& controller, int currentIndex, EntryEnableDecider& decider)
+{
     addSectionHeader(juce::String::fromUTF8(controller.GetName().c_str()));
     const std::vector<std::string> items = controller.GetItemTexts();
     for (int i = 0; i < static_cast<int>(items.size()); ++i)
@@ -42,7 +44,8 @@ void ControllerPopupMenu::Build(IParameterController& controller, int currentInd
 
 Combobox::Combobox(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                    uint32_t paramIndex)
-    : SmartComponent(name), IViewControlled(generator, paramIndex, this) {
+    : SmartComponent(name), IViewControlled(generator, paramIndex, this)
+{
     SetClickOnMouseDown(true);
     RegisterSignal(kSignalTextChanged, DeclarativeUI::SignalType::kString, &mTextSignal);
     RegisterSignal(kSignalSwitchIdx, DeclarativeUI::SignalType::kInt, &mIndexSignal);
@@ -53,12 +56,13 @@ Combobox::Combobox(const std::string& name, DeclarativeUI::IParameterControllerG
 
 Combobox::~Combobox() = default;
 
-void Combobox::UpdateFromParameter(uint32_t) {
+void Combobox::UpdateFromParameter(uint32_t)
+{
     IParameterController& controller = Controller();
     float v = controller.GetValue();
     if (!(v >= 0.0f)) {
-        CLog::GetInstance()->Error("gui", "Combobox updated to a negative value", ZEM_LOG_VALUE(getName()),
-                                   '\n', "[LOG] ## new_value = ", v);
+        CLog::GetInstance()->Error("gui", "Combobox updated to a negative value", ZEM_LOG_VALUE(getName()), '\n',
+                                   "[LOG] ## new_value = ", v);
         v = 0.0f;
     } else if (v > 1.0f) {
         CLog::GetInstance()->Error("gui", "Combobox updated to a > 1 value", ZEM_LOG_VALUE(getName()), '\n',
@@ -69,11 +73,11 @@ void Combobox::UpdateFromParameter(uint32_t) {
     UpdateText();
 }
 
-void Combobox::UpdateText() {
-    const bool valid = 0 <= mIntValue && mIntValue < (int) mTextValues.size() && mTextValues.size()>0;
-    ZEM_ASSERT_LOG_ONLY(0 <= mIntValue && mIntValue < (int) mTextValues.size() && mTextValues.size()>0,
-                        "parameters", ZEM_LOG_VALUE(mIntValue), ZEM_LOG_VALUE(getName()),
-                        ZEM_LOG_VALUE(mTextValues.size()));
+void Combobox::UpdateText()
+{
+    const bool valid = 0 <= mIntValue && mIntValue < (int)mTextValues.size() && mTextValues.size() > 0;
+    ZEM_ASSERT_LOG_ONLY(0 <= mIntValue && mIntValue < (int)mTextValues.size() && mTextValues.size() > 0, "parameters",
+                        ZEM_LOG_VALUE(mIntValue), ZEM_LOG_VALUE(getName()), ZEM_LOG_VALUE(mTextValues.size()));
     if (!valid)
         return;
     const std::string text = mTextValues[static_cast<size_t>(mIntValue)];
@@ -84,11 +88,13 @@ void Combobox::UpdateText() {
         mIndexSignal(mIntValue);
 }
 
-void Combobox::mouseDown(const juce::MouseEvent& event) {
+void Combobox::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] { HandleMouseDown(event); });
 }
 
-void Combobox::HandleMouseDown(const juce::MouseEvent& event) {
+void Combobox::HandleMouseDown(const juce::MouseEvent& event)
+{
     IParameterController& controller = Controller();
     const bool learning = controller.LearnsOnPress();
     controller.SelectForMidiLearn(event.mods.isRightButtonDown());
@@ -114,14 +120,15 @@ void Combobox::HandleMouseDown(const juce::MouseEvent& event) {
     Choose(result - 1);
 }
 
-void Combobox::Choose(int index) {
+void Combobox::Choose(int index)
+{
     IParameterController& controller = Controller();
     mIntValue = index;
     const int n = controller.GetItemCount();
     {
         EditGesture edit(*this, controller);
-        SetValueOnAllControllers(MappingTools::Normalize(static_cast<float>(mIntValue), 0.0f, static_cast<float>(n - 1)),
-                                 true);
+        SetValueOnAllControllers(
+            MappingTools::Normalize(static_cast<float>(mIntValue), 0.0f, static_cast<float>(n - 1)), true);
         if (!edit.WidgetAlive())
             return;
     }
@@ -131,14 +138,15 @@ void Combobox::Choose(int index) {
         repaint();
 }
 
-void Combobox::paint(juce::Graphics& g) {
+void Combobox::paint(juce::Graphics& g)
+{
     GuardCallback(this, "paint", [&] {
         SmartComponent::paint(g);
         if (!Controller().PaintMidiOverlay(g))
             return;
         if (mBackgroundImage.mImage.isValid())
-            g.drawImage(mBackgroundImage.mImage, 0, 0, getWidth(), getHeight(), 0, 0, mBackgroundImage.mImage.getWidth(),
-                        mBackgroundImage.mImage.getHeight(), true);
+            g.drawImage(mBackgroundImage.mImage, 0, 0, getWidth(), getHeight(), 0, 0,
+                        mBackgroundImage.mImage.getWidth(), mBackgroundImage.mImage.getHeight(), true);
         else
             g.fillAll();
     });

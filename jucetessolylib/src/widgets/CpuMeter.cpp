@@ -22,9 +22,11 @@ CpuMeter::CpuMeter(const std::string& name, DeclarativeUI::IParameterControllerG
       mFirstGradient(juce::Colour(0xffff7f27), 0.0f, kGradientTop, juce::Colour::fromRGB(145, 224, 250), 0.0f,
                      kGradientBottom, false),
       mSecondGradient(juce::Colour(0xffff0000), 0.0f, kGradientTop, juce::Colour::fromRGB(19, 178, 230), 0.0f,
-                      kGradientBottom, false) {}
+                      kGradientBottom, false)
+{}
 
-void CpuMeter::UpdateFromParameter(uint32_t paramId) {
+void CpuMeter::UpdateFromParameter(uint32_t paramId)
+{
     // In single precision, so 1.3 shows 130 rather than 129.99999.
     const float percent = GetParameterController(paramId)->GetValue() * 100.0f;
     // A value that is no number, or far out of range, shows as 0 rather than overflowing.
@@ -32,7 +34,8 @@ void CpuMeter::UpdateFromParameter(uint32_t paramId) {
     repaint();
 }
 
-void CpuMeter::paint(juce::Graphics& g) {
+void CpuMeter::paint(juce::Graphics& g)
+{
     GuardCallback(this, "paint", [&] {
         if (mBackgroundImage.mImage.isValid())
             g.drawImage(mBackgroundImage.mImage, juce::Rectangle<float>(static_cast<float>(kImageX), 0.0f,

@@ -25,18 +25,21 @@ constexpr size_t kNumberBytes = 4;
 // Drops the characters a file name may not hold, from typed and pasted text alike.
 class FileNameFilter : public juce::TextEditor::InputFilter {
 public:
-    juce::String filterNewText(juce::TextEditor&, const juce::String& newInput) override {
+    juce::String filterNewText(juce::TextEditor&, const juce::String& newInput) override
+    {
         return newInput.removeCharacters(kForbiddenInFileNames);
     }
 };
 
-bool IsDigitOf(char c, int base) {
+bool IsDigitOf(char c, int base)
+{
     if (c >= '0' && c <= '9')
         return true;
     return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
 }
 
-std::string NumberBytes(uint32_t number) {
+std::string NumberBytes(uint32_t number)
+{
     std::string bytes(kNumberBytes, '\0');
     for (size_t i = 0; i < kNumberBytes; ++i)
         bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFFu);
@@ -47,8 +50,8 @@ std::string NumberBytes(uint32_t number) {
 DataMessageTextBox::DataMessageTextBox(const std::string& name, uint32_t paramId,
                                        DeclarativeUI::IParameterControllerGenerator* generator,
                                        DataMessageType dataType, char passwordChar)
-    : SmartComponent(name), IViewControlled(generator, paramId, this), mDataType(dataType),
-      mPasswordChar(passwordChar) {
+    : SmartComponent(name), IViewControlled(generator, paramId, this), mDataType(dataType), mPasswordChar(passwordChar)
+{
     addAndMakeVisible(mEditor);
     mEditor.addListener(this);
     RegisterSignal(kSignalReturn, DeclarativeUI::SignalType::kVoid, &mReturnSignal);
@@ -65,17 +68,20 @@ DataMessageTextBox::DataMessageTextBox(const std::string& name, uint32_t paramId
 
 DataMessageTextBox::~DataMessageTextBox() { mEditor.removeListener(this); }
 
-void DataMessageTextBox::Entry::focusGained(FocusChangeType cause) {
+void DataMessageTextBox::Entry::focusGained(FocusChangeType cause)
+{
     setCaretVisible(true);
     juce::TextEditor::focusGained(cause);
 }
 
-void DataMessageTextBox::Entry::focusLost(FocusChangeType cause) {
+void DataMessageTextBox::Entry::focusLost(FocusChangeType cause)
+{
     juce::TextEditor::focusLost(cause);
     setCaretVisible(false);
 }
 
-DataMessageType DataMessageTextBox::ReadDataType(const char* value, const std::string& title) {
+DataMessageType DataMessageTextBox::ReadDataType(const char* value, const std::string& title)
+{
     if (value == nullptr)
         return DataMessage::kHex;
     const std::string word = value;
@@ -90,7 +96,8 @@ DataMessageType DataMessageTextBox::ReadDataType(const char* value, const std::s
     throw CException("data_message_textbox " + title + ": unknown data type '" + word + "'", __FILE__, __LINE__);
 }
 
-char DataMessageTextBox::ReadPasswordChar(const char* value, const std::string& title) {
+char DataMessageTextBox::ReadPasswordChar(const char* value, const std::string& title)
+{
     if (value == nullptr)
         return 0;
     if (std::strlen(value) != 1)
@@ -99,7 +106,8 @@ char DataMessageTextBox::ReadPasswordChar(const char* value, const std::string& 
     return value[0];
 }
 
-std::optional<std::string> DataMessageTextBox::Encode(const std::string& text, DataMessageType type, bool secret) {
+std::optional<std::string> DataMessageTextBox::Encode(const std::string& text, DataMessageType type, bool secret)
+{
     if (type != DataMessage::kHex && type != DataMessage::kDec)
         return text;
     const std::string shown = secret ? kHiddenText : text;
@@ -136,7 +144,8 @@ std::optional<std::string> DataMessageTextBox::Encode(const std::string& text, D
     return NumberBytes(static_cast<uint32_t>(number));
 }
 
-std::string DataMessageTextBox::Decode(const std::string& bytes, DataMessageType type) {
+std::string DataMessageTextBox::Decode(const std::string& bytes, DataMessageType type)
+{
     if (type != DataMessage::kHex && type != DataMessage::kDec)
         return bytes;
     uint32_t number = 0;
@@ -149,26 +158,31 @@ std::string DataMessageTextBox::Decode(const std::string& bytes, DataMessageType
 
 std::string DataMessageTextBox::GetEditorText() const { return mEditor.getText().toStdString(); }
 
-void DataMessageTextBox::SetEditorText(const std::string& text) {
+void DataMessageTextBox::SetEditorText(const std::string& text)
+{
     mEditor.setText(juce::String::fromUTF8(text.c_str()), true);
 }
 
-bool DataMessageTextBox::SendData(const std::string& bytes) {
+bool DataMessageTextBox::SendData(const std::string& bytes)
+{
     GetParameterController(GetParamId(0))->SetDataFromGui(bytes, false);
     return false;
 }
 
 void DataMessageTextBox::InitAfterChildrenBuilt() { mEditor.setBounds(getLocalBounds()); }
 
-std::string DataMessageTextBox::CurrentValueText() {
+std::string DataMessageTextBox::CurrentValueText()
+{
     return Decode(GetParameterController(GetParamId(0))->GetValueBytes(), mDataType);
 }
 
-void DataMessageTextBox::UpdateFromParameter(uint32_t) {
+void DataMessageTextBox::UpdateFromParameter(uint32_t)
+{
     mEditor.setText(juce::String::fromUTF8(CurrentValueText().c_str()), false);
 }
 
-void DataMessageTextBox::Commit() {
+void DataMessageTextBox::Commit()
+{
     const std::optional<std::string> bytes = Encode(GetEditorText(), mDataType, mPasswordChar != 0);
     if (!bytes) {
         // A refused entry changes nothing: the parameter keeps its value and the entry shows it.
@@ -180,11 +194,13 @@ void DataMessageTextBox::Commit() {
     mEditor.setText(juce::String::fromUTF8(mText.c_str()), false);
 }
 
-void DataMessageTextBox::textEditorFocusLost(juce::TextEditor&) {
+void DataMessageTextBox::textEditorFocusLost(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorFocusLost", [&] { Commit(); });
 }
 
-void DataMessageTextBox::textEditorReturnKeyPressed(juce::TextEditor&) {
+void DataMessageTextBox::textEditorReturnKeyPressed(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorReturnKeyPressed", [&] {
         juce::Component::SafePointer<juce::Component> alive(this);
         Commit();
@@ -195,7 +211,8 @@ void DataMessageTextBox::textEditorReturnKeyPressed(juce::TextEditor&) {
 
 // Escape gives up the typing and shows what the parameter holds now (which may have changed
 // from elsewhere since the last commit).
-void DataMessageTextBox::textEditorEscapeKeyPressed(juce::TextEditor&) {
+void DataMessageTextBox::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorEscapeKeyPressed", [&] {
         mEditor.setText(juce::String::fromUTF8(CurrentValueText().c_str()), false);
         mEscapeSignal();

@@ -30,8 +30,9 @@ class DataMessageTextBox : public DeclarativeUI::SmartComponent,
                            public juce::TextEditor::Listener {
 public:
     // `passwordChar` 0: the text is shown as typed.
-    DataMessageTextBox(const std::string& name, uint32_t paramId, DeclarativeUI::IParameterControllerGenerator* generator,
-                       DataMessageType dataType, char passwordChar);
+    DataMessageTextBox(const std::string& name, uint32_t paramId,
+                       DeclarativeUI::IParameterControllerGenerator* generator, DataMessageType dataType,
+                       char passwordChar);
     ~DataMessageTextBox() override;
 
     // Reads "data-type" and "password-char" of a layout node; throws Tessoly::CException on a

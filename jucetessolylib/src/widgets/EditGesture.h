@@ -12,10 +12,12 @@ namespace JuceTessolyLib {
 
 class EditGesture {
 public:
-    EditGesture(juce::Component& widget, IParameterController& controller) : mWidget(&widget), mController(controller) {
+    EditGesture(juce::Component& widget, IParameterController& controller) : mWidget(&widget), mController(controller)
+    {
         mController.BeginEdit();
     }
-    ~EditGesture() {
+    ~EditGesture()
+    {
         if (mWidget != nullptr)
             mController.EndEdit();
     }

@@ -21,29 +21,34 @@ constexpr const char* kFileSelector = "file_selector";
 constexpr const char* kNext = "next_file";
 constexpr const char* kPrevious = "previous_file";
 
-bool IsFolder(const fs::path& path) {
+bool IsFolder(const fs::path& path)
+{
     boost::system::error_code error;
     return fs::is_directory(path, error);
 }
-bool Exists(const fs::path& path) {
+bool Exists(const fs::path& path)
+{
     boost::system::error_code error;
     return fs::exists(fs::symlink_status(path, error)) || fs::exists(path, error);
 }
 } // namespace
 
 FileNavigator::FileNavigator(const std::string& name, FileNavigatorMode mode, const std::string& wildcard)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mMode(mode), mWildcard(wildcard) {
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mMode(mode), mWildcard(wildcard)
+{
     RegisterSignal(kSignalFileChanged, DeclarativeUI::SignalType::kString, &mFileChangedSignal);
 }
 
-FileNavigator::~FileNavigator() {
-    for (SmartComponent* control : {mFileSelector, static_cast<SmartComponent*>(mNextFile),
-                                    static_cast<SmartComponent*>(mPreviousFile)})
+FileNavigator::~FileNavigator()
+{
+    for (SmartComponent* control :
+         {mFileSelector, static_cast<SmartComponent*>(mNextFile), static_cast<SmartComponent*>(mPreviousFile)})
         if (control != nullptr)
             control->RemoveListener(this);
 }
 
-std::unique_ptr<FileNavigator> FileNavigator::CreateFromXML(const XmlNode* node, const std::string& title) {
+std::unique_ptr<FileNavigator> FileNavigator::CreateFromXML(const XmlNode* node, const std::string& title)
+{
     std::string wildcard = "*";
     FileNavigatorMode mode = FileNavigation::kFiles;
     if (node != nullptr) {
@@ -55,17 +60,19 @@ std::unique_ptr<FileNavigator> FileNavigator::CreateFromXML(const XmlNode* node,
     return std::make_unique<FileNavigator>(title, mode, wildcard);
 }
 
-void FileNavigator::InitAfterChildrenBuilt() {
+void FileNavigator::InitAfterChildrenBuilt()
+{
     mFileSelector = FindChild(kFileSelector, false);
     mNextFile = dynamic_cast<Button*>(FindChild(kNext, false));
     mPreviousFile = dynamic_cast<Button*>(FindChild(kPrevious, false));
-    for (SmartComponent* control : {mFileSelector, static_cast<SmartComponent*>(mNextFile),
-                                    static_cast<SmartComponent*>(mPreviousFile)})
+    for (SmartComponent* control :
+         {mFileSelector, static_cast<SmartComponent*>(mNextFile), static_cast<SmartComponent*>(mPreviousFile)})
         if (control != nullptr)
             control->AddListener(this);
 }
 
-void FileNavigator::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void FileNavigator::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     GuardCallback(this, "onSmartComponentClicked", [&] {
         if (component == nullptr)
             return;
@@ -78,7 +85,8 @@ void FileNavigator::onSmartComponentClicked(SmartComponent* component, const juc
     });
 }
 
-void FileNavigator::onSmartComponentDeleted(SmartComponent* component) {
+void FileNavigator::onSmartComponentDeleted(SmartComponent* component)
+{
     if (component == mFileSelector)
         mFileSelector = nullptr;
     if (component == mNextFile)
@@ -87,7 +95,8 @@ void FileNavigator::onSmartComponentDeleted(SmartComponent* component) {
         mPreviousFile = nullptr;
 }
 
-bool FileNavigator::BrowseFile() {
+bool FileNavigator::BrowseFile()
+{
     if (mMode != FileNavigation::kFiles && mMode != FileNavigation::kFolders)
         return false;
     FileChooserRunner::Request request;
@@ -102,7 +111,8 @@ bool FileNavigator::BrowseFile() {
     return SetFile(chosen.getFirst().getFullPathName().toStdString(), true);
 }
 
-bool FileNavigator::SetFile(const std::string& path, bool emit) {
+bool FileNavigator::SetFile(const std::string& path, bool emit)
+{
     if (path.empty()) {
         mCurrentFile.clear();
         if (mFileSelector != nullptr) {
@@ -128,7 +138,8 @@ bool FileNavigator::SetFile(const std::string& path, bool emit) {
     return true;
 }
 
-bool FileNavigator::SelectNextFile(int step) {
+bool FileNavigator::SelectNextFile(int step)
+{
     if (mCurrentFile.empty())
         return false;
     if (mMode != FileNavigation::kFiles && mMode != FileNavigation::kFolders)
@@ -153,8 +164,8 @@ bool FileNavigator::SelectNextFile(int step) {
             candidates.push_back(entry.path().string());
         }
     } catch (const std::exception&) {
-        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION, "an error occured while trying to iter through the path: ",
-                                   folder.string());
+        CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION,
+                                   "an error occured while trying to iter through the path: ", folder.string());
     }
     const int n = static_cast<int>(candidates.size());
     if (n == 0)

@@ -15,7 +15,8 @@ JuceKeyStateReader gDefaultKeyStateReader;
 std::atomic<KeyStateReader*> gKeyStateReader{nullptr};
 } // namespace
 
-KeyStateReader& KeyStateReader::Get() {
+KeyStateReader& KeyStateReader::Get()
+{
     KeyStateReader* reader = gKeyStateReader.load();
     return reader != nullptr ? *reader : gDefaultKeyStateReader;
 }

@@ -22,7 +22,8 @@ constexpr const char* kMidi = "midi";
 constexpr const char* kInfoFile = "/info.txt";
 constexpr const char* kNotEnabled = "Midi Note sent not enabled on Keyboard";
 
-std::vector<std::string> SplitFields(const std::string& text) {
+std::vector<std::string> SplitFields(const std::string& text)
+{
     std::vector<std::string> fields;
     size_t start = 0;
     for (;;) {
@@ -34,7 +35,8 @@ std::vector<std::string> SplitFields(const std::string& text) {
     }
 }
 
-juce::Image Rescaled(const juce::Image& image, int width, int height) {
+juce::Image Rescaled(const juce::Image& image, int width, int height)
+{
     if (!image.isValid() || width <= 0 || height <= 0)
         return image;
     return image.rescaled(width, height, juce::Graphics::mediumResamplingQuality);
@@ -49,11 +51,13 @@ KeyboardKey::KeyboardKey(const std::string& name, const std::string& downPath, c
     : ButtonControlled(name, DeclarativeUI::SkinnedImage{downPath, down}, DeclarativeUI::SkinnedImage{downPath, down},
                        DeclarativeUI::SkinnedImage{upPath, up}, DeclarativeUI::SkinnedImage{upPath, up}, true,
                        generator, paramIndex),
-      mNote(note) {
+      mNote(note)
+{
     SetClickOnMouseDown(true);
 }
 
-void KeyboardKey::Play(int32_t velocity) {
+void KeyboardKey::Play(int32_t velocity)
+{
     const float value = static_cast<float>(velocity) * (1.0f / static_cast<float>(Keyboard::kMaxVelocity));
     IParameterController& controller = Controller();
     CLog::GetInstance()->Notice(kGuiEvent, "Keyboard key clicked, param:", controller.GetName(), " velocity:", value);
@@ -67,21 +71,23 @@ void KeyboardKey::Play(int32_t velocity) {
 }
 
 // A key only reports the mouse; the keyboard plays it.
-void KeyboardKey::mouseDown(const juce::MouseEvent& event) {
+void KeyboardKey::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] { SmartComponent::mouseDown(event); });
 }
 
-void KeyboardKey::mouseUp(const juce::MouseEvent& event) {
+void KeyboardKey::mouseUp(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseUp", [&] { SmartComponent::mouseUp(event); });
 }
 
 // ---- Keyboard ----
 
-Keyboard::Keyboard(const std::string& name, const std::string& imageFolder, int32_t firstParamIndex,
-                   int32_t firstNote, int32_t keyCount, DeclarativeUI::IParameterControllerGenerator* generator,
-                   bool fit, bool stacking)
+Keyboard::Keyboard(const std::string& name, const std::string& imageFolder, int32_t firstParamIndex, int32_t firstNote,
+                   int32_t keyCount, DeclarativeUI::IParameterControllerGenerator* generator, bool fit, bool stacking)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mControllerGenerator(generator), mFit(fit),
-      mFirstParamIndex(firstParamIndex), mFirstNote(firstNote), mStacking(stacking) {
+      mFirstParamIndex(firstParamIndex), mFirstNote(firstNote), mStacking(stacking)
+{
     std::string infoPath;
     std::string folder;
     if (Resources::GetInstance()->FindFile(imageFolder + kInfoFile, infoPath))
@@ -93,7 +99,8 @@ Keyboard::Keyboard(const std::string& name, const std::string& imageFolder, int3
                          __FILE__, __LINE__);
 }
 
-Keyboard::~Keyboard() {
+Keyboard::~Keyboard()
+{
     WatchFocus(false);
     // The editor closing mid-press: no note may hang. The keys are still alive here (they go
     // with the children map after this body).
@@ -104,7 +111,8 @@ Keyboard::~Keyboard() {
             entry.mKey->RemoveListener(this);
 }
 
-void Keyboard::ScanKeyImages(const std::string& folder, int32_t keyCount, int32_t firstNote) {
+void Keyboard::ScanKeyImages(const std::string& folder, int32_t keyCount, int32_t firstNote)
+{
     mKeyTable.clear();
     // An empty or unreadable folder throws the file-system error, which ends the build.
     for (const auto& item : boost::filesystem::directory_iterator(boost::filesystem::path(folder))) {
@@ -135,7 +143,8 @@ void Keyboard::ScanKeyImages(const std::string& folder, int32_t keyCount, int32_
     }
 }
 
-void Keyboard::InitAsynchronouslyAtTheEnd() {
+void Keyboard::InitAsynchronouslyAtTheEnd()
+{
     if (mKeyTable.empty())
         return;
     auto* images = TessolyImageManager::GetInstance();
@@ -166,11 +175,12 @@ void Keyboard::InitAsynchronouslyAtTheEnd() {
     }
 }
 
-KeyboardKey* Keyboard::MakeKey(const KeyEntry& entry, uint32_t note, uint32_t paramId) {
+KeyboardKey* Keyboard::MakeKey(const KeyEntry& entry, uint32_t note, uint32_t paramId)
+{
     try {
-        return new KeyboardKey(getName().toStdString() + "_" + std::to_string(note), entry.mDownPath,
-                               entry.mDownImage, entry.mUpPath, entry.mUpImage, static_cast<int32_t>(note),
-                               mControllerGenerator, paramId);
+        return new KeyboardKey(getName().toStdString() + "_" + std::to_string(note), entry.mDownPath, entry.mDownImage,
+                               entry.mUpPath, entry.mUpImage, static_cast<int32_t>(note), mControllerGenerator,
+                               paramId);
     } catch (const CException& e) {
         // The factory refuses an id without a parameter: such a key gets no controller and
         // sends nothing, and the rest of the keyboard still plays.
@@ -180,7 +190,8 @@ KeyboardKey* Keyboard::MakeKey(const KeyEntry& entry, uint32_t note, uint32_t pa
     }
 }
 
-void Keyboard::AddSilentKey(const KeyEntry& entry, bool inFront) {
+void Keyboard::AddSilentKey(const KeyEntry& entry, bool inFront)
+{
     auto picture = std::make_unique<juce::ImageComponent>();
     picture->setImage(entry.mUpImage);
     picture->setInterceptsMouseClicks(false, false);
@@ -189,7 +200,8 @@ void Keyboard::AddSilentKey(const KeyEntry& entry, bool inFront) {
     mSilentKeys.push_back(std::move(picture));
 }
 
-void Keyboard::FitEntry(KeyEntry& entry, const KeyEntry& last) {
+void Keyboard::FitEntry(KeyEntry& entry, const KeyEntry& last)
+{
     const int32_t downExtent = last.mDownX - mXOrigin + last.mDownImage.getWidth();
     const int32_t upExtent = last.mUpX - mXOrigin + last.mUpImage.getWidth();
     entry.mDownX -= mXOrigin;
@@ -210,7 +222,8 @@ void Keyboard::FitEntry(KeyEntry& entry, const KeyEntry& last) {
     entry.mUpX = w * entry.mUpX / downExtent;
 }
 
-void Keyboard::SetKeyBounds(int32_t note, bool down) {
+void Keyboard::SetKeyBounds(int32_t note, bool down)
+{
     const auto found = mKeyTable.find(static_cast<uint32_t>(note));
     if (found == mKeyTable.end() || found->second.mKey == nullptr)
         return;
@@ -219,7 +232,8 @@ void Keyboard::SetKeyBounds(int32_t note, bool down) {
     e.mKey->setBounds(down ? e.mDownX : e.mUpX, 0, image.getWidth(), image.getHeight());
 }
 
-int32_t Keyboard::VelocityAt(float y, float height) {
+int32_t Keyboard::VelocityAt(float y, float height)
+{
     float v = y / height;
     const float softest = 1.0f / static_cast<float>(kMaxVelocity);
     if (!(v >= softest))
@@ -229,7 +243,8 @@ int32_t Keyboard::VelocityAt(float y, float height) {
     return static_cast<int32_t>(v * static_cast<float>(kMaxVelocity));
 }
 
-void Keyboard::PressKey(int32_t inKeyNum, int32_t velocity) {
+void Keyboard::PressKey(int32_t inKeyNum, int32_t velocity)
+{
     const auto found = inKeyNum < 0 ? mKeyTable.end() : mKeyTable.find(static_cast<uint32_t>(inKeyNum));
     if (found == mKeyTable.end() || found->second.mKey == nullptr) {
         CLog::GetInstance()->Error(kMidi, kNotEnabled, "\n[LOG] ## inKeyNum = ", inKeyNum,
@@ -241,7 +256,8 @@ void Keyboard::PressKey(int32_t inKeyNum, int32_t velocity) {
     found->second.mKey->Play(velocity);
 }
 
-void Keyboard::ReleaseCurrentKey() {
+void Keyboard::ReleaseCurrentKey()
+{
     const auto found = mCurrentKey < 0 ? mKeyTable.end() : mKeyTable.find(static_cast<uint32_t>(mCurrentKey));
     if (found == mKeyTable.end() || found->second.mKey == nullptr) {
         CLog::GetInstance()->Error(kMidi, kNotEnabled, "\n[LOG] ## mCurrentKey = ", mCurrentKey);
@@ -253,7 +269,8 @@ void Keyboard::ReleaseCurrentKey() {
     found->second.mKey->Play(0);
 }
 
-void Keyboard::WatchFocus(bool watch) {
+void Keyboard::WatchFocus(bool watch)
+{
     if (watch == mWatchingFocus)
         return;
     mWatchingFocus = watch;
@@ -263,12 +280,14 @@ void Keyboard::WatchFocus(bool watch) {
         juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
-void Keyboard::globalFocusChanged(juce::Component*) {
+void Keyboard::globalFocusChanged(juce::Component*)
+{
     if (mCurrentKey >= 0 && !juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         GuardCallback(this, "globalFocusChanged", [&] { ReleaseCurrentKey(); });
 }
 
-void Keyboard::ReleaseIfHidden() {
+void Keyboard::ReleaseIfHidden()
+{
     if (mCurrentKey >= 0 && !isShowing())
         GuardCallback(this, "release", [&] { ReleaseCurrentKey(); });
 }
@@ -277,7 +296,8 @@ void Keyboard::visibilityChanged() { ReleaseIfHidden(); }
 
 void Keyboard::parentHierarchyChanged() { ReleaseIfHidden(); }
 
-void Keyboard::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) {
+void Keyboard::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
     auto* key = dynamic_cast<KeyboardKey*>(component);
     if (key == nullptr)
         return;
@@ -287,12 +307,14 @@ void Keyboard::onSmartComponentClicked(DeclarativeUI::SmartComponent* component,
     PressKey(key->GetNote(), VelocityAt(event.position.y, static_cast<float>(key->getHeight())));
 }
 
-void Keyboard::onSmartComponentMouseUp(DeclarativeUI::SmartComponent*, const juce::MouseEvent&) {
+void Keyboard::onSmartComponentMouseUp(DeclarativeUI::SmartComponent*, const juce::MouseEvent&)
+{
     if (mCurrentKey >= 0)
         ReleaseCurrentKey();
 }
 
-void Keyboard::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) {
+void Keyboard::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
     auto* pressed = dynamic_cast<KeyboardKey*>(component);
     if (pressed == nullptr)
         return;
@@ -311,7 +333,8 @@ void Keyboard::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* componen
     PressKey(under->GetNote(), velocity);
 }
 
-void Keyboard::onSmartComponentStateChanged(DeclarativeUI::SmartComponent* component) {
+void Keyboard::onSmartComponentStateChanged(DeclarativeUI::SmartComponent* component)
+{
     if (auto* key = dynamic_cast<KeyboardKey*>(component))
         SetKeyBounds(key->GetNote(), key->GetToggleState());
 }

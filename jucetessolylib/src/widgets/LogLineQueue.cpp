@@ -17,19 +17,22 @@ constexpr int kPushAttempts = 64;
 constexpr size_t kDiscardBatch = LogLineQueue::kSlotCount / 8;
 } // namespace
 
-LogLineQueue::LogLineQueue(std::function<void()> wake) : mSlots(new Slot[kSlotCount]), mWake(std::move(wake)) {
+LogLineQueue::LogLineQueue(std::function<void()> wake) : mSlots(new Slot[kSlotCount]), mWake(std::move(wake))
+{
     for (size_t i = 0; i < kSlotCount; ++i)
         mSlots[i].sequence.store(i, std::memory_order_relaxed);
     sem_init(&mWakeSignal, 0, 0);
     mWaker = std::thread([this] { RunWaker(); });
 }
 
-LogLineQueue::~LogLineQueue() {
+LogLineQueue::~LogLineQueue()
+{
     Stop();
     sem_destroy(&mWakeSignal);
 }
 
-void LogLineQueue::Stop() {
+void LogLineQueue::Stop()
+{
     if (mStopping.exchange(true))
         return;
     sem_post(&mWakeSignal);
@@ -40,7 +43,8 @@ void LogLineQueue::Stop() {
 // One slot per position, each with a sequence number telling whose turn it is (the bounded
 // queue of D. Vyukov): a writer claims a position by compare-and-swap and publishes the slot
 // by advancing its sequence.
-bool LogLineQueue::TryPush(const char* text, size_t length) noexcept {
+bool LogLineQueue::TryPush(const char* text, size_t length) noexcept
+{
     size_t pos = mEnqueuePos.load(std::memory_order_relaxed);
     for (;;) {
         Slot& slot = mSlots[pos & kMask];
@@ -68,7 +72,8 @@ bool LogLineQueue::TryPush(const char* text, size_t length) noexcept {
     }
 }
 
-bool LogLineQueue::TryPop(char* text, uint32_t& length) noexcept {
+bool LogLineQueue::TryPop(char* text, uint32_t& length) noexcept
+{
     size_t pos = mDequeuePos.load(std::memory_order_relaxed);
     for (;;) {
         Slot& slot = mSlots[pos & kMask];
@@ -90,7 +95,8 @@ bool LogLineQueue::TryPop(char* text, uint32_t& length) noexcept {
     }
 }
 
-void LogLineQueue::Push(const char* text, size_t length) noexcept {
+void LogLineQueue::Push(const char* text, size_t length) noexcept
+{
     bool pushed = TryPush(text, length);
     for (int attempt = 1; attempt < kPushAttempts && !pushed; ++attempt) {
         // Full: make room for a batch of lines at once, so the writers that follow find room
@@ -107,7 +113,8 @@ void LogLineQueue::Push(const char* text, size_t length) noexcept {
         sem_post(&mWakeSignal);
 }
 
-size_t LogLineQueue::Drain(const std::function<void(const char*, size_t)>& take) {
+size_t LogLineQueue::Drain(const std::function<void(const char*, size_t)>& take)
+{
     mWakePending.store(false, std::memory_order_release);
     char buffer[kSlotBytes];
     uint32_t length = 0;
@@ -119,10 +126,10 @@ size_t LogLineQueue::Drain(const std::function<void(const char*, size_t)>& take)
     return count;
 }
 
-void LogLineQueue::RunWaker() {
+void LogLineQueue::RunWaker()
+{
     for (;;) {
-        while (sem_wait(&mWakeSignal) != 0 && errno == EINTR) {
-        }
+        while (sem_wait(&mWakeSignal) != 0 && errno == EINTR) {}
         if (mStopping.load())
             return;
         if (mWake)

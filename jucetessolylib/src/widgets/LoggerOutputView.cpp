@@ -12,13 +12,14 @@ struct TokenStyle {
 };
 // The log engine's level names, in level order, with their colours.
 constexpr TokenStyle kTokenStyles[] = {
-    {"debug", 0xff0000ff},   {"info", 0xff000000},  {"notice", 0xff000000}, {"warning", 0xffffa500},
-    {"error", 0xffff0000},   {"except", 0xff800080}, {"assert", 0xffff0000},
+    {"debug", 0xff0000ff}, {"info", 0xff000000},   {"notice", 0xff000000}, {"warning", 0xffffa500},
+    {"error", 0xffff0000}, {"except", 0xff800080}, {"assert", 0xffff0000},
 };
 constexpr juce::uint32 kSelectionArgb = 0x603a8fd8;
 } // namespace
 
-int LoggerOutputView::CodeTok::readNextToken(juce::CodeDocument::Iterator& source) {
+int LoggerOutputView::CodeTok::readNextToken(juce::CodeDocument::Iterator& source)
+{
     juce::String line;
     while (!source.isEOF()) {
         const juce::juce_wchar c = source.nextChar();
@@ -32,7 +33,8 @@ int LoggerOutputView::CodeTok::readNextToken(juce::CodeDocument::Iterator& sourc
     return mCurrentType;
 }
 
-juce::CodeEditorComponent::ColourScheme LoggerOutputView::CodeTok::getDefaultColourScheme() {
+juce::CodeEditorComponent::ColourScheme LoggerOutputView::CodeTok::getDefaultColourScheme()
+{
     juce::CodeEditorComponent::ColourScheme scheme;
     for (const TokenStyle& style : kTokenStyles)
         scheme.set(style.name, juce::Colour(style.argb));
@@ -40,7 +42,8 @@ juce::CodeEditorComponent::ColourScheme LoggerOutputView::CodeTok::getDefaultCol
 }
 
 LoggerOutputView::LoggerOutputView(const std::string& name)
-    : SmartComponent(name), mEditor(mDocument, &mTokeniser), mQueue([this] { triggerAsyncUpdate(); }) {
+    : SmartComponent(name), mEditor(mDocument, &mTokeniser), mQueue([this] { triggerAsyncUpdate(); })
+{
     // The log is for reading: lines are only ever appended at the end, never at the caret.
     mEditor.setReadOnly(true);
     mEditor.setLineNumbersShown(false);
@@ -51,7 +54,8 @@ LoggerOutputView::LoggerOutputView(const std::string& name)
     addAndMakeVisible(mEditor);
 }
 
-LoggerOutputView::~LoggerOutputView() {
+LoggerOutputView::~LoggerOutputView()
+{
     // Only our own registration is taken back: another view built later keeps its lines. When
     // SetOutput returns no writer is inside Append any more.
     CLog* log = CLog::GetInstance();
@@ -65,18 +69,22 @@ void LoggerOutputView::Append(const std::string& line) { mQueue.Push(line.data()
 
 void LoggerOutputView::resized() { mEditor.setBounds(getLocalBounds()); }
 
-void LoggerOutputView::handleAsyncUpdate() {
+void LoggerOutputView::handleAsyncUpdate()
+{
     GuardCallback(this, "handleAsyncUpdate", [&] { DrainPendingLines(); });
 }
 
-void LoggerOutputView::DrainPendingLines() {
+void LoggerOutputView::DrainPendingLines()
+{
     juce::String batch;
-    mQueue.Drain([&](const char* text, size_t length) { batch += juce::String::fromUTF8(text, static_cast<int>(length)); });
+    mQueue.Drain(
+        [&](const char* text, size_t length) { batch += juce::String::fromUTF8(text, static_cast<int>(length)); });
     if (batch.isNotEmpty())
         AppendBatch(batch);
 }
 
-void LoggerOutputView::AppendBatch(const juce::String& text) {
+void LoggerOutputView::AppendBatch(const juce::String& text)
+{
     const int linesBefore = mDocument.getNumLines();
     const bool followingTheEnd = mEditor.getFirstLineOnScreen() + mEditor.getNumLinesOnScreen() >= linesBefore;
     mDocument.insertText(mDocument.getNumCharacters(), text);

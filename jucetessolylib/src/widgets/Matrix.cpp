@@ -42,14 +42,15 @@ struct Palette {
     const char* grid;
 };
 constexpr Palette kPalette[Matrix::kColourCount] = {
-    {"Full", "d4ea0000", "bcff0000"},           {"Current", "69dd7500", "acffa800"},
-    {"Header", "bf10b0ff", "c40000ff"},         {"Block 1/2", "a4ffffff", "cffffff"},
-    {"Block 2/2", "75ffffff", "2effffff"},      {"Line 1/2", "96ffffff", "ffffff"},
-    {"Line 2/2", "75fcffff", "3affffff"},       {"Line - Column Text", "ff000000", "ffffffff"},
+    {"Full", "d4ea0000", "bcff0000"},      {"Current", "69dd7500", "acffa800"},
+    {"Header", "bf10b0ff", "c40000ff"},    {"Block 1/2", "a4ffffff", "cffffff"},
+    {"Block 2/2", "75ffffff", "2effffff"}, {"Line 1/2", "96ffffff", "ffffff"},
+    {"Line 2/2", "75fcffff", "3affffff"},  {"Line - Column Text", "ff000000", "ffffffff"},
     {"Grid", "ffffff", "fffbfcfc"},
 };
 
-std::vector<uint32_t> BoundIds(std::vector<uint32_t> ids) {
+std::vector<uint32_t> BoundIds(std::vector<uint32_t> ids)
+{
     std::vector<uint32_t> bound;
     for (uint32_t id : ids)
         if (id != kNoId)
@@ -65,9 +66,11 @@ class MatrixLed : public Button {
 public:
     MatrixLed(const juce::Image& on, const juce::Image& hoverOn, const juce::Image& off, const juce::Image& hoverOff,
               const bool& showOff)
-        : Button("ConnectionPointButton", on, hoverOn, off, hoverOff, true), mShowOff(showOff) {}
+        : Button("ConnectionPointButton", on, hoverOn, off, hoverOff, true), mShowOff(showOff)
+    {}
     bool hitTest(int x, int y) override { return Shows() && Button::hitTest(x, y); }
-    void paint(juce::Graphics& g) override {
+    void paint(juce::Graphics& g) override
+    {
         if (Shows())
             Button::paint(g);
     }
@@ -84,7 +87,8 @@ Matrix::Matrix(const std::string& name, DeclarativeUI::IParameterControllerGener
     : SmartComponent(name), IViewControlled(generator, BoundIds(std::move(paramIds)), this),
       ISmartComponentListener(name + "_Listener"), mMaxConnectionsByColumn(maxConnectionsByColumn),
       mBlocks(std::move(blocks)), mShowUsedButton(showUsedButton), mExpandButton(expandButton),
-      mClearButton(clearButton) {
+      mClearButton(clearButton)
+{
     mColorSelector = std::make_unique<ColorSelector>(this);
     setWantsKeyboardFocus(true);
     addChildComponent(mTooltip);
@@ -123,7 +127,8 @@ Matrix::Matrix(const std::string& name, DeclarativeUI::IParameterControllerGener
             button->AddListener(this);
 }
 
-Matrix::~Matrix() {
+Matrix::~Matrix()
+{
     for (Button* button : {mShowUsedButton, mExpandButton, mClearButton})
         if (button != nullptr)
             button->RemoveListener(this);
@@ -144,26 +149,30 @@ Matrix::~Matrix() {
 
 // ---- model ----
 
-IParameterController* Matrix::ControllerOf(int32_t paramId) const {
+IParameterController* Matrix::ControllerOf(int32_t paramId) const
+{
     if (paramId < 0)
         return nullptr;
     const auto found = mParamControllers.find(static_cast<uint32_t>(paramId));
     return found == mParamControllers.end() ? nullptr : found->second.controller.get();
 }
 
-float Matrix::GetParamValue(int32_t paramId) const {
+float Matrix::GetParamValue(int32_t paramId) const
+{
     IParameterController* controller = ControllerOf(paramId);
     return controller == nullptr ? 0.0f : controller->GetValue();
 }
 
-int32_t Matrix::LineOf(int32_t sourceId) const {
+int32_t Matrix::LineOf(int32_t sourceId) const
+{
     IParameterController* controller = ControllerOf(sourceId);
     if (controller == nullptr)
         return 0;
     return WrapperLib::NormalizedToIndex(controller->GetValue(), controller->GetItemCount());
 }
 
-bool Matrix::FindParamSlot(uint32_t paramId, uint32_t& block, uint32_t& column, uint32_t& slot) const {
+bool Matrix::FindParamSlot(uint32_t paramId, uint32_t& block, uint32_t& column, uint32_t& slot) const
+{
     for (uint32_t b = 0; b < mBlocks.size(); ++b)
         for (uint32_t c = 0; c < mBlocks[b].mColumns.size(); ++c) {
             const MatrixColumn& col = mBlocks[b].mColumns[c];
@@ -180,7 +189,8 @@ bool Matrix::FindParamSlot(uint32_t paramId, uint32_t& block, uint32_t& column, 
     return false;
 }
 
-int32_t Matrix::CountFreeSlots(const MatrixColumn& column) {
+int32_t Matrix::CountFreeSlots(const MatrixColumn& column)
+{
     int32_t free = 0;
     for (int32_t id : column.mSourceIds)
         if (!(GetParamValue(id) > 0.0f))
@@ -188,7 +198,8 @@ int32_t Matrix::CountFreeSlots(const MatrixColumn& column) {
     return free;
 }
 
-int32_t Matrix::CountCellSlots(const juce::Component* cell) const {
+int32_t Matrix::CountCellSlots(const juce::Component* cell) const
+{
     const auto found = mCellPositions.find(const_cast<MatrixCell*>(dynamic_cast<const MatrixCell*>(cell)));
     if (cell == nullptr || found == mCellPositions.end())
         return 0;
@@ -200,7 +211,8 @@ int32_t Matrix::CountCellSlots(const juce::Component* cell) const {
     return count;
 }
 
-int32_t Matrix::CountVisibleColumns(int32_t blockCount) const {
+int32_t Matrix::CountVisibleColumns(int32_t blockCount) const
+{
     const size_t n = blockCount < 0 ? mBlocks.size() : std::min(mBlocks.size(), static_cast<size_t>(blockCount));
     int32_t count = 0;
     for (size_t b = 0; b < n; ++b)
@@ -209,22 +221,26 @@ int32_t Matrix::CountVisibleColumns(int32_t blockCount) const {
     return count;
 }
 
-MatrixCell* Matrix::GetCell(uint32_t line, uint32_t block, uint32_t column) const {
+MatrixCell* Matrix::GetCell(uint32_t line, uint32_t block, uint32_t column) const
+{
     const auto found = mCellsByPosition.find(CellPosition{line, block, column});
     return found == mCellsByPosition.end() ? nullptr : found->second;
 }
 
-void Matrix::SetCellConnected(MatrixCell* cell, bool on) {
+void Matrix::SetCellConnected(MatrixCell* cell, bool on)
+{
     cell->GetSwitch().SetToggleState(on);
     cell->repaint();
 }
 
-void Matrix::SetButton(Button* button, bool on) {
+void Matrix::SetButton(Button* button, bool on)
+{
     if (button != nullptr)
         button->SetToggleState(on);
 }
 
-void Matrix::WriteSource(int32_t sourceId, float value) {
+void Matrix::WriteSource(int32_t sourceId, float value)
+{
     IParameterController* controller = ControllerOf(sourceId);
     if (controller == nullptr)
         return;
@@ -232,7 +248,8 @@ void Matrix::WriteSource(int32_t sourceId, float value) {
     SetValueFromGui(static_cast<uint32_t>(sourceId), value);
 }
 
-void Matrix::ShowUsedBlocks() {
+void Matrix::ShowUsedBlocks()
+{
     for (MatrixBlock& block : mBlocks) {
         bool used = false;
         for (const MatrixColumn& column : block.mColumns)
@@ -245,7 +262,8 @@ void Matrix::ShowUsedBlocks() {
     UpdateLayout();
 }
 
-void Matrix::LogModulationSources(uint32_t block, uint32_t column) {
+void Matrix::LogModulationSources(uint32_t block, uint32_t column)
+{
     CLog::GetInstance()->Notice(kGui, "Matrix - Modulation source for block ", block, " column ", column);
     const MatrixColumn& col = mBlocks[block].mColumns[column];
     for (size_t s = 0; s < col.mGainIds.size() && s < col.mSourceIds.size(); ++s) {
@@ -259,7 +277,8 @@ void Matrix::LogModulationSources(uint32_t block, uint32_t column) {
 
 // A row height of 0 (or a negative one stored unsigned) would break the layout; the value a
 // knob sends is kept within what the grid can show.
-void Matrix::SetLineDistance(double value) {
+void Matrix::SetLineDistance(double value)
+{
     const double whole = std::isnan(value) ? kMinLineDistance : std::trunc(value);
     mDistanceBetweenLine = static_cast<uint32_t>(juce::jlimit<double>(kMinLineDistance, kMaxLineDistance, whole));
     UpdateLayout();
@@ -267,7 +286,8 @@ void Matrix::SetLineDistance(double value) {
 
 // ---- grid building ----
 
-juce::Image Matrix::LedImage(const char* path) const {
+juce::Image Matrix::LedImage(const char* path) const
+{
     // A missing LED draws nothing but keeps the cell's size, so the grid still builds.
     juce::Image image = TessolyImageManager::GetInstance()->GetImage(path, std::string());
     if (!image.isValid())
@@ -277,10 +297,12 @@ juce::Image Matrix::LedImage(const char* path) const {
     return image;
 }
 
-void Matrix::InitAsynchronouslyAtTheEnd() {
+void Matrix::InitAsynchronouslyAtTheEnd()
+{
     juce::Image strip = TessolyImageManager::GetInstance()->GetImage(kKnobStripPath, std::string());
-    strip = strip.isValid() ? strip.rescaled(kCellSide, kCellSide * kKnobFrames, juce::Graphics::mediumResamplingQuality)
-                            : juce::Image(juce::Image::ARGB, kCellSide, kCellSide * kKnobFrames, true);
+    strip = strip.isValid()
+                ? strip.rescaled(kCellSide, kCellSide * kKnobFrames, juce::Graphics::mediumResamplingQuality)
+                : juce::Image(juce::Image::ARGB, kCellSide, kCellSide * kKnobFrames, true);
     std::set<int32_t> used;
     for (uint32_t b = 0; b < mBlocks.size(); ++b) {
         MatrixBlock& block = mBlocks[b];
@@ -290,15 +312,16 @@ void Matrix::InitAsynchronouslyAtTheEnd() {
             MatrixColumn& column = block.mColumns[c];
             const std::string n = std::to_string(mMaxConnectionsByColumn);
             if (column.mSourceIds.size() != mMaxConnectionsByColumn)
-                throw CException("Matrix - Nb parameters controlled for this column should be " + n, __FILE__, __LINE__);
+                throw CException("Matrix - Nb parameters controlled for this column should be " + n, __FILE__,
+                                 __LINE__);
             if (column.mSlotCells.size() != mMaxConnectionsByColumn)
                 throw CException("Matrix - Nb connections buttons for this column should be " + n, __FILE__, __LINE__);
             for (uint32_t s = 0; s < mMaxConnectionsByColumn; ++s)
                 for (int32_t id : {column.mSourceIds[s], s < column.mGainIds.size() ? column.mGainIds[s] : -1})
                     if (id != -1 && !used.insert(id).second)
                         throw CException("Matrix - Param already used. Block " + block.mName + " - Column " +
-                                             std::to_string(c) + " " + column.mName + " - ModSrc = " +
-                                             std::to_string(s) + " - Id " + std::to_string(id),
+                                             std::to_string(c) + " " + column.mName +
+                                             " - ModSrc = " + std::to_string(s) + " - Id " + std::to_string(id),
                                          __FILE__, __LINE__);
             BuildColumnCells(b, c, strip);
         }
@@ -306,7 +329,8 @@ void Matrix::InitAsynchronouslyAtTheEnd() {
     UpdateLayout();
 }
 
-void Matrix::BuildColumnCells(uint32_t block, uint32_t column, const juce::Image& strip) {
+void Matrix::BuildColumnCells(uint32_t block, uint32_t column, const juce::Image& strip)
+{
     MatrixBlock& b = mBlocks[block];
     MatrixColumn& col = b.mColumns[column];
     std::vector<uint32_t> gains;
@@ -335,12 +359,13 @@ void Matrix::BuildColumnCells(uint32_t block, uint32_t column, const juce::Image
 
 // ---- parameters and clicks ----
 
-void Matrix::UpdateFromParameter(uint32_t inParamId) {
+void Matrix::UpdateFromParameter(uint32_t inParamId)
+{
     IParameterController* controller = ControllerOf(static_cast<int32_t>(inParamId));
     if (controller == nullptr)
         return;
-    CLog::GetInstance()->Info(kGui, "Update view for parameter ", controller->GetName(), " - NbVal = ",
-                              controller->GetItemCount());
+    CLog::GetInstance()->Info(kGui, "Update view for parameter ", controller->GetName(),
+                              " - NbVal = ", controller->GetItemCount());
     uint32_t b = 0, c = 0, s = 0;
     if (!FindParamSlot(inParamId, b, c, s))
         return;
@@ -353,7 +378,8 @@ void Matrix::UpdateFromParameter(uint32_t inParamId) {
         cell->UpdateFromParameter(inParamId);
 }
 
-void Matrix::RefreshColumn(uint32_t block, uint32_t column) {
+void Matrix::RefreshColumn(uint32_t block, uint32_t column)
+{
     MatrixColumn& col = mBlocks[block].mColumns[column];
     for (uint32_t s = 0; s < col.mSourceIds.size(); ++s) {
         const int32_t line = LineOf(col.mSourceIds[s]);
@@ -362,11 +388,11 @@ void Matrix::RefreshColumn(uint32_t block, uint32_t column) {
             continue;
         MatrixCell* cell = GetCell(static_cast<uint32_t>(line), block, column);
         if (cell == nullptr) {
-            CLog::GetInstance()->Error(kGui, "Button not found on line ", line, " - block ", block, " - column ", column,
-                                       "\n[LOG] ## GetParameterController(inParamId).GetValue() = ",
-                                       GetParamValue(col.mSourceIds[s]),
-                                       "\n[LOG] ## GetParameterController(inParamId).GetNbDiscreteValue() = ",
-                                       ControllerOf(col.mSourceIds[s])->GetItemCount());
+            CLog::GetInstance()->Error(
+                kGui, "Button not found on line ", line, " - block ", block, " - column ", column,
+                "\n[LOG] ## GetParameterController(inParamId).GetValue() = ", GetParamValue(col.mSourceIds[s]),
+                "\n[LOG] ## GetParameterController(inParamId).GetNbDiscreteValue() = ",
+                ControllerOf(col.mSourceIds[s])->GetItemCount());
             continue;
         }
         col.mSlotCells[s] = cell;
@@ -406,7 +432,8 @@ void Matrix::RefreshColumn(uint32_t block, uint32_t column) {
     DrawLineLabels(nullptr);
 }
 
-void Matrix::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void Matrix::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     GuardCallback(this, "onSmartComponentClicked", [&] {
         mTooltip.setVisible(false);
         for (MatrixBlock& block : mBlocks)
@@ -423,7 +450,8 @@ void Matrix::onSmartComponentClicked(SmartComponent* component, const juce::Mous
     });
 }
 
-void Matrix::ClickModeButtons(SmartComponent* component) {
+void Matrix::ClickModeButtons(SmartComponent* component)
+{
     if (component != nullptr && component == mExpandButton) {
         SetButton(mShowUsedButton, false);
         SetButton(mClearButton, false);
@@ -449,7 +477,8 @@ void Matrix::ClickModeButtons(SmartComponent* component) {
     }
 }
 
-void Matrix::ClickCell(MatrixCell* cell, const CellPosition& position) {
+void Matrix::ClickCell(MatrixCell* cell, const CellPosition& position)
+{
     MatrixColumn& column = mBlocks[position.mBlock].mColumns[position.mColumn];
     const int32_t line = static_cast<int32_t>(position.mLine);
     if (!cell->GetSwitch().GetToggleState()) {
@@ -489,7 +518,8 @@ void Matrix::ClickCell(MatrixCell* cell, const CellPosition& position) {
     cell->repaint();
 }
 
-void Matrix::onSmartComponentDeleted(SmartComponent* component) {
+void Matrix::onSmartComponentDeleted(SmartComponent* component)
+{
     for (Button** button : {&mShowUsedButton, &mExpandButton, &mClearButton})
         if (*button != nullptr && *button == component)
             *button = nullptr;
@@ -502,7 +532,8 @@ void Matrix::mouseUp(const juce::MouseEvent&) { mTooltip.setVisible(false); }
 
 // ---- layout and drawing ----
 
-void Matrix::BuildColourTable() {
+void Matrix::BuildColourTable()
+{
     mColours.resize(kColourCount);
     for (int i = 0; i < kColourCount; ++i)
         mColours[i] = ColourEntry{kPalette[i].name,
@@ -511,7 +542,8 @@ void Matrix::BuildColourTable() {
         mColorSelector->SetColours(mColours);
 }
 
-void Matrix::UpdateLayout() {
+void Matrix::UpdateLayout()
+{
     const int32_t visible = CountVisibleColumns(-1);
     // A matrix narrower than its line names (not laid out yet) takes the widest columns; the
     // width is at least one pixel, so a click never meets a layout that cannot be made.
@@ -548,7 +580,8 @@ void Matrix::UpdateLayout() {
     RedrawAll();
 }
 
-void Matrix::RedrawAll() {
+void Matrix::RedrawAll()
+{
     mCurrentColumn.SetBackgroundColour(mColours[kCurrent].mColour);
     mCurrentLine.SetBackgroundColour(mColours[kCurrent].mColour);
     DrawLineLabels(nullptr);
@@ -558,7 +591,8 @@ void Matrix::RedrawAll() {
     repaint();
 }
 
-void Matrix::DrawColumnHeaders(const juce::Component* target) {
+void Matrix::DrawColumnHeaders(const juce::Component* target)
+{
     int v = 0;
     for (MatrixBlock& block : mBlocks) {
         if (!block.mVisible)
@@ -581,7 +615,8 @@ void Matrix::DrawColumnHeaders(const juce::Component* target) {
             g->saveState();
             g->addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, 0.0f,
                                                             static_cast<float>(mHeaderHeight)));
-            const std::string text = kTextIndent + (mDisplayBlockHeader ? column.mName : block.mName + "-" + column.mName);
+            const std::string text =
+                kTextIndent + (mDisplayBlockHeader ? column.mName : block.mName + "-" + column.mName);
             g->drawText(juce::String::fromUTF8(text.c_str()),
                         juce::Rectangle<int>(0, static_cast<int>(mHeaderHeight), static_cast<int>(mHeaderHeight),
                                              mDistanceBetweenColumn),
@@ -593,7 +628,8 @@ void Matrix::DrawColumnHeaders(const juce::Component* target) {
     }
 }
 
-void Matrix::DrawLineLabels(const juce::Component* target) {
+void Matrix::DrawLineLabels(const juce::Component* target)
+{
     for (size_t i = 0; i < mLineLabels.size(); ++i) {
         SmartComponent* label = mLineLabels[i].get();
         if ((target != nullptr && target != label) || label->getWidth() <= 0 || label->getHeight() <= 0)
@@ -604,7 +640,8 @@ void Matrix::DrawLineLabels(const juce::Component* target) {
         if (mDisplayGrid) {
             g->setColour(mColours[kGrid].mColour);
             const float y = static_cast<float>(label->getHeight() / 2);
-            g->drawLine(static_cast<float>(mLineNameWidth), y, static_cast<float>(label->getWidth()), y, kGridThickness);
+            g->drawLine(static_cast<float>(mLineNameWidth), y, static_cast<float>(label->getWidth()), y,
+                        kGridThickness);
         }
         g->setColour(mColours[kText].mColour);
         g->drawText(juce::String::fromUTF8((kTextIndent + label->GetText()).c_str()),
@@ -615,15 +652,17 @@ void Matrix::DrawLineLabels(const juce::Component* target) {
                 continue;
             const int32_t count = CountCellSlots(cell);
             if (count > 1)
-                g->drawText(" " + juce::String(count),
-                            juce::Rectangle<int>(cell->getX(), 0, cell->getWidth(), static_cast<int>(mDistanceBetweenLine)),
-                            juce::Justification(kJustifyTopLeft), true);
+                g->drawText(
+                    " " + juce::String(count),
+                    juce::Rectangle<int>(cell->getX(), 0, cell->getWidth(), static_cast<int>(mDistanceBetweenLine)),
+                    juce::Justification(kJustifyTopLeft), true);
         }
         label->repaint();
     }
 }
 
-void Matrix::paintOverChildren(juce::Graphics& g) {
+void Matrix::paintOverChildren(juce::Graphics& g)
+{
     if (!mDisplayBlockHeader)
         return;
     for (size_t i = 0; i < mBlocks.size(); ++i) {
@@ -643,7 +682,8 @@ void Matrix::paintOverChildren(juce::Graphics& g) {
 
 // ---- hover, tooltip, keys, colours ----
 
-void Matrix::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&) {
+void Matrix::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
+{
     GuardCallback(this, "onSmartComponentMouseEnter", [&] {
         CLog::GetInstance()->Error(kGui, "entry in ", component->getName());
         for (auto& label : mLineLabels)
@@ -671,30 +711,35 @@ void Matrix::onSmartComponentMouseEnter(SmartComponent* component, const juce::M
     });
 }
 
-void Matrix::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&) {
+void Matrix::onSmartComponentMouseExit(SmartComponent*, const juce::MouseEvent&)
+{
     mCurrentLine.setVisible(false);
     mCurrentColumn.setVisible(false);
     mTooltip.setVisible(false);
 }
 
-void Matrix::UpdateTooltip() {
+void Matrix::UpdateTooltip()
+{
     const auto found = mHoveredCell == nullptr ? mCellPositions.end() : mCellPositions.find(mHoveredCell);
     if (found == mCellPositions.end())
         return;
     const CellPosition& p = found->second;
     std::string text = mSourceItems[p.mLine] + " - " + mBlocks[p.mBlock].mColumns[p.mColumn].mName;
     if (mHoveredCell->GetSwitch().GetToggleState())
-        text += " - " + mHoveredCell->GetParamValueText(mHoveredCell->GetParamId(std::max(0, mHoveredCell->GetCurrentParamIndex())));
+        text += " - " + mHoveredCell->GetParamValueText(
+                            mHoveredCell->GetParamId(std::max(0, mHoveredCell->GetCurrentParamIndex())));
     if (mHoveredCell->isShowing())
         mTooltip.Show(*mHoveredCell, juce::String::fromUTF8(text.c_str()));
 }
 
-void Matrix::RenewLedOffImages() {
+void Matrix::RenewLedOffImages()
+{
     for (auto& [cell, position] : mCellPositions)
         cell->GetSwitch().repaint();
 }
 
-bool Matrix::keyStateChanged(bool) {
+bool Matrix::keyStateChanged(bool)
+{
     GuardCallback(this, "keyStateChanged", [&] {
         using K = juce::KeyPress;
         for (int key : {K::F1Key, K::F2Key, K::F3Key, K::F4Key, K::escapeKey})
@@ -707,7 +752,8 @@ bool Matrix::keyStateChanged(bool) {
     return true;
 }
 
-void Matrix::HandleDisplayKey(int keyCode) {
+void Matrix::HandleDisplayKey(int keyCode)
+{
     using K = juce::KeyPress;
     if (keyCode == K::F1Key) {
         mDisplayGrid = !mDisplayGrid;
@@ -729,7 +775,8 @@ void Matrix::HandleDisplayKey(int keyCode) {
     }
 }
 
-void Matrix::UpdateOnColorChanged() {
+void Matrix::UpdateOnColorChanged()
+{
     CLog::GetInstance()->Notice(kGui, "Color Changed");
     mColours = mColorSelector->GetColours();
     mColours.resize(kColourCount);

@@ -30,7 +30,7 @@ struct MatrixColumn {
     std::string mName;
     std::vector<int32_t> mSourceIds; // one per slot, -1 when none
     std::vector<int32_t> mGainIds;
-    std::vector<MatrixCell*> mSlotCells; // the cell each slot lights, null when none
+    std::vector<MatrixCell*> mSlotCells;              // the cell each slot lights, null when none
     DeclarativeUI::SmartComponent* mHeader = nullptr; // owned by the matrix
 };
 
@@ -45,7 +45,8 @@ struct CellPosition {
     uint32_t mLine = 0; // 1 .. lines
     uint32_t mBlock = 0;
     uint32_t mColumn = 0;
-    bool operator<(const CellPosition& o) const {
+    bool operator<(const CellPosition& o) const
+    {
         return std::tie(mLine, mBlock, mColumn) < std::tie(o.mLine, o.mBlock, o.mColumn);
     }
 };
@@ -62,7 +63,18 @@ public:
     static constexpr int kMaxLineDistance = 400;
     static constexpr const char* kKnobStripPath = "bitmap/knobs/MatrixKnob.png";
     // Colour table entries.
-    enum ColourIndex { kFull, kCurrent, kHeader, kBlockOdd, kBlockEven, kLineOdd, kLineEven, kText, kGrid, kColourCount };
+    enum ColourIndex {
+        kFull,
+        kCurrent,
+        kHeader,
+        kBlockOdd,
+        kBlockEven,
+        kLineOdd,
+        kLineEven,
+        kText,
+        kGrid,
+        kColourCount
+    };
 
     // `paramIds` are all slot ids of the blocks (the -1 of a missing parameter is skipped).
     Matrix(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,

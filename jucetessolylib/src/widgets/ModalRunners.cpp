@@ -9,7 +9,8 @@ namespace {
 
 class JucePopupMenuRunner : public PopupMenuRunner {
 public:
-    int Run(juce::PopupMenu& menu, juce::Component& target) override {
+    int Run(juce::PopupMenu& menu, juce::Component& target) override
+    {
 #if JUCE_MODAL_LOOPS_PERMITTED
         return menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&target));
 #else
@@ -22,7 +23,8 @@ public:
 
 class JuceFileChooserRunner : public FileChooserRunner {
 public:
-    juce::Array<juce::File> Run(const Request& request) override {
+    juce::Array<juce::File> Run(const Request& request) override
+    {
         juce::Array<juce::File> chosen;
 #if JUCE_MODAL_LOOPS_PERMITTED
         juce::FileChooser chooser(request.title, request.initialFileOrFolder, request.filePatterns);
@@ -49,14 +51,16 @@ std::atomic<FileChooserRunner*> gFileChooserRunner{nullptr};
 
 } // namespace
 
-PopupMenuRunner& PopupMenuRunner::Get() {
+PopupMenuRunner& PopupMenuRunner::Get()
+{
     PopupMenuRunner* runner = gMenuRunner.load();
     return runner != nullptr ? *runner : gDefaultMenuRunner;
 }
 
 void PopupMenuRunner::Set(PopupMenuRunner* runner) { gMenuRunner.store(runner); }
 
-FileChooserRunner& FileChooserRunner::Get() {
+FileChooserRunner& FileChooserRunner::Get()
+{
     FileChooserRunner* runner = gFileChooserRunner.load();
     return runner != nullptr ? *runner : gDefaultFileChooserRunner;
 }

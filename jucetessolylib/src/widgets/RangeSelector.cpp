@@ -20,11 +20,13 @@ float Clamp01(float v) { return std::isnan(v) ? 0.0f : juce::jlimit(0.0f, 1.0f, 
 
 RangeSelector::RangeSelector(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                              const std::vector<uint32_t>& paramIds, const std::vector<juce::Image>& markerImages)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this), mMarkerImages(markerImages) {
+    : SmartComponent(name), IViewControlled(generator, paramIds, this), mMarkerImages(markerImages)
+{
     WarnAboutStoredValues();
 }
 
-RangeSelector::~RangeSelector() {
+RangeSelector::~RangeSelector()
+{
     // Destroyed mid-drag (the editor closing): the host's gesture must still end.
     GuardCallback(this, "~RangeSelector", [&] { EndDragGesture(); });
     if (mChild != nullptr)
@@ -33,7 +35,8 @@ RangeSelector::~RangeSelector() {
 
 // A stored state (a preset, a host's project) may hold values out of order or out of range; the
 // editor must still open, so they are reported and shown clamped instead of refused.
-void RangeSelector::WarnAboutStoredValues() {
+void RangeSelector::WarnAboutStoredValues()
+{
     float previous = 0.0f;
     for (int32_t i = 0; i < GetParamCount(); ++i) {
         const uint32_t id = GetParamId(i);
@@ -52,7 +55,8 @@ void RangeSelector::WarnAboutStoredValues() {
     }
 }
 
-std::vector<float> RangeSelector::GetShownValues() {
+std::vector<float> RangeSelector::GetShownValues()
+{
     std::vector<float> values;
     float previous = 0.0f;
     for (int32_t i = 0; i < GetParamCount(); ++i) {
@@ -63,20 +67,23 @@ std::vector<float> RangeSelector::GetShownValues() {
     return values;
 }
 
-float RangeSelector::PositionOf(float value) const {
+float RangeSelector::PositionOf(float value) const
+{
     if (mChild == nullptr)
         return 0.0f;
     return value * static_cast<float>(mChild->getWidth()) + static_cast<float>(mChild->getX());
 }
 
-float RangeSelector::ValueAt(float x) const {
+float RangeSelector::ValueAt(float x) const
+{
     if (mChild == nullptr || mChild->getWidth() <= 0)
         return 0.0f;
     const double v = (static_cast<double>(x) - mChild->getX()) / static_cast<double>(mChild->getWidth());
     return static_cast<float>(juce::jlimit(0.0, 1.0, v));
 }
 
-void RangeSelector::InitAfterChildrenBuilt() {
+void RangeSelector::InitAfterChildrenBuilt()
+{
     const std::string childName = getName().toStdString() + "_Child";
     mChild = FindChild(childName, false);
     if (mChild == nullptr)
@@ -85,21 +92,24 @@ void RangeSelector::InitAfterChildrenBuilt() {
     mChild->addMouseListener(this, true);
 }
 
-void RangeSelector::resized() {
+void RangeSelector::resized()
+{
     if (mChild != nullptr)
         mChild->setSize(getWidth(), getHeight());
 }
 
 void RangeSelector::UpdateFromParameter(uint32_t) { repaint(); }
 
-void RangeSelector::BeginDragGesture(uint32_t paramId) {
+void RangeSelector::BeginDragGesture(uint32_t paramId)
+{
     EndDragGesture();
     mDraggedParam = paramId;
     mParamControllers.at(paramId).controller->BeginEdit();
     mGestureOpen = true;
 }
 
-void RangeSelector::EndDragGesture() {
+void RangeSelector::EndDragGesture()
+{
     if (!mGestureOpen)
         return;
     mGestureOpen = false;
@@ -109,7 +119,8 @@ void RangeSelector::EndDragGesture() {
 }
 
 // Events of the child and its keys come relative to them; they are taken in our coordinates.
-void RangeSelector::mouseDown(const juce::MouseEvent& event) {
+void RangeSelector::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] {
         mDragging = false;
         const float x = event.getEventRelativeTo(this).position.x;
@@ -124,7 +135,8 @@ void RangeSelector::mouseDown(const juce::MouseEvent& event) {
     });
 }
 
-void RangeSelector::mouseDrag(const juce::MouseEvent& event) {
+void RangeSelector::mouseDrag(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDrag", [&] {
         if (mDragging) {
             const float v = ValueAt(event.getEventRelativeTo(this).position.x);
@@ -142,14 +154,16 @@ void RangeSelector::mouseDrag(const juce::MouseEvent& event) {
     });
 }
 
-void RangeSelector::mouseUp(const juce::MouseEvent&) {
+void RangeSelector::mouseUp(const juce::MouseEvent&)
+{
     GuardCallback(this, "mouseUp", [&] {
         mDragging = false;
         EndDragGesture();
     });
 }
 
-void RangeSelector::paintOverChildren(juce::Graphics& g) {
+void RangeSelector::paintOverChildren(juce::Graphics& g)
+{
     GuardCallback(this, "paintOverChildren", [&] {
         if (mChild == nullptr)
             return;
@@ -170,7 +184,8 @@ void RangeSelector::paintOverChildren(juce::Graphics& g) {
     });
 }
 
-void RangeSelector::DrawMarker(juce::Graphics& g, size_t index, float value) {
+void RangeSelector::DrawMarker(juce::Graphics& g, size_t index, float value)
+{
     int x = static_cast<int>(PositionOf(value));
     if (index < mMarkerImages.size() && mMarkerImages[index].isValid()) {
         const juce::Image& image = mMarkerImages[index];
@@ -190,14 +205,15 @@ void RangeSelector::DrawMarker(juce::Graphics& g, size_t index, float value) {
 }
 
 // Once per child position rather than on every repaint.
-void RangeSelector::LogHiddenArrows() {
+void RangeSelector::LogHiddenArrows()
+{
     if (mLoggedChildY == mChild->getY())
         return;
     mLoggedChildY = mChild->getY();
-    CLog::GetInstance()->Error(kGui, "assert fail  => mCompChild->getY()-kArrowHeight>=0\nat file : RangeSelector.cpp +",
-                               __LINE__, "\nArrow on RangeSelector will not be displayed\n[LOG] ## getName().toStdString() = ",
-                               getName(), "\n[LOG] ## mCompChild->getY() = ", mChild->getY(),
-                               "\n[LOG] ## kArrowHeight = ", kArrowHeight);
+    CLog::GetInstance()->Error(
+        kGui, "assert fail  => mCompChild->getY()-kArrowHeight>=0\nat file : RangeSelector.cpp +", __LINE__,
+        "\nArrow on RangeSelector will not be displayed\n[LOG] ## getName().toStdString() = ", getName(),
+        "\n[LOG] ## mCompChild->getY() = ", mChild->getY(), "\n[LOG] ## kArrowHeight = ", kArrowHeight);
 }
 
 } // namespace JuceTessolyLib

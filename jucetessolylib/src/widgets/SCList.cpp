@@ -18,12 +18,14 @@ namespace {
 constexpr const char* kGui = "gui";
 const std::string kListenerSuffix = "_Listener";
 
-std::string ItemName(const std::string& list, int number) {
+std::string ItemName(const std::string& list, int number)
+{
     return list + Layout::kSCListSeparator + Layout::kSCListItem + Layout::kSCListSeparator + std::to_string(number);
 }
 } // namespace
 
-SCList::SCList(const std::string& name) : SmartComponent(name), ISmartComponentListener(name + kListenerSuffix) {
+SCList::SCList(const std::string& name) : SmartComponent(name), ISmartComponentListener(name + kListenerSuffix)
+{
     setWantsKeyboardFocus(true);
     RegisterSignal(Layout::kSignalSCListLastActive, DeclarativeUI::SignalType::kStringInt, &mLastActiveSignal);
     RegisterSignal(Layout::kSignalSCListCleanItem, DeclarativeUI::SignalType::kStringInt, &mCleanItemSignal);
@@ -32,11 +34,13 @@ SCList::SCList(const std::string& name) : SmartComponent(name), ISmartComponentL
 SCList::~SCList() { Clear(); }
 
 std::unique_ptr<SCList> SCList::CreateFromXML(const XmlNode*, const std::string& name,
-                                              const DeclarativeUI::ConstantsAndMacros&) {
+                                              const DeclarativeUI::ConstantsAndMacros&)
+{
     return std::make_unique<SCList>(name);
 }
 
-void SCList::InitAfterChildrenBuilt() {
+void SCList::InitAfterChildrenBuilt()
+{
     const std::string name = getName().toStdString();
     for (int number = 1;; ++number) {
         SmartComponent* child = FindChild(ItemName(name, number), false);
@@ -51,37 +55,43 @@ void SCList::InitAfterChildrenBuilt() {
     setAlwaysOnTop(true);
 }
 
-SmartComponent* SCList::GetCleanChild(SmartComponent* item) {
+SmartComponent* SCList::GetCleanChild(SmartComponent* item)
+{
     if (item == nullptr)
         return nullptr;
     return item->FindChild(item->getName().toStdString() + Layout::kSCListSeparator + Layout::kSCListClean, false);
 }
 
-SmartComponent* SCList::GetItem(int32_t index) const {
+SmartComponent* SCList::GetItem(int32_t index) const
+{
     if (index < 0 || index >= GetItemCount())
         return nullptr;
     return mItems[static_cast<size_t>(index)].mComponent;
 }
 
-bool SCList::SetCurrentIndex(int32_t index) {
+bool SCList::SetCurrentIndex(int32_t index)
+{
     if (index < 0 || index >= GetItemCount())
         return false;
     mCurrentIndex = index;
     return true;
 }
 
-int32_t SCList::PageStep() const {
+int32_t SCList::PageStep() const
+{
     return static_cast<int32_t>(std::ceil(static_cast<float>(mItems.size()) * kPageFraction));
 }
 
 void SCList::EmitLastActive() { mLastActiveSignal(getName().toStdString(), mCurrentIndex); }
 
-void SCList::LogKey(const char* key) {
-    CLog::GetInstance()->Notice(kGui, key, " pressed on SCList ", getName().toStdString(), ", current idx = ",
-                                mCurrentIndex);
+void SCList::LogKey(const char* key)
+{
+    CLog::GetInstance()->Notice(kGui, key, " pressed on SCList ", getName().toStdString(),
+                                ", current idx = ", mCurrentIndex);
 }
 
-bool SCList::keyStateChanged(bool) {
+bool SCList::keyStateChanged(bool)
+{
     GuardCallback(this, "keyStateChanged", [&] {
         KeyStateReader& keys = KeyStateReader::Get();
         const int32_t last = GetItemCount() - 1;
@@ -112,7 +122,8 @@ bool SCList::keyStateChanged(bool) {
     return true;
 }
 
-void SCList::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void SCList::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     const std::string name = getName().toStdString();
     for (int32_t i = 0; i < GetItemCount() && alive != nullptr; ++i) {
@@ -127,7 +138,8 @@ void SCList::onSmartComponentClicked(SmartComponent* component, const juce::Mous
     }
 }
 
-void SCList::onSmartComponentDeleted(SmartComponent* component) {
+void SCList::onSmartComponentDeleted(SmartComponent* component)
+{
     const auto gone = std::remove_if(mItems.begin(), mItems.end(),
                                      [component](const SCListItem& item) { return item.mComponent == component; });
     if (gone == mItems.end())
@@ -136,7 +148,8 @@ void SCList::onSmartComponentDeleted(SmartComponent* component) {
     ClampCurrentIndex();
 }
 
-void SCList::AddItem(SmartComponent* component) {
+void SCList::AddItem(SmartComponent* component)
+{
     if (component == nullptr) {
         CLog::GetInstance()->Warning(kGui, "Attemp to insert a nullptr in SCList ", ISmartComponentListener::GetName());
         return;
@@ -150,7 +163,8 @@ void SCList::AddItem(SmartComponent* component) {
         setSize(getWidth(), component->getBottom());
 }
 
-void SCList::Detach(const SCListItem& item) {
+void SCList::Detach(const SCListItem& item)
+{
     SmartComponent* component = item.mComponent;
     component->RemoveListener(this);
     removeChildComponent(component);
@@ -160,7 +174,8 @@ void SCList::Detach(const SCListItem& item) {
         delete component;
 }
 
-void SCList::RemoveLastItems(bool resize, int32_t count) {
+void SCList::RemoveLastItems(bool resize, int32_t count)
+{
     for (int32_t removed = 0; removed < count && !mItems.empty(); ++removed) {
         const SCListItem item = mItems.back();
         mItems.pop_back();
@@ -171,7 +186,8 @@ void SCList::RemoveLastItems(bool resize, int32_t count) {
         setSize(getWidth(), mItems.empty() ? 0 : mItems.back().mComponent->getBottom());
 }
 
-void SCList::Clear() {
+void SCList::Clear()
+{
     std::vector<SCListItem> items;
     items.swap(mItems);
     for (const SCListItem& item : items)
@@ -181,7 +197,8 @@ void SCList::Clear() {
 
 void SCList::ClampCurrentIndex() { mCurrentIndex = std::min(mCurrentIndex, GetItemCount() - 1); }
 
-void SCList::SetItemVisible(SmartComponent* component, bool visible) {
+void SCList::SetItemVisible(SmartComponent* component, bool visible)
+{
     for (SCListItem& item : mItems) {
         if (item.mComponent == component) {
             item.mVisible = visible;

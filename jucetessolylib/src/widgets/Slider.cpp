@@ -35,7 +35,8 @@ bool DragsHorizontally(int style) { return style == Slider::kHorizontalFader || 
 Slider::Slider(const std::string& name, const juce::Image& filmStrip, int frameCount,
                DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex, int style)
     : SmartComponent(name), IViewControlled(generator, paramIndex, this), mFrameCount(frameCount),
-      mFilmStrip(filmStrip), mStyle(style) {
+      mFilmStrip(filmStrip), mStyle(style)
+{
     const int height = mFrameCount > 0 ? mFilmStrip.getHeight() / mFrameCount : mFilmStrip.getHeight();
     setSize(mFilmStrip.getWidth(), height);
 
@@ -50,17 +51,18 @@ Slider::Slider(const std::string& name, const juce::Image& filmStrip, int frameC
     RegisterSignal(kSignalValueScaledChanged, DeclarativeUI::SignalType::kDoubleDouble, &mValueScaledSignal);
 }
 
-Slider::~Slider() {
+Slider::~Slider()
+{
     // The controllers are still alive here: an editor closed mid-drag ends its gesture.
     try {
         CloseGesture();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (mTextEditor != nullptr)
         mTextEditor->removeListener(this);
 }
 
-Slider::Style Slider::StyleFromName(const std::string& name) {
+Slider::Style Slider::StyleFromName(const std::string& name)
+{
     for (const auto& entry : kStyleNames)
         if (name == entry.name)
             return entry.style;
@@ -68,7 +70,8 @@ Slider::Style Slider::StyleFromName(const std::string& name) {
     return kRotaryKnob;
 }
 
-bool Slider::FrameCountFromPath(const std::string& path, int& frameCount) {
+bool Slider::FrameCountFromPath(const std::string& path, int& frameCount)
+{
     std::string stem = path;
     const size_t dot = stem.rfind('.');
     if (dot != std::string::npos && stem.find('\\', dot) == std::string::npos)
@@ -83,16 +86,19 @@ bool Slider::FrameCountFromPath(const std::string& path, int& frameCount) {
     }
 }
 
-float Slider::GetDisplayPosition() {
+float Slider::GetDisplayPosition()
+{
     const float value = Controller().GetValue();
     return mStyle == kRotaryKnobReverse ? 1.0f - value : value;
 }
 
-int Slider::GetFrameHeight() const {
+int Slider::GetFrameHeight() const
+{
     return mFrameCount > 0 ? mFilmStrip.getHeight() / mFrameCount : mFilmStrip.getHeight();
 }
 
-void Slider::SetNormalizedValue(float displayPosition) {
+void Slider::SetNormalizedValue(float displayPosition)
+{
     float v = juce::jlimit(0.0f, 1.0f, displayPosition);
     if (mStyle == kRotaryKnobReverse)
         v = 1.0f - v;
@@ -111,21 +117,24 @@ void Slider::SetNormalizedValue(float displayPosition) {
         repaint();
 }
 
-void Slider::OpenGesture() {
+void Slider::OpenGesture()
+{
     if (mGestureOpen)
         return;
     Controller().BeginEdit();
     mGestureOpen = true;
 }
 
-void Slider::CloseGesture() {
+void Slider::CloseGesture()
+{
     if (!mGestureOpen)
         return;
     mGestureOpen = false;
     Controller().EndEdit();
 }
 
-void Slider::UpdateFromParameter(uint32_t) {
+void Slider::UpdateFromParameter(uint32_t)
+{
     const int state = DrawnStateAt(GetDisplayPosition());
     if (state >= 0 && state == mDrawnState)
         return;
@@ -133,39 +142,46 @@ void Slider::UpdateFromParameter(uint32_t) {
     repaint();
 }
 
-std::string Slider::GetValueAsText(uint32_t) {
+std::string Slider::GetValueAsText(uint32_t)
+{
     return mDisplayMapping.FormatValue(mDisplayMapping.NormalizedToPlain(Controller().GetValue()));
 }
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-void Slider::mouseEnter(const juce::MouseEvent& event) {
+void Slider::mouseEnter(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseEnter", [&] {
         mPointerInside = true;
         SmartComponent::mouseEnter(event);
     });
 }
 
-void Slider::mouseExit(const juce::MouseEvent& event) {
+void Slider::mouseExit(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseExit", [&] {
         mPointerInside = false;
         SmartComponent::mouseExit(event);
     });
 }
 
-void Slider::mouseDown(const juce::MouseEvent& event) {
+void Slider::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] { HandleMouseDown(event); });
 }
 
-void Slider::mouseDrag(const juce::MouseEvent& event) {
+void Slider::mouseDrag(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDrag", [&] { HandleMouseDrag(event); });
 }
 
-void Slider::mouseUp(const juce::MouseEvent& event) {
+void Slider::mouseUp(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseUp", [&] { HandleMouseUp(event); });
 }
 
-void Slider::HandleMouseDown(const juce::MouseEvent& event) {
+void Slider::HandleMouseDown(const juce::MouseEvent& event)
+{
     if (!isEnabled())
         return;
     if (Controller().LearnsOnPress()) {
@@ -186,35 +202,40 @@ void Slider::HandleMouseDown(const juce::MouseEvent& event) {
     SmartComponent::mouseDown(event);
 }
 
-void Slider::HandleMouseDrag(const juce::MouseEvent& event) {
+void Slider::HandleMouseDrag(const juce::MouseEvent& event)
+{
     // A drag whose press this slider did not take (disabled then, or the gesture was cut
     // short) changes nothing.
     if (!isEnabled() || !mGestureOpen)
         return;
     const bool fine = event.mods.isRightButtonDown() || event.mods.isCtrlDown();
     const double sensitivity = fine ? kFineDragPixelsFullRange : kDragPixelsFullRange;
-    const int offset = DragsHorizontally(mStyle) ? event.getDistanceFromDragStartX() : -event.getDistanceFromDragStartY();
+    const int offset =
+        DragsHorizontally(mStyle) ? event.getDistanceFromDragStartX() : -event.getDistanceFromDragStartY();
     const auto diff = static_cast<float>((1.0 / sensitivity) * offset);
-    const float newValue = mDisplayMapping.PlainToNormalized(mDisplayMapping.NormalizedToPlain(mGuiOldValueNormalized + diff));
+    const float newValue =
+        mDisplayMapping.PlainToNormalized(mDisplayMapping.NormalizedToPlain(mGuiOldValueNormalized + diff));
     juce::Component::SafePointer<juce::Component> alive(this);
     SetNormalizedValue(newValue);
     if (alive == nullptr)
         return;
     CLog::GetInstance()->Notice("gui_event", "Slider::MouseDrag mGuiOldValueNormalized=", mGuiOldValueNormalized,
-                                " - mParamFloatValue=", GetDisplayPosition(), '\n',
-                                "[LOG] ## new_val = ", newValue, '\n', "[LOG] ## sensitivity = ", sensitivity, '\n', "[LOG] ## mouseDiff = ", diff,
-                                '\n', "[LOG] ## offset = ", offset);
+                                " - mParamFloatValue=", GetDisplayPosition(), '\n', "[LOG] ## new_val = ", newValue,
+                                '\n', "[LOG] ## sensitivity = ", sensitivity, '\n', "[LOG] ## mouseDiff = ", diff, '\n',
+                                "[LOG] ## offset = ", offset);
     SmartComponent::mouseDrag(event);
 }
 
-void Slider::HandleMouseUp(const juce::MouseEvent& event) {
+void Slider::HandleMouseUp(const juce::MouseEvent& event)
+{
     // The gesture ends at every release, also on a slider disabled while it was dragged.
     CloseGesture();
     if (isEnabled())
         SmartComponent::mouseUp(event);
 }
 
-void Slider::mouseDoubleClick(const juce::MouseEvent&) {
+void Slider::mouseDoubleClick(const juce::MouseEvent&)
+{
     GuardCallback(this, "mouseDoubleClick", [&] {
         if (mItemCount != -1.0f || !isEnabled() || Controller().LearnsOnPress())
             return;
@@ -231,7 +252,8 @@ void Slider::mouseDoubleClick(const juce::MouseEvent&) {
     });
 }
 
-void Slider::WriteAsOneEdit(float displayPosition) {
+void Slider::WriteAsOneEdit(float displayPosition)
+{
     juce::Component::SafePointer<juce::Component> alive(this);
     OpenGesture();
     try {
@@ -245,21 +267,24 @@ void Slider::WriteAsOneEdit(float displayPosition) {
         CloseGesture();
 }
 
-void Slider::enablementChanged() {
+void Slider::enablementChanged()
+{
     GuardCallback(this, "enablementChanged", [&] {
         if (!isEnabled())
             CloseGesture();
     });
 }
 
-void Slider::visibilityChanged() {
+void Slider::visibilityChanged()
+{
     GuardCallback(this, "visibilityChanged", [&] {
         if (!isVisible())
             CloseGesture();
     });
 }
 
-void Slider::parentHierarchyChanged() {
+void Slider::parentHierarchyChanged()
+{
     GuardCallback(this, "parentHierarchyChanged", [&] {
         if (getParentComponent() == nullptr && !isOnDesktop())
             CloseGesture();
@@ -268,56 +293,62 @@ void Slider::parentHierarchyChanged() {
 
 // ---- hit test and drawing -------------------------------------------------------------------
 
-int Slider::FrameAt(float position) const {
+int Slider::FrameAt(float position) const
+{
     if (mFrameCount < 1)
         return 0;
     return juce::jlimit(0, mFrameCount - 1, static_cast<int>(static_cast<float>(mFrameCount) * position));
 }
 
-int Slider::DrawnStateAt(float position) const {
+int Slider::DrawnStateAt(float position) const
+{
     switch (mStyle) {
-        case kVerticalFader:
-        case kHorizontalFader:
-            if (mFrameCount > 0 || !mFilmStrip.isValid())
-                return FrameAt(position);
-            return mStyle == kVerticalFader
-                       ? static_cast<int>(static_cast<float>(getHeight() - mFilmStrip.getHeight()) * (1.0f - position))
-                       : static_cast<int>(static_cast<float>(getWidth() - mFilmStrip.getWidth()) * position);
-        case kHorizontalBar: return std::max(0, static_cast<int>(static_cast<float>(getWidth()) * position));
-        case kRotaryKnob:
-        case kRotaryKnobReverse: return FrameAt(position);
-        default: return -1;
+    case kVerticalFader:
+    case kHorizontalFader:
+        if (mFrameCount > 0 || !mFilmStrip.isValid())
+            return FrameAt(position);
+        return mStyle == kVerticalFader
+                   ? static_cast<int>(static_cast<float>(getHeight() - mFilmStrip.getHeight()) * (1.0f - position))
+                   : static_cast<int>(static_cast<float>(getWidth() - mFilmStrip.getWidth()) * position);
+    case kHorizontalBar: return std::max(0, static_cast<int>(static_cast<float>(getWidth()) * position));
+    case kRotaryKnob:
+    case kRotaryKnobReverse: return FrameAt(position);
+    default: return -1;
     }
 }
 
-bool Slider::hitTest(int x, int y) {
+bool Slider::hitTest(int x, int y)
+{
     bool hit = true;
     GuardCallback(this, "hitTest", [&] {
-        if (mIgnoreAlphaHitTest || mStyle >= kVerticalFader || !mFilmStrip.isValid() || getWidth() <= 0
-            || getHeight() <= 0)
+        if (mIgnoreAlphaHitTest || mStyle >= kVerticalFader || !mFilmStrip.isValid() || getWidth() <= 0 ||
+            getHeight() <= 0)
             return;
         const int frameHeight = GetFrameHeight();
         const int frame = FrameAt(GetDisplayPosition());
         const int ix = static_cast<int>(static_cast<double>(mFilmStrip.getWidth()) / getWidth() * x);
         const int iy = frameHeight * frame + static_cast<int>(static_cast<double>(frameHeight) / getHeight() * y);
-        hit = ix >= 0 && iy >= 0 && ix < mFilmStrip.getWidth() && iy < mFilmStrip.getHeight()
-              && mFilmStrip.getPixelAt(ix, iy).getAlpha() >= kHitAlphaThreshold;
+        hit = ix >= 0 && iy >= 0 && ix < mFilmStrip.getWidth() && iy < mFilmStrip.getHeight() &&
+              mFilmStrip.getPixelAt(ix, iy).getAlpha() >= kHitAlphaThreshold;
     });
     return hit;
 }
 
-void Slider::DrawSilhouette(juce::Graphics& g, juce::Rectangle<int> source, juce::Rectangle<int> target) const {
+void Slider::DrawSilhouette(juce::Graphics& g, juce::Rectangle<int> source, juce::Rectangle<int> target) const
+{
     g.drawImage(mFilmStrip, target.getX(), target.getY(), target.getWidth(), target.getHeight(), source.getX(),
                 source.getY(), source.getWidth(), source.getHeight(), true);
 }
 
 void Slider::DrawSilhouette(juce::Graphics& g, juce::Rectangle<int> source, juce::Rectangle<int> target,
-                            juce::Colour colour) const {
+                            juce::Colour colour) const
+{
     g.setColour(colour);
     DrawSilhouette(g, source, target);
 }
 
-void Slider::DrawFilmStrip(juce::Graphics& g, float position) {
+void Slider::DrawFilmStrip(juce::Graphics& g, float position)
+{
     if (!mFilmStrip.isValid() || mFrameCount < 1)
         return;
     const int frameHeight = mFilmStrip.getHeight() / mFrameCount;
@@ -333,7 +364,8 @@ void Slider::DrawFilmStrip(juce::Graphics& g, float position) {
         DrawSilhouette(g, source, target, mForegroundColour);
 }
 
-void Slider::DrawHandle(juce::Graphics& g, float position) {
+void Slider::DrawHandle(juce::Graphics& g, float position)
+{
     const float imageWidth = static_cast<float>(mFilmStrip.getWidth());
     const float imageHeight = static_cast<float>(mFilmStrip.getHeight());
     const float width = static_cast<float>(getWidth());
@@ -354,7 +386,8 @@ void Slider::DrawHandle(juce::Graphics& g, float position) {
         DrawSilhouette(g, source, target, mHoverColour);
 }
 
-void Slider::DrawBar(juce::Graphics& g, float position) {
+void Slider::DrawBar(juce::Graphics& g, float position)
+{
     g.fillAll(mBackgroundColour);
     const int barWidth = static_cast<int>(static_cast<float>(getWidth()) * position);
     const juce::Rectangle<int> bar(0, 0, barWidth, getHeight());
@@ -370,7 +403,8 @@ void Slider::DrawBar(juce::Graphics& g, float position) {
         DrawSilhouette(g, mFilmStrip.getBounds(), getLocalBounds());
 }
 
-void Slider::DrawValueText(juce::Graphics& g, float position) {
+void Slider::DrawValueText(juce::Graphics& g, float position)
+{
     g.fillAll(mBackgroundColour);
     g.setColour(mTextColour);
     g.setFont(mFont);
@@ -389,33 +423,36 @@ void Slider::DrawValueText(juce::Graphics& g, float position) {
                      kTextMinimumHorizontalScale);
 }
 
-void Slider::paint(juce::Graphics& g) {
+void Slider::paint(juce::Graphics& g)
+{
     GuardCallback(this, "paint", [&] {
         const float position = GetDisplayPosition();
         mDrawnState = DrawnStateAt(position);
         switch (mStyle) {
-            case kVerticalFader:
-            case kHorizontalFader:
-                if (mFrameCount > 0 || !mFilmStrip.isValid())
-                    DrawFilmStrip(g, position);
-                else
-                    DrawHandle(g, position);
-                break;
-            case kHorizontalBar: DrawBar(g, position); break;
-            case kDraggableText: DrawValueText(g, position); break;
-            default: DrawFilmStrip(g, position); break;
+        case kVerticalFader:
+        case kHorizontalFader:
+            if (mFrameCount > 0 || !mFilmStrip.isValid())
+                DrawFilmStrip(g, position);
+            else
+                DrawHandle(g, position);
+            break;
+        case kHorizontalBar: DrawBar(g, position); break;
+        case kDraggableText: DrawValueText(g, position); break;
+        default: DrawFilmStrip(g, position); break;
         }
     });
 }
 
-void Slider::resized() {
+void Slider::resized()
+{
     if (mTextEditor != nullptr)
         mTextEditor->setBounds(getLocalBounds());
 }
 
 // ---- typing (kDraggableText) ----------------------------------------------------------------
 
-juce::TextEditor& Slider::TypingEditor() {
+juce::TextEditor& Slider::TypingEditor()
+{
     if (mTextEditor == nullptr) {
         mTextEditor = std::make_unique<juce::TextEditor>();
         mTextEditor->setInputRestrictions(kMaxTypedCharacters, kTypedCharacters);
@@ -429,7 +466,8 @@ juce::TextEditor& Slider::TypingEditor() {
     return *mTextEditor;
 }
 
-void Slider::OpenTextEditor() {
+void Slider::OpenTextEditor()
+{
     juce::TextEditor& editor = TypingEditor();
     editor.setText(juce::String::fromUTF8(GetValueAsText(0).c_str()), true);
     editor.setCaretVisible(true);
@@ -439,7 +477,8 @@ void Slider::OpenTextEditor() {
     editor.grabKeyboardFocus();
 }
 
-void Slider::CloseTextEditor() {
+void Slider::CloseTextEditor()
+{
     exitModalState(0);
     if (mTextEditor == nullptr)
         return;
@@ -448,7 +487,8 @@ void Slider::CloseTextEditor() {
     mTextEditor->setCaretVisible(false);
 }
 
-bool Slider::WriteTypedValue(const std::string& text) {
+bool Slider::WriteTypedValue(const std::string& text)
+{
     float typed = 0.0f;
     try {
         typed = std::stof(text);
@@ -463,7 +503,8 @@ bool Slider::WriteTypedValue(const std::string& text) {
     return true;
 }
 
-void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor) {
+void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
     GuardCallback(this, "textEditorReturnKeyPressed", [&] {
         juce::Component::SafePointer<juce::Component> alive(this);
         WriteTypedValue(editor.getText().toStdString());
@@ -472,15 +513,18 @@ void Slider::textEditorReturnKeyPressed(juce::TextEditor& editor) {
     });
 }
 
-void Slider::textEditorEscapeKeyPressed(juce::TextEditor&) {
+void Slider::textEditorEscapeKeyPressed(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorEscapeKeyPressed", [&] { CloseTextEditor(); });
 }
 
-void Slider::textEditorFocusLost(juce::TextEditor&) {
+void Slider::textEditorFocusLost(juce::TextEditor&)
+{
     GuardCallback(this, "textEditorFocusLost", [&] { CloseTextEditor(); });
 }
 
-void Slider::inputAttemptWhenModal() {
+void Slider::inputAttemptWhenModal()
+{
     GuardCallback(this, "inputAttemptWhenModal", [&] {
         if (mTextEditor != nullptr && mTextEditor->isVisible())
             CloseTextEditor();
@@ -489,13 +533,15 @@ void Slider::inputAttemptWhenModal() {
 
 // ---- state ----------------------------------------------------------------------------------
 
-DeclarativeUI::StateProperties Slider::GetState() {
+DeclarativeUI::StateProperties Slider::GetState()
+{
     DeclarativeUI::StateProperties properties = SmartComponent::GetState();
     properties[kStateSliderValue] = FloatToString(Controller().GetValue());
     return properties;
 }
 
-bool Slider::SetState(const DeclarativeUI::StateProperties& properties) {
+bool Slider::SetState(const DeclarativeUI::StateProperties& properties)
+{
     if (!SmartComponent::SetState(properties))
         return false;
     const auto it = properties.find(kStateSliderValue);

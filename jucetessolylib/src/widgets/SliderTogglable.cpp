@@ -9,7 +9,8 @@ namespace JuceTessolyLib {
 
 namespace {
 // Checked before the switch is taken over, so a refused switch stays the caller's.
-void CheckSwitch(const Button* button, int width, int frameHeight) {
+void CheckSwitch(const Button* button, int width, int frameHeight)
+{
     if (button == nullptr)
         throw Tessoly::CException("Button cannot be null", __FILE__, __LINE__);
     if (!button->GetClickOnMouseDown())
@@ -25,7 +26,9 @@ void CheckSwitch(const Button* button, int width, int frameHeight) {
 SliderTogglable::SliderTogglable(const std::string& name, const juce::Image& filmStrip, int frameCount,
                                  DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex,
                                  Button* switchButton)
-    : Slider(name, filmStrip, frameCount, generator, paramIndex, kRotaryKnob), ISmartComponentListener(name + "_Listener") {
+    : Slider(name, filmStrip, frameCount, generator, paramIndex, kRotaryKnob),
+      ISmartComponentListener(name + "_Listener")
+{
     CheckSwitch(switchButton, getWidth(), GetFrameHeight());
     mSwitch.reset(switchButton);
     mSwitch->AddListener(this);
@@ -35,20 +38,23 @@ SliderTogglable::SliderTogglable(const std::string& name, const juce::Image& fil
     setBounds(0, 0, mSwitch->getWidth(), mSwitch->getHeight());
 }
 
-SliderTogglable::~SliderTogglable() {
+SliderTogglable::~SliderTogglable()
+{
     mSwitch->removeMouseListener(&mSwitchReleaseListener);
     mSwitch->RemoveListener(this);
     removeChildComponent(mSwitch.get());
     mSwitch.reset();
 }
 
-void SliderTogglable::ApplyVisibilityRule() {
+void SliderTogglable::ApplyVisibilityRule()
+{
     const bool off = !mSwitch->GetToggleState();
     if (mSwitch->isVisible() != off)
         mSwitch->setVisible(off);
 }
 
-void SliderTogglable::mouseDown(const juce::MouseEvent& event) {
+void SliderTogglable::mouseDown(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDown", [&] {
         mPressed = true;
         mSwitchClick = false;
@@ -57,7 +63,8 @@ void SliderTogglable::mouseDown(const juce::MouseEvent& event) {
     });
 }
 
-void SliderTogglable::mouseDrag(const juce::MouseEvent& event) {
+void SliderTogglable::mouseDrag(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDrag", [&] {
         mPressed = false;
         if (mSwitch->GetToggleState())
@@ -65,7 +72,8 @@ void SliderTogglable::mouseDrag(const juce::MouseEvent& event) {
     });
 }
 
-void SliderTogglable::mouseUp(const juce::MouseEvent& event) {
+void SliderTogglable::mouseUp(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseUp", [&] {
         juce::Component::SafePointer<juce::Component> alive(this);
         if (mSwitch->GetToggleState() && mPressed) {
@@ -78,7 +86,8 @@ void SliderTogglable::mouseUp(const juce::MouseEvent& event) {
     });
 }
 
-void SliderTogglable::paint(juce::Graphics& g) {
+void SliderTogglable::paint(juce::Graphics& g)
+{
     GuardCallback(this, "paint", [&] {
         ApplyVisibilityRule();
         if (mSwitch->GetToggleState())
@@ -86,7 +95,8 @@ void SliderTogglable::paint(juce::Graphics& g) {
     });
 }
 
-void SliderTogglable::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) {
+void SliderTogglable::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
     if (component != mSwitch.get())
         return;
     juce::Component::SafePointer<juce::Component> alive(this);
@@ -99,24 +109,26 @@ void SliderTogglable::onSmartComponentClicked(DeclarativeUI::SmartComponent* com
 }
 
 void SliderTogglable::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component,
-                                                 const juce::MouseEvent& event) {
+                                                 const juce::MouseEvent& event)
+{
     if (component == mSwitch.get())
         SmartComponent::mouseEnter(event);
 }
 
-void SliderTogglable::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component,
-                                                const juce::MouseEvent& event) {
+void SliderTogglable::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
     if (component == mSwitch.get())
         SmartComponent::mouseExit(event);
 }
 
-void SliderTogglable::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component,
-                                                const juce::MouseEvent& event) {
+void SliderTogglable::onSmartComponentMouseDrag(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
     if (component == mSwitch.get())
         mouseDrag(event);
 }
 
-void SliderTogglable::SwitchReleaseListener::mouseUp(const juce::MouseEvent&) {
+void SliderTogglable::SwitchReleaseListener::mouseUp(const juce::MouseEvent&)
+{
     GuardCallback(&mOwner, "mouseUp", [&] {
         if (!mOwner.mGestureFromSwitch)
             return;

@@ -16,8 +16,7 @@ public:
     // Takes ownership of `switchButton`. Throws Tessoly::CException when it is null, does not
     // act on mouse down, or is not exactly as wide as the strip and as high as one frame.
     SliderTogglable(const std::string& name, const juce::Image& filmStrip, int frameCount,
-                    DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex,
-                    Button* switchButton);
+                    DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex, Button* switchButton);
     ~SliderTogglable() override;
 
     // Whether the last press came through the switch (which has just switched on) rather than

@@ -15,11 +15,11 @@ juce::Image Predefined(int32_t number) { return TessolyImageManager::GetInstance
 } // namespace
 
 TWindow::TWindow(const std::string& name, const std::string& title)
-    : TTopLevelComponent(name),
-      mTitle(title),
+    : TTopLevelComponent(name), mTitle(title),
       mCloseButton(name + kCloseSuffix, Predefined(PredefinedImage::kCrossButtonPressed),
                    Predefined(PredefinedImage::kCrossButtonHover), Predefined(PredefinedImage::kCrossButtonInactive),
-                   Predefined(PredefinedImage::kCrossButtonInactive), false) {
+                   Predefined(PredefinedImage::kCrossButtonInactive), false)
+{
     addAndMakeVisible(mCloseButton);
     mCloseButton.AddListener(this);
     mBackgroundColour = TColour::GetInstance()->GetColour(Layout::kColourWindowBg);
@@ -27,26 +27,30 @@ TWindow::TWindow(const std::string& name, const std::string& title)
 
 TWindow::~TWindow() { mCloseButton.RemoveListener(this); }
 
-std::unique_ptr<TWindow> TWindow::CreateFromXML(const XmlNode* node, const std::string& name) {
+std::unique_ptr<TWindow> TWindow::CreateFromXML(const XmlNode* node, const std::string& name)
+{
     const XmlAttribute* title = node != nullptr ? node->first_attribute(Layout::kAttrWindowTitle.c_str()) : nullptr;
     TESSOLY_CHECK_REQUIRED_ATTRIBUTE(title, Layout::kAttrWindowTitle);
     return std::make_unique<TWindow>(name, title->value());
 }
 
-void TWindow::InitAfterChildrenBuilt() {
+void TWindow::InitAfterChildrenBuilt()
+{
     TTopLevelComponent::InitAfterChildrenBuilt();
     const int margin = (kTitleBarHeight - mCloseButton.getHeight()) / 2;
     mCloseButton.setTopLeftPosition(getWidth() - mCloseButton.getWidth() - margin, margin);
 }
 
-void TWindow::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) {
+void TWindow::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
     if (component == &mCloseButton)
         CloseComponent(std::string());
     else
         TTopLevelComponent::onSmartComponentClicked(component, event);
 }
 
-void TWindow::paint(juce::Graphics& g) {
+void TWindow::paint(juce::Graphics& g)
+{
     SmartComponent::paint(g);
     TColour* colours = TColour::GetInstance();
     const float width = static_cast<float>(getWidth());
@@ -56,8 +60,8 @@ void TWindow::paint(juce::Graphics& g) {
     g.drawLine(0.0f, static_cast<float>(kTitleBarHeight), width, static_cast<float>(kTitleBarHeight),
                kTitleLineThickness);
     g.setColour(colours->GetColour(Layout::kColourWindowTitleText));
-    g.drawText(juce::String::fromUTF8(mTitle.c_str()), 0, 0, getWidth(), kTitleBarHeight,
-               juce::Justification::centred, false);
+    g.drawText(juce::String::fromUTF8(mTitle.c_str()), 0, 0, getWidth(), kTitleBarHeight, juce::Justification::centred,
+               false);
 }
 
 } // namespace JuceTessolyLib

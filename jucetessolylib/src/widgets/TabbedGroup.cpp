@@ -9,9 +9,9 @@
 namespace Tessoly {
 namespace JuceTessolyLib {
 
+using DeclarativeUI::SmartComponent;
 using DeclarativeUI::SignalType::kInt;
 using DeclarativeUI::SignalType::kVoid;
-using DeclarativeUI::SmartComponent;
 
 namespace {
 constexpr const char* kGui = "gui";
@@ -20,9 +20,11 @@ constexpr size_t kSingleToggleItems = 2;
 } // namespace
 
 TabbedGroup::Page::Page(Button* button, SmartComponent* page)
-    : mButton(button), mButtonAlive(button), mPage(page), mPageAlive(page) {}
+    : mButton(button), mButtonAlive(button), mPage(page), mPageAlive(page)
+{}
 
-TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name) {
+TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name)
+{
     RegisterSignal(Layout::kSlotSwitchVisible, kInt, &mSwitchVisibleSignal);
     RegisterSlot(Layout::kSlotAllVisible, kVoid, [this]() {
         for (Page& entry : mPages) {
@@ -34,24 +36,28 @@ TabbedGroup::TabbedGroup(const std::string& name) : ISmartComponentListener(name
     });
 }
 
-TabbedGroup::~TabbedGroup() {
+TabbedGroup::~TabbedGroup()
+{
     DropConnections();
     for (Page& entry : mPages)
         if (entry.GetButton() != nullptr)
             entry.GetButton()->RemoveListener(this);
 }
 
-void TabbedGroup::SetButtonState(Button* button, bool on) {
+void TabbedGroup::SetButtonState(Button* button, bool on)
+{
     if (button != nullptr)
         button->SetToggleState(on);
 }
 
-void TabbedGroup::ShowPage(SmartComponent* page, bool show) {
+void TabbedGroup::ShowPage(SmartComponent* page, bool show)
+{
     if (page != nullptr)
         page->OpenOrClose(show ? 1 : 0);
 }
 
-void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* offPage) {
+void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* offPage)
+{
     mPages.emplace_back(button, page);
     const int32_t index = GetPageCount() - 1;
     const std::string suffix = std::to_string(index);
@@ -63,9 +69,10 @@ void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* 
     }
     ShowPage(page, index == 0);
     if (mOffPageGiven)
-        throw CException("Cannot add another connection when using a tabbed group controlled by one toggle for component "
-                             + GetName(),
-                         __FILE__, __LINE__);
+        throw CException(
+            "Cannot add another connection when using a tabbed group controlled by one toggle for component " +
+                GetName(),
+            __FILE__, __LINE__);
     mOffPage = offPage;
     mOffPageAlive = offPage;
     mOffPageGiven = offPage != nullptr;
@@ -73,7 +80,8 @@ void TabbedGroup::AddPage(Button* button, SmartComponent* page, SmartComponent* 
 
 void TabbedGroup::SetActivePage(int32_t index) { ActivatePage(index); }
 
-void TabbedGroup::ActivatePage(int32_t index) {
+void TabbedGroup::ActivatePage(int32_t index)
+{
     if (mPages.size() == 1) {
         SetSingleState(index > 0);
         return;
@@ -92,7 +100,8 @@ void TabbedGroup::ActivatePage(int32_t index) {
     }
 }
 
-void TabbedGroup::SetSingleState(bool on) {
+void TabbedGroup::SetSingleState(bool on)
+{
     if (mPages.size() != 1)
         return;
     const Page entry = mPages.front();
@@ -101,7 +110,8 @@ void TabbedGroup::SetSingleState(bool on) {
     ShowPage(entry.GetPage(), on);
 }
 
-void TabbedGroup::HidePage(int32_t inIdx) {
+void TabbedGroup::HidePage(int32_t inIdx)
+{
     if (inIdx < 0 || inIdx >= GetPageCount()) {
         CLog::GetInstance()->Error(kGui, "Inavlid index for TabbedGroup::HidePage ", '\n', "[LOG] ## inIdx = ", inIdx,
                                    '\n', "[LOG] ## mName = ", GetName());
@@ -114,7 +124,8 @@ void TabbedGroup::HidePage(int32_t inIdx) {
         entry.GetPage()->CloseComponent(std::string());
 }
 
-void TabbedGroup::SelectPageOfComponent(SmartComponent* component) {
+void TabbedGroup::SelectPageOfComponent(SmartComponent* component)
+{
     if (mPages.size() == 1) {
         SetSingleState(component != mOffPage);
         return;
@@ -124,28 +135,32 @@ void TabbedGroup::SelectPageOfComponent(SmartComponent* component) {
             ActivatePage(j);
 }
 
-int32_t TabbedGroup::GetActivePage() const {
+int32_t TabbedGroup::GetActivePage() const
+{
     for (int32_t j = 0; j < GetPageCount(); ++j)
         if (IsPageButtonOn(j))
             return j;
     return -1;
 }
 
-int32_t TabbedGroup::IndexOfButton(const SmartComponent* component) const {
+int32_t TabbedGroup::IndexOfButton(const SmartComponent* component) const
+{
     for (int32_t j = 0; j < GetPageCount(); ++j)
         if (component != nullptr && mPages[static_cast<size_t>(j)].GetButton() == component)
             return j;
     return -1;
 }
 
-bool TabbedGroup::IsPageButtonOn(int32_t index) const {
+bool TabbedGroup::IsPageButtonOn(int32_t index) const
+{
     const Button* button = mPages[static_cast<size_t>(index)].GetButton();
     return button != nullptr && button->GetToggleState();
 }
 
 Button* TabbedGroup::GetSingleButton() const { return mPages.size() == 1 ? mPages.front().GetButton() : nullptr; }
 
-void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     if (mPages.size() == 1) {
         if (Button* button = GetSingleButton(); button != nullptr && button == component)
             SetSingleState(button->GetToggleState());
@@ -156,7 +171,8 @@ void TabbedGroup::onSmartComponentClicked(SmartComponent* component, const juce:
         ActivatePage(index);
 }
 
-void TabbedGroup::Forget() {
+void TabbedGroup::Forget()
+{
     for (Page& entry : mPages)
         if (entry.GetButton() != nullptr)
             entry.GetButton()->RemoveListener(this);
@@ -165,7 +181,8 @@ void TabbedGroup::Forget() {
     mOffPageAlive = nullptr;
 }
 
-void TabbedGroup::onSmartComponentDeleted(SmartComponent* component) {
+void TabbedGroup::onSmartComponentDeleted(SmartComponent* component)
+{
     if (IndexOfButton(component) >= 0)
         Forget();
 }
@@ -174,11 +191,13 @@ void TabbedGroup::onSmartComponentDeleted(SmartComponent* component) {
 
 TabbedGroupControlled::TabbedGroupControlled(const std::string& name,
                                              DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramId)
-    : TabbedGroup(name), IViewControlled(generator, paramId, nullptr) {}
+    : TabbedGroup(name), IViewControlled(generator, paramId, nullptr)
+{}
 
 TabbedGroupControlled::~TabbedGroupControlled() = default;
 
-int32_t TabbedGroupControlled::PageOfParameter() {
+int32_t TabbedGroupControlled::PageOfParameter()
+{
     IParameterController& controller = Controller();
     return WrapperLib::NormalizedToIndex(controller.GetValue(), controller.GetItemCount());
 }
@@ -187,30 +206,33 @@ void TabbedGroupControlled::UpdateFromParameter(uint32_t) { ActivatePage(PageOfP
 
 void TabbedGroupControlled::SetActivePage(int32_t) { UpdateFromParameter(GetParamId(0)); }
 
-void TabbedGroupControlled::BindTabbedGroupParameters() {
+void TabbedGroupControlled::BindTabbedGroupParameters()
+{
     const size_t items = Controller().GetItemTexts().size();
     const size_t pages = static_cast<size_t>(GetPageCount());
     if (pages == 1) {
         if (items != kSingleToggleItems)
-            throw CException("Parameter used for tabbed group with 2 elements should have 2 items instead of "
-                                 + std::to_string(items),
+            throw CException("Parameter used for tabbed group with 2 elements should have 2 items instead of " +
+                                 std::to_string(items),
                              __FILE__, __LINE__);
         return;
     }
     if (items != pages)
-        throw CException("There is no as many parameter id as buttons in the radio button comp: "
-                             + std::to_string(pages) + " param: " + std::to_string(items),
+        throw CException("There is no as many parameter id as buttons in the radio button comp: " +
+                             std::to_string(pages) + " param: " + std::to_string(items),
                          __FILE__, __LINE__);
 }
 
-void TabbedGroupControlled::Write(float value) {
+void TabbedGroupControlled::Write(float value)
+{
     IParameterController& controller = Controller();
     controller.BeginEdit();
     SetValueOnAllControllers(value, true);
     controller.EndEdit();
 }
 
-void TabbedGroupControlled::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event) {
+void TabbedGroupControlled::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& event)
+{
     TabbedGroup::onSmartComponentClicked(component, event);
     if (GetPageCount() == 1) {
         if (Button* button = GetSingleButton())

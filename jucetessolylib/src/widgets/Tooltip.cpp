@@ -5,30 +5,34 @@
 namespace Tessoly {
 namespace JuceTessolyLib {
 
-Tooltip::Tooltip() {
+Tooltip::Tooltip()
+{
     setAlwaysOnTop(true);
     setComponentEffect(nullptr);
 }
 
-Tooltip::~Tooltip() {
+Tooltip::~Tooltip()
+{
     stopTimer();
     juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
 }
 
 namespace {
-juce::Rectangle<int> BoundsIn(juce::Component* parent, juce::Component& target) {
+juce::Rectangle<int> BoundsIn(juce::Component* parent, juce::Component& target)
+{
     return parent != nullptr ? parent->getLocalArea(&target, target.getLocalBounds()) : target.getScreenBounds();
 }
 } // namespace
 
-bool Tooltip::ShowsAlready(juce::Component& target, const juce::String& text) const {
+bool Tooltip::ShowsAlready(juce::Component& target, const juce::String& text) const
+{
     juce::Component* parent = getParentComponent();
-    return parent == target.getTopLevelComponent() && isVisible() && !(getAlpha() < 1.0f)
-           && mShownTarget.getComponent() == &target && mShownTargetBounds == BoundsIn(parent, target)
-           && text == mText;
+    return parent == target.getTopLevelComponent() && isVisible() && !(getAlpha() < 1.0f) &&
+           mShownTarget.getComponent() == &target && mShownTargetBounds == BoundsIn(parent, target) && text == mText;
 }
 
-void Tooltip::Show(juce::Component& target, const juce::String& text) {
+void Tooltip::Show(juce::Component& target, const juce::String& text)
+{
     // The managers refresh a shown bubble while the mouse rests: unchanged, it costs nothing.
     if (ShowsAlready(target, text))
         return;
@@ -55,13 +59,15 @@ void Tooltip::Show(juce::Component& target, const juce::String& text) {
     repaint();
 }
 
-void Tooltip::HideNow() {
+void Tooltip::HideNow()
+{
     SetTimeout(0);
     juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
     setVisible(false);
 }
 
-void Tooltip::SetTimeout(int milliseconds) {
+void Tooltip::SetTimeout(int milliseconds)
+{
     mExpiryTime = milliseconds > 0 ? juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds) : 0;
     // One tick at the expiry, none while nothing is pending.
     if (mExpiryTime != 0)
@@ -70,17 +76,20 @@ void Tooltip::SetTimeout(int milliseconds) {
         stopTimer();
 }
 
-void Tooltip::getContentSize(int& width, int& height) {
+void Tooltip::getContentSize(int& width, int& height)
+{
     width = static_cast<int>(mTextLayout.getWidth()) + kContentPadding;
     height = static_cast<int>(mTextLayout.getHeight()) + kContentPadding;
 }
 
-void Tooltip::paintContent(juce::Graphics& g, int width, int height) {
+void Tooltip::paintContent(juce::Graphics& g, int width, int height)
+{
     g.setColour(findColour(juce::TooltipWindow::textColourId));
     mTextLayout.draw(g, juce::Rectangle<int>(0, 0, width, height).toFloat());
 }
 
-void Tooltip::timerCallback() {
+void Tooltip::timerCallback()
+{
     GuardCallback(this, "timerCallback", [&] {
         const juce::uint32 now = juce::Time::getMillisecondCounter();
         if (mExpiryTime != 0 && now < mExpiryTime) {

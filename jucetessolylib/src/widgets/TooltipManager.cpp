@@ -14,17 +14,20 @@ constexpr const char* kListenerName = "Tooltip_Listener";
 juce::String Utf8(const std::string& text) { return juce::String::fromUTF8(text.c_str()); }
 
 // A menu or a dialog is open that does not hold `widget`: it has the user's attention.
-bool SomethingModalOver(juce::Component& widget) {
+bool SomethingModalOver(juce::Component& widget)
+{
     juce::Component* modal = juce::Component::getCurrentlyModalComponent();
     return modal != nullptr && modal != &widget && !modal->isParentOf(&widget);
 }
 } // namespace
 
 template <class T>
-TooltipManager<T>::TooltipManager(Tooltip* bubble) : ISmartComponentListener(kListenerName), mBubble(bubble) {}
+TooltipManager<T>::TooltipManager(Tooltip* bubble) : ISmartComponentListener(kListenerName), mBubble(bubble)
+{}
 
 template <class T>
-TooltipManager<T>::~TooltipManager() {
+TooltipManager<T>::~TooltipManager()
+{
     Idle();
     for (auto& entry : mWidgets)
         entry.first->RemoveListener(this);
@@ -32,7 +35,8 @@ TooltipManager<T>::~TooltipManager() {
 }
 
 template <class T>
-void TooltipManager<T>::Idle() {
+void TooltipManager<T>::Idle()
+{
     stopTimer();
     if (mBubble != nullptr)
         mBubble->SetTimeout(kHideDelayMs);
@@ -40,7 +44,8 @@ void TooltipManager<T>::Idle() {
 }
 
 template <class T>
-void TooltipManager<T>::AddComponent(DeclarativeUI::SmartComponent* widget, T* target) {
+void TooltipManager<T>::AddComponent(DeclarativeUI::SmartComponent* widget, T* target)
+{
     if (widget == nullptr)
         return;
     if (mWidgets.count(widget) != 0) {
@@ -52,7 +57,8 @@ void TooltipManager<T>::AddComponent(DeclarativeUI::SmartComponent* widget, T* t
 }
 
 template <class T>
-void TooltipManager<T>::timerCallback() {
+void TooltipManager<T>::timerCallback()
+{
     GuardCallback(mBubble.get(), "timerCallback", [&] {
         if (mHoveredWidget != nullptr && SomethingModalOver(*mHoveredWidget)) {
             Idle();
@@ -72,7 +78,8 @@ void TooltipManager<T>::timerCallback() {
 }
 
 template <class T>
-void TooltipManager<T>::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) {
+void TooltipManager<T>::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
+{
     // A combo box's click opens its menu, which the bubble must not cover.
     if (dynamic_cast<Combobox*>(component) == nullptr)
         return;
@@ -81,13 +88,15 @@ void TooltipManager<T>::onSmartComponentClicked(DeclarativeUI::SmartComponent* c
 }
 
 template <class T>
-void TooltipManager<T>::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) {
+void TooltipManager<T>::onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
+{
     startTimer(kShowDelayMs);
     mHoveredWidget = component;
 }
 
 template <class T>
-void TooltipManager<T>::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&) {
+void TooltipManager<T>::onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent&)
+{
     Idle();
     // JUCE makes the pointer leave the widgets a menu or dialog blocks just before it becomes
     // modal: looked at once it is, the bubble goes with the pointer.
@@ -100,7 +109,8 @@ void TooltipManager<T>::onSmartComponentMouseExit(DeclarativeUI::SmartComponent*
 }
 
 template <class T>
-void TooltipManager<T>::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) {
+void TooltipManager<T>::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
     Idle();
     mWidgets.erase(component);
 }
@@ -108,14 +118,16 @@ void TooltipManager<T>::onSmartComponentDeleted(DeclarativeUI::SmartComponent* c
 template class TooltipManager<DeclarativeUI::IViewControlled>;
 template class TooltipManager<DeclarativeUI::SmartComponent>;
 
-void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* view) {
+void ParamTooltipManager::ShowTooltip(DeclarativeUI::IViewControlled* view)
+{
     if (dynamic_cast<ParamTooltip*>(mBubble.get()) == nullptr || view == nullptr || mHoveredWidget == nullptr)
         return;
     const std::string text = view->GetParamName(0) + ": " + view->GetParamValueText(0);
     mBubble->Show(*mHoveredWidget, Utf8(text));
 }
 
-void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* component) {
+void TextTooltipManager::ShowTooltip(DeclarativeUI::SmartComponent* component)
+{
     if (component == nullptr || mHoveredWidget == nullptr)
         return;
     mBubble->Show(*mHoveredWidget, Utf8(component->GetTooltipText()));

@@ -8,39 +8,43 @@ namespace Tessoly {
 namespace JuceTessolyLib {
 
 namespace {
-constexpr float kMinLinear = 1.0e-6f;   // -120 dB
+constexpr float kMinLinear = 1.0e-6f; // -120 dB
 constexpr float kMinDb = -120.0f;
 constexpr float kMaxDb = 6.0f;
-constexpr float kDecayFraction = 0.1f;  // of the peak, per step
+constexpr float kDecayFraction = 0.1f; // of the peak, per step
 
 struct DbScale {
     float maxLinear = std::pow(10.0f, kMaxDb / 20.0f);
     float rootMin = std::cbrt(kMinDb);
     float rootSpan = std::cbrt(kMaxDb) - std::cbrt(kMinDb);
 };
-const DbScale& Scale() {
+const DbScale& Scale()
+{
     static const DbScale scale;
     return scale;
 }
 } // namespace
 
-VuMeter::VuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                 uint32_t paramIndex, const juce::Image& foreground, bool vertical, bool goBackToZero)
+VuMeter::VuMeter(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, uint32_t paramIndex,
+                 const juce::Image& foreground, bool vertical, bool goBackToZero)
     : SmartComponent(name), IViewControlled(generator, paramIndex, this), mVertical(vertical),
-      mGoBackToZero(goBackToZero), mForeground(foreground) {
+      mGoBackToZero(goBackToZero), mForeground(foreground)
+{
     UpdateOpacity();
 }
 
 VuMeter::~VuMeter() { stopTimer(); }
 
-float VuMeter::ScaleLevel(float value) {
+float VuMeter::ScaleLevel(float value)
+{
     const DbScale& s = Scale();
     float x = std::isnan(value) ? kMinLinear : juce::jlimit(kMinLinear, s.maxLinear, value);
     const float db = 20.0f * std::log10(x);
     return (std::cbrt(db) - s.rootMin) / s.rootSpan;
 }
 
-void VuMeter::UpdateFromParameter(uint32_t paramId) {
+void VuMeter::UpdateFromParameter(uint32_t paramId)
+{
     const float value = GetParameterController(paramId)->GetValue();
     if (!mGoBackToZero) {
         mLevel = value;
@@ -59,11 +63,13 @@ void VuMeter::UpdateFromParameter(uint32_t paramId) {
         startTimer(kDecayPeriodMs);
 }
 
-void VuMeter::timerCallback() {
+void VuMeter::timerCallback()
+{
     GuardCallback(this, "timerCallback", [&] { DecayStep(); });
 }
 
-void VuMeter::DecayStep() {
+void VuMeter::DecayStep()
+{
     if (!mGoBackToZero || mStepsLeft < 0) {
         stopTimer();
         return;
@@ -79,7 +85,8 @@ void VuMeter::DecayStep() {
     repaint();
 }
 
-void VuMeter::paint(juce::Graphics& g) {
+void VuMeter::paint(juce::Graphics& g)
+{
     SmartComponent::paint(g);
     GuardCallback(this, "paint", [&] {
         if (!mForeground.isValid())

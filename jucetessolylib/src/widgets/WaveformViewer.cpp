@@ -25,15 +25,17 @@ constexpr float kSelectionAlpha = 0.3f;
 
 Waveform::Waveform(const std::string& path, juce::AudioThumbnailCache& cache, juce::AudioFormatManager& formats,
                    WaveformViewer* viewer, int32_t index)
-    : SmartComponent(path), mFormats(formats), mThumbnail(kSamplesPerThumbnailSample, formats, cache),
-      mViewer(viewer), mIndex(index) {
+    : SmartComponent(path), mFormats(formats), mThumbnail(kSamplesPerThumbnailSample, formats, cache), mViewer(viewer),
+      mIndex(index)
+{
     mThumbnail.addChangeListener(this);
     SetFile(path);
 }
 
 Waveform::~Waveform() { mThumbnail.removeChangeListener(this); }
 
-double Waveform::ReadLength(const juce::File& file, juce::AudioFormatManager& formats) {
+double Waveform::ReadLength(const juce::File& file, juce::AudioFormatManager& formats)
+{
     // Only the header is read here; the samples are read by the thumbnail's thread.
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     if (reader == nullptr || reader->sampleRate <= 0.0)
@@ -41,7 +43,8 @@ double Waveform::ReadLength(const juce::File& file, juce::AudioFormatManager& fo
     return static_cast<double>(reader->lengthInSamples) / reader->sampleRate;
 }
 
-void Waveform::SetFile(const std::string& path) {
+void Waveform::SetFile(const std::string& path)
+{
     const juce::File file(juce::String::fromUTF8(path.c_str()));
     // JUCE's readers would block on a FIFO: only a regular file is handed to them.
     const bool regular = IsReadableRegularFile(path);
@@ -54,18 +57,21 @@ void Waveform::SetFile(const std::string& path) {
     repaint();
 }
 
-void Waveform::SetReversed(bool reversed) {
+void Waveform::SetReversed(bool reversed)
+{
     mReversed = reversed;
     Render();
 }
 
-void Waveform::changeListenerCallback(juce::ChangeBroadcaster*) {
+void Waveform::changeListenerCallback(juce::ChangeBroadcaster*)
+{
     GuardCallback(this, "changeListenerCallback", [&] { Render(); });
 }
 
 void Waveform::resized() { Render(); }
 
-void Waveform::Render() {
+void Waveform::Render()
+{
     const double length = mThumbnail.getTotalLength();
     if (!(length > 0.0) || getWidth() <= 0 || getHeight() <= 0)
         return;
@@ -81,7 +87,8 @@ void Waveform::Render() {
     repaint();
 }
 
-void Waveform::mouseDoubleClick(const juce::MouseEvent&) {
+void Waveform::mouseDoubleClick(const juce::MouseEvent&)
+{
     GuardCallback(this, "mouseDoubleClick", [&] {
         if (mViewer != nullptr)
             mViewer->SetSelectedWaveform(mIndex, true);
@@ -90,7 +97,8 @@ void Waveform::mouseDoubleClick(const juce::MouseEvent&) {
 
 // ---- WaveformViewer ----
 
-WaveformViewer::WaveformViewer(const std::string& name) : SmartComponent(name) {
+WaveformViewer::WaveformViewer(const std::string& name) : SmartComponent(name)
+{
     mFormatManager.registerBasicFormats();
     RegisterSlot(kSlotFileChanged, DeclarativeUI::SignalType::kString,
                  [this](const std::string& path) { FileChanged(path); });
@@ -99,16 +107,19 @@ WaveformViewer::WaveformViewer(const std::string& name) : SmartComponent(name) {
 
 WaveformViewer::~WaveformViewer() { ClearWaveforms(); }
 
-std::unique_ptr<WaveformViewer> WaveformViewer::CreateFromXML(const XmlNode*, const std::string& title) {
+std::unique_ptr<WaveformViewer> WaveformViewer::CreateFromXML(const XmlNode*, const std::string& title)
+{
     return std::make_unique<WaveformViewer>(title);
 }
 
-void WaveformViewer::ClearWaveforms() {
+void WaveformViewer::ClearWaveforms()
+{
     removeAllChildren();
     mWaveforms.clear();
 }
 
-void WaveformViewer::FileChanged(const std::string& path) {
+void WaveformViewer::FileChanged(const std::string& path)
+{
     if (path == mCurrentPath)
         return;
     mCurrentPath = path;
@@ -122,8 +133,8 @@ void WaveformViewer::FileChanged(const std::string& path) {
                 if (!fs::is_directory(entry.path(), error))
                     AddWaveform(entry.path().string());
         } catch (const std::exception&) {
-            CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION, "an error occured while trying to iter through the path: ",
-                                       path);
+            CLog::GetInstance()->Error(kGui, ZEM_LOG_LOCATION,
+                                       "an error occured while trying to iter through the path: ", path);
         }
     } else {
         AddWaveform(path);
@@ -133,7 +144,8 @@ void WaveformViewer::FileChanged(const std::string& path) {
     repaint();
 }
 
-bool WaveformViewer::AddWaveform(const std::string& path) {
+bool WaveformViewer::AddWaveform(const std::string& path)
+{
     const juce::String extension = juce::File(juce::String::fromUTF8(path.c_str())).getFileExtension();
     if (extension.isEmpty() || mFormatManager.findFormatForFileExtension(extension) == nullptr)
         return false;
@@ -144,19 +156,22 @@ bool WaveformViewer::AddWaveform(const std::string& path) {
     return true;
 }
 
-void WaveformViewer::SetSelectedWaveform(int32_t index, bool emit) {
+void WaveformViewer::SetSelectedWaveform(int32_t index, bool emit)
+{
     mSelectedIndex = index;
     repaint();
     if (emit)
         mSelectWaveformSignal(index);
 }
 
-void WaveformViewer::SetWaveformReversed(int32_t index, bool reversed) {
+void WaveformViewer::SetWaveformReversed(int32_t index, bool reversed)
+{
     if (index >= 0 && static_cast<size_t>(index) < mWaveforms.size())
         mWaveforms[static_cast<size_t>(index)]->SetReversed(reversed);
 }
 
-void WaveformViewer::resized() {
+void WaveformViewer::resized()
+{
     double total = 0.0;
     for (const auto& waveform : mWaveforms)
         total += waveform->GetLengthSeconds();
@@ -172,7 +187,8 @@ void WaveformViewer::resized() {
     }
 }
 
-void WaveformViewer::paint(juce::Graphics& g) {
+void WaveformViewer::paint(juce::Graphics& g)
+{
     SmartComponent::paint(g);
     int x = 0;
     for (size_t i = 0; i < mWaveforms.size(); ++i) {

@@ -19,7 +19,8 @@ const std::string kZoomInName = "h_zoom_in";
 const std::string kZoomOutName = "h_zoom_out";
 constexpr const char* kViewportName = "Viewport";
 
-void ForEachNested(juce::Component& component, const std::function<void(juce::Component&)>& action) {
+void ForEachNested(juce::Component& component, const std::function<void(juce::Component&)>& action)
+{
     action(component);
     for (juce::Component* child : component.getChildren())
         ForEachNested(*child, action);
@@ -28,9 +29,11 @@ void ForEachNested(juce::Component& component, const std::function<void(juce::Co
 
 ZoomableComponent::ZoomableComponent(const std::string& name, const std::string& attachedName)
     : SmartComponent(name), ISmartComponentListener(name + kListenerSuffix), mViewport(kViewportName),
-      mAttachedName(attachedName) {}
+      mAttachedName(attachedName)
+{}
 
-ZoomableComponent::~ZoomableComponent() {
+ZoomableComponent::~ZoomableComponent()
+{
     if (mAttached != nullptr)
         ForEachNested(*mAttached, [this](juce::Component& c) { c.removeMouseListener(this); });
     if (mZoomInButton != nullptr)
@@ -40,19 +43,22 @@ ZoomableComponent::~ZoomableComponent() {
     mViewport.setViewedComponent(nullptr, false);
 }
 
-std::unique_ptr<ZoomableComponent> ZoomableComponent::CreateFromXML(const XmlNode* node, const std::string& name) {
+std::unique_ptr<ZoomableComponent> ZoomableComponent::CreateFromXML(const XmlNode* node, const std::string& name)
+{
     return std::make_unique<ZoomableComponent>(name, DeclarativeUI::ReadAttributeText(node, Layout::kAttrAttachedComp));
 }
 
 SmartComponent* ZoomableComponent::FindAttached() { return FindChild(mAttachedName, false); }
 
-int ZoomableComponent::MaxExtent(int viewExtent) {
-    const double bound = std::min(static_cast<double>(std::max(viewExtent, 1)) * kMaxZoomFactor,
-                                  DeclarativeUI::kMaxLayoutExtent);
+int ZoomableComponent::MaxExtent(int viewExtent)
+{
+    const double bound =
+        std::min(static_cast<double>(std::max(viewExtent, 1)) * kMaxZoomFactor, DeclarativeUI::kMaxLayoutExtent);
     return std::max(static_cast<int>(bound), viewExtent);
 }
 
-int ZoomableComponent::Scaled(int extent, float factor, int viewExtent) {
+int ZoomableComponent::Scaled(int extent, float factor, int viewExtent)
+{
     const float scaled = static_cast<float>(extent) * factor;
     // Also catches NaN: a factor from a degenerate drag leaves the view's extent.
     if (!(scaled > static_cast<float>(viewExtent)))
@@ -61,7 +67,8 @@ int ZoomableComponent::Scaled(int extent, float factor, int viewExtent) {
     return scaled >= static_cast<float>(limit) ? limit : static_cast<int>(scaled);
 }
 
-void ZoomableComponent::Zoom(int axis, float factor) {
+void ZoomableComponent::Zoom(int axis, float factor)
+{
     SmartComponent* attached = FindAttached();
     if (attached == nullptr)
         return;
@@ -73,14 +80,16 @@ void ZoomableComponent::Zoom(int axis, float factor) {
     }
 }
 
-void ZoomableComponent::ResetZoom() {
+void ZoomableComponent::ResetZoom()
+{
     if (SmartComponent* attached = FindAttached())
         attached->setBounds(0, 0, getWidth(), getHeight());
 }
 
 void ZoomableComponent::resized() { mViewport.setBounds(0, 0, getWidth(), getHeight()); }
 
-void ZoomableComponent::InitAfterChildrenBuilt() {
+void ZoomableComponent::InitAfterChildrenBuilt()
+{
     SmartComponent* attached = FindAttached();
     if (attached == nullptr)
         return;
@@ -93,7 +102,8 @@ void ZoomableComponent::InitAfterChildrenBuilt() {
     mZoomOutButton = FindZoomButton(kZoomOutName);
 }
 
-Button* ZoomableComponent::FindZoomButton(const std::string& name) {
+Button* ZoomableComponent::FindZoomButton(const std::string& name)
+{
     auto* button = dynamic_cast<Button*>(FindChild(name, false));
     if (button != nullptr) {
         button->toFront(false);
@@ -102,12 +112,14 @@ Button* ZoomableComponent::FindZoomButton(const std::string& name) {
     return button;
 }
 
-void ZoomableComponent::mouseDown(const juce::MouseEvent& event) {
+void ZoomableComponent::mouseDown(const juce::MouseEvent& event)
+{
     mLastMouseX = event.x;
     mLastMouseY = event.y;
 }
 
-void ZoomableComponent::mouseDrag(const juce::MouseEvent& event) {
+void ZoomableComponent::mouseDrag(const juce::MouseEvent& event)
+{
     GuardCallback(this, "mouseDrag", [&] {
         SmartComponent* attached = FindAttached();
         if (attached == nullptr)
@@ -126,12 +138,14 @@ void ZoomableComponent::mouseDrag(const juce::MouseEvent& event) {
     });
 }
 
-void ZoomableComponent::mouseDoubleClick(const juce::MouseEvent& event) {
+void ZoomableComponent::mouseDoubleClick(const juce::MouseEvent& event)
+{
     if (event.mods.isCtrlDown())
         ResetZoom();
 }
 
-void ZoomableComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&) {
+void ZoomableComponent::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent&)
+{
     if (component != nullptr && component == mZoomInButton)
         Zoom(kAxisHorizontal, kZoomInFactor);
     else if (component != nullptr && component == mZoomOutButton)

@@ -25,12 +25,14 @@ struct FakeParameterControllerGenerator::State {
     // Message thread only.
     std::set<FakeParameterController*> controllers;
 
-    FakeParameter Read(uint32_t id) const {
+    FakeParameter Read(uint32_t id) const
+    {
         std::lock_guard<std::mutex> lock(mutex);
         const auto it = parameters.find(id);
         return it != parameters.end() ? it->second : FakeParameter{};
     }
-    void Record(const ControllerCall& call) {
+    void Record(const ControllerCall& call)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         if (call.kind == ControllerCall::Kind::kBeginEdit)
             ++openGestures[call.paramId];
@@ -41,7 +43,8 @@ struct FakeParameterControllerGenerator::State {
         if (journalling)
             calls.push_back(call);
     }
-    void Store(uint32_t id, float value) {
+    void Store(uint32_t id, float value)
+    {
         std::lock_guard<std::mutex> lock(mutex);
         parameters[id].value = value;
     }
@@ -53,7 +56,8 @@ class FakeParameterController : public IParameterController {
 public:
     FakeParameterController(uint32_t id, std::shared_ptr<FakeParameterControllerGenerator::State> state,
                             DeclarativeUI::IViewControlled* view)
-        : IParameterController(id), mState(std::move(state)), mView(view) {
+        : IParameterController(id), mState(std::move(state)), mView(view)
+    {
         mState->controllers.insert(this);
     }
     ~FakeParameterController() override { mState->controllers.erase(this); }
@@ -61,7 +65,8 @@ public:
     DeclarativeUI::IViewControlled* GetView() const { return mView; }
 
     float GetValue() const override { return Param().value; }
-    std::string GetValueBytes() const override {
+    std::string GetValueBytes() const override
+    {
         const float v = GetValue();
         return std::string(reinterpret_cast<const char*>(&v), sizeof(v));
     }
@@ -71,7 +76,8 @@ public:
     bool IsResetable() const override { return Param().resetable; }
     float GetResetValue() const override { return Param().resetValue; }
     std::string GetName() const override { return Param().name; }
-    std::string GetValueText() const override {
+    std::string GetValueText() const override
+    {
         const FakeParameter p = Param();
         if (!p.items.empty()) {
             const int32_t n = static_cast<int32_t>(p.items.size());
@@ -89,23 +95,28 @@ public:
     bool IsDataParam() const override { return false; }
     int32_t GetDataSize() const override { return static_cast<int32_t>(sizeof(float)); }
 
-    bool BeginEdit() override {
+    bool BeginEdit() override
+    {
         Record(ControllerCall::Kind::kBeginEdit);
         return true;
     }
-    bool EndEdit() override {
+    bool EndEdit() override
+    {
         Record(ControllerCall::Kind::kEndEdit);
         return true;
     }
-    bool SelectForMidiLearn(bool rightButton) override {
+    bool SelectForMidiLearn(bool rightButton) override
+    {
         Record(ControllerCall::Kind::kSelectForMidiLearn, 0.0f, rightButton);
         return true;
     }
-    bool LearnsOnPress() const override {
+    bool LearnsOnPress() const override
+    {
         std::lock_guard<std::mutex> lock(mState->mutex);
         return mState->midiLearn;
     }
-    bool PaintMidiOverlay(juce::Graphics& g) override {
+    bool PaintMidiOverlay(juce::Graphics& g) override
+    {
         Record(ControllerCall::Kind::kPaintMidiOverlay);
         bool on = false;
         juce::Colour colour;
@@ -118,14 +129,16 @@ public:
             g.setColour(colour);
         return on;
     }
-    void SetValueFromGui(float value, bool notify) override {
+    void SetValueFromGui(float value, bool notify) override
+    {
         Record(ControllerCall::Kind::kSetValueFromGui, value, notify);
         mState->Store(GetParamId(), value);
         FakeParameterControllerGenerator::State::PostNotification(mState, GetParamId(), this);
         if (notify && mView != nullptr)
             mView->UpdateFromParameter(GetParamId());
     }
-    void SetDataFromGui(const std::string& bytes, bool notify) override {
+    void SetDataFromGui(const std::string& bytes, bool notify) override
+    {
         Record(ControllerCall::Kind::kSetDataFromGui, static_cast<float>(bytes.size()), notify);
         if (notify && mView != nullptr)
             mView->UpdateFromParameter(GetParamId());
@@ -133,7 +146,8 @@ public:
 
 private:
     FakeParameter Param() const { return mState->Read(GetParamId()); }
-    void Record(ControllerCall::Kind kind, float value = 0.0f, bool flag = false) {
+    void Record(ControllerCall::Kind kind, float value = 0.0f, bool flag = false)
+    {
         mState->Record(ControllerCall{kind, GetParamId(), value, flag});
     }
 
@@ -142,7 +156,8 @@ private:
 };
 
 void FakeParameterControllerGenerator::State::PostNotification(const std::shared_ptr<State>& state, uint32_t id,
-                                                               FakeParameterController* except) {
+                                                               FakeParameterController* except)
+{
     std::weak_ptr<State> weak = state;
     juce::MessageManager::callAsync([weak, id, except] {
         const auto live = weak.lock();
@@ -151,25 +166,24 @@ void FakeParameterControllerGenerator::State::PostNotification(const std::shared
         // Controllers may go away while we notify; look each one up again.
         const std::set<FakeParameterController*> snapshot = live->controllers;
         for (FakeParameterController* controller : snapshot)
-            if (controller != except && live->controllers.count(controller) != 0 && controller->GetParamId() == id
-                && controller->GetView() != nullptr)
+            if (controller != except && live->controllers.count(controller) != 0 && controller->GetParamId() == id &&
+                controller->GetView() != nullptr)
                 controller->GetView()->UpdateFromParameter(id);
     });
 }
 
-std::string ControllerCall::Text(bool withId) const {
+std::string ControllerCall::Text(bool withId) const
+{
     char buffer[64];
     switch (kind) {
-        case Kind::kBeginEdit: std::snprintf(buffer, sizeof(buffer), "Begin"); break;
-        case Kind::kEndEdit: std::snprintf(buffer, sizeof(buffer), "End"); break;
-        case Kind::kSetValueFromGui:
-            std::snprintf(buffer, sizeof(buffer), flag ? "Set(%.4f,notify)" : "Set(%.4f)", static_cast<double>(value));
-            break;
-        case Kind::kSetDataFromGui:
-            std::snprintf(buffer, sizeof(buffer), "Data(%d bytes)", static_cast<int>(value));
-            break;
-        case Kind::kSelectForMidiLearn: std::snprintf(buffer, sizeof(buffer), flag ? "Learn(right)" : "Learn(left)"); break;
-        case Kind::kPaintMidiOverlay: std::snprintf(buffer, sizeof(buffer), "Overlay"); break;
+    case Kind::kBeginEdit: std::snprintf(buffer, sizeof(buffer), "Begin"); break;
+    case Kind::kEndEdit: std::snprintf(buffer, sizeof(buffer), "End"); break;
+    case Kind::kSetValueFromGui:
+        std::snprintf(buffer, sizeof(buffer), flag ? "Set(%.4f,notify)" : "Set(%.4f)", static_cast<double>(value));
+        break;
+    case Kind::kSetDataFromGui: std::snprintf(buffer, sizeof(buffer), "Data(%d bytes)", static_cast<int>(value)); break;
+    case Kind::kSelectForMidiLearn: std::snprintf(buffer, sizeof(buffer), flag ? "Learn(right)" : "Learn(left)"); break;
+    case Kind::kPaintMidiOverlay: std::snprintf(buffer, sizeof(buffer), "Overlay"); break;
     }
     return withId ? std::to_string(paramId) + ":" + buffer : std::string(buffer);
 }
@@ -178,19 +192,22 @@ FakeParameterControllerGenerator::FakeParameterControllerGenerator() : mState(st
 
 FakeParameterControllerGenerator::~FakeParameterControllerGenerator() = default;
 
-void FakeParameterControllerGenerator::Define(uint32_t id, const FakeParameter& parameter) {
+void FakeParameterControllerGenerator::Define(uint32_t id, const FakeParameter& parameter)
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->parameters[id] = parameter;
 }
 
-void FakeParameterControllerGenerator::DefineContinuous(uint32_t id, float value, const std::string& name) {
+void FakeParameterControllerGenerator::DefineContinuous(uint32_t id, float value, const std::string& name)
+{
     FakeParameter p;
     p.name = name;
     p.value = value;
     Define(id, p);
 }
 
-void FakeParameterControllerGenerator::DefineDiscrete(uint32_t id, int itemCount, float value, const std::string& name) {
+void FakeParameterControllerGenerator::DefineDiscrete(uint32_t id, int itemCount, float value, const std::string& name)
+{
     FakeParameter p;
     p.name = name;
     p.value = value;
@@ -203,23 +220,27 @@ FakeParameter FakeParameterControllerGenerator::Get(uint32_t id) const { return 
 
 float FakeParameterControllerGenerator::GetValue(uint32_t id) const { return Get(id).value; }
 
-void FakeParameterControllerGenerator::PushChange(uint32_t id, float value) {
+void FakeParameterControllerGenerator::PushChange(uint32_t id, float value)
+{
     mState->Store(id, value);
     State::PostNotification(mState, id, nullptr);
 }
 
-void FakeParameterControllerGenerator::PushChangeFromOtherThread(uint32_t id, float value) {
+void FakeParameterControllerGenerator::PushChangeFromOtherThread(uint32_t id, float value)
+{
     std::thread pusher([this, id, value] { PushChange(id, value); });
     pusher.join();
 }
 
-void FakeParameterControllerGenerator::SetMidiLearnMode(bool on, juce::Colour colour) {
+void FakeParameterControllerGenerator::SetMidiLearnMode(bool on, juce::Colour colour)
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->midiLearn = on;
     mState->overlayColour = colour;
 }
 
-std::vector<ControllerCall> FakeParameterControllerGenerator::Calls(bool withOverlay) const {
+std::vector<ControllerCall> FakeParameterControllerGenerator::Calls(bool withOverlay) const
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     std::vector<ControllerCall> out;
     for (const auto& call : mState->calls)
@@ -228,24 +249,28 @@ std::vector<ControllerCall> FakeParameterControllerGenerator::Calls(bool withOve
     return out;
 }
 
-std::vector<std::string> FakeParameterControllerGenerator::Journal(bool withOverlay, bool withId) const {
+std::vector<std::string> FakeParameterControllerGenerator::Journal(bool withOverlay, bool withId) const
+{
     std::vector<std::string> out;
     for (const auto& call : Calls(withOverlay))
         out.push_back(call.Text(withId));
     return out;
 }
 
-void FakeParameterControllerGenerator::ClearJournal() {
+void FakeParameterControllerGenerator::ClearJournal()
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->calls.clear();
 }
 
-void FakeParameterControllerGenerator::SetJournalling(bool on) {
+void FakeParameterControllerGenerator::SetJournalling(bool on)
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     mState->journalling = on;
 }
 
-int FakeParameterControllerGenerator::OpenGestures() const {
+int FakeParameterControllerGenerator::OpenGestures() const
+{
     std::lock_guard<std::mutex> lock(mState->mutex);
     int open = mState->endsWithoutBegin;
     for (const auto& entry : mState->openGestures)
@@ -256,7 +281,8 @@ int FakeParameterControllerGenerator::OpenGestures() const {
 int FakeParameterControllerGenerator::LiveControllers() const { return static_cast<int>(mState->controllers.size()); }
 
 std::unique_ptr<IParameterController> FakeParameterControllerGenerator::CreateParameterController(
-    uint32_t paramId, DeclarativeUI::SmartComponent*, DeclarativeUI::IViewControlled* view) {
+    uint32_t paramId, DeclarativeUI::SmartComponent*, DeclarativeUI::IViewControlled* view)
+{
     return std::make_unique<FakeParameterController>(paramId, mState, view);
 }
 

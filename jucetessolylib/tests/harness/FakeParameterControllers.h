@@ -36,8 +36,8 @@ struct ControllerCall {
     enum class Kind { kBeginEdit, kEndEdit, kSetValueFromGui, kSetDataFromGui, kSelectForMidiLearn, kPaintMidiOverlay };
     Kind kind;
     uint32_t paramId;
-    float value = 0.0f;  // kSetValueFromGui
-    bool flag = false;   // notify, or the right button of kSelectForMidiLearn
+    float value = 0.0f; // kSetValueFromGui
+    bool flag = false;  // notify, or the right button of kSelectForMidiLearn
     // "Begin", "End", "Set(0.7000)", "Set(0.7000,notify)", "Data(3 bytes)", "Learn(left)",
     // "Learn(right)", "Overlay"; with `withId` prefixed by the id and ':'.
     std::string Text(bool withId = false) const;
@@ -75,8 +75,9 @@ public:
     int OpenGestures() const;
     int LiveControllers() const;
 
-    std::unique_ptr<IParameterController> CreateParameterController(
-        uint32_t paramId, DeclarativeUI::SmartComponent* widget, DeclarativeUI::IViewControlled* view) override;
+    std::unique_ptr<IParameterController> CreateParameterController(uint32_t paramId,
+                                                                    DeclarativeUI::SmartComponent* widget,
+                                                                    DeclarativeUI::IViewControlled* view) override;
 
     struct State; // shared with the controllers and with posted notifications
 

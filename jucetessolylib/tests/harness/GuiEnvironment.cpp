@@ -19,7 +19,8 @@ namespace {
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 } // namespace
 
-void EnsureJuceGui() {
+void EnsureJuceGui()
+{
     // Deliberately never destroyed: the process ends with the GUI still up.
     static auto* gui = [] {
         // A private data folder, so a developer's own "log.conf" never reaches the tests.
@@ -35,12 +36,14 @@ void EnsureJuceGui() {
     (void)gui;
 }
 
-void PumpMessages(int milliseconds) {
+void PumpMessages(int milliseconds)
+{
     EnsureJuceGui();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds > 0 ? milliseconds : 1);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
     constexpr int kSliceMs = 5;
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!done() && juce::Time::getMillisecondCounter() < end)
@@ -48,28 +51,33 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
-static void ParkRealPointer() {
+static void ParkRealPointer()
+{
     const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
     juce::Desktop::setMousePosition(area.getBottomRight() - juce::Point<int>(1, 1));
 }
 
-TestWindow::TestWindow(juce::Component& content, juce::Point<int> screenPosition) : mContent(content) {
+TestWindow::TestWindow(juce::Component& content, juce::Point<int> screenPosition) : mContent(content)
+{
     EnsureJuceGui();
     ParkRealPointer();
     setOpaque(true);
     addAndMakeVisible(mContent);
-    setBounds(screenPosition.x, screenPosition.y, juce::jmax(1, mContent.getWidth()), juce::jmax(1, mContent.getHeight()));
+    setBounds(screenPosition.x, screenPosition.y, juce::jmax(1, mContent.getWidth()),
+              juce::jmax(1, mContent.getHeight()));
     addToDesktop(0); // borderless, takes key presses
     setVisible(true);
     PumpMessages(20);
 }
 
-TestWindow::~TestWindow() {
+TestWindow::~TestWindow()
+{
     removeChildComponent(&mContent);
     removeFromDesktop();
 }
 
-juce::ComponentPeer& TestWindow::GetPeer() const {
+juce::ComponentPeer& TestWindow::GetPeer() const
+{
     auto* peer = getPeer();
     jassert(peer != nullptr);
     return *peer;
@@ -77,11 +85,13 @@ juce::ComponentPeer& TestWindow::GetPeer() const {
 
 void TestWindow::resized() { mContent.setTopLeftPosition(0, 0); }
 
-juce::Image TestWindow::Snapshot() const {
+juce::Image TestWindow::Snapshot() const
+{
     return mContent.createComponentSnapshot(mContent.getLocalBounds(), true, 1.0f);
 }
 
-juce::File TestWindow::SaveSnapshot(const juce::String& fileName) const {
+juce::File TestWindow::SaveSnapshot(const juce::String& fileName) const
+{
     const auto file = SnapshotFolder().getChildFile(fileName);
     file.deleteFile();
     juce::FileOutputStream out(file);
@@ -89,7 +99,8 @@ juce::File TestWindow::SaveSnapshot(const juce::String& fileName) const {
     return file;
 }
 
-juce::Image ReadScreen(juce::Rectangle<int> screenArea) {
+juce::Image ReadScreen(juce::Rectangle<int> screenArea)
+{
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr || screenArea.isEmpty())
         return {};
@@ -101,14 +112,16 @@ juce::Image ReadScreen(juce::Rectangle<int> screenArea) {
         pixels = juce::Image(juce::Image::RGB, screenArea.getWidth(), screenArea.getHeight(), false);
         for (int y = 0; y < screenArea.getHeight(); ++y)
             for (int x = 0; x < screenArea.getWidth(); ++x)
-                pixels.setPixelAt(x, y, juce::Colour(0xff000000u | (static_cast<juce::uint32>(XGetPixel(image, x, y)) & 0xffffffu)));
+                pixels.setPixelAt(
+                    x, y, juce::Colour(0xff000000u | (static_cast<juce::uint32>(XGetPixel(image, x, y)) & 0xffffffu)));
         XDestroyImage(image);
     }
     XCloseDisplay(display);
     return pixels;
 }
 
-juce::File SnapshotFolder() {
+juce::File SnapshotFolder()
+{
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("snapshots");
     folder.createDirectory();
     return folder;

@@ -10,11 +10,12 @@ namespace {
 // Far enough outside any test window that nothing is under the pointer.
 const juce::Point<int> kOutside{-200, -200};
 
-int FlagOf(InputDriver::MouseButton button) {
+int FlagOf(InputDriver::MouseButton button)
+{
     switch (button) {
-        case InputDriver::MouseButton::kRight: return juce::ModifierKeys::rightButtonModifier;
-        case InputDriver::MouseButton::kMiddle: return juce::ModifierKeys::middleButtonModifier;
-        case InputDriver::MouseButton::kLeft: break;
+    case InputDriver::MouseButton::kRight: return juce::ModifierKeys::rightButtonModifier;
+    case InputDriver::MouseButton::kMiddle: return juce::ModifierKeys::middleButtonModifier;
+    case InputDriver::MouseButton::kLeft: break;
     }
     return juce::ModifierKeys::leftButtonModifier;
 }
@@ -22,29 +23,34 @@ int FlagOf(InputDriver::MouseButton button) {
 
 InputDriver::InputDriver(TestWindow& window) : mWindow(&window), mTime(juce::Time::currentTimeMillis()) {}
 
-InputDriver::~InputDriver() {
+InputDriver::~InputDriver()
+{
     if (mButtons != 0)
         Release();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
 
-void InputDriver::HoldKeys(int keyModifierFlags) {
+void InputDriver::HoldKeys(int keyModifierFlags)
+{
     mKeys = keyModifierFlags & ~juce::ModifierKeys::allMouseButtonModifiers;
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(mKeys | mButtons);
     if (mWindow != nullptr)
         mWindow->GetPeer().handleModifierKeysChange();
 }
 
-juce::Point<int> InputDriver::PointOf(const juce::Component& component, juce::Point<int> local) const {
+juce::Point<int> InputDriver::PointOf(const juce::Component& component, juce::Point<int> local) const
+{
     jassert(mWindow != nullptr);
     return mWindow->getLocalPoint(&component, local);
 }
 
-juce::Point<int> InputDriver::CentreOf(const juce::Component& component) const {
+juce::Point<int> InputDriver::CentreOf(const juce::Component& component) const
+{
     return PointOf(component, component.getLocalBounds().getCentre());
 }
 
-void InputDriver::Send(juce::Point<int> windowPoint) {
+void InputDriver::Send(juce::Point<int> windowPoint)
+{
     mTime += kEventStepMs;
     mPosition = windowPoint;
     const juce::ModifierKeys mods(mKeys | mButtons);
@@ -52,13 +58,14 @@ void InputDriver::Send(juce::Point<int> windowPoint) {
     if (mWindow == nullptr)
         return;
     mWindow->GetPeer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mods,
-                                       juce::MouseInputSource::defaultPressure,
-                                       juce::MouseInputSource::defaultOrientation, mTime);
+                                        juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, mTime);
 }
 
 void InputDriver::MoveTo(juce::Point<int> windowPoint) { Send(windowPoint); }
 
-void InputDriver::Press(juce::Point<int> windowPoint, MouseButton button) {
+void InputDriver::Press(juce::Point<int> windowPoint, MouseButton button)
+{
     if (windowPoint != mPosition)
         Send(windowPoint); // the pointer arrives before it presses, as a hand's would
     mButtons |= FlagOf(button);
@@ -67,29 +74,34 @@ void InputDriver::Press(juce::Point<int> windowPoint, MouseButton button) {
 
 void InputDriver::DragTo(juce::Point<int> windowPoint) { Send(windowPoint); }
 
-void InputDriver::DragBy(int dx, int dy, int steps) {
+void InputDriver::DragBy(int dx, int dy, int steps)
+{
     const auto start = mPosition;
     const int n = juce::jmax(1, steps);
     for (int i = 1; i <= n; ++i)
         Send(start + juce::Point<int>(dx * i / n, dy * i / n));
 }
 
-void InputDriver::Release() {
+void InputDriver::Release()
+{
     mButtons = 0;
     Send(mPosition);
 }
 
-void InputDriver::Click(juce::Point<int> windowPoint, MouseButton button) {
+void InputDriver::Click(juce::Point<int> windowPoint, MouseButton button)
+{
     Press(windowPoint, button);
     Release();
 }
 
-void InputDriver::DoubleClick(juce::Point<int> windowPoint) {
+void InputDriver::DoubleClick(juce::Point<int> windowPoint)
+{
     Click(windowPoint);
     Click(windowPoint);
 }
 
-void InputDriver::Wheel(juce::Point<int> windowPoint, float deltaY, float deltaX) {
+void InputDriver::Wheel(juce::Point<int> windowPoint, float deltaY, float deltaX)
+{
     if (windowPoint != mPosition)
         Send(windowPoint);
     mTime += kEventStepMs;
@@ -102,12 +114,13 @@ void InputDriver::Wheel(juce::Point<int> windowPoint, float deltaY, float deltaX
     if (mWindow == nullptr)
         return;
     mWindow->GetPeer().handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, windowPoint.toFloat(), mTime,
-                                       wheel);
+                                        wheel);
 }
 
 void InputDriver::LeaveWindow() { Send(kOutside); }
 
-void InputDriver::Play(const std::string& script, juce::Point<int> at) {
+void InputDriver::Play(const std::string& script, juce::Point<int> at)
+{
     juce::StringArray steps;
     steps.addTokens(juce::String(script), ";", "");
     bool placed = false;
@@ -146,8 +159,7 @@ void InputDriver::Play(const std::string& script, juce::Point<int> at) {
         } else if (word == "pause") {
             Pause(number(1, kNewClickPauseMs));
             continue;
-        }
-        else if (word == "leave")
+        } else if (word == "leave")
             LeaveWindow();
         else
             throw std::invalid_argument("unknown input step: " + rawStep.toStdString());
@@ -155,13 +167,15 @@ void InputDriver::Play(const std::string& script, juce::Point<int> at) {
     }
 }
 
-bool InputDriver::Key(const juce::KeyPress& key) {
+bool InputDriver::Key(const juce::KeyPress& key)
+{
     const juce::ModifierKeys mods(mKeys | key.getModifiers().getRawFlags() | mButtons);
     juce::ModifierKeys::currentModifiers = mods;
     return mWindow != nullptr && mWindow->GetPeer().handleKeyPress(key);
 }
 
-bool InputDriver::Type(const juce::String& text) {
+bool InputDriver::Type(const juce::String& text)
+{
     bool used = false;
     for (auto c : text)
         used = Key(juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(mKeys), c)) || used;

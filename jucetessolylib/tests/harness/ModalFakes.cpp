@@ -8,13 +8,15 @@ ScriptedPopupMenu::ScriptedPopupMenu() { PopupMenuRunner::Set(this); }
 
 ScriptedPopupMenu::~ScriptedPopupMenu() { PopupMenuRunner::Set(nullptr); }
 
-void ScriptedPopupMenu::Choose(int itemId) {
+void ScriptedPopupMenu::Choose(int itemId)
+{
     mAnswers.push_back([itemId](const juce::PopupMenu&, juce::Component&) { return itemId; });
 }
 
 void ScriptedPopupMenu::ChooseWith(Answer answer) { mAnswers.push_back(std::move(answer)); }
 
-int ScriptedPopupMenu::Run(juce::PopupMenu& menu, juce::Component& target) {
+int ScriptedPopupMenu::Run(juce::PopupMenu& menu, juce::Component& target)
+{
     mShown.push_back(ItemsOf(menu));
     if (mAnswers.empty())
         return 0;
@@ -23,7 +25,8 @@ int ScriptedPopupMenu::Run(juce::PopupMenu& menu, juce::Component& target) {
     return answer(menu, target);
 }
 
-std::vector<ScriptedPopupMenu::Item> ScriptedPopupMenu::ItemsOf(const juce::PopupMenu& menu) {
+std::vector<ScriptedPopupMenu::Item> ScriptedPopupMenu::ItemsOf(const juce::PopupMenu& menu)
+{
     std::vector<Item> items;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
         const auto& source = it.getItem();
@@ -44,7 +47,8 @@ ScriptedFileChooser::~ScriptedFileChooser() { FileChooserRunner::Set(nullptr); }
 
 void ScriptedFileChooser::Choose(const juce::Array<juce::File>& files) { mAnswers.push_back(files); }
 
-juce::Array<juce::File> ScriptedFileChooser::Run(const Request& request) {
+juce::Array<juce::File> ScriptedFileChooser::Run(const Request& request)
+{
     mRequests.push_back(request);
     if (mAnswers.empty())
         return {};

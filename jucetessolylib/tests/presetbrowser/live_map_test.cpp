@@ -21,12 +21,14 @@ constexpr int kItemsPerList = 3;
 
 class PresetBrowserLiveMap : public PresetManagerFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PresetManagerFixture::SetUp();
         mFile = mRoot.getChildFile("livemap.xml");
     }
     // Two lists of three items, each item with its slot, mode and number labels.
-    std::unique_ptr<PresetLiveMapComponent> MakeLiveMap(int nbItems = kLists * kItemsPerList, bool load = false) {
+    std::unique_ptr<PresetLiveMapComponent> MakeLiveMap(int nbItems = kLists * kItemsPerList, bool load = false)
+    {
         auto map = std::make_unique<PresetLiveMapComponent>("LiveMap", &mManager, kLists, nbItems, load);
         map->SetFilePath(mFile.getFullPathName().toStdString());
         juce::Image plate(juce::Image::ARGB, 20, 20, true);
@@ -47,7 +49,8 @@ protected:
         map->InitAfterChildrenBuilt();
         return map;
     }
-    static std::vector<std::string> Rows(const PresetLiveMapComponent& map) {
+    static std::vector<std::string> Rows(const PresetLiveMapComponent& map)
+    {
         std::vector<std::string> rows;
         for (const auto& row : map.GetRows())
             rows.push_back(row.idLabel->GetText() + ":" + row.slot->GetPresetBank() + "/" + row.slot->GetPresetName() +
@@ -57,7 +60,8 @@ protected:
     juce::File mFile;
 };
 
-TEST_F(PresetBrowserLiveMap, ASetListIsStoredAndReadBackByTheNextEditor) {
+TEST_F(PresetBrowserLiveMap, ASetListIsStoredAndReadBackByTheNextEditor)
+{
     {
         auto map = MakeLiveMap();
         EXPECT_EQ(Rows(*map), (std::vector<std::string>{"1:/:", "2:/:", "3:/:", "4:/:", "5:/:", "6:/:"}));
@@ -67,13 +71,14 @@ TEST_F(PresetBrowserLiveMap, ASetListIsStoredAndReadBackByTheNextEditor) {
         map->OnItemClean("LiveMap_List_2", 2);
     }
     auto again = MakeLiveMap();
-    EXPECT_EQ(Rows(*again), (std::vector<std::string>{"1:Mine/Warm:Single", "2:/:", "3:/:", "4:/:",
-                                                       "5:Mine/Combo:Multi", "6:/:"}));
+    EXPECT_EQ(Rows(*again),
+              (std::vector<std::string>{"1:Mine/Warm:Single", "2:/:", "3:/:", "4:/:", "5:Mine/Combo:Multi", "6:/:"}));
     EXPECT_EQ(PresetLiveMapComponent::DefaultFilePath(), ::GetDataFolder() + "plugin.preflivemap.xml")
         << "the per-user data folder, not the working folder";
 }
 
-TEST_F(PresetBrowserLiveMap, ABadFileNeverWipesTheStoredSetList) {
+TEST_F(PresetBrowserLiveMap, ABadFileNeverWipesTheStoredSetList)
+{
     {
         auto map = MakeLiveMap();
         map->GetRows()[1].slot->SelectFromMenu("Mine", "Soft");
@@ -81,7 +86,8 @@ TEST_F(PresetBrowserLiveMap, ABadFileNeverWipesTheStoredSetList) {
     const juce::String good = mFile.loadFileAsString();
     ASSERT_TRUE(good.contains("Soft"));
     const char* broken[] = {
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<item idx=\"0\" bank=\"Mine\" preset=\"Warm\"/>\n<item id",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<item idx=\"0\" bank=\"Mine\" "
+        "preset=\"Warm\"/>\n<item id",
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<item idx=\"0\" bank=\"Mine\" preset=\"Warm\"/>\n"
         "<item idx=\"1\" bank=\"Mine\"/>\n</rootnode>\n",
         "",
@@ -107,7 +113,8 @@ TEST_F(PresetBrowserLiveMap, ABadFileNeverWipesTheStoredSetList) {
     EXPECT_EQ(Rows(*after)[2], "3:Mine/Warm:Single");
 }
 
-TEST_F(PresetBrowserLiveMap, ActivatingARowHighlightsItAndLoadsWhenConfigured) {
+TEST_F(PresetBrowserLiveMap, ActivatingARowHighlightsItAndLoadsWhenConfigured)
+{
     ASSERT_TRUE(mFile.replaceWithText("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
                                       "<item idx=\"3\" bank=\"Rock\" preset=\"Drive\"/>\n"
                                       "<item idx=\"9\" bank=\"Mine\" preset=\"Soft\"/>\n"
@@ -130,7 +137,8 @@ TEST_F(PresetBrowserLiveMap, ActivatingARowHighlightsItAndLoadsWhenConfigured) {
     EXPECT_EQ(lit, (std::vector<bool>{false, false, false, true, false, false}));
 }
 
-TEST_F(PresetBrowserLiveMap, AWrongItemCountFailsTheBuild) {
+TEST_F(PresetBrowserLiveMap, AWrongItemCountFailsTheBuild)
+{
     EXPECT_THROW(MakeLiveMap(5), Tessoly::CException);
     EXPECT_FALSE(mFile.exists()) << "a failed build writes nothing";
 }

@@ -15,7 +15,8 @@ namespace {
 
 class PresetBrowserMultiSave : public PresetManagerFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PresetManagerFixture::SetUp();
         LoadCurrent("Mine", "Combo");
         PresetData blues;
@@ -25,7 +26,8 @@ protected:
     }
 };
 
-TEST_F(PresetBrowserMultiSave, OnlyModifiedSinglesGetARowAndTheNamesFollowTheSlots) {
+TEST_F(PresetBrowserMultiSave, OnlyModifiedSinglesGetARowAndTheNamesFollowTheSlots)
+{
     SaveCustomComponent save("SaveCustomComponent", &mManager);
     ASSERT_EQ(save.GetRows().size(), 2u);
     EXPECT_EQ(save.GetRows()[0].component, nullptr);
@@ -35,7 +37,8 @@ TEST_F(PresetBrowserMultiSave, OnlyModifiedSinglesGetARowAndTheNamesFollowTheSlo
     EXPECT_EQ(save.getHeight(), 60) << "label and name field";
 }
 
-TEST_F(PresetBrowserMultiSave, ANameThatWouldReplaceAPresetBlocksOk) {
+TEST_F(PresetBrowserMultiSave, ANameThatWouldReplaceAPresetBlocksOk)
+{
     struct Case {
         std::string typed;
         std::string comment;
@@ -43,10 +46,10 @@ TEST_F(PresetBrowserMultiSave, ANameThatWouldReplaceAPresetBlocksOk) {
     };
     const Case cases[] = {
         {"Blues Copy", "", true},
-        {"Init", SaveCustomComponent::kNameUsedComment, false},  // a factory preset of the single's bank
-        {"Soft", SaveCustomComponent::kNameUsedComment, true},   // used in another bank only: warned
+        {"Init", SaveCustomComponent::kNameUsedComment, false}, // a factory preset of the single's bank
+        {"Soft", SaveCustomComponent::kNameUsedComment, true},  // used in another bank only: warned
         {"Gospel", SaveCustomComponent::kNameUsedComment, false},
-        {"", SaveCustomComponent::kNameUsedComment, false},      // clearing keeps the comment
+        {"", SaveCustomComponent::kNameUsedComment, false}, // clearing keeps the comment
         {"Fresh", "", true},
     };
     OkCancelDialog dialog("Save Preset As...", "", [](TessolyDialog&) { return true; });
@@ -66,7 +69,8 @@ TEST_F(PresetBrowserMultiSave, ANameThatWouldReplaceAPresetBlocksOk) {
     EXPECT_EQ(save->getHeight(), 90) << "with the comment";
 }
 
-TEST_F(PresetBrowserMultiSave, SwitchingARowOffWarnsAndCancelSwitchesItBackOn) {
+TEST_F(PresetBrowserMultiSave, SwitchingARowOffWarnsAndCancelSwitchesItBackOn)
+{
     SaveCustomComponent save("SaveCustomComponent", &mManager);
     save.setSize(400, save.getHeight());
     ChangeNameComponent& row = *save.GetRows()[1].component;

@@ -13,7 +13,8 @@ namespace {
 
 class PresetBrowserMenu : public PresetManagerFixture {
 protected:
-    PresetPopupMenu MenuAt(const std::string& bank, const std::string& name, int32_t deleteEntries = 1) {
+    PresetPopupMenu MenuAt(const std::string& bank, const std::string& name, int32_t deleteEntries = 1)
+    {
         PresetPopupMenu menu(deleteEntries);
         PresetDataId id;
         mManager.mPresetList.GetPresetDataId(bank, name, id);
@@ -23,7 +24,8 @@ protected:
     juce::Component mTarget;
 };
 
-TEST_F(PresetBrowserMenu, BankMenuListsEachSideWithItsBanksTypesAndPresets) {
+TEST_F(PresetBrowserMenu, BankMenuListsEachSideWithItsBanksTypesAndPresets)
+{
     PresetPopupMenu menu = MenuAt("Jazz", "Blues");
     const std::vector<std::string> lines = Flatten(menu.BuildBankMenu());
     const std::vector<std::string> expected = {
@@ -98,7 +100,8 @@ TEST_F(PresetBrowserMenu, BankMenuListsEachSideWithItsBanksTypesAndPresets) {
     EXPECT_EQ(lines, expected) << "a factory current preset has no Delete Bank / Delete Preset entries";
 }
 
-TEST_F(PresetBrowserMenu, DeleteEntriesFollowTheSideOfTheCurrentPreset) {
+TEST_F(PresetBrowserMenu, DeleteEntriesFollowTheSideOfTheCurrentPreset)
+{
     struct Case {
         std::string bank, name;
         int32_t deleteEntries;
@@ -120,20 +123,37 @@ TEST_F(PresetBrowserMenu, DeleteEntriesFollowTheSideOfTheCurrentPreset) {
     }
 }
 
-TEST_F(PresetBrowserMenu, TypeAndPresetMenusOfferOnlyTheCurrentSideBankAndType) {
+TEST_F(PresetBrowserMenu, TypeAndPresetMenusOfferOnlyTheCurrentSideBankAndType)
+{
     PresetPopupMenu menu = MenuAt("Mine", "Warm");
     EXPECT_EQ(Flatten(menu.BuildPresetMenuOfView()),
               (std::vector<std::string>{"Warm [x]", "---", "Delete Preset Warm"}));
-    EXPECT_EQ(Flatten(menu.BuildTypeMenuOfView()),
-              (std::vector<std::string>{"All Types", "All Types/Combo(M)", "All Types/Soft", "All Types/Warm [x]",
-                                        "All Types/---", "All Types/Delete Preset Warm", "---", "Lead [x]",
-                                        "Lead/Warm [x]", "Lead/---", "Lead/Delete Preset Warm", "Pad", "Pad/Soft",
-                                        "Pad/---", "Pad/Delete Preset Warm", "Split", "Split/Combo(M)", "Split/---",
-                                        "Split/Delete Preset Warm", "---", "Delete in All Banks - Type Lead",
-                                        "Delete in Current bank - Type Lead"}));
+    EXPECT_EQ(Flatten(menu.BuildTypeMenuOfView()), (std::vector<std::string>{"All Types",
+                                                                             "All Types/Combo(M)",
+                                                                             "All Types/Soft",
+                                                                             "All Types/Warm [x]",
+                                                                             "All Types/---",
+                                                                             "All Types/Delete Preset Warm",
+                                                                             "---",
+                                                                             "Lead [x]",
+                                                                             "Lead/Warm [x]",
+                                                                             "Lead/---",
+                                                                             "Lead/Delete Preset Warm",
+                                                                             "Pad",
+                                                                             "Pad/Soft",
+                                                                             "Pad/---",
+                                                                             "Pad/Delete Preset Warm",
+                                                                             "Split",
+                                                                             "Split/Combo(M)",
+                                                                             "Split/---",
+                                                                             "Split/Delete Preset Warm",
+                                                                             "---",
+                                                                             "Delete in All Banks - Type Lead",
+                                                                             "Delete in Current bank - Type Lead"}));
 }
 
-TEST_F(PresetBrowserMenu, AnEmptyLibraryGivesOnlySectionsAndDeleteEntriesAndNoSteps) {
+TEST_F(PresetBrowserMenu, AnEmptyLibraryGivesOnlySectionsAndDeleteEntriesAndNoSteps)
+{
     PresetPopupMenu menu(1);
     menu.SetPresets(PresetList(), PresetDataId());
     EXPECT_EQ(Flatten(menu.BuildBankMenu()),
@@ -144,7 +164,8 @@ TEST_F(PresetBrowserMenu, AnEmptyLibraryGivesOnlySectionsAndDeleteEntriesAndNoSt
     EXPECT_FALSE(menu.Previous());
 }
 
-TEST_F(PresetBrowserMenu, AChoiceSetsTheSelectionAndTheViewItWasChosenIn) {
+TEST_F(PresetBrowserMenu, AChoiceSetsTheSelectionAndTheViewItWasChosenIn)
+{
     ScriptedPopupMenu runner;
     PresetPopupMenu menu = MenuAt("Jazz", "Blues");
     // Pick "Soft" under All Banks > All Types: both flags set.
@@ -167,7 +188,8 @@ TEST_F(PresetBrowserMenu, AChoiceSetsTheSelectionAndTheViewItWasChosenIn) {
     EXPECT_EQ(menu.GetSelection(), (PresetMenuEntry{"Mine", "Soft", true, true}));
 }
 
-TEST_F(PresetBrowserMenu, SteppingRunsThroughTheViewInNameOrderWithoutWrapping) {
+TEST_F(PresetBrowserMenu, SteppingRunsThroughTheViewInNameOrderWithoutWrapping)
+{
     PresetPopupMenu menu = MenuAt("Jazz", "Blues");
     std::vector<std::string> names;
     while (menu.Next())
@@ -182,12 +204,12 @@ TEST_F(PresetBrowserMenu, SteppingRunsThroughTheViewInNameOrderWithoutWrapping) 
     while (menu.Next())
         names.push_back(menu.GetSelection().mName);
     EXPECT_EQ(names, (std::vector<std::string>{"Combo", "Drive", "Gospel", "Init", "Soft", "Warm"}));
-    while (menu.Previous()) {
-    }
+    while (menu.Previous()) {}
     EXPECT_EQ(menu.GetSelection().mName, "Blues");
 }
 
-TEST_F(PresetBrowserMenu, TwoPresetsWithTheSameBankAndNameShareTheFirstOnesIds) {
+TEST_F(PresetBrowserMenu, TwoPresetsWithTheSameBankAndNameShareTheFirstOnesIds)
+{
     PresetList list = mManager.mPresetList;
     list.Add(MakePreset("Mine", "Warm", "Pad", false, 0.0f));
     PresetPopupMenu menu(0);

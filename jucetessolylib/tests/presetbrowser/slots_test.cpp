@@ -18,7 +18,8 @@ namespace {
 class PresetBrowserSlots : public PresetManagerFixture {
 protected:
     // A multi-loader of `rows` rows, each a Single button and a slot, as a layout gives them.
-    std::unique_ptr<PresetMultiLoaderComponent> MakeMultiLoader(int rows) {
+    std::unique_ptr<PresetMultiLoaderComponent> MakeMultiLoader(int rows)
+    {
         auto multi = std::make_unique<PresetMultiLoaderComponent>("Multi", &mManager, rows);
         juce::Image plate(juce::Image::ARGB, 20, 20, true);
         for (int i = 1; i <= rows; ++i) {
@@ -32,7 +33,8 @@ protected:
         multi->InitAfterAllGUILoaded();
         return multi;
     }
-    static std::vector<std::string> RowNames(const PresetMultiLoaderComponent& multi) {
+    static std::vector<std::string> RowNames(const PresetMultiLoaderComponent& multi)
+    {
         std::vector<std::string> names;
         for (const auto& row : multi.GetRows())
             names.push_back(row.id.mName + (row.single->GetToggleState() ? " on" : " off") +
@@ -41,13 +43,11 @@ protected:
     }
 };
 
-TEST_F(PresetBrowserSlots, ModeNamesAndTheirKinds) {
-    const std::pair<const char*, int> cases[] = {{"single", kPresetSingle},
-                                                 {"multi-linked", kPresetMultiLinked},
-                                                 {"multi-embedded", kPresetMultiEmbedded},
-                                                 {"all", kPresetAllKinds},
-                                                 {"Single", kPresetAllKinds},
-                                                 {"", kPresetAllKinds}};
+TEST_F(PresetBrowserSlots, ModeNamesAndTheirKinds)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"single", kPresetSingle}, {"multi-linked", kPresetMultiLinked}, {"multi-embedded", kPresetMultiEmbedded},
+        {"all", kPresetAllKinds},  {"Single", kPresetAllKinds},          {"", kPresetAllKinds}};
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(PresetLoaderComponent::ModeFromText(text), kind) << text;
     PresetLoaderComponent multis("Slot", &mManager, kPresetMultiLinked);
@@ -56,7 +56,8 @@ TEST_F(PresetBrowserSlots, ModeNamesAndTheirKinds) {
     EXPECT_FALSE(Contains(lines, "Mine/All Types/Warm")) << "only multi-linked presets are offered";
 }
 
-TEST_F(PresetBrowserSlots, APressAnnouncesItselfAndAChoiceShowsThePreset) {
+TEST_F(PresetBrowserSlots, APressAnnouncesItselfAndAChoiceShowsThePreset)
+{
     LoadCurrent("Mine", "Warm");
     PresetLoaderComponent slot("Slot", &mManager, kPresetAllKinds);
     slot.setSize(120, 24);
@@ -88,7 +89,8 @@ TEST_F(PresetBrowserSlots, APressAnnouncesItselfAndAChoiceShowsThePreset) {
     EXPECT_EQ(events.size(), 3u) << "a disabled slot does nothing";
 }
 
-TEST_F(PresetBrowserSlots, MultiLoaderRowsFollowTheCurrentPreset) {
+TEST_F(PresetBrowserSlots, MultiLoaderRowsFollowTheCurrentPreset)
+{
     struct Case {
         std::string bank, name;
         std::vector<std::string> rows;
@@ -106,7 +108,8 @@ TEST_F(PresetBrowserSlots, MultiLoaderRowsFollowTheCurrentPreset) {
     EXPECT_THROW(missing.InitAfterChildrenBuilt(), Tessoly::CException) << "a row without its Single button";
 }
 
-TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti) {
+TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti)
+{
     LoadCurrent("Mine", "Combo");
     auto multi = MakeMultiLoader(2);
     PresetLoaderComponent& second = *multi->GetRows()[1].slot;
@@ -125,7 +128,8 @@ TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti) 
     EXPECT_FALSE(mManager.mCurrentPreset.mSingles[1].mName.empty());
 }
 
-TEST_F(PresetBrowserSlots, AnEditedInactiveSingleIsDuplicatedIntoTheActiveRows) {
+TEST_F(PresetBrowserSlots, AnEditedInactiveSingleIsDuplicatedIntoTheActiveRows)
+{
     LoadCurrent("Mine", "Combo");
     auto multi = MakeMultiLoader(2);
     PresetData blues;

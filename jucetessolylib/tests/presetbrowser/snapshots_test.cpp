@@ -12,7 +12,8 @@ using namespace Tessoly::JuceTessolyLib::Testing;
 namespace {
 
 // Distinct colours in an image: a drawn picture has many, a blank one one or two.
-int ColourCount(const juce::Image& image) {
+int ColourCount(const juce::Image& image)
+{
     std::set<juce::uint32> colours;
     for (int y = 0; y < image.getHeight(); y += 2)
         for (int x = 0; x < image.getWidth(); x += 2)
@@ -20,7 +21,8 @@ int ColourCount(const juce::Image& image) {
     return static_cast<int>(colours.size());
 }
 
-juce::Image SaveWindowSnapshot(TessolyDialog& dialog, const std::string& name) {
+juce::Image SaveWindowSnapshot(TessolyDialog& dialog, const std::string& name)
+{
     juce::Component& window = *dialog.GetWindow();
     const juce::Image image = window.createComponentSnapshot(window.getLocalBounds(), true, 1.0f);
     juce::File file = SnapshotFolder().getChildFile(name);
@@ -32,7 +34,8 @@ juce::Image SaveWindowSnapshot(TessolyDialog& dialog, const std::string& name) {
 
 class PresetBrowserSnapshots : public PresetManagerFixture {};
 
-TEST_F(PresetBrowserSnapshots, ToolbarAndItsDialogs) {
+TEST_F(PresetBrowserSnapshots, ToolbarAndItsDialogs)
+{
     LoadCurrent("Mine", "Combo");
     PresetData blues;
     ASSERT_TRUE(mManager.mPresetList.Find("Jazz", "Blues", blues));

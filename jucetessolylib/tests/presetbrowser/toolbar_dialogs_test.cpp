@@ -21,13 +21,15 @@ namespace {
 
 class PresetBrowserDialogs : public PresetManagerFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PresetManagerFixture::SetUp();
         mToolbar = MakeToolbar(mManager, true, "extension=\"zembank\"");
         mWindow = std::make_unique<TestWindow>(*mToolbar);
         mDriver = std::make_unique<InputDriver>(*mWindow);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         mDriver.reset();
         mWindow.reset();
         mToolbar.reset();
@@ -35,7 +37,8 @@ protected:
     }
     void Click(const char* button) { mDriver->Click(mDriver->CentreOf(*mToolbar->GetButton(button))); }
     // The stored value of a preset as a fresh scan of the disk finds it; -1 when there is none.
-    float StoredDrive(const std::string& bank, const std::string& name) {
+    float StoredDrive(const std::string& bank, const std::string& name)
+    {
         IPresetManager fresh;
         fresh.mPresetRoot = mManager.mPresetRoot;
         fresh.Refresh();
@@ -45,7 +48,8 @@ protected:
                 return p.mHostValues.at("Drive");
         return -1.0f;
     }
-    void Edit(float drive) {
+    void Edit(float drive)
+    {
         Params().mValues[kDrive] = drive;
         mManager.SetParameterModified(kDrive);
         PumpMessages();
@@ -55,7 +59,8 @@ protected:
     std::unique_ptr<InputDriver> mDriver;
 };
 
-TEST_F(PresetBrowserDialogs, SaveOnAStoredUserPresetWritesAtOnceWithoutADialog) {
+TEST_F(PresetBrowserDialogs, SaveOnAStoredUserPresetWritesAtOnceWithoutADialog)
+{
     LoadCurrent("Mine", "Warm");
     Edit(0.77f);
     DialogScript script;
@@ -66,7 +71,8 @@ TEST_F(PresetBrowserDialogs, SaveOnAStoredUserPresetWritesAtOnceWithoutADialog) 
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Warm");
 }
 
-TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory) {
+TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory)
+{
     LoadCurrent("Mine", "Combo");
     // The multi-loader duplicates an edited single in memory and puts it into the multi.
     const PresetDataId copy = mManager.DuplicatePreset(PresetDataId("Mine", "Soft", "Pad"));
@@ -89,7 +95,8 @@ TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory) {
     EXPECT_EQ(stored.mSingles[0].mName, "Soft_1");
 }
 
-TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName) {
+TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName)
+{
     LoadCurrent("Jazz", "Blues");
     Edit(0.33f);
     DialogScript script;
@@ -115,7 +122,8 @@ TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName) {
     EXPECT_EQ(mManager.mCurrentPreset.mId.ToString(), "p : Blues Mine b : Live t : Lead (User)");
 }
 
-TEST_F(PresetBrowserDialogs, SaveAsOverAStoredPresetAsksFirst) {
+TEST_F(PresetBrowserDialogs, SaveAsOverAStoredPresetAsksFirst)
+{
     LoadCurrent("Mine", "Warm");
     Edit(0.66f);
     DialogScript script;
@@ -132,30 +140,25 @@ TEST_F(PresetBrowserDialogs, SaveAsOverAStoredPresetAsksFirst) {
     EXPECT_FLOAT_EQ(StoredDrive("Mine", "Warm"), 0.4f) << "the preset saved from stays as it was";
 }
 
-TEST_F(PresetBrowserDialogs, BankAndTypeNamesFollowTheNameRules) {
+TEST_F(PresetBrowserDialogs, BankAndTypeNamesFollowTheNameRules)
+{
     struct Case {
         std::string bank, type;
         bool accepted;
     };
     const Case cases[] = {
-        {"Live", "Lead", true},
-        {std::string(32, 'b'), std::string(32, 't'), true},
-        {"", "Lead", false},
-        {std::string(33, 'b'), "Lead", false},
-        {".", "Lead", false},
-        {"..", "Lead", false},
-        {"a/b", "Lead", false},
-        {"a\\b", "Lead", false},
-        {"tab\there", "Lead", false},
-        {".hidden", "Lead", false},
-        {"Live", "", false},
-        {"Live", std::string(33, 't'), false},
+        {"Live", "Lead", true},       {std::string(32, 'b'), std::string(32, 't'), true},
+        {"", "Lead", false},          {std::string(33, 'b'), "Lead", false},
+        {".", "Lead", false},         {"..", "Lead", false},
+        {"a/b", "Lead", false},       {"a\\b", "Lead", false},
+        {"tab\there", "Lead", false}, {".hidden", "Lead", false},
+        {"Live", "", false},          {"Live", std::string(33, 't'), false},
         {"Live", "bell\a", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("bank '" + c.bank + "' type '" + c.type + "'");
-        const bool accepted = TessolyToolbarPreset::CheckBankName(c.bank).empty() &&
-                              TessolyToolbarPreset::CheckTypeName(c.type).empty();
+        const bool accepted =
+            TessolyToolbarPreset::CheckBankName(c.bank).empty() && TessolyToolbarPreset::CheckTypeName(c.type).empty();
         EXPECT_EQ(accepted, c.accepted);
     }
 
@@ -178,7 +181,8 @@ TEST_F(PresetBrowserDialogs, BankAndTypeNamesFollowTheNameRules) {
     EXPECT_FALSE(juce::File(mManager.mPresetRoot + "/User/" + std::string(40, 'x')).exists());
 }
 
-TEST_F(PresetBrowserDialogs, AFailedSaveIsShownAndKeepsTheModifiedMark) {
+TEST_F(PresetBrowserDialogs, AFailedSaveIsShownAndKeepsTheModifiedMark)
+{
     // A file where the bank folder would go: the save cannot create it.
     ASSERT_TRUE(juce::File(mManager.mPresetRoot + "/User/Blocked").create());
     LoadCurrent("Mine", "Warm");
@@ -194,7 +198,8 @@ TEST_F(PresetBrowserDialogs, AFailedSaveIsShownAndKeepsTheModifiedMark) {
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Warm*");
 }
 
-TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromInit) {
+TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromInit)
+{
     LoadCurrent("Mine", "Warm");
     Edit(0.9f);
     DialogScript script;
@@ -205,9 +210,9 @@ TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromIn
 
     std::string proposed;
     script.Then(DialogScript::Ok());
-    script.Then(DialogScript::Check(
-        [&](TessolyDialog& d) { proposed = d.GetTextEditor("preset")->getText().toStdString(); },
-        DialogScript::SaveAs("Mine", "Lead", "Fresh")));
+    script.Then(
+        DialogScript::Check([&](TessolyDialog& d) { proposed = d.GetTextEditor("preset")->getText().toStdString(); },
+                            DialogScript::SaveAs("Mine", "Lead", "Fresh")));
     Click(TessolyToolbarPreset::kNewButton);
     EXPECT_EQ(proposed, "New Preset");
     EXPECT_EQ(script.Titles().back(), "New Preset...");
@@ -218,7 +223,8 @@ TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromIn
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Fresh");
 }
 
-TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults) {
+TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults)
+{
     auto* descriptors = Tessoly::WrapperLib::ParameterDescriptors::GetInstance();
     const std::map<std::string, float> defaults = {{"NewDrive", 0.25f}, {"NewUpper", 0.35f}, {"NewLower", 0.45f}};
     FakeParams& params = Params();
@@ -246,7 +252,8 @@ TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults) {
     EXPECT_EQ(blank.mHostValues, defaults);
 }
 
-TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle) {
+TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle)
+{
     ScriptedPopupMenu menu;
     DialogScript script;
     LoadCurrent("Mine", "Warm");
@@ -294,7 +301,8 @@ TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle) {
     EXPECT_TRUE(juce::File(mManager.mPresetRoot + "/Factory/Jazz/Blues").existsAsFile());
 }
 
-TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder) {
+TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder)
+{
     const juce::File archives = mRoot.getSiblingFile(mRoot.getFileName() + "_archives");
     ASSERT_TRUE(archives.createDirectory());
     PresetList friendly;
@@ -340,7 +348,8 @@ TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder)
     archives.deleteRecursively();
 }
 
-TEST_F(PresetBrowserDialogs, ExportWritesNewFilesAndReplacesAConfirmedOneWhole) {
+TEST_F(PresetBrowserDialogs, ExportWritesNewFilesAndReplacesAConfirmedOneWhole)
+{
     const juce::File folder = mRoot.getSiblingFile(mRoot.getFileName() + "_export");
     ASSERT_TRUE(folder.createDirectory());
     LoadCurrent("Mine", "Warm");
@@ -390,7 +399,8 @@ TEST_F(PresetBrowserDialogs, ExportWritesNewFilesAndReplacesAConfirmedOneWhole) 
 
 // What a file chooser lists in `folder` for a pattern of the form "*.a;*.b;": JUCE's own
 // chooser filters with a wildcard filter of that pattern.
-std::vector<std::string> Listed(const juce::File& folder, const juce::String& pattern) {
+std::vector<std::string> Listed(const juce::File& folder, const juce::String& pattern)
+{
     const juce::WildcardFileFilter filter(pattern, "*", "chooser");
     std::vector<std::string> names;
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
@@ -400,7 +410,8 @@ std::vector<std::string> Listed(const juce::File& folder, const juce::String& pa
     return names;
 }
 
-TEST_F(PresetBrowserDialogs, AnExportedBankIsListedByImportAndComesBack) {
+TEST_F(PresetBrowserDialogs, AnExportedBankIsListedByImportAndComesBack)
+{
     const juce::File folder = mRoot.getSiblingFile(mRoot.getFileName() + "_roundtrip");
     ASSERT_TRUE(folder.createDirectory());
     LoadCurrent("Mine", "Warm");
@@ -451,7 +462,8 @@ TEST_F(PresetBrowserDialogs, AnExportedBankIsListedByImportAndComesBack) {
     folder.deleteRecursively();
 }
 
-TEST_F(PresetBrowserDialogs, ARefusedNameSaysWhyInTheMessageLine) {
+TEST_F(PresetBrowserDialogs, ARefusedNameSaysWhyInTheMessageLine)
+{
     struct Case {
         const char* what;
         std::string bank, name, message;
@@ -489,12 +501,12 @@ TEST_F(PresetBrowserDialogs, ARefusedNameSaysWhyInTheMessageLine) {
         EXPECT_EQ(shown, c.message);
         EXPECT_TRUE(visible);
     }
-    EXPECT_EQ(mRoot.getChildFile("User").findChildFiles(juce::File::findFiles, true).size(), 3)
-        << "nothing written";
+    EXPECT_EQ(mRoot.getChildFile("User").findChildFiles(juce::File::findFiles, true).size(), 3) << "nothing written";
     EXPECT_FALSE(mRoot.getChildFile("evil").exists());
 }
 
-TEST_F(PresetBrowserDialogs, ANameTooLongIsCutWithAWord) {
+TEST_F(PresetBrowserDialogs, ANameTooLongIsCutWithAWord)
+{
     LoadCurrent("Mine", "Warm");
     DialogScript script;
     std::string name, shown;

@@ -26,30 +26,32 @@ struct Recorder : IPresetManager::IListener {
 
 class PresetBrowserToolbar : public PresetManagerFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PresetManagerFixture::SetUp();
         mManager.AddListener(&mRecorder);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         mManager.RemoveListener(&mRecorder);
         PresetManagerFixture::TearDown();
     }
-    std::string Text(TessolyToolbarPreset& toolbar, const char* button) {
-        return toolbar.GetButton(button)->GetText();
-    }
-    void ClickOn(InputDriver& driver, TessolyToolbarPreset& toolbar, const char* button) {
+    std::string Text(TessolyToolbarPreset& toolbar, const char* button) { return toolbar.GetButton(button)->GetText(); }
+    void ClickOn(InputDriver& driver, TessolyToolbarPreset& toolbar, const char* button)
+    {
         driver.Click(driver.CentreOf(*toolbar.GetButton(button)));
     }
     Recorder mRecorder;
 };
 
-TEST_F(PresetBrowserToolbar, LabelsShowTheCurrentPresetAndItsModifiedMark) {
+TEST_F(PresetBrowserToolbar, LabelsShowTheCurrentPresetAndItsModifiedMark)
+{
     LoadCurrent("Mine", "Warm");
     auto toolbar = MakeToolbar(mManager);
     std::vector<std::string> names;
     toolbar->RegisterSlot("names", 3, [&names](const std::string& n) { names.push_back(n); });
-    ASSERT_TRUE(DeclarativeUI::SignalConnector::Connect(toolbar.get(), "ChangeCurrentPresetName", toolbar.get(),
-                                                        "names"));
+    ASSERT_TRUE(
+        DeclarativeUI::SignalConnector::Connect(toolbar.get(), "ChangeCurrentPresetName", toolbar.get(), "names"));
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kBankButton), "Mine");
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kTypeButton), "Lead");
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kPresetButton), "Warm");
@@ -62,7 +64,8 @@ TEST_F(PresetBrowserToolbar, LabelsShowTheCurrentPresetAndItsModifiedMark) {
     EXPECT_EQ(Text(*all, TessolyToolbarPreset::kTypeButton), "All Types");
 }
 
-TEST_F(PresetBrowserToolbar, AttributesAreReadAndABadFlagFailsTheBuild) {
+TEST_F(PresetBrowserToolbar, AttributesAreReadAndABadFlagFailsTheBuild)
+{
     auto plain = MakeToolbar(mManager, true, "extension=\"zembank\"");
     EXPECT_EQ(plain->ImportPattern(), "*.zembank;");
     auto two = MakeToolbar(mManager, true, "extension=\"zembank\" extension-import=\"zembank,,old bank\"");
@@ -72,7 +75,8 @@ TEST_F(PresetBrowserToolbar, AttributesAreReadAndABadFlagFailsTheBuild) {
     EXPECT_THROW(MakeToolbar(mManager, true, "all-banks-types=\"yes\""), Tessoly::CException);
 }
 
-TEST_F(PresetBrowserToolbar, ChoosingAPresetFromTheMenuLoadsIt) {
+TEST_F(PresetBrowserToolbar, ChoosingAPresetFromTheMenuLoadsIt)
+{
     LoadCurrent("Jazz", "Blues");
     auto toolbar = MakeToolbar(mManager);
     TestWindow window(*toolbar);
@@ -93,7 +97,8 @@ TEST_F(PresetBrowserToolbar, ChoosingAPresetFromTheMenuLoadsIt) {
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kPresetButton), "Drive");
 }
 
-TEST_F(PresetBrowserToolbar, FiveQuickNextClicksLoadOnlyTheFifthPresetOnce) {
+TEST_F(PresetBrowserToolbar, FiveQuickNextClicksLoadOnlyTheFifthPresetOnce)
+{
     LoadCurrent("Mine", "Soft");
     auto toolbar = MakeToolbar(mManager, true, "all-banks-types=\"1\"");
     TestWindow window(*toolbar);
@@ -125,29 +130,30 @@ TEST_F(PresetBrowserToolbar, FiveQuickNextClicksLoadOnlyTheFifthPresetOnce) {
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kPresetButton), "Warm");
 }
 
-TEST_F(PresetBrowserToolbar, BoundNextStepsOncePerClickAndOncePerParameterChange) {
+TEST_F(PresetBrowserToolbar, BoundNextStepsOncePerClickAndOncePerParameterChange)
+{
     LoadCurrent("Jazz", "Blues");
     FakeParameterControllerGenerator generator;
     generator.DefineContinuous(7, 0.0f, "Next");
     generator.DefineContinuous(8, 0.0f, "Previous");
     juce::Image plate(juce::Image::ARGB, 26, 26, true);
     plate.clear(plate.getBounds(), juce::Colours::grey);
-    auto fresh = std::make_unique<TessolyToolbarPreset>("Toolbar_Bound", &mManager, "", std::vector<std::string>{},
-                                                        true);
+    auto fresh =
+        std::make_unique<TessolyToolbarPreset>("Toolbar_Bound", &mManager, "", std::vector<std::string>{}, true);
     // The layout's buttons, with Next and Previous bound to parameters.
     int x = 0;
-    for (const char* name : {TessolyToolbarPreset::kBankButton, TessolyToolbarPreset::kTypeButton,
-                             TessolyToolbarPreset::kPresetButton, TessolyToolbarPreset::kSaveButton,
-                             TessolyToolbarPreset::kSaveAsButton, TessolyToolbarPreset::kImportButton,
-                             TessolyToolbarPreset::kExportButton}) {
+    for (const char* name :
+         {TessolyToolbarPreset::kBankButton, TessolyToolbarPreset::kTypeButton, TessolyToolbarPreset::kPresetButton,
+          TessolyToolbarPreset::kSaveButton, TessolyToolbarPreset::kSaveAsButton, TessolyToolbarPreset::kImportButton,
+          TessolyToolbarPreset::kExportButton}) {
         auto* copy = new Button(name, plate, plate, plate, plate, false);
         copy->setBounds(x, 0, 26, 26);
         x += 30;
         fresh->addAndMakeVisible(copy);
         fresh->AddChild(copy);
     }
-    for (auto [name, id] : {std::pair{TessolyToolbarPreset::kNextButton, 7u},
-                            std::pair{TessolyToolbarPreset::kPreviousButton, 8u}}) {
+    for (auto [name, id] :
+         {std::pair{TessolyToolbarPreset::kNextButton, 7u}, std::pair{TessolyToolbarPreset::kPreviousButton, 8u}}) {
         auto* bound = new ButtonControlled(name, plate, plate, plate, plate, false, &generator, id);
         bound->setBounds(x, 0, 26, 26);
         x += 30;
@@ -182,7 +188,8 @@ TEST_F(PresetBrowserToolbar, BoundNextStepsOncePerClickAndOncePerParameterChange
     EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Drive");
 }
 
-TEST_F(PresetBrowserToolbar, AMissingRequiredButtonLeavesTheToolbarInertAndNewIsOptional) {
+TEST_F(PresetBrowserToolbar, AMissingRequiredButtonLeavesTheToolbarInertAndNewIsOptional)
+{
     LoadCurrent("Mine", "Warm");
     {
         LogCapture log;

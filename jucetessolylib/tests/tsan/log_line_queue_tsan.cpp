@@ -30,7 +30,8 @@ private:
     LogLineQueue& mQueue;
 };
 
-void EnableCategory() {
+void EnableCategory()
+{
     char path[] = "/tmp/zem_tsan_logconf_XXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
@@ -41,7 +42,8 @@ void EnableCategory() {
 }
 } // namespace
 
-TEST(LogLineQueueTsan, WritersReaderAndWakerShareTheQueue) {
+TEST(LogLineQueueTsan, WritersReaderAndWakerShareTheQueue)
+{
     EnableCategory();
     std::atomic<size_t> drained{0};
     std::atomic<int> lastSeen{-1};
@@ -52,8 +54,7 @@ TEST(LogLineQueueTsan, WritersReaderAndWakerShareTheQueue) {
         if (at != std::string::npos) {
             const int call = std::atoi(line.c_str() + at + 6);
             int seen = lastSeen.load();
-            while (call > seen && !lastSeen.compare_exchange_weak(seen, call)) {
-            }
+            while (call > seen && !lastSeen.compare_exchange_weak(seen, call)) {}
         }
     };
     // The waker drains as well as the reader, so two readers race on the queue. It runs only
@@ -86,7 +87,8 @@ TEST(LogLineQueueTsan, WritersReaderAndWakerShareTheQueue) {
     CLog::GetInstance()->SetOutput(nullptr);
 }
 
-TEST(LogLineQueueTsan, ListenerLeavesWhileWritersLog) {
+TEST(LogLineQueueTsan, ListenerLeavesWhileWritersLog)
+{
     EnableCategory();
     // The same writers all along (the log engine has a bounded number of thread slots).
     std::atomic<bool> stop{false};
@@ -114,7 +116,8 @@ TEST(LogLineQueueTsan, ListenerLeavesWhileWritersLog) {
 // One writer and no reader until the end: whatever the queue had to give up, what it hands
 // over is an unbroken run of the newest lines, the last one written last, and every line is
 // either handed over or counted as dropped.
-TEST(LogLineQueue, AFullQueueGivesUpItsOldestLines) {
+TEST(LogLineQueue, AFullQueueGivesUpItsOldestLines)
+{
     constexpr size_t kSlots = LogLineQueue::kSlotCount;
     for (const size_t written : {kSlots - 1, kSlots, kSlots + 1, 2 * kSlots, 3 * kSlots + 17}) {
         LogLineQueue queue(nullptr);
@@ -123,9 +126,8 @@ TEST(LogLineQueue, AFullQueueGivesUpItsOldestLines) {
             queue.Push(line.data(), line.size());
         }
         std::vector<size_t> taken;
-        queue.Drain([&](const char* text, size_t length) {
-            taken.push_back(std::stoul(std::string(text, length).substr(5)));
-        });
+        queue.Drain(
+            [&](const char* text, size_t length) { taken.push_back(std::stoul(std::string(text, length).substr(5))); });
         ASSERT_FALSE(taken.empty()) << written;
         EXPECT_EQ(taken.back(), written - 1) << written << ": the newest line is lost";
         for (size_t i = 1; i < taken.size(); ++i)
@@ -137,7 +139,8 @@ TEST(LogLineQueue, AFullQueueGivesUpItsOldestLines) {
     }
 }
 
-TEST(LogLineQueue, ALineLongerThanASlotIsCutAndMarked) {
+TEST(LogLineQueue, ALineLongerThanASlotIsCutAndMarked)
+{
     LogLineQueue queue(nullptr);
     const std::string mark = LogLineQueue::kCutMark;
     for (const size_t length : {LogLineQueue::kSlotBytes, LogLineQueue::kSlotBytes + 1, 3 * LogLineQueue::kSlotBytes}) {

@@ -9,8 +9,7 @@ class UiTestLog : public Tessoly::Testing::LogLines {
 public:
     UiTestLog()
         : LogLines("gui debug\ngui_event debug\ndescription debug\ninternal debug\nmidi debug\nparameters debug\n")
-    {
-    }
+    {}
 };
 
 } // namespace Tessoly::JuceTessolyLib::Testing

@@ -68,12 +68,27 @@ TEST(Formula, PlainNumbersAndExpressions)
         const char* formula;
         double value;
     } cases[] = {
-        {"120", 120},          {" 7.5", 7.5},          {"1e3", 1000},           {"0x10", 16},
-        {"PW", 400},           {"PW-50", 350},         {"(PW-KNOB)/2", 176},    {"2*KNOB+PW/4", 196},
-        {"min(PW,300)", 300},  {"max(1,KNOB)", 48},    {"PW>300?1:2", 1},       {"2^3^2", 512},
-        {"-KNOB", -48},        {"10-PW", -390},        {"pi*0", 0},             {"KNOB ", 48},
+        {"120", 120},
+        {" 7.5", 7.5},
+        {"1e3", 1000},
+        {"0x10", 16},
+        {"PW", 400},
+        {"PW-50", 350},
+        {"(PW-KNOB)/2", 176},
+        {"2*KNOB+PW/4", 196},
+        {"min(PW,300)", 300},
+        {"max(1,KNOB)", 48},
+        {"PW>300?1:2", 1},
+        {"2^3^2", 512},
+        {"-KNOB", -48},
+        {"10-PW", -390},
+        {"pi*0", 0},
+        {"KNOB ", 48},
         // muparser folds && between constants by truncating them; operands here are never folded.
-        {"0.5&&1", 1},         {"epsilon&&pi", 1},     {"0.5||0", 1},           {"0&&1", 0},
+        {"0.5&&1", 1},
+        {"epsilon&&pi", 1},
+        {"0.5||0", 1},
+        {"0&&1", 0},
     };
     // A shape is parsed afresh when first met, then kept and reused: every round gives the same value.
     for (int round = 0; round < 3; ++round)
@@ -135,8 +150,8 @@ TEST(Formula, ErrorsKeepTheirLayout)
 
     // No implicit multiplication, unknown names, empty texts and assignments are errors.
     // A value never fuses with a neighbouring digit, point or letter into another number.
-    for (const char* bad : {"2PW", "PW2", "PW.5", "PWe3", "PWPW", "2x", "WIDTH*2", "", "   ", "1+", "(1))", "PW=3",
-                            "\"a\"", "1e400e"})
+    for (const char* bad :
+         {"2PW", "PW2", "PW.5", "PWe3", "PWPW", "2x", "WIDTH*2", "", "   ", "1+", "(1))", "PW=3", "\"a\"", "1e400e"})
         EXPECT_EQ(FormulaError(bad, constants).rfind("Error in formula ", 0), 0u) << bad;
 }
 
@@ -229,9 +244,10 @@ TEST(ConstantNames, OverlappingNamesAreRefused)
             constants.AddConstant(name, 1);
             ADD_FAILURE() << "accepted " << name;
         } catch (const Tessoly::CException& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(
-                          std::string("Constants already existing in map (substring or extrastring) : ") + name, 0),
-                      0u);
+            EXPECT_EQ(
+                std::string(error.what())
+                    .rfind(std::string("Constants already existing in map (substring or extrastring) : ") + name, 0),
+                0u);
         }
     }
     constants.AddConstant("KNOB", 48);
@@ -279,7 +295,7 @@ TEST(ReplaceMacros, PlainSubstringReplacement)
     } cases[] = {
         {"img/__SKIN__/k.png", "img/dark/k.png"},
         {"IDXIDX", "11"},
-        {"NAME", "Knob_IDX"},                  // IDX is replaced before NAME produces it
+        {"NAME", "Knob_IDX"}, // IDX is replaced before NAME produces it
         {"PREFIX_IDX_SUFFIX", "PREFIX_1_SUFFIX"},
         {"nothing", "nothing"},
         {"", ""},

@@ -34,11 +34,11 @@ juce::Image Pattern(juce::Image::PixelFormat format)
     juce::Image image(format, kWidth, kHeight, true);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            image.setPixelAt(x, y,
-                             juce::Colour::fromRGBA(static_cast<juce::uint8>(x * 11), static_cast<juce::uint8>(y * 15),
-                                                    static_cast<juce::uint8>((x + y) * 5),
-                                                    format == juce::Image::ARGB ? static_cast<juce::uint8>(x * 11)
-                                                                                : 255));
+            image.setPixelAt(
+                x, y,
+                juce::Colour::fromRGBA(static_cast<juce::uint8>(x * 11), static_cast<juce::uint8>(y * 15),
+                                       static_cast<juce::uint8>((x + y) * 5),
+                                       format == juce::Image::ARGB ? static_cast<juce::uint8>(x * 11) : 255));
     return image;
 }
 
@@ -64,8 +64,8 @@ std::string Jpeg()
 // A 1 x 1 GIF: a two-colour table (red, black) and one LZW-coded red pixel.
 std::string Gif()
 {
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                                   ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,  0,
+                                   0,   ',', 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, ';'};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
@@ -164,7 +164,8 @@ TEST(GuardedImageDecoder, DamagedDataIsAnErrorWithTheAnnouncedSize)
         EXPECT_NE(std::string::npos, decoded.error.find(c.error)) << decoded.error;
         EXPECT_EQ(c.announcedWidth, decoded.announcedWidth);
         // Too short or no signature: no image at all; everything else claimed to be one.
-        const bool noImageAtAll = std::string(c.error).rfind("not a", 0) == 0 || std::string(c.error) == "no image data";
+        const bool noImageAtAll =
+            std::string(c.error).rfind("not a", 0) == 0 || std::string(c.error) == "no image data";
         EXPECT_EQ(!noImageAtAll, decoded.damaged) << "a damaged image, or no image at all";
     }
 }

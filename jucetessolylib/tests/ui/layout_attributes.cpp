@@ -11,8 +11,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <clocale>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -296,7 +296,8 @@ TEST_F(LayoutAttributes, HideAsksTheListeners)
 
 TEST_F(LayoutAttributes, BackgroundImageGivesTheDefaultSize)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zem-attr-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zem-attr-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "dark");
     juce::Image image(juce::Image::ARGB, 30, 20, true);
     juce::FileOutputStream stream(juce::File((folder / "dark" / "knob.png").string()));
@@ -350,10 +351,21 @@ TEST(Utf8, WellFormedTextOnly)
         const char* text;
         bool valid;
     } cases[] = {
-        {"plain", true},          {"Orgel \xc3\xa9", true},  {"\xe2\x82\xac 5", true},    {"\xf0\x9f\x8e\xb9", true},
-        {"", true},               {"\xc3", false},           {"\x80", false},            {"\xc0\x80", false},
-        {"\xe0\x80\x80", false}, {"\xed\xa0\x80", false},  {"\xf4\x90\x80\x80", false}, {"\xf5\x80\x80\x80", false},
-        {"\xe2\x82", false},     {"\xe2\x28\xa1", false},  {"\xff", false},
+        {"plain", true},
+        {"Orgel \xc3\xa9", true},
+        {"\xe2\x82\xac 5", true},
+        {"\xf0\x9f\x8e\xb9", true},
+        {"", true},
+        {"\xc3", false},
+        {"\x80", false},
+        {"\xc0\x80", false},
+        {"\xe0\x80\x80", false},
+        {"\xed\xa0\x80", false},
+        {"\xf4\x90\x80\x80", false},
+        {"\xf5\x80\x80\x80", false},
+        {"\xe2\x82", false},
+        {"\xe2\x28\xa1", false},
+        {"\xff", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidUtf8(c.text, std::strlen(c.text)), c.valid) << c.text;

@@ -43,14 +43,19 @@ public:
 
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(mRandom); }
     template <class T>
-    const T& Pick(const std::vector<T>& values) { return values[static_cast<std::size_t>(Below(static_cast<int>(values.size())))]; }
+    const T& Pick(const std::vector<T>& values)
+    {
+        return values[static_cast<std::size_t>(Below(static_cast<int>(values.size())))];
+    }
 
     std::string Number()
     {
-        static const std::vector<std::string> special{"0", "-0", "1", "-1", "1e300", "-1e300", "1e400", "inf", "-inf",
-                                                      "nan", "2147483647", "2147483648", "-2147483649", "4294967296",
-                                                      "99999999999999999999", "0.3333333", "1e-400", "0x7fffffff", ".5",
-                                                      "5.", "1e", "100000", "100001", "99999.9"};
+        static const std::vector<std::string> special{
+            "0",          "-0",         "1",           "-1",         "1e300",
+            "-1e300",     "1e400",      "inf",         "-inf",       "nan",
+            "2147483647", "2147483648", "-2147483649", "4294967296", "99999999999999999999",
+            "0.3333333",  "1e-400",     "0x7fffffff",  ".5",         "5.",
+            "1e",         "100000",     "100001",      "99999.9"};
         switch (Below(3)) {
         case 0: return Pick(special);
         case 1: return std::to_string(Below(2000) - 500);
@@ -60,16 +65,19 @@ public:
 
     std::string Formula(int depth = 0)
     {
-        static const std::vector<std::string> names{"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL", "KNOB", "BIG",
-                                                    "NEG", "pi", "inf", "epsilon", "x", "_zem_number_0"};
-        static const std::vector<std::string> operators{"+", "-", "*", "/", "^", "<", ">", "==", "&&", "||", ",",
-                                                        "=", "", " ", "?", ":"};
+        static const std::vector<std::string> names{"PW",  "PH",   "PXB",     "PXE", "PYB",
+                                                    "PYE", "FILL", "KNOB",    "BIG", "NEG",
+                                                    "pi",  "inf",  "epsilon", "x",   "_zem_number_0"};
+        static const std::vector<std::string> operators{
+            "+", "-", "*", "/", "^", "<", ">", "==", "&&", "||", ",", "=", "", " ", "?", ":"};
         static const std::vector<std::string> functions{"min(", "max(", "sin(", "sqrt(", "sum(", "avg(", "(", "abs("};
         if (depth > 4 || Below(3) == 0)
             return Below(2) ? Pick(names) : Number();
         switch (Below(4)) {
         case 0: return Formula(depth + 1) + Pick(operators) + Formula(depth + 1);
-        case 1: return Pick(functions) + Formula(depth + 1) + (Below(4) ? "," + Formula(depth + 1) : "") + (Below(8) ? ")" : "");
+        case 1:
+            return Pick(functions) + Formula(depth + 1) + (Below(4) ? "," + Formula(depth + 1) : "") +
+                   (Below(8) ? ")" : "");
         case 2: return "-" + Formula(depth + 1);
         default: return Formula(depth + 1) + "?" + Formula(depth + 1) + ":" + Formula(depth + 1);
         }
@@ -86,9 +94,22 @@ public:
 
     std::string Value()
     {
-        static const std::vector<std::string> words{"0", "1", "2", "", "yes", "red", "ff102030", "0x123456789",
-                                                    "1234567890abcdef", "NAME_M", "DejaVu Sans", "../x", "http://a.b",
-                                                    "file:///etc/passwd", "__SKIN__/x.png", "/nonexistent.png"};
+        static const std::vector<std::string> words{"0",
+                                                    "1",
+                                                    "2",
+                                                    "",
+                                                    "yes",
+                                                    "red",
+                                                    "ff102030",
+                                                    "0x123456789",
+                                                    "1234567890abcdef",
+                                                    "NAME_M",
+                                                    "DejaVu Sans",
+                                                    "../x",
+                                                    "http://a.b",
+                                                    "file:///etc/passwd",
+                                                    "__SKIN__/x.png",
+                                                    "/nonexistent.png"};
         switch (Below(4)) {
         case 0: return Pick(words);
         case 1: return Number();
@@ -103,11 +124,40 @@ private:
 
 const std::vector<std::string>& GenericAttributes()
 {
-    static const std::vector<std::string> names{
-        "x", "y", "w", "h", "offset-x", "offset-y", "check-bounds", "bg-image", "bg-image-hover", "bg-color",
-        "fg-color", "hover-color", "disable", "disable-color", "alpha-hit-test", "intercept-mouse", "url", "text",
-        "uppercase", "text-justify", "text-x", "text-y", "text-w", "text-h", "fontsize", "bold", "italic",
-        "underline", "text-color", "text-display", "tooltip", "border", "hide", "dropshadow"};
+    static const std::vector<std::string> names{"x",
+                                                "y",
+                                                "w",
+                                                "h",
+                                                "offset-x",
+                                                "offset-y",
+                                                "check-bounds",
+                                                "bg-image",
+                                                "bg-image-hover",
+                                                "bg-color",
+                                                "fg-color",
+                                                "hover-color",
+                                                "disable",
+                                                "disable-color",
+                                                "alpha-hit-test",
+                                                "intercept-mouse",
+                                                "url",
+                                                "text",
+                                                "uppercase",
+                                                "text-justify",
+                                                "text-x",
+                                                "text-y",
+                                                "text-w",
+                                                "text-h",
+                                                "fontsize",
+                                                "bold",
+                                                "italic",
+                                                "underline",
+                                                "text-color",
+                                                "text-display",
+                                                "tooltip",
+                                                "border",
+                                                "hide",
+                                                "dropshadow"};
     return names;
 }
 
@@ -119,7 +169,8 @@ Tessoly::XmlNode* RandomNode(rapidxml::xml_document<char>& document, Generator& 
     for (int i = 0; i < count; ++i) {
         const char* name = document.allocate_string(random.Pick(names).c_str());
         const std::string value = random.Value();
-        node->append_attribute(document.allocate_attribute(name, document.allocate_string(value.c_str(), value.size() + 1)));
+        node->append_attribute(
+            document.allocate_attribute(name, document.allocate_string(value.c_str(), value.size() + 1)));
     }
     document.append_node(node);
     return node;
@@ -245,11 +296,40 @@ TEST(LayoutFuzz, HardFormulasEvaluateOrThrowInvalidArgument)
 {
     const ConstantsAndMacros constants = FuzzConstants();
     std::vector<std::string> formulas{
-        "sum(0?1,0,0:3)", "sum(2>3?2,4,2:4)", "min(0?1,2:3)", "sum(0?1,2,3,4:5)", "1?(2:3)", "1?2:0?(7:1)",
-        "avg(0>3?4:(1),0^3?4:(1))", "0^3^avg(0>3?4:(1),0^3?4:(1))", "sum(3,(4,5))", "sum(,1,2)", "sum(1,2,)",
-        "1?1:avg(0,0,1,1,1,1,1,1,1,1,1,1,1,1)", "6,+,+,+,+,1,+,+", "(1,2)?3:4", "1?2:3,4", "?", ":", "1?:2",
-        "()", "(,)", "min()", "max(,)", "1+(2", "1+2)", "--1", "+-+-1", "1^^2", "PW?PH:PXB?PXE:PYB",
-        "sin(cos(tan(1)))", "min(max(1,2),max(3,min(4,5)))", "1e308*10", "-1e308*10", "0/0", "sqrt(-1)",
+        "sum(0?1,0,0:3)",
+        "sum(2>3?2,4,2:4)",
+        "min(0?1,2:3)",
+        "sum(0?1,2,3,4:5)",
+        "1?(2:3)",
+        "1?2:0?(7:1)",
+        "avg(0>3?4:(1),0^3?4:(1))",
+        "0^3^avg(0>3?4:(1),0^3?4:(1))",
+        "sum(3,(4,5))",
+        "sum(,1,2)",
+        "sum(1,2,)",
+        "1?1:avg(0,0,1,1,1,1,1,1,1,1,1,1,1,1)",
+        "6,+,+,+,+,1,+,+",
+        "(1,2)?3:4",
+        "1?2:3,4",
+        "?",
+        ":",
+        "1?:2",
+        "()",
+        "(,)",
+        "min()",
+        "max(,)",
+        "1+(2",
+        "1+2)",
+        "--1",
+        "+-+-1",
+        "1^^2",
+        "PW?PH:PXB?PXE:PYB",
+        "sin(cos(tan(1)))",
+        "min(max(1,2),max(3,min(4,5)))",
+        "1e308*10",
+        "-1e308*10",
+        "0/0",
+        "sqrt(-1)",
     };
     formulas.push_back(std::string(5000, '(') + "1" + std::string(5000, ')'));
     formulas.push_back(std::string(20000, '-') + "1");
@@ -274,8 +354,8 @@ TEST(LayoutFuzz, RandomArraysAndAnimations)
     const ConstantsAndMacros constants = FuzzConstants();
     const std::vector<std::string> replaceNames{"src", "from", "to", "src2", "from2"};
     const std::vector<std::string> itemNames{"src", "dest", "src2", "dest2"};
-    const std::vector<std::string> animationNames{"time-ms", "nb-step", "type", "img-path", "reverse", "alpha-fading",
-                                                  "alpha-begin", "alpha-end"};
+    const std::vector<std::string> animationNames{"time-ms", "nb-step",      "type",        "img-path",
+                                                  "reverse", "alpha-fading", "alpha-begin", "alpha-end"};
     const int iterations = Iterations();
     for (int i = 0; i < iterations; ++i) {
         rapidxml::xml_document<char> document;

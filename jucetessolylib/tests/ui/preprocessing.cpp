@@ -97,7 +97,9 @@ TEST(DuplicateArrayNodes, Counters)
         {R"(<replace from="1" to="2"/>)", {{}, {}}},
         // From 0 the second counter keeps its first value for two steps.
         {R"(<replace src="IDX" src2="COL" from="0" to="3" from2="10"/>)",
-         {{{"COL", "10"}, {"IDX", "0"}}, {{"COL", "10"}, {"IDX", "1"}}, {{"COL", "11"}, {"IDX", "2"}},
+         {{{"COL", "10"}, {"IDX", "0"}},
+          {{"COL", "10"}, {"IDX", "1"}},
+          {{"COL", "11"}, {"IDX", "2"}},
           {{"COL", "12"}, {"IDX", "3"}}}},
         {R"(<replace src="IDX" src2="COL" from="1" to="3" from2="10"/>)",
          {{{"COL", "10"}, {"IDX", "1"}}, {{"COL", "11"}, {"IDX", "2"}}, {{"COL", "12"}, {"IDX", "3"}}}},

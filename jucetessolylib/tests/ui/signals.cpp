@@ -26,7 +26,8 @@ struct Emitter : Signals {
     SignalDoubleDouble sDoubleDouble;
     SignalString sSecondString;
 
-    Emitter() {
+    Emitter()
+    {
         RegisterSignal("Void", SignalType::kVoid, &sVoid);
         RegisterSignal("Int", SignalType::kInt, &sInt);
         RegisterSignal("IntInt", SignalType::kIntInt, &sIntInt);
@@ -43,10 +44,12 @@ struct Receiver : Slots {
     std::string mName;
     std::vector<std::string>& mJournal;
 
-    Receiver(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {
+    Receiver(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal)
+    {
         RegisterSlot("Void", SignalType::kVoid, [this] { Note("void"); });
         RegisterSlot("Int", SignalType::kInt, [this](int a) { Note(std::to_string(a)); });
-        RegisterSlot("IntInt", SignalType::kIntInt, [this](int a, int b) { Note(std::to_string(a) + "," + std::to_string(b)); });
+        RegisterSlot("IntInt", SignalType::kIntInt,
+                     [this](int a, int b) { Note(std::to_string(a) + "," + std::to_string(b)); });
         RegisterSlot("String", SignalType::kString, [this](const std::string& a) { Note(a); });
         RegisterSlot("StringString", SignalType::kStringString,
                      [this](const std::string& a, const std::string& b) { Note(a + "," + b); });
@@ -60,7 +63,8 @@ struct Receiver : Slots {
     void Drop() { DropConnections(); }
 };
 
-TEST(Signals, EveryTypeCodeConnectsAndDeliversItsArguments) {
+TEST(Signals, EveryTypeCodeConnectsAndDeliversItsArguments)
+{
     std::vector<std::string> journal;
     Emitter source;
     Receiver dest("d", journal);
@@ -76,12 +80,13 @@ TEST(Signals, EveryTypeCodeConnectsAndDeliversItsArguments) {
     source.sStringInt("a", 3);
     source.sDouble(0.5);
     source.sDoubleDouble(0.25, 4.0);
-    const std::vector<std::string> expected = {"d:void", "d:-7", "d:1,2", "d:text", "d:a,b", "d:a,3",
-                                               "d:0.500000", "d:0.250000,4.000000"};
+    const std::vector<std::string> expected = {"d:void", "d:-7",  "d:1,2",      "d:text",
+                                               "d:a,b",  "d:a,3", "d:0.500000", "d:0.250000,4.000000"};
     EXPECT_EQ(journal, expected);
 }
 
-TEST(Signals, ASecondRegistrationUnderOneNameKeepsTheFirst) {
+TEST(Signals, ASecondRegistrationUnderOneNameKeepsTheFirst)
+{
     UiTestLog log;
     std::vector<std::string> journal;
     Emitter source;
@@ -97,7 +102,8 @@ TEST(Signals, ASecondRegistrationUnderOneNameKeepsTheFirst) {
     EXPECT_EQ(journal, std::vector<std::string>{"d:kept"});
 }
 
-TEST(Signals, ACodeThatIsNotTheParameterListsIsRefused) {
+TEST(Signals, ACodeThatIsNotTheParameterListsIsRefused)
+{
     UiTestLog log;
     Emitter source;
     SignalInt wrong;
@@ -114,7 +120,8 @@ TEST(Signals, ACodeThatIsNotTheParameterListsIsRefused) {
     EXPECT_TRUE(log.Contains("slot WrongSlot refused"));
 }
 
-TEST(Signals, LookupsCopyTheEntryOrLeaveItUntouched) {
+TEST(Signals, LookupsCopyTheEntryOrLeaveItUntouched)
+{
     UiTestLog log;
     Emitter source;
     SignalSlotEntry entry;
@@ -144,7 +151,8 @@ struct ConnectFailure {
     const char* notLogged; // a line that must not appear
 };
 
-TEST(Signals, FailedConnectionsAreLoggedAndJoinNothing) {
+TEST(Signals, FailedConnectionsAreLoggedAndJoinNothing)
+{
     const ConnectFailure cases[] = {
         {"Nope", "String", "This signal or slot does not exist in this component", "this slot is not registered"},
         {"String", "Nope", "this slot is not registered: Nope", nullptr},
@@ -167,7 +175,8 @@ TEST(Signals, FailedConnectionsAreLoggedAndJoinNothing) {
     }
 }
 
-TEST(Signals, ARepeatedConnectionFailsAndTheSlotRunsOnce) {
+TEST(Signals, ARepeatedConnectionFailsAndTheSlotRunsOnce)
+{
     UiTestLog log;
     std::vector<std::string> journal;
     Emitter source;
@@ -179,7 +188,8 @@ TEST(Signals, ARepeatedConnectionFailsAndTheSlotRunsOnce) {
     EXPECT_EQ(journal, std::vector<std::string>{"d:5"});
 }
 
-TEST(Signals, SlotsRunInTheOrderTheirConnectionsWereMade) {
+TEST(Signals, SlotsRunInTheOrderTheirConnectionsWereMade)
+{
     std::vector<std::string> journal;
     Emitter source;
     Receiver a("a", journal), b("b", journal), c("c", journal);
@@ -189,7 +199,8 @@ TEST(Signals, SlotsRunInTheOrderTheirConnectionsWereMade) {
     EXPECT_EQ(journal, (std::vector<std::string>{"c:x", "a:x", "b:x"}));
 }
 
-TEST(Signals, ASlotOfADestroyedOwnerIsNeverCalled) {
+TEST(Signals, ASlotOfADestroyedOwnerIsNeverCalled)
+{
     std::vector<std::string> journal;
     Emitter source;
     auto dest = std::make_unique<Receiver>("gone", journal);
@@ -201,7 +212,8 @@ TEST(Signals, ASlotOfADestroyedOwnerIsNeverCalled) {
     EXPECT_EQ(journal, std::vector<std::string>{"stays:1"});
 }
 
-TEST(Signals, AnOwnerDestroyedByAnEarlierSlotOfTheSameEmissionIsNotCalled) {
+TEST(Signals, AnOwnerDestroyedByAnEarlierSlotOfTheSameEmissionIsNotCalled)
+{
     std::vector<std::string> journal;
     Emitter source;
     auto victim = std::make_unique<Receiver>("victim", journal);
@@ -214,7 +226,8 @@ TEST(Signals, AnOwnerDestroyedByAnEarlierSlotOfTheSameEmissionIsNotCalled) {
     EXPECT_TRUE(journal.empty());
 }
 
-TEST(Signals, ANewOwnerAtAReusedAddressConnectsAfresh) {
+TEST(Signals, ANewOwnerAtAReusedAddressConnectsAfresh)
+{
     UiTestLog log;
     std::vector<std::string> journal;
     Emitter source;
@@ -232,7 +245,8 @@ TEST(Signals, ANewOwnerAtAReusedAddressConnectsAfresh) {
     second->~Receiver();
 }
 
-TEST(Signals, DroppedConnectionsStopAtOnceAndTheSlotsCanBeJoinedAgain) {
+TEST(Signals, DroppedConnectionsStopAtOnceAndTheSlotsCanBeJoinedAgain)
+{
     std::vector<std::string> journal;
     Emitter source;
     Receiver dest("d", journal);
@@ -245,7 +259,8 @@ TEST(Signals, DroppedConnectionsStopAtOnceAndTheSlotsCanBeJoinedAgain) {
     EXPECT_EQ(journal, std::vector<std::string>{"d:2"});
 }
 
-TEST(Signals, AConnectorWithoutAnEndFails) {
+TEST(Signals, AConnectorWithoutAnEndFails)
+{
     UiTestLog log;
     Emitter source;
     EXPECT_FALSE(SignalConnector(&source, nullptr).Connect("Int", "Int"));

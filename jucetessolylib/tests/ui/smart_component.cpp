@@ -17,23 +17,27 @@ using Tessoly::JuceTessolyLib::DeclarativeUI::SignalConnector;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalInt;
 using Tessoly::JuceTessolyLib::DeclarativeUI::Signals;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalString;
-using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kInt;
-using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kString;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponentTable;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kInt;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kString;
 
 // A listener that counts what it is told and can run an action inside a visibility request.
 class Listener : public ISmartComponentListener {
 public:
-    explicit Listener(std::string name = "L", bool grant = true) : ISmartComponentListener(std::move(name)), mGrant(grant) {}
+    explicit Listener(std::string name = "L", bool grant = true)
+        : ISmartComponentListener(std::move(name)), mGrant(grant)
+    {}
     void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override {}
-    bool onSmartComponentVisibilityRequest(SmartComponent* component, bool) override {
+    bool onSmartComponentVisibilityRequest(SmartComponent* component, bool) override
+    {
         ++mRequests;
         if (mOnRequest)
             mOnRequest(component);
         return mGrant;
     }
-    void onSmartComponentDeleted(SmartComponent* component) override {
+    void onSmartComponentDeleted(SmartComponent* component) override
+    {
         ++mDeletions;
         mDeletedName = component->getName().toStdString();
     }
@@ -48,7 +52,8 @@ public:
 // Emits into a component's slots as the layout's "connect" action would.
 class Source : public Signals {
 public:
-    Source() {
+    Source()
+    {
         RegisterSignal("Text", kString, &mText);
         RegisterSignal("Int", kInt, &mInt);
     }
@@ -60,7 +65,8 @@ public:
 class CountingComponent : public SmartComponent {
 public:
     CountingComponent(const std::string& name, int& calls) : SmartComponent(name), mCalls(calls) {}
-    void OpenOrClose(int32_t value) override {
+    void OpenOrClose(int32_t value) override
+    {
         ++mCalls;
         SmartComponent::OpenOrClose(value);
     }
@@ -73,7 +79,8 @@ protected:
     smarttest::LogCapture mLog;
 };
 
-TEST_F(SmartComponentTest, NewComponentHasTheDocumentedDefaults) {
+TEST_F(SmartComponentTest, NewComponentHasTheDocumentedDefaults)
+{
     SmartComponent c("Label");
     EXPECT_EQ(c.getName(), "Label");
     EXPECT_EQ(c.GetDisabledColour().getARGB(), 0xd4555555u);
@@ -90,11 +97,13 @@ TEST_F(SmartComponentTest, NewComponentHasTheDocumentedDefaults) {
     EXPECT_EQ(c.GetLastAddedChild(), nullptr);
     for (const char* signal : {"ComponentChanged", "MouseDown"})
         EXPECT_TRUE(c.HasSignal(signal)) << signal;
-    for (const char* slot : {"ReloadSkin", "UpdateOnColorChanged", "SetText", "OpenComponent", "CloseComponent", "OpenOrClose"})
+    for (const char* slot :
+         {"ReloadSkin", "UpdateOnColorChanged", "SetText", "OpenComponent", "CloseComponent", "OpenOrClose"})
         EXPECT_TRUE(c.HasSlot(slot)) << slot;
 }
 
-TEST_F(SmartComponentTest, BuiltInSlotsReachTheComponentByName) {
+TEST_F(SmartComponentTest, BuiltInSlotsReachTheComponentByName)
+{
     Source source;
     SmartComponent c("Panel");
     ASSERT_TRUE(SignalConnector::Connect(&source, "Text", &c, "SetText"));
@@ -102,7 +111,8 @@ TEST_F(SmartComponentTest, BuiltInSlotsReachTheComponentByName) {
     source.mText("hello");
     EXPECT_EQ(c.GetText(), "hello");
     // Above 0 opens, 0 and below close.
-    for (const auto& [value, visible] : std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {7, true}, {-1, false}}) {
+    for (const auto& [value, visible] :
+         std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {7, true}, {-1, false}}) {
         source.mInt(value);
         EXPECT_EQ(c.isVisible(), visible) << value;
     }
@@ -110,7 +120,8 @@ TEST_F(SmartComponentTest, BuiltInSlotsReachTheComponentByName) {
 
 // A slot is never run once its component is gone, and a new component at the same address
 // connects afresh instead of meeting "connection already exists".
-TEST_F(SmartComponentTest, SlotsOfADestroyedComponentAreNeverCalled) {
+TEST_F(SmartComponentTest, SlotsOfADestroyedComponentAreNeverCalled)
+{
     Source source;
     int calls = 0;
     alignas(CountingComponent) unsigned char storage[sizeof(CountingComponent)];
@@ -126,7 +137,8 @@ TEST_F(SmartComponentTest, SlotsOfADestroyedComponentAreNeverCalled) {
     EXPECT_FALSE(mLog.Contains("connection already exists"));
 }
 
-TEST_F(SmartComponentTest, AListenerAddedTwiceIsPresentOnceAndRemovalIsQuietWhenAbsent) {
+TEST_F(SmartComponentTest, AListenerAddedTwiceIsPresentOnceAndRemovalIsQuietWhenAbsent)
+{
     SmartComponent c("Knob");
     Listener l("Knob_Listener");
     c.AddListener(&l);
@@ -144,7 +156,8 @@ TEST_F(SmartComponentTest, AListenerAddedTwiceIsPresentOnceAndRemovalIsQuietWhen
 }
 
 // Listeners in an array have ascending addresses, so the set calls them in array order.
-TEST_F(SmartComponentTest, ListenersMayChangeTheSetInsideANotification) {
+TEST_F(SmartComponentTest, ListenersMayChangeTheSetInsideANotification)
+{
     SmartComponent c("Panel");
     std::array<Listener, 3> ls;
     for (Listener& l : ls)
@@ -173,7 +186,8 @@ TEST_F(SmartComponentTest, ListenersMayChangeTheSetInsideANotification) {
     c.RemoveListener(&ls[2]);
 }
 
-TEST_F(SmartComponentTest, AListenerMayDestroyTheComponentInsideANotification) {
+TEST_F(SmartComponentTest, AListenerMayDestroyTheComponentInsideANotification)
+{
     auto* c = new SmartComponent("Dialog");
     std::array<Listener, 2> ls;
     c->AddListener(&ls[0]);
@@ -185,7 +199,8 @@ TEST_F(SmartComponentTest, AListenerMayDestroyTheComponentInsideANotification) {
     EXPECT_EQ(ls[1].mRequests, 0);
 }
 
-TEST_F(SmartComponentTest, ARefusingListenerKeepsTheComponentHiddenOnEveryPath) {
+TEST_F(SmartComponentTest, ARefusingListenerKeepsTheComponentHiddenOnEveryPath)
+{
     Source source;
     SmartComponent c("Hidden");
     c.juce::Component::setVisible(false);
@@ -205,7 +220,8 @@ TEST_F(SmartComponentTest, ARefusingListenerKeepsTheComponentHiddenOnEveryPath) 
     c.RemoveListener(&other);
 }
 
-TEST_F(SmartComponentTest, DestructionTellsEveryListenerOnce) {
+TEST_F(SmartComponentTest, DestructionTellsEveryListenerOnce)
+{
     Listener a("a"), b("b");
     {
         SmartComponent c("Gone");
@@ -219,7 +235,8 @@ TEST_F(SmartComponentTest, DestructionTellsEveryListenerOnce) {
 
 // A refused duplicate takes its whole subtree with it: none of it stays in a table of
 // components, and the stored child and its subtree are untouched.
-TEST_F(SmartComponentTest, ARefusedDuplicateChildLeavesNothingBehind) {
+TEST_F(SmartComponentTest, ARefusedDuplicateChildLeavesNothingBehind)
+{
     SmartComponentTable table;
     SmartComponent parent("Root");
     auto* kept = new SmartComponent("A");
@@ -261,7 +278,8 @@ TEST_F(SmartComponentTest, ARefusedDuplicateChildLeavesNothingBehind) {
     EXPECT_EQ(table.Find("A1"), kept->FindChild("A1", false));
 }
 
-TEST_F(SmartComponentTest, TheTableForgetsDestroyedComponentsAndLeavesLiveOnesClean) {
+TEST_F(SmartComponentTest, TheTableForgetsDestroyedComponentsAndLeavesLiveOnesClean)
+{
     auto* a = new SmartComponent("A");
     SmartComponent b("B");
     {
@@ -284,7 +302,8 @@ TEST_F(SmartComponentTest, TheTableForgetsDestroyedComponentsAndLeavesLiveOnesCl
     b.RemoveListener(&l);
 }
 
-TEST_F(SmartComponentTest, FindChildSearchesDepthFirstAndLogsEachMiss) {
+TEST_F(SmartComponentTest, FindChildSearchesDepthFirstAndLogsEachMiss)
+{
     SmartComponent root("Root");
     auto* left = new SmartComponent("Left");
     auto* right = new SmartComponent("Right");
@@ -303,7 +322,8 @@ TEST_F(SmartComponentTest, FindChildSearchesDepthFirstAndLogsEachMiss) {
     EXPECT_TRUE(mLog.Contains("Child Nobody not found for component Flat"));
 }
 
-TEST_F(SmartComponentTest, DescribeBoundsNamesTheComponentAndItsParent) {
+TEST_F(SmartComponentTest, DescribeBoundsNamesTheComponentAndItsParent)
+{
     SmartComponent parent("P");
     parent.setSize(400, 300);
     SmartComponent k("K");
@@ -313,16 +333,19 @@ TEST_F(SmartComponentTest, DescribeBoundsNamesTheComponentAndItsParent) {
     EXPECT_EQ(k.DescribeBounds(3, 4), "Component K (x:3,y:4)(w:50,h:60) Parent P (w:400,h:300)");
 }
 
-TEST_F(SmartComponentTest, IsInBoundsIncludesTheEdges) {
+TEST_F(SmartComponentTest, IsInBoundsIncludesTheEdges)
+{
     SmartComponent c("C");
     c.setBounds(10, 20, 30, 40);
-    const std::vector<std::tuple<int, int, bool>> cases = {
-        {10, 20, true}, {40, 60, true}, {25, 40, true}, {9, 20, false}, {41, 30, false}, {20, 19, false}, {20, 61, false}};
+    const std::vector<std::tuple<int, int, bool>> cases = {{10, 20, true}, {40, 60, true},  {25, 40, true},
+                                                           {9, 20, false}, {41, 30, false}, {20, 19, false},
+                                                           {20, 61, false}};
     for (const auto& [x, y, inside] : cases)
         EXPECT_EQ(c.IsInBounds(x, y), inside) << x << "," << y;
 }
 
-TEST_F(SmartComponentTest, TheTextBoxRunsToTheEdgeForSizesOfZeroOrLess) {
+TEST_F(SmartComponentTest, TheTextBoxRunsToTheEdgeForSizesOfZeroOrLess)
+{
     SmartComponent c("T");
     c.setSize(100, 50);
     c.SetTextX(10);
@@ -336,7 +359,8 @@ TEST_F(SmartComponentTest, TheTextBoxRunsToTheEdgeForSizesOfZeroOrLess) {
     EXPECT_EQ(c.GetTextBox(), juce::Rectangle<int>(10, 5, 20, 8));
 }
 
-TEST_F(SmartComponentTest, SetStateNeedsANameAndLeavesTheParentsKey) {
+TEST_F(SmartComponentTest, SetStateNeedsANameAndLeavesTheParentsKey)
+{
     SmartComponent parent("P");
     auto* child = new SmartComponent("Old");
     parent.AddChild(child);
@@ -353,7 +377,8 @@ TEST_F(SmartComponentTest, SetStateNeedsANameAndLeavesTheParentsKey) {
 class UrlProbe : public SmartComponent {
 public:
     UrlProbe() : SmartComponent("Link") {}
-    void Open(const std::string& url) {
+    void Open(const std::string& url)
+    {
         SetUrl(url);
         OpenUrl();
     }
@@ -361,7 +386,8 @@ public:
     mutable std::vector<std::string> mLaunched;
 };
 
-TEST_F(SmartComponentTest, OnlyHttpAndHttpsUrlsAreLaunched) {
+TEST_F(SmartComponentTest, OnlyHttpAndHttpsUrlsAreLaunched)
+{
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://example.org/organ", true},
         {"HTTP://example.org", true},

@@ -22,7 +22,8 @@ using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using Tessoly::JuceTessolyLib::DeclarativeUI::StateProperties;
 using Tessoly::JuceTessolyLib::DeclarativeUI::WriteUIStateIntoDataFolder;
 
-std::string ReadText(const std::string& path) {
+std::string ReadText(const std::string& path)
+{
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
@@ -35,12 +36,14 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 class Knob : public SmartComponent {
 public:
     explicit Knob(const std::string& name) : SmartComponent(name) {}
-    StateProperties GetState() override {
+    StateProperties GetState() override
+    {
         StateProperties properties = SmartComponent::GetState();
         properties["slidervalue"] = mValue;
         return properties;
     }
-    bool SetState(const StateProperties& properties) override {
+    bool SetState(const StateProperties& properties) override
+    {
         const auto value = properties.find("slidervalue");
         if (value != properties.end())
             mValue = value->second;
@@ -51,7 +54,8 @@ public:
 
 class UIStateFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         auto* panel = new SmartComponent("Panel");
         panel->AddChild(new Knob("Volume"));
         mRoot.AddChild(new SmartComponent("Zeta"));
@@ -65,7 +69,8 @@ protected:
     SmartComponent mRoot{"Root"};
 };
 
-TEST_F(UIStateFileTest, ALoneRootWritesOneElementWithItsName) {
+TEST_F(UIStateFileTest, ALoneRootWritesOneElementWithItsName)
+{
     SmartComponent lone("Lone");
     const std::string path = mDir.File("lone.xml");
     ASSERT_TRUE(lone.WriteStateToFile(path));
@@ -75,7 +80,8 @@ TEST_F(UIStateFileTest, ALoneRootWritesOneElementWithItsName) {
     EXPECT_NE(text.find("<smartcomponent name=\"Lone\"/>"), std::string::npos) << text;
 }
 
-TEST_F(UIStateFileTest, ChildrenAreWrittenInNameOrderWithTheirPropertiesInNameOrder) {
+TEST_F(UIStateFileTest, ChildrenAreWrittenInNameOrderWithTheirPropertiesInNameOrder)
+{
     const std::string path = mDir.File("tree.xml");
     ASSERT_TRUE(mRoot.WriteStateToFile(path));
     const std::string text = ReadText(path);
@@ -90,7 +96,8 @@ TEST_F(UIStateFileTest, ChildrenAreWrittenInNameOrderWithTheirPropertiesInNameOr
     EXPECT_TRUE(mLog.Contains("WriteStateToNode of smart component's children Panel"));
 }
 
-TEST_F(UIStateFileTest, AFileWrittenFromTheTreeReadsBackAndAppliesProperties) {
+TEST_F(UIStateFileTest, AFileWrittenFromTheTreeReadsBackAndAppliesProperties)
+{
     const std::string path = mDir.File("round.xml");
     ASSERT_TRUE(mRoot.WriteStateToFile(path));
     auto* knob = static_cast<Knob*>(mRoot.FindChild("Volume", true));
@@ -102,7 +109,8 @@ TEST_F(UIStateFileTest, AFileWrittenFromTheTreeReadsBackAndAppliesProperties) {
     EXPECT_EQ(mRoot.getName(), "Root");
 }
 
-TEST_F(UIStateFileTest, ARenamingElementRenamesButTheParentKeepsItsKey) {
+TEST_F(UIStateFileTest, ARenamingElementRenamesButTheParentKeepsItsKey)
+{
     const std::string path = mDir.File("rename.xml");
     WriteText(path, "<?xml version=\"1.0\"?><rootnode><smartcomponent name=\"Root\">"
                     "<smartcomponent name=\"Alpha\" extra=\"1\" /></smartcomponent></rootnode>");
@@ -122,7 +130,8 @@ TEST_F(UIStateFileTest, ARenamingElementRenamesButTheParentKeepsItsKey) {
 
 // A file that does not fit the tree is reported level by level and changes nothing, not even
 // the components that come before the one it cannot find.
-TEST_F(UIStateFileTest, AFileNamingAMissingComponentFailsAndChangesNothing) {
+TEST_F(UIStateFileTest, AFileNamingAMissingComponentFailsAndChangesNothing)
+{
     const std::string path = mDir.File("missing.xml");
     WriteText(path, "<?xml version=\"1.0\"?><rootnode><smartcomponent name=\"NewRoot\">"
                     "<smartcomponent name=\"Alpha\" />"
@@ -135,13 +144,16 @@ TEST_F(UIStateFileTest, AFileNamingAMissingComponentFailsAndChangesNothing) {
     EXPECT_EQ(mRoot.getName(), "Root");
 }
 
-TEST_F(UIStateFileTest, BrokenFilesAreLoggedAndRefusedWithoutThrowing) {
+TEST_F(UIStateFileTest, BrokenFilesAreLoggedAndRefusedWithoutThrowing)
+{
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"<?xml version=\"1.0\"?><rootnode></rootnode>", " Root as no child node. (File:"},
-        {"<?xml version=\"1.0\"?><other><smartcomponent name=\"Root\"/></other>", " Error on opening XML file : inFilename = "},
+        {"<?xml version=\"1.0\"?><other><smartcomponent name=\"Root\"/></other>",
+         " Error on opening XML file : inFilename = "},
         {"", " Error on reading XML file : inFilename = "},
         {"<rootnode><smartcomponent name=", " Error on reading XML file : inFilename = "},
-        {"<?xml version=\"1.0\"?><rootnode><smartcomponent nom=\"Root\"/></rootnode>", "could not set properties of Root"},
+        {"<?xml version=\"1.0\"?><rootnode><smartcomponent nom=\"Root\"/></rootnode>",
+         "could not set properties of Root"},
     };
     int i = 0;
     for (const auto& [text, message] : cases) {
@@ -158,7 +170,8 @@ TEST_F(UIStateFileTest, BrokenFilesAreLoggedAndRefusedWithoutThrowing) {
     EXPECT_TRUE(mLog.Contains(" Error on opening XML file : inFilename = " + mDir.File("absent.xml")));
 }
 
-TEST_F(UIStateFileTest, AFileThatCannotBeWrittenIsLoggedAndDoesNotStopAnything) {
+TEST_F(UIStateFileTest, AFileThatCannotBeWrittenIsLoggedAndDoesNotStopAnything)
+{
     const std::string path = mDir.File("no/such/folder/state.xml");
     EXPECT_TRUE(mRoot.WriteStateToFile(path));
     EXPECT_TRUE(mLog.Contains(" Failed to save xml on file " + path));
@@ -166,7 +179,8 @@ TEST_F(UIStateFileTest, AFileThatCannotBeWrittenIsLoggedAndDoesNotStopAnything) 
 
 // The editor's copy goes into the data folder, made on this first write, whatever "log.conf" lies
 // beside the module or in the working folder; a data folder that cannot be made gets nothing.
-TEST_F(UIStateFileTest, TheEditorsCopyGoesIntoTheDataFolderOnly) {
+TEST_F(UIStateFileTest, TheEditorsCopyGoesIntoTheDataFolderOnly)
+{
     smarttest::TempDir module, data, work;
     ASSERT_TRUE(Tessoly::Resources::GetInstance()->InitSearchFolders(module.File("bin/Zem.so"), data.Path() + "/"));
     std::filesystem::create_directories(module.File("bin"));

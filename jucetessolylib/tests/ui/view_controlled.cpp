@@ -15,9 +15,9 @@ using Tessoly::JuceTessolyLib::IParameterController;
 using Tessoly::JuceTessolyLib::DeclarativeUI::IParameterControllerGenerator;
 using Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalConnector;
-using Tessoly::JuceTessolyLib::DeclarativeUI::Signals;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalInt;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalIntInt;
+using Tessoly::JuceTessolyLib::DeclarativeUI::Signals;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalVoid;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 namespace SignalType = Tessoly::JuceTessolyLib::DeclarativeUI::SignalType;
@@ -51,7 +51,8 @@ public:
     bool EndEdit() override { return true; }
     bool SelectForMidiLearn(bool) override { return true; }
     bool PaintMidiOverlay(juce::Graphics&) override { return false; }
-    void SetValueFromGui(float value, bool) override {
+    void SetValueFromGui(float value, bool) override
+    {
         mModel.values[GetParamId()] = value;
         mModel.writes[GetParamId()].push_back(value);
     }
@@ -63,7 +64,9 @@ private:
 
 class FakeGenerator : public IParameterControllerGenerator {
 public:
-    std::unique_ptr<IParameterController> CreateParameterController(uint32_t id, SmartComponent*, IViewControlled*) override {
+    std::unique_ptr<IParameterController> CreateParameterController(uint32_t id, SmartComponent*,
+                                                                    IViewControlled*) override
+    {
         return std::make_unique<FakeController>(id, mModel);
     }
     Model mModel;
@@ -73,7 +76,8 @@ public:
 class Widget : public SmartComponent, public IViewControlled {
 public:
     Widget(FakeGenerator* generator, std::vector<uint32_t> ids)
-        : SmartComponent("Widget"), IViewControlled(generator, ids, this) {}
+        : SmartComponent("Widget"), IViewControlled(generator, ids, this)
+    {}
     Widget(FakeGenerator* generator, uint32_t id) : SmartComponent("Widget"), IViewControlled(generator, id, this) {}
     void UpdateFromParameter(uint32_t id) override { mUpdates.push_back(id); }
     std::vector<uint32_t> mUpdates;
@@ -88,7 +92,8 @@ public:
 
 class Switches : public Signals {
 public:
-    Switches() {
+    Switches()
+    {
         RegisterSignal("Switch", SignalType::kInt, &mSwitch);
         RegisterSignal("All", SignalType::kVoid, &mAll);
         RegisterSignal("Idx", SignalType::kIntInt, &mIdx);
@@ -98,7 +103,8 @@ public:
     SignalIntInt mIdx;
 };
 
-std::vector<bool> Flags(const IViewControlled& v) {
+std::vector<bool> Flags(const IViewControlled& v)
+{
     std::vector<bool> flags;
     for (int32_t i = 0; i < v.GetParamCount(); ++i)
         flags.push_back(v.IsParamNotified(i));
@@ -107,7 +113,8 @@ std::vector<bool> Flags(const IViewControlled& v) {
 
 class ViewControlledTest : public ::testing::Test {
 protected:
-    std::string ThrownBy(const std::function<void()>& action) {
+    std::string ThrownBy(const std::function<void()>& action)
+    {
         try {
             action();
         } catch (const std::exception& error) {
@@ -121,7 +128,8 @@ protected:
     FakeGenerator mGenerator;
 };
 
-TEST_F(ViewControlledTest, PositionsFollowAscendingIdsAndOnlyTheFirstGivenIsNotified) {
+TEST_F(ViewControlledTest, PositionsFollowAscendingIdsAndOnlyTheFirstGivenIsNotified)
+{
     Widget w(&mGenerator, {7, 3, 5});
     EXPECT_EQ(w.GetParamCount(), 3);
     EXPECT_EQ(w.GetParamId(0), 3u);
@@ -136,7 +144,8 @@ TEST_F(ViewControlledTest, PositionsFollowAscendingIdsAndOnlyTheFirstGivenIsNoti
     EXPECT_EQ(w.GetCurrentParamIndex(), -1);
 }
 
-TEST_F(ViewControlledTest, InternalIdsSortAfterHostIdsAndARepeatedIdKeepsOneController) {
+TEST_F(ViewControlledTest, InternalIdsSortAfterHostIdsAndARepeatedIdKeepsOneController)
+{
     Widget w(&mGenerator, {0x80000005u, 4, 2, 4});
     EXPECT_EQ(w.GetParamCount(), 3);
     EXPECT_EQ(w.GetParamId(2), 0x80000005u);
@@ -145,7 +154,8 @@ TEST_F(ViewControlledTest, InternalIdsSortAfterHostIdsAndARepeatedIdKeepsOneCont
     EXPECT_EQ(Flags(w), (std::vector<bool>{false, false, true}));
 }
 
-TEST_F(ViewControlledTest, LookupsFallBackToTheLowestIdOrFollowTheCurrentParameter) {
+TEST_F(ViewControlledTest, LookupsFallBackToTheLowestIdOrFollowTheCurrentParameter)
+{
     Widget single(&mGenerator, 9u);
     IParameterController* only = single.GetParameterController(9);
     EXPECT_EQ(single.GetParameterController(12345), only);
@@ -161,7 +171,8 @@ TEST_F(ViewControlledTest, LookupsFallBackToTheLowestIdOrFollowTheCurrentParamet
     EXPECT_FALSE(w.IsParamDiscrete(0));
 }
 
-TEST_F(ViewControlledTest, SetCurrentParamIndexClampsNotifiesOneAndRefreshes) {
+TEST_F(ViewControlledTest, SetCurrentParamIndexClampsNotifiesOneAndRefreshes)
+{
     struct Case {
         int32_t index;
         int32_t current;
@@ -186,7 +197,8 @@ TEST_F(ViewControlledTest, SetCurrentParamIndexClampsNotifiesOneAndRefreshes) {
     }
 }
 
-TEST_F(ViewControlledTest, TheOwnersSlotsChooseWhichParametersAreWritten) {
+TEST_F(ViewControlledTest, TheOwnersSlotsChooseWhichParametersAreWritten)
+{
     Switches switches;
     Widget w(&mGenerator, {7, 3, 5});
     ASSERT_TRUE(SignalConnector::Connect(&switches, "Switch", &w, "SwitchParam"));
@@ -213,7 +225,8 @@ TEST_F(ViewControlledTest, TheOwnersSlotsChooseWhichParametersAreWritten) {
     EXPECT_EQ(mGenerator.mModel.values[3], 0.75f);
 }
 
-TEST_F(ViewControlledTest, AttachMultipleParamIdKeepsTheDefaultParameterCurrent) {
+TEST_F(ViewControlledTest, AttachMultipleParamIdKeepsTheDefaultParameterCurrent)
+{
     Widget w(&mGenerator, 5u);
     w.AttachMultipleParamId({9, 5});
     EXPECT_EQ(w.GetParamCount(), 2);
@@ -223,7 +236,8 @@ TEST_F(ViewControlledTest, AttachMultipleParamIdKeepsTheDefaultParameterCurrent)
     EXPECT_EQ(mGenerator.mModel.liveControllers, 2);
 }
 
-TEST_F(ViewControlledTest, AttachMultipleParamIdRefusesWhatItCannotRebind) {
+TEST_F(ViewControlledTest, AttachMultipleParamIdRefusesWhatItCannotRebind)
+{
     Widget missing(&mGenerator, 5u);
     const std::string text = ThrownBy([&] { missing.AttachMultipleParamId({8, 9}); });
     EXPECT_EQ(text.rfind("Default Parameter (P5) not found ", 0), 0u) << text;
@@ -237,19 +251,24 @@ TEST_F(ViewControlledTest, AttachMultipleParamIdRefusesWhatItCannotRebind) {
     EXPECT_EQ(two.GetParameterController(1), before);
 }
 
-TEST_F(ViewControlledTest, ConstructionNeedsAGeneratorAndParameters) {
-    EXPECT_EQ(ThrownBy([] { Ownerless v(nullptr, {1}); })
-                  .rfind("Init failed, ParameterController Generator is null for component (", 0),
+TEST_F(ViewControlledTest, ConstructionNeedsAGeneratorAndParameters)
+{
+    EXPECT_EQ(ThrownBy([] {
+                  Ownerless v(nullptr, {1});
+              }).rfind("Init failed, ParameterController Generator is null for component (", 0),
               0u);
-    EXPECT_EQ(ThrownBy([&] { Ownerless v(&mGenerator, {}); }).rfind("Init failed, no param id defined for component(", 0),
-              0u);
-    EXPECT_EQ(ThrownBy([&] { Widget w(&mGenerator, std::vector<uint32_t>{}); })
-                  .rfind("Init failed, no param id defined for componentWidget(", 0),
+    EXPECT_EQ(
+        ThrownBy([&] { Ownerless v(&mGenerator, {}); }).rfind("Init failed, no param id defined for component(", 0),
+        0u);
+    EXPECT_EQ(ThrownBy([&] {
+                  Widget w(&mGenerator, std::vector<uint32_t>{});
+              }).rfind("Init failed, no param id defined for componentWidget(", 0),
               0u);
     EXPECT_EQ(mGenerator.mModel.liveControllers, 0);
 }
 
-TEST_F(ViewControlledTest, ValueTextHasSixDecimalsAndControllersEndWithTheBinding) {
+TEST_F(ViewControlledTest, ValueTextHasSixDecimalsAndControllersEndWithTheBinding)
+{
     {
         Widget w(&mGenerator, 3u);
         mGenerator.mModel.values[3] = 0.25f;
@@ -260,7 +279,8 @@ TEST_F(ViewControlledTest, ValueTextHasSixDecimalsAndControllersEndWithTheBindin
 }
 
 // After the widget is gone, an emission to its former slots reaches nothing.
-TEST_F(ViewControlledTest, SlotsOfADestroyedWidgetAreNotCalled) {
+TEST_F(ViewControlledTest, SlotsOfADestroyedWidgetAreNotCalled)
+{
     Switches switches;
     auto w = std::make_unique<Widget>(&mGenerator, std::vector<uint32_t>{1, 2});
     ASSERT_TRUE(SignalConnector::Connect(&switches, "Switch", w.get(), "SwitchParam"));

@@ -22,7 +22,8 @@ namespace Tessoly::JuceTessolyLib::Testing {
 
 class UiGuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         char folder[] = "/tmp/zem_ui_gui_XXXXXX";
         if (::mkdtemp(folder) != nullptr)
             sDataFolder = std::string(folder) + "/";
@@ -38,7 +39,8 @@ public:
         juce::Desktop::setMousePosition(area.getBottomRight() - juce::Point<int>(1, 1));
         TLookAndFeel::InstallAsDefault();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         TLookAndFeel::ReleaseInstance();
         TessolyImageManager::ReleaseInstance();
         mJuce.reset();
@@ -56,12 +58,14 @@ private:
 inline ::testing::Environment* const kUiGuiEnvironment = ::testing::AddGlobalTestEnvironment(new UiGuiEnvironment);
 
 // The component drawn in software as it would be on screen (transparent where nothing paints).
-inline juce::Image Snapshot(juce::Component& component) {
+inline juce::Image Snapshot(juce::Component& component)
+{
     return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
 }
 
 // Writes `image` as "snapshots/<name>.png" below the test's working folder (the build tree).
-inline juce::File SaveSnapshot(const juce::Image& image, const std::string& name) {
+inline juce::File SaveSnapshot(const juce::Image& image, const std::string& name)
+{
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile("snapshots");
     folder.createDirectory();
     const juce::File file = folder.getChildFile(juce::String(name) + ".png");
@@ -72,15 +76,17 @@ inline juce::File SaveSnapshot(const juce::Image& image, const std::string& name
 }
 
 // Colours equal within `tolerance` per channel (antialiasing, gradients).
-inline bool Near(juce::Colour actual, juce::Colour expected, int tolerance = 3) {
+inline bool Near(juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
     const auto close = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
-    return close(actual.getAlpha(), expected.getAlpha()) && close(actual.getRed(), expected.getRed())
-        && close(actual.getGreen(), expected.getGreen()) && close(actual.getBlue(), expected.getBlue());
+    return close(actual.getAlpha(), expected.getAlpha()) && close(actual.getRed(), expected.getRed()) &&
+           close(actual.getGreen(), expected.getGreen()) && close(actual.getBlue(), expected.getBlue());
 }
 
 // Pixels of `image` inside `area` for which `test` holds.
 template <class Test>
-int CountPixels(const juce::Image& image, juce::Rectangle<int> area, Test test) {
+int CountPixels(const juce::Image& image, juce::Rectangle<int> area, Test test)
+{
     int count = 0;
     area = area.getIntersection(image.getBounds());
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -89,11 +95,15 @@ int CountPixels(const juce::Image& image, juce::Rectangle<int> area, Test test) 
     return count;
 }
 
-inline bool IsWhitish(juce::Colour c) { return c.getAlpha() > 128 && c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150; }
+inline bool IsWhitish(juce::Colour c)
+{
+    return c.getAlpha() > 128 && c.getRed() > 150 && c.getGreen() > 150 && c.getBlue() > 150;
+}
 
 // Sends one real mouse event through the peer of `component`'s top-level window, at a
 // position in `component`'s own coordinates.
-inline void SendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers) {
+inline void SendMouse(juce::Component& component, juce::Point<int> position, juce::ModifierKeys modifiers)
+{
     juce::ComponentPeer* peer = component.getPeer();
     if (peer == nullptr)
         return;
@@ -105,12 +115,13 @@ inline void SendMouse(juce::Component& component, juce::Point<int> position, juc
 }
 
 inline void MoveMouse(juce::Component& c, juce::Point<int> p) { SendMouse(c, p, juce::ModifierKeys()); }
-inline void PressMouse(juce::Component& c, juce::Point<int> p) { SendMouse(c, p, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)); }
+inline void PressMouse(juce::Component& c, juce::Point<int> p)
+{
+    SendMouse(c, p, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+}
 inline void ReleaseMouse(juce::Component& c, juce::Point<int> p) { SendMouse(c, p, juce::ModifierKeys()); }
 
 // Runs the message loop for a little while (asynchronous updates, popup windows).
-inline void PumpMessages(int milliseconds) {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+inline void PumpMessages(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
 
 } // namespace Tessoly::JuceTessolyLib::Testing

@@ -131,8 +131,8 @@ protected:
 
 juce::Image Strip(const std::vector<juce::Image>& images)
 {
-    juce::Image strip(juce::Image::ARGB, juce::jmax(1, static_cast<int>(images.size()) * (kFrameSize + 4)),
-                      kFrameSize, true);
+    juce::Image strip(juce::Image::ARGB, juce::jmax(1, static_cast<int>(images.size()) * (kFrameSize + 4)), kFrameSize,
+                      true);
     juce::Graphics g(strip);
     for (std::size_t i = 0; i < images.size(); ++i)
         g.drawImageAt(images[i], static_cast<int>(i) * (kFrameSize + 4), 0);
@@ -144,7 +144,8 @@ juce::Image Strip(const std::vector<juce::Image>& images)
 TEST_F(AnimationWindow, ShowFadesInThroughItsFrames)
 {
     LampFrames frames;
-    auto animation = Make(R"(time-ms="180" nb-step="6" type="show" alpha-fading="" img-path=")" + frames.Prefix() + "\"");
+    auto animation =
+        Make(R"(time-ms="180" nb-step="6" type="show" alpha-fading="" img-path=")" + frames.Prefix() + "\"");
     mLamp.setVisible(false); // the first request passes
     mLamp.setVisible(true);
     EXPECT_TRUE(mLamp.isVisible());
@@ -176,8 +177,8 @@ TEST_F(AnimationWindow, ShowFadesInThroughItsFrames)
 TEST_F(AnimationWindow, HideEndsHiddenAndReleasesTheBuffer)
 {
     LampFrames frames;
-    auto animation = Make(R"(time-ms="90" nb-step="3" type="hide" alpha-fading="" reverse="1" img-path=")"
-                          + frames.Prefix() + "\"");
+    auto animation =
+        Make(R"(time-ms="90" nb-step="3" type="hide" alpha-fading="" reverse="1" img-path=")" + frames.Prefix() + "\"");
     mLamp.setVisible(true);
     mLamp.setVisible(false);
     EXPECT_TRUE(mLamp.isVisible());

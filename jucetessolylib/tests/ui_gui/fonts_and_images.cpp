@@ -16,11 +16,14 @@ namespace Codes = Tessoly::ImageGen;
 
 namespace {
 
-juce::File OwnResource(const std::string& relativePath) {
-    return juce::File(juce::String(UiGuiEnvironment::ProductResourcesFolder())).getChildFile(juce::String(relativePath));
+juce::File OwnResource(const std::string& relativePath)
+{
+    return juce::File(juce::String(UiGuiEnvironment::ProductResourcesFolder()))
+        .getChildFile(juce::String(relativePath));
 }
 
-void WritePng(const juce::File& file, juce::Colour colour, int side = 8) {
+void WritePng(const juce::File& file, juce::Colour colour, int side = 8)
+{
     file.getParentDirectory().createDirectory();
     juce::Image image(juce::Image::ARGB, side, side, true);
     image.clear(image.getBounds(), colour);
@@ -37,7 +40,8 @@ protected:
     void TearDown() override { TFont::DestroyInstance(); }
 };
 
-TEST_F(Fonts, AnInstalledTypefaceIsTakenByNameWithoutTouchingTheFontsFolder) {
+TEST_F(Fonts, AnInstalledTypefaceIsTakenByNameWithoutTouchingTheFontsFolder)
+{
     UiTestLog log;
     const juce::Font font = TFont::GetInstance()->GetFont("DejaVu Sans");
     EXPECT_EQ(font.getTypefaceName(), "DejaVu Sans");
@@ -46,7 +50,8 @@ TEST_F(Fonts, AnInstalledTypefaceIsTakenByNameWithoutTouchingTheFontsFolder) {
     EXPECT_FALSE(log.Contains("fonts/"));
 }
 
-TEST_F(Fonts, AFontFileIsLoadedOnceAndTheMissIsLoggedOnEveryRequest) {
+TEST_F(Fonts, AFontFileIsLoadedOnceAndTheMissIsLoggedOnEveryRequest)
+{
     UiTestLog log;
     TFont* fonts = TFont::GetInstance();
     const juce::Font first = fonts->GetFont("DejaVuSans-Bold.ttf");
@@ -68,20 +73,25 @@ TEST_F(Fonts, AFontFileIsLoadedOnceAndTheMissIsLoggedOnEveryRequest) {
     EXPECT_GT(CountPixels(image, image.getBounds(), IsWhitish), 50);
 }
 
-TEST_F(Fonts, ANameThatIsNoPlainFileNameIsRefusedBeforeAnySearch) {
+TEST_F(Fonts, ANameThatIsNoPlainFileNameIsRefusedBeforeAnySearch)
+{
     UiTestLog log;
-    for (const char* name : {"../fonts/DejaVuSans.ttf", "sub/DejaVuSans.ttf", "..", "a\\b.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ""}) {
+    for (const char* name : {"../fonts/DejaVuSans.ttf", "sub/DejaVuSans.ttf", "..", "a\\b.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", ""}) {
         EXPECT_THROW(TFont::GetInstance()->GetFont(name), CException) << name;
     }
     EXPECT_FALSE(log.Contains("[CONF] File"));
 }
 
-TEST_F(Fonts, AMissingOrBrokenFontFileThrows) {
+TEST_F(Fonts, AMissingOrBrokenFontFileThrows)
+{
     try {
         TFont::GetInstance()->GetFont("NoSuchFont.ttf");
         FAIL() << "no exception";
     } catch (const CException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Font NoSuchFont.ttf not existing on folder fonts/(Tessoly::JuceTessolyLib::TFont::LoadFont", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Font NoSuchFont.ttf not existing on folder fonts/(Tessoly::JuceTessolyLib::TFont::LoadFont", 0),
+                  0u)
             << e.what();
     }
     const juce::File broken = OwnResource("fonts/Broken.ttf");
@@ -104,7 +114,8 @@ protected:
     static TessolyImageManager& Cache() { return *TessolyImageManager::GetInstance(); }
 };
 
-TEST_F(Images, OnePathIsDecodedOnceAndShared) {
+TEST_F(Images, OnePathIsDecodedOnceAndShared)
+{
     const juce::File file = OwnResource("bitmap/once.png");
     WritePng(file, juce::Colours::orange);
     const juce::Image first = Cache().GetImage("bitmap/once.png", "");
@@ -116,7 +127,8 @@ TEST_F(Images, OnePathIsDecodedOnceAndShared) {
     EXPECT_EQ(second.getPixelAt(4, 4), juce::Colours::orange);
 }
 
-TEST_F(Images, TheNextCacheDecodesOnlyTheFilesChangedOnDisk) {
+TEST_F(Images, TheNextCacheDecodesOnlyTheFilesChangedOnDisk)
+{
     const juce::File file = OwnResource("bitmap/kept.png");
     WritePng(file, juce::Colours::orange);
     ASSERT_EQ(Cache().GetImage("bitmap/kept.png", "").getPixelAt(4, 4), juce::Colours::orange);
@@ -134,7 +146,8 @@ TEST_F(Images, TheNextCacheDecodesOnlyTheFilesChangedOnDisk) {
     EXPECT_EQ(TessolyImageManager::GetDecodeCount(), decodes + 1);
 }
 
-TEST_F(Images, OnlyFullyOpaqueImagesLoseTheirAlphaChannel) {
+TEST_F(Images, OnlyFullyOpaqueImagesLoseTheirAlphaChannel)
+{
     const juce::File opaque = OwnResource("bitmap/opaque.png");
     const juce::File translucent = OwnResource("bitmap/translucent.png");
     WritePng(opaque, juce::Colours::orange);
@@ -147,7 +160,8 @@ TEST_F(Images, OnlyFullyOpaqueImagesLoseTheirAlphaChannel) {
     EXPECT_NEAR(seeThrough.getPixelAt(3, 3).getAlpha(), 128, 1);
 }
 
-TEST_F(Images, TheSkinPlaceholderGivesOneEntryPerSkin) {
+TEST_F(Images, TheSkinPlaceholderGivesOneEntryPerSkin)
+{
     const std::string path = "bitmap/test/__SKIN__/panel.png";
     const juce::Image red = Cache().GetImage(path, Codes::kTestSkinRed);
     const juce::Image blue = Cache().GetImage(path, Codes::kTestSkinBlue);
@@ -160,7 +174,8 @@ TEST_F(Images, TheSkinPlaceholderGivesOneEntryPerSkin) {
     EXPECT_EQ(Cache().GetCachedCount(), 3u);
 }
 
-TEST_F(Images, AMissIsRememberedUntilANewCache) {
+TEST_F(Images, AMissIsRememberedUntilANewCache)
+{
     const juce::File file = OwnResource("bitmap/late.png");
     file.deleteFile();
     EXPECT_FALSE(Cache().GetImage("bitmap/late.png", "").isValid());
@@ -171,8 +186,10 @@ TEST_F(Images, AMissIsRememberedUntilANewCache) {
     EXPECT_TRUE(Cache().GetImage("bitmap/late.png", "").isValid());
 }
 
-TEST_F(Images, AbsolutePathsLoadAndTheWorkingFolderIsNeverSearched) {
-    const juce::File absolute = juce::File(juce::String(UiGuiEnvironment::ProductResourcesFolder())).getChildFile("elsewhere/abs.png");
+TEST_F(Images, AbsolutePathsLoadAndTheWorkingFolderIsNeverSearched)
+{
+    const juce::File absolute =
+        juce::File(juce::String(UiGuiEnvironment::ProductResourcesFolder())).getChildFile("elsewhere/abs.png");
     WritePng(absolute, juce::Colours::cyan);
     const juce::Image image = Cache().GetImage(absolute.getFullPathName().toStdString(), "");
     ASSERT_TRUE(image.isValid());
@@ -185,14 +202,16 @@ TEST_F(Images, AbsolutePathsLoadAndTheWorkingFolderIsNeverSearched) {
     local.deleteFile();
 }
 
-TEST_F(Images, AFileThatIsNoImageGivesANullImage) {
+TEST_F(Images, AFileThatIsNoImageGivesANullImage)
+{
     const juce::File file = OwnResource("bitmap/text.png");
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE(file.replaceWithText("not an image"));
     EXPECT_FALSE(Cache().GetImage("bitmap/text.png", "").isValid());
 }
 
-TEST_F(Images, PredefinedImagesByNumber) {
+TEST_F(Images, PredefinedImagesByNumber)
+{
     UiTestLog log;
     for (int32_t number : {PredefinedImage::kCrossButtonPressed, PredefinedImage::kCrossButtonHover,
                            PredefinedImage::kCrossButtonInactive}) {
@@ -210,14 +229,16 @@ TEST_F(Images, PredefinedImagesByNumber) {
     }
 }
 
-TEST_F(Images, HandedOutImagesOutliveTheCache) {
+TEST_F(Images, HandedOutImagesOutliveTheCache)
+{
     const juce::Image image = Cache().GetImage("bitmap/test/button_on.png", "");
     TessolyImageManager::DestroyInstance();
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getPixelAt(2, 2).getARGB(), Codes::kTestButtonOnColour);
 }
 
-TEST_F(Images, GeneratedTestStripsCarryTheirFrameColours) {
+TEST_F(Images, GeneratedTestStripsCarryTheirFrameColours)
+{
     const juce::Image vertical = Cache().GetImage("bitmap/test/strip_vertical.png", "");
     const juce::Image horizontal = Cache().GetImage("bitmap/test/strip_horizontal.png", "");
     ASSERT_EQ(vertical.getHeight(), Codes::kTestStripFrames * Codes::kTestStripFrameSide);

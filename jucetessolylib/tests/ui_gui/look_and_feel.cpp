@@ -18,7 +18,8 @@ using Tessoly::CException;
 namespace {
 
 // Parses a "lookandfeel" node from text and hands it to the look-and-feel.
-bool Apply(const std::string& xml) {
+bool Apply(const std::string& xml)
+{
     std::string buffer = xml;
     rapidxml::xml_document<> document;
     document.parse<0>(buffer.data());
@@ -30,14 +31,16 @@ class LookAndFeel : public ::testing::Test {
 protected:
     void SetUp() override { Renew(); }
     void TearDown() override { Renew(); }
-    static void Renew() {
+    static void Renew()
+    {
         TLookAndFeel::ReleaseInstance();
         TLookAndFeel::InstallAsDefault();
     }
     static TLookAndFeel& Look() { return *TLookAndFeel::GetInstance(); }
 };
 
-TEST_F(LookAndFeel, ANodeChangesTheSchemeAtOnceAndTheTableForLaterReaders) {
+TEST_F(LookAndFeel, ANodeChangesTheSchemeAtOnceAndTheTableForLaterReaders)
+{
     EXPECT_TRUE(TLookAndFeel::GetInstance()->InitFromXML(nullptr));
     EXPECT_EQ(Look().findColour(juce::PopupMenu::backgroundColourId).getARGB(), 0xff2a2f39u);
     EXPECT_TRUE(Apply("<lookandfeel>"
@@ -62,7 +65,8 @@ struct BadNode {
     const char* message;
 };
 
-TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet) {
+TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet)
+{
     const BadNode cases[] = {
         {"<colours name='popupmenu-bg' value='red'/>", "[XML] Invalid Node in LookAndFeel: colours"},
         {"<Colour name='popupmenu-bg' value='red'/>", "[XML] Invalid Node in LookAndFeel: Colour"},
@@ -74,8 +78,8 @@ TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet) {
     };
     for (const BadNode& c : cases) {
         Renew();
-        const std::string xml = std::string("<lookandfeel><constants name='combo-roundedcorner' value='9'/>") + c.child
-            + "<colour name='tavel-blue' value='red'/></lookandfeel>";
+        const std::string xml = std::string("<lookandfeel><constants name='combo-roundedcorner' value='9'/>") +
+                                c.child + "<colour name='tavel-blue' value='red'/></lookandfeel>";
         try {
             Apply(xml);
             ADD_FAILURE() << "no exception for " << c.child;
@@ -85,10 +89,12 @@ TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet) {
         EXPECT_EQ(Look().GetConstant(TLookAndFeel::kComboRoundedCorner), 9.0f) << c.child;
         EXPECT_EQ(TColour::GetInstance()->GetColour("tavel-blue").getARGB(), 0xff008ff7u) << c.child;
     }
-    EXPECT_THROW(Apply("<lookandfeel><colour name='tavel-blue' value='#0000ff'/></lookandfeel>"), std::invalid_argument);
+    EXPECT_THROW(Apply("<lookandfeel><colour name='tavel-blue' value='#0000ff'/></lookandfeel>"),
+                 std::invalid_argument);
 }
 
-TEST_F(LookAndFeel, DestroyingItTakesTheColourTableAndTheFontsWithIt) {
+TEST_F(LookAndFeel, DestroyingItTakesTheColourTableAndTheFontsWithIt)
+{
     TColour::GetInstance()->SetColour("tavel-blue", juce::Colours::red);
     TFont::GetInstance();
     TLookAndFeel::ReleaseInstance();
@@ -101,7 +107,8 @@ TEST_F(LookAndFeel, DestroyingItTakesTheColourTableAndTheFontsWithIt) {
 
 // ---- drawing --------------------------------------------------------------------------------
 
-juce::Image DrawCombo(int width, int height) {
+juce::Image DrawCombo(int width, int height)
+{
     juce::ComboBox box("combo");
     box.addItem("Drawbar", 1);
     box.setSelectedId(1, juce::dontSendNotification);
@@ -109,7 +116,8 @@ juce::Image DrawCombo(int width, int height) {
     return Snapshot(box);
 }
 
-TEST_F(LookAndFeel, AComboBoxOfHeight20HasItsInsetBackgroundTriangleAndLabel) {
+TEST_F(LookAndFeel, AComboBoxOfHeight20HasItsInsetBackgroundTriangleAndLabel)
+{
     const juce::Colour background(0xff050505);
     juce::Image image = DrawCombo(120, 20);
     SaveSnapshot(image, "combo_default");
@@ -130,7 +138,8 @@ TEST_F(LookAndFeel, AComboBoxOfHeight20HasItsInsetBackgroundTriangleAndLabel) {
     EXPECT_FLOAT_EQ(Look().getComboBoxFont(box).getHeight(), 17.0f);
 }
 
-TEST_F(LookAndFeel, ComboConstantsMoveTheBackgroundAndAddTheUpperTriangle) {
+TEST_F(LookAndFeel, ComboConstantsMoveTheBackgroundAndAddTheUpperTriangle)
+{
     Apply("<lookandfeel><constants name='combo-txt-padding' value='4'/>"
           "<constants name='combo-two-triangles' value='1'/></lookandfeel>");
     juce::Image image = DrawCombo(120, 20);
@@ -140,19 +149,21 @@ TEST_F(LookAndFeel, ComboConstantsMoveTheBackgroundAndAddTheUpperTriangle) {
     EXPECT_TRUE(IsWhitish(image.getPixelAt(10, 8)));
 }
 
-TEST_F(LookAndFeel, ComboConstantsBeyondAnySizeStillDraw) {
+TEST_F(LookAndFeel, ComboConstantsBeyondAnySizeStillDraw)
+{
     // Not finite: no inset; beyond the box: nothing left to fill. Never the renderer's overflow.
     const std::pair<const char*, bool> cases[] = {{"inf", true}, {"nan", true}, {"1e30", false}, {"-1e30", true}};
     for (const auto& [value, filled] : cases) {
         Renew();
-        Apply(std::string("<lookandfeel><constants name='combo-txt-padding' value='") + value
-              + "'/><constants name='combo-roundedcorner' value='" + value + "'/></lookandfeel>");
+        Apply(std::string("<lookandfeel><constants name='combo-txt-padding' value='") + value +
+              "'/><constants name='combo-roundedcorner' value='" + value + "'/></lookandfeel>");
         const juce::Image image = DrawCombo(120, 20);
         EXPECT_EQ(image.getPixelAt(60, 1).getAlpha() == 255, filled) << value;
     }
 }
 
-juce::Image DrawToggle(bool ticked, bool enabled = true) {
+juce::Image DrawToggle(bool ticked, bool enabled = true)
+{
     juce::ToggleButton toggle("Percussion");
     toggle.setToggleState(ticked, juce::dontSendNotification);
     toggle.setEnabled(enabled);
@@ -160,7 +171,8 @@ juce::Image DrawToggle(bool ticked, bool enabled = true) {
     return Snapshot(toggle);
 }
 
-TEST_F(LookAndFeel, TheOwnToggleDrawsADarkBoxWithABlueTickAndTextFrom28) {
+TEST_F(LookAndFeel, TheOwnToggleDrawsADarkBoxWithABlueTickAndTextFrom28)
+{
     Apply("<lookandfeel><user_togglebutton/></lookandfeel>");
     const juce::Image ticked = DrawToggle(true);
     const juce::Image unticked = DrawToggle(false);
@@ -179,14 +191,17 @@ TEST_F(LookAndFeel, TheOwnToggleDrawsADarkBoxWithABlueTickAndTextFrom28) {
     EXPECT_GT(CountPixels(ticked, {28, 0, 3, 30}, [](juce::Colour c) { return c.getAlpha() > 0; }), 0);
 }
 
-TEST_F(LookAndFeel, WithoutTheSwitchTogglesKeepJucesOwnDrawing) {
+TEST_F(LookAndFeel, WithoutTheSwitchTogglesKeepJucesOwnDrawing)
+{
     const juce::Image ticked = DrawToggle(true);
     SaveSnapshot(ticked, "toggle_default_on");
     EXPECT_FALSE(Near(ticked.getPixelAt(10, 1), juce::Colour(0xff2a2a2a)));
-    EXPECT_EQ(CountPixels(ticked, {0, 0, 30, 30}, [](juce::Colour c) { return Near(c, juce::Colour(0xff008ff7), 40); }), 0);
+    EXPECT_EQ(CountPixels(ticked, {0, 0, 30, 30}, [](juce::Colour c) { return Near(c, juce::Colour(0xff008ff7), 40); }),
+              0);
 }
 
-TEST_F(LookAndFeel, ScrollBarsFillTheirTrackAndAnInsetThumb) {
+TEST_F(LookAndFeel, ScrollBarsFillTheirTrackAndAnInsetThumb)
+{
     juce::ScrollBar bar(true);
     bar.setSize(Look().getDefaultScrollbarWidth(), 200);
     bar.setRangeLimits(0.0, 100.0);
@@ -201,12 +216,15 @@ TEST_F(LookAndFeel, ScrollBarsFillTheirTrackAndAnInsetThumb) {
     EXPECT_EQ(image.getPixelAt(6, 150).getARGB(), 0xff0a0a0au);
 }
 
-TEST_F(LookAndFeel, DisabledControlsDrawGreyTextAndNoOutline) {
+TEST_F(LookAndFeel, DisabledControlsDrawGreyTextAndNoOutline)
+{
     juce::TextButton button("Store");
     button.setSize(100, 26);
     button.setEnabled(false);
     const juce::Image disabledButton = Snapshot(button);
-    EXPECT_GT(CountPixels(disabledButton, disabledButton.getBounds(), [](juce::Colour c) { return Near(c, juce::Colour(0xff808080), 12); }), 5);
+    EXPECT_GT(CountPixels(disabledButton, disabledButton.getBounds(),
+                          [](juce::Colour c) { return Near(c, juce::Colour(0xff808080), 12); }),
+              5);
     EXPECT_EQ(CountPixels(disabledButton, disabledButton.getBounds(), IsWhitish), 0);
 
     juce::TextEditor editor;
@@ -215,11 +233,13 @@ TEST_F(LookAndFeel, DisabledControlsDrawGreyTextAndNoOutline) {
     editor.setEnabled(false);
     const juce::Image disabled = Snapshot(editor);
     // The bevel's sharp outer edge in the shadow colour, only while enabled.
-    EXPECT_TRUE(Near(enabled.getPixelAt(50, 0), juce::Colour(0xff555555), 20)) << enabled.getPixelAt(50, 0).toDisplayString(true);
+    EXPECT_TRUE(Near(enabled.getPixelAt(50, 0), juce::Colour(0xff555555), 20))
+        << enabled.getPixelAt(50, 0).toDisplayString(true);
     EXPECT_EQ(disabled.getPixelAt(50, 0), disabled.getPixelAt(50, 12));
 }
 
-TEST_F(LookAndFeel, MenusAndBubblesUseTheirOwnBackgrounds) {
+TEST_F(LookAndFeel, MenusAndBubblesUseTheirOwnBackgrounds)
+{
     juce::Image menu(juce::Image::ARGB, 100, 40, true);
     {
         juce::Graphics g(menu);
@@ -247,7 +267,8 @@ TEST_F(LookAndFeel, MenusAndBubblesUseTheirOwnBackgrounds) {
     EXPECT_EQ(image.getPixelAt(100, 85).getAlpha(), 0);
 }
 
-TEST_F(LookAndFeel, TheTitleBarUsesTheTableAndTheCloseButtonThePredefinedImages) {
+TEST_F(LookAndFeel, TheTitleBarUsesTheTableAndTheCloseButtonThePredefinedImages)
+{
     TColour::GetInstance()->SetColour("window-title-bg", juce::Colour(0xff204060));
     TColour::GetInstance()->SetColour("window-title-text-inactive", juce::Colour(0xffffff00));
     juce::DocumentWindow window("Drawbars", juce::Colours::black, juce::DocumentWindow::closeButton, false);
@@ -273,22 +294,29 @@ TEST_F(LookAndFeel, TheTitleBarUsesTheTableAndTheCloseButtonThePredefinedImages)
 // Random "lookandfeel" nodes, bounded here; ZEM_FUZZ_ROUNDS=100000 runs the long version by
 // hand. Each node is applied or refused with the system's exception or a standard conversion
 // error, and whatever it set, a combo box and a toggle still draw.
-TEST_F(LookAndFeel, RandomNodesAreAppliedOrRefusedAndDrawingGoesOn) {
+TEST_F(LookAndFeel, RandomNodesAreAppliedOrRefusedAndDrawingGoesOn)
+{
     const char* env = std::getenv("ZEM_FUZZ_ROUNDS");
     const int rounds = env != nullptr ? std::atoi(env) : 300;
     std::mt19937 random(1509);
-    const auto pick = [&random](std::initializer_list<const char*> items) { return items.begin()[random() % items.size()]; };
+    const auto pick = [&random](std::initializer_list<const char*> items) {
+        return items.begin()[random() % items.size()];
+    };
     int applied = 0;
     for (int round = 0; round < rounds; ++round) {
         std::string xml = "<lookandfeel>";
         for (int child = static_cast<int>(random() % 4); child > 0; --child) {
             xml += std::string("<") + pick({"colour", "constants", "user_togglebutton", "colours", "Colour", "x"});
             if (random() % 4 != 0)
-                xml += std::string(" name='") + pick({"popupmenu-bg", "combobox-bg", "tavel-blue", "combo-txt-padding",
-                                                      "combo-roundedcorner", "combo-two-triangles", "nope", ""}) + "'";
+                xml += std::string(" name='") +
+                       pick({"popupmenu-bg", "combobox-bg", "tavel-blue", "combo-txt-padding", "combo-roundedcorner",
+                             "combo-two-triangles", "nope", ""}) +
+                       "'";
             if (random() % 4 != 0)
-                xml += std::string(" value='") + pick({"red", "0x12345678", "1ffffffff", "#1", "", "abc", "4", "-3.5",
-                                                       "1e9", "-1e9", "nan", "inf", "White"}) + "'";
+                xml += std::string(" value='") +
+                       pick({"red", "0x12345678", "1ffffffff", "#1", "", "abc", "4", "-3.5", "1e9", "-1e9", "nan",
+                             "inf", "White"}) +
+                       "'";
             xml += "/>";
         }
         xml += "</lookandfeel>";
@@ -297,8 +325,7 @@ TEST_F(LookAndFeel, RandomNodesAreAppliedOrRefusedAndDrawingGoesOn) {
             ++applied;
         } catch (const CException&) {
         } catch (const std::invalid_argument&) {
-        } catch (const std::out_of_range&) {
-        }
+        } catch (const std::out_of_range&) {}
         DrawCombo(80, 20);
         DrawToggle(true);
         if (round % 50 == 49)
@@ -309,7 +336,8 @@ TEST_F(LookAndFeel, RandomNodesAreAppliedOrRefusedAndDrawingGoesOn) {
 
 // ---- a musician's view of it all ------------------------------------------------------------
 
-TEST_F(LookAndFeel, GallerySnapshot) {
+TEST_F(LookAndFeel, GallerySnapshot)
+{
     Apply("<lookandfeel><user_togglebutton/></lookandfeel>");
     juce::Component panel;
     panel.setSize(420, 260);
@@ -328,7 +356,8 @@ TEST_F(LookAndFeel, GallerySnapshot) {
     bar.setRangeLimits(0.0, 10.0);
     bar.setCurrentRange(2.0, 3.0);
     int y = 10;
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&plain, &disabled, &on, &off, &combo, &editor, &slider, &label}) {
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&plain, &disabled, &on, &off, &combo, &editor, &slider, &label}) {
         c->setBounds(10, y, 300, 24);
         panel.addAndMakeVisible(c);
         y += 30;
@@ -347,10 +376,13 @@ TEST_F(LookAndFeel, GallerySnapshot) {
     {
         juce::Graphics g(menu);
         Look().drawPopupMenuBackground(g, 180, 96);
-        Look().drawPopupMenuItem(g, {2, 2, 176, 22}, false, true, false, true, false, "Ticked item", "", nullptr, nullptr);
-        Look().drawPopupMenuItem(g, {2, 24, 176, 22}, false, true, true, false, false, "Highlighted", "", nullptr, nullptr);
+        Look().drawPopupMenuItem(g, {2, 2, 176, 22}, false, true, false, true, false, "Ticked item", "", nullptr,
+                                 nullptr);
+        Look().drawPopupMenuItem(g, {2, 24, 176, 22}, false, true, true, false, false, "Highlighted", "", nullptr,
+                                 nullptr);
         Look().drawPopupMenuItem(g, {2, 46, 176, 8}, true, true, false, false, false, "", "", nullptr, nullptr);
-        Look().drawPopupMenuItem(g, {2, 56, 176, 22}, false, true, false, false, true, "Sub menu", "", nullptr, nullptr);
+        Look().drawPopupMenuItem(g, {2, 56, 176, 22}, false, true, false, false, true, "Sub menu", "", nullptr,
+                                 nullptr);
     }
     SaveSnapshot(menu, "popup_menu");
     juce::Image resizer(juce::Image::ARGB, 40, 40, true);
@@ -367,7 +399,8 @@ TEST_F(LookAndFeel, GallerySnapshot) {
 
 class OnDesktop : public LookAndFeel {
 protected:
-    void Show(juce::Component& c, int w, int h) {
+    void Show(juce::Component& c, int w, int h)
+    {
         c.setBounds(0, 0, w, h);
         c.addToDesktop(0);
         c.setVisible(true);
@@ -375,7 +408,8 @@ protected:
     }
 };
 
-TEST_F(OnDesktop, ATextButtonLightsUpUnderTheMouseAndShowsItsPressedText) {
+TEST_F(OnDesktop, ATextButtonLightsUpUnderTheMouseAndShowsItsPressedText)
+{
     juce::TextButton button("Play");
     Show(button, 120, 30);
     ASSERT_NE(button.getPeer(), nullptr);
@@ -399,7 +433,8 @@ TEST_F(OnDesktop, ATextButtonLightsUpUnderTheMouseAndShowsItsPressedText) {
     button.removeFromDesktop();
 }
 
-TEST_F(OnDesktop, AClickTicksTheOwnToggleBox) {
+TEST_F(OnDesktop, AClickTicksTheOwnToggleBox)
+{
     Apply("<lookandfeel><user_togglebutton/></lookandfeel>");
     juce::ToggleButton toggle("Percussion");
     Show(toggle, 160, 30);
@@ -413,7 +448,8 @@ TEST_F(OnDesktop, AClickTicksTheOwnToggleBox) {
     toggle.removeFromDesktop();
 }
 
-TEST_F(OnDesktop, AComboBoxClickOpensAMenuDrawnWithTheScheme) {
+TEST_F(OnDesktop, AComboBoxClickOpensAMenuDrawnWithTheScheme)
+{
     juce::ComboBox combo("combo");
     combo.addItem("Upper", 1);
     combo.addItem("Lower", 2);

@@ -11,10 +11,10 @@
 
 namespace {
 
-using Tessoly::JuceTessolyLib::DeclarativeUI::ISmartComponentListener;
-using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using smarttest::Near;
 using smarttest::Render;
+using Tessoly::JuceTessolyLib::DeclarativeUI::ISmartComponentListener;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 
 const juce::Colour kGreen(0xff00ff00u);
 const juce::Colour kRed(0xffff0000u);
@@ -27,13 +27,17 @@ public:
     void onSmartComponentMouseExit(SmartComponent* c, const juce::MouseEvent&) override { Note("exit", c); }
     void onSmartComponentMouseUp(SmartComponent* c, const juce::MouseEvent&) override { Note("up", c); }
     void onSmartComponentMouseDrag(SmartComponent* c, const juce::MouseEvent&) override { Note("drag", c); }
-    int Count(const std::string& what) const { return static_cast<int>(std::count(mEvents.begin(), mEvents.end(), what)); }
+    int Count(const std::string& what) const
+    {
+        return static_cast<int>(std::count(mEvents.begin(), mEvents.end(), what));
+    }
 
     std::vector<std::string> mEvents;
     std::function<void(SmartComponent*)> mOnClick;
 
 private:
-    void Note(const std::string& what, SmartComponent* c) {
+    void Note(const std::string& what, SmartComponent* c)
+    {
         mEvents.push_back(what);
         if (what == "click" && mOnClick)
             mOnClick(c);
@@ -50,7 +54,8 @@ public:
 // A borderless desktop window holding a panel with a component "Pad" and, inside it, "Inner".
 class SmartComponentMouse : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mWindow.setBounds(0, 0, 200, 100);
         mWindow.addAndMakeVisible(mPad);
         mPad.setBounds(10, 10, 100, 60);
@@ -64,27 +69,32 @@ protected:
         mPad.AddListener(&mRecorder);
         Leave();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         Leave();
         mPad.RemoveListener(&mRecorder);
         mWindow.removeFromDesktop();
     }
 
-    void Send(juce::Point<int> at, int buttons) {
+    void Send(juce::Point<int> at, int buttons)
+    {
         mTime += 20;
         const juce::ModifierKeys mods(buttons);
         juce::ModifierKeys::currentModifiers = mods;
         mPeer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, mTime);
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                mTime);
     }
     void Move(juce::Point<int> at) { Send(at, 0); }
-    void Press(juce::Point<int> at) {
+    void Press(juce::Point<int> at)
+    {
         Move(at);
         Send(at, juce::ModifierKeys::leftButtonModifier);
     }
     void Drag(juce::Point<int> at) { Send(at, juce::ModifierKeys::leftButtonModifier); }
     void Release(juce::Point<int> at) { Send(at, 0); }
-    void Click(juce::Point<int> at) {
+    void Click(juce::Point<int> at)
+    {
         Press(at);
         Release(at);
         mTime += 1000; // the next click starts a new series
@@ -102,7 +112,8 @@ protected:
     const juce::Point<int> kOnInner{90, 30};
 };
 
-TEST_F(SmartComponentMouse, TheHoverImageShowsOnlyWhileTheMouseIsOverTheComponentItself) {
+TEST_F(SmartComponentMouse, TheHoverImageShowsOnlyWhileTheMouseIsOverTheComponentItself)
+{
     mPad.GetBackgroundImage() = smarttest::SolidImage(2, 2, kGreen);
     const auto hoverIs = [&](juce::Colour expected) { return Near(Render(mPad).getPixelAt(5, 5), expected); };
     mPad.GetHoverImage() = smarttest::SolidImage(2, 2, kRed);
@@ -121,13 +132,14 @@ TEST_F(SmartComponentMouse, TheHoverImageShowsOnlyWhileTheMouseIsOverTheComponen
     moveBoth(kOnPad);
     moveBoth({-300, -300});
     EXPECT_TRUE(hoverIs(kGreen));
-    juce::Desktop::setMousePosition(juce::Desktop::getInstance().getDisplays().getTotalBounds(true).getBottomRight()
-                                    - juce::Point<int>(1, 1));
+    juce::Desktop::setMousePosition(juce::Desktop::getInstance().getDisplays().getTotalBounds(true).getBottomRight() -
+                                    juce::Point<int>(1, 1));
     EXPECT_EQ(mRecorder.Count("enter"), 2);
     EXPECT_EQ(mRecorder.Count("exit"), 2);
 }
 
-TEST_F(SmartComponentMouse, AClickIsReportedOnReleaseAndMouseDownIsEmittedWithTheName) {
+TEST_F(SmartComponentMouse, AClickIsReportedOnReleaseAndMouseDownIsEmittedWithTheName)
+{
     std::vector<std::string> downs;
     mPad.GetMouseDownSignal().connect([&](const std::string& name) { downs.push_back(name); });
     Press(kOnPad);
@@ -136,11 +148,13 @@ TEST_F(SmartComponentMouse, AClickIsReportedOnReleaseAndMouseDownIsEmittedWithTh
     Release(kOnPad);
     EXPECT_EQ(mRecorder.Count("click"), 1);
     EXPECT_EQ(mRecorder.Count("up"), 1);
-    EXPECT_TRUE(mLog.Contains("Down Component Pad (x:20,y:20)(w:100,h:60) Parent Window (w:200,h:100) on component Pad - BgImage = "));
+    EXPECT_TRUE(mLog.Contains(
+        "Down Component Pad (x:20,y:20)(w:100,h:60) Parent Window (w:200,h:100) on component Pad - BgImage = "));
     EXPECT_TRUE(mLog.Contains("Up Component Pad (x:20,y:20)"));
 }
 
-TEST_F(SmartComponentMouse, WithClickOnMouseDownTheReleaseOnlyReportsTheMouseUp) {
+TEST_F(SmartComponentMouse, WithClickOnMouseDownTheReleaseOnlyReportsTheMouseUp)
+{
     mPad.SetClickOnMouseDown(true);
     Press(kOnPad);
     EXPECT_EQ(mRecorder.Count("click"), 1);
@@ -149,7 +163,8 @@ TEST_F(SmartComponentMouse, WithClickOnMouseDownTheReleaseOnlyReportsTheMouseUp)
     EXPECT_EQ(mRecorder.Count("up"), 1);
 }
 
-TEST_F(SmartComponentMouse, DraggingReportsEachStepToTheListeners) {
+TEST_F(SmartComponentMouse, DraggingReportsEachStepToTheListeners)
+{
     Press(kOnPad);
     for (int x = 32; x <= 40; x += 4)
         Drag({x, 30});
@@ -159,7 +174,8 @@ TEST_F(SmartComponentMouse, DraggingReportsEachStepToTheListeners) {
 }
 
 // A disabled component logs, emits "MouseDown" and reports enter and exit, nothing more.
-TEST_F(SmartComponentMouse, ADisabledComponentReportsOnlyHoveringAndOpensNoUrl) {
+TEST_F(SmartComponentMouse, ADisabledComponentReportsOnlyHoveringAndOpensNoUrl)
+{
     mPad.SetUrl("https://example.org");
     mPad.setEnabled(false);
     int downs = 0;
@@ -180,7 +196,8 @@ TEST_F(SmartComponentMouse, ADisabledComponentReportsOnlyHoveringAndOpensNoUrl) 
 }
 
 // Listeners changing the set inside a real click: the one removed is not called afterwards.
-TEST_F(SmartComponentMouse, AListenerMayRemoveItselfAndOthersInsideAClick) {
+TEST_F(SmartComponentMouse, AListenerMayRemoveItselfAndOthersInsideAClick)
+{
     std::array<Recorder, 3> rs;
     for (Recorder& r : rs)
         mPad.AddListener(&r);
@@ -198,7 +215,8 @@ TEST_F(SmartComponentMouse, AListenerMayRemoveItselfAndOthersInsideAClick) {
 }
 
 // A listener closing the component it was told about (a dialog's own close button).
-TEST_F(SmartComponentMouse, AListenerMayDeleteTheComponentInsideAClick) {
+TEST_F(SmartComponentMouse, AListenerMayDeleteTheComponentInsideAClick)
+{
     auto* closer = new SmartComponent("Closer");
     mWindow.addAndMakeVisible(closer);
     closer->setBounds(150, 10, 40, 40);
@@ -212,7 +230,8 @@ TEST_F(SmartComponentMouse, AListenerMayDeleteTheComponentInsideAClick) {
     Leave();
 }
 
-TEST_F(SmartComponentMouse, TheDebugLookShowsThePointerInTheTopLevelName) {
+TEST_F(SmartComponentMouse, TheDebugLookShowsThePointerInTheTopLevelName)
+{
     mPad.SetDebugFlags(SmartComponent::kDebugLook);
     Move(kOnPad);
     EXPECT_EQ(mWindow.getName(), "Component Pad (x:20,y:20)(w:100,h:60) Parent Window (w:200,h:100)");
@@ -223,7 +242,8 @@ TEST_F(SmartComponentMouse, TheDebugLookShowsThePointerInTheTopLevelName) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new smarttest::JuceGuiEnvironment);
     return RUN_ALL_TESTS();

@@ -9,13 +9,13 @@
 
 namespace {
 
-using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 using smarttest::CountPixels;
 using smarttest::IsOpaque;
 using smarttest::IsTransparent;
 using smarttest::Near;
 using smarttest::Render;
 using smarttest::SaveSnapshot;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 
 const juce::Colour kRed(0xffff0000u);
 const juce::Colour kGreen(0xff00ff00u);
@@ -26,7 +26,8 @@ protected:
     smarttest::LogCapture mLog;
 };
 
-TEST_F(SmartComponentPaint, ANewComponentDrawsNothingVisible) {
+TEST_F(SmartComponentPaint, ANewComponentDrawsNothingVisible)
+{
     SmartComponent c("Blank");
     c.setSize(40, 20);
     const juce::Image image = Render(c);
@@ -35,7 +36,8 @@ TEST_F(SmartComponentPaint, ANewComponentDrawsNothingVisible) {
 
 // Background colour, then the image stretched over the whole component, then the foreground
 // colour over everything.
-TEST_F(SmartComponentPaint, LayersAreDrawnBackgroundImageForeground) {
+TEST_F(SmartComponentPaint, LayersAreDrawnBackgroundImageForeground)
+{
     SmartComponent c("Layers");
     c.setSize(60, 30);
     c.SetBackgroundColour(kRed);
@@ -57,7 +59,8 @@ TEST_F(SmartComponentPaint, LayersAreDrawnBackgroundImageForeground) {
     EXPECT_TRUE(Near(image.getPixelAt(55, 15), kRed.interpolatedWith(kBlue, 0.5f), 3));
 }
 
-TEST_F(SmartComponentPaint, TheBorderIsAOnePixelBlackFrame) {
+TEST_F(SmartComponentPaint, TheBorderIsAOnePixelBlackFrame)
+{
     SmartComponent c("Framed");
     c.setSize(30, 20);
     c.SetBorder(true);
@@ -71,7 +74,8 @@ TEST_F(SmartComponentPaint, TheBorderIsAOnePixelBlackFrame) {
     EXPECT_EQ(CountPixels(image, {1, 1, 28, 18}, IsTransparent), 28 * 18);
 }
 
-TEST_F(SmartComponentPaint, TextIsDrawnInItsBoxAndColour) {
+TEST_F(SmartComponentPaint, TextIsDrawnInItsBoxAndColour)
+{
     SmartComponent c("Caption");
     c.setSize(120, 30);
     c.SetText("Drawbar");
@@ -82,14 +86,17 @@ TEST_F(SmartComponentPaint, TextIsDrawnInItsBoxAndColour) {
     EXPECT_EQ(CountPixels(image, {0, 0, 60, 30}, IsTransparent), 60 * 30);
     const int inked = CountPixels(image, {60, 0, 60, 30}, [](juce::Colour p) { return p.getAlpha() > 128; });
     EXPECT_GT(inked, 20);
-    EXPECT_EQ(CountPixels(image, image.getBounds(), [](juce::Colour p) { return p.getAlpha() > 0 && (p.getRed() > 8 || p.getGreen() > 8); }), 0);
+    EXPECT_EQ(CountPixels(image, image.getBounds(),
+                          [](juce::Colour p) { return p.getAlpha() > 0 && (p.getRed() > 8 || p.getGreen() > 8); }),
+              0);
 
     c.SetTextDisplay(false);
     const juce::Image hidden = Render(c);
     EXPECT_EQ(CountPixels(hidden, hidden.getBounds(), IsTransparent), 120 * 30);
 }
 
-TEST_F(SmartComponentPaint, UpperCaseDrawsCapitalsAndKeepsTheStoredText) {
+TEST_F(SmartComponentPaint, UpperCaseDrawsCapitalsAndKeepsTheStoredText)
+{
     SmartComponent lower("Lower");
     lower.setSize(100, 24);
     lower.SetText("Percussion");
@@ -111,7 +118,8 @@ TEST_F(SmartComponentPaint, UpperCaseDrawsCapitalsAndKeepsTheStoredText) {
 
 // While the buffer exists only it is drawn; each request starts from a clear buffer; releasing
 // it brings the normal look back.
-TEST_F(SmartComponentPaint, TheOffscreenBufferReplacesTheNormalLook) {
+TEST_F(SmartComponentPaint, TheOffscreenBufferReplacesTheNormalLook)
+{
     SmartComponent c("Animated");
     c.setSize(20, 10);
     c.SetBackgroundColour(kBlue);
@@ -130,7 +138,8 @@ TEST_F(SmartComponentPaint, TheOffscreenBufferReplacesTheNormalLook) {
     EXPECT_TRUE(Near(image.getPixelAt(10, 5), kBlue));
 }
 
-TEST_F(SmartComponentPaint, TheDebugLookOutlinesAndNamesOnlyTheRootWindow) {
+TEST_F(SmartComponentPaint, TheDebugLookOutlinesAndNamesOnlyTheRootWindow)
+{
     for (const char* name : {"RootWindow", "Other"}) {
         SmartComponent c(name);
         c.setSize(120, 40);
@@ -148,7 +157,8 @@ TEST_F(SmartComponentPaint, TheDebugLookOutlinesAndNamesOnlyTheRootWindow) {
 }
 
 // A skin change loads the other skin's file and keeps the size the first image had.
-TEST_F(SmartComponentPaint, ReloadSkinSwapsImagesAndKeepsTheirSize) {
+TEST_F(SmartComponentPaint, ReloadSkinSwapsImagesAndKeepsTheirSize)
+{
     smarttest::TempDir dir;
     const auto write = [&](const std::string& file, const juce::Image& image) {
         juce::FileOutputStream out{juce::File(dir.File(file))};
@@ -180,7 +190,8 @@ TEST_F(SmartComponentPaint, ReloadSkinSwapsImagesAndKeepsTheirSize) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new smarttest::JuceGuiEnvironment);
     return RUN_ALL_TESTS();

@@ -15,7 +15,8 @@ namespace smarttest {
 // Xvfb runs no window manager, so some atoms JUCE names do not exist, and Xlib's default error
 // handler would end the process; JUCE installs its forgiving one only in applications. The
 // handler is set through the libX11 that JUCE loaded, as a host would have it.
-inline void IgnoreXErrors() {
+inline void IgnoreXErrors()
+{
     using Handler = int (*)(void*, void*);
     using SetHandler = Handler (*)(Handler);
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
@@ -31,7 +32,8 @@ inline void IgnoreXErrors() {
 // pointer events of its own.
 class JuceGuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
+    void SetUp() override
+    {
         mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
         IgnoreXErrors();
@@ -44,13 +46,16 @@ private:
 };
 
 // Runs the message loop for a moment, so window creation and repaints are handled.
-inline void PumpMessages(int milliseconds = 20) {
+inline void PumpMessages(int milliseconds = 20)
+{
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
 // The component drawn in software into a transparent ARGB image of its size.
-inline juce::Image Render(juce::Component& component) {
-    juce::Image image(juce::Image::ARGB, juce::jmax(1, component.getWidth()), juce::jmax(1, component.getHeight()), true);
+inline juce::Image Render(juce::Component& component)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, component.getWidth()), juce::jmax(1, component.getHeight()),
+                      true);
     juce::Graphics g(image);
     component.paintEntireComponent(g, true);
     return image;
@@ -58,7 +63,8 @@ inline juce::Image Render(juce::Component& component) {
 
 // Writes `image` as "snapshots/smart_component/<name>.png" below the working folder (the
 // test's build folder), for a person to look at.
-inline void SaveSnapshot(const juce::Image& image, const juce::String& name) {
+inline void SaveSnapshot(const juce::Image& image, const juce::String& name)
+{
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile("snapshots/smart_component");
     folder.createDirectory();
     const juce::File file = folder.getChildFile(name + ".png");
@@ -70,7 +76,8 @@ inline void SaveSnapshot(const juce::Image& image, const juce::String& name) {
 
 // Number of pixels in `area` that satisfy `test`.
 inline int CountPixels(const juce::Image& image, juce::Rectangle<int> area,
-                       const std::function<bool(juce::Colour)>& test) {
+                       const std::function<bool(juce::Colour)>& test)
+{
     int count = 0;
     const juce::Rectangle<int> clipped = area.getIntersection(image.getBounds());
     for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
@@ -83,12 +90,14 @@ inline bool IsTransparent(juce::Colour c) { return c.getAlpha() == 0; }
 inline bool IsOpaque(juce::Colour c) { return c.getAlpha() == 255; }
 
 // Equal within `tolerance` on every channel (blending rounds).
-inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 2) {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
-inline juce::Image SolidImage(int width, int height, juce::Colour colour) {
+inline juce::Image SolidImage(int width, int height, juce::Colour colour)
+{
     juce::Image image(juce::Image::ARGB, width, height, true);
     image.clear(image.getBounds(), colour);
     return image;

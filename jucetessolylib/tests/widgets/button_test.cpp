@@ -29,9 +29,11 @@ constexpr uint32_t kParam = 3;
 // Records what a button tells its listeners and its signal, as one line per event.
 class Recorder : public ISmartComponentListener {
 public:
-    explicit Recorder(Button& button) : ISmartComponentListener("Recorder"), mButton(button) {
+    explicit Recorder(Button& button) : ISmartComponentListener("Recorder"), mButton(button)
+    {
         button.AddListener(this);
-        button.GetToggleStateSignal().connect([this](int state) { events.push_back("signal " + std::to_string(state)); });
+        button.GetToggleStateSignal().connect(
+            [this](int state) { events.push_back("signal " + std::to_string(state)); });
     }
     void onSmartComponentClicked(SmartComponent*, const juce::MouseEvent&) override { events.push_back("click"); }
     void onSmartComponentMouseUp(SmartComponent*, const juce::MouseEvent&) override { events.push_back("up"); }
@@ -54,24 +56,28 @@ const Kind kMomentaryOnPress{"momentary acting on press", false, true};
 const Kind kMomentaryOnRelease{"momentary acting on release", false, false};
 
 template <class B, class... Extra>
-std::unique_ptr<B> MakeButton(const Kind& kind, ImageShape shape, Extra... extra) {
-    auto button = std::make_unique<B>(
-        "Switch", MakeStateImage(ButtonState::kOn, kSide, kSide, shape),
-        MakeStateImage(ButtonState::kHoverOn, kSide, kSide, shape), MakeStateImage(ButtonState::kOff, kSide, kSide, shape),
-        MakeStateImage(ButtonState::kHoverOff, kSide, kSide, shape), kind.bistable, extra...);
+std::unique_ptr<B> MakeButton(const Kind& kind, ImageShape shape, Extra... extra)
+{
+    auto button =
+        std::make_unique<B>("Switch", MakeStateImage(ButtonState::kOn, kSide, kSide, shape),
+                            MakeStateImage(ButtonState::kHoverOn, kSide, kSide, shape),
+                            MakeStateImage(ButtonState::kOff, kSide, kSide, shape),
+                            MakeStateImage(ButtonState::kHoverOff, kSide, kSide, shape), kind.bistable, extra...);
     button->SetClickOnMouseDown(kind.triggerOnDown);
     button->CheckStateImages();
     return button;
 }
 
-int StateShown(juce::Component& c) {
+int StateShown(juce::Component& c)
+{
     const auto image = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
     return StateOfColour(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2));
 }
 
 // A panel wide enough to release outside the button, in a window, with a driver.
 struct Panel : juce::Component {
-    explicit Panel(juce::Component& button) {
+    explicit Panel(juce::Component& button)
+    {
         addAndMakeVisible(button);
         setSize(3 * kSide, kSide);
     }
@@ -89,7 +95,8 @@ protected:
 };
 } // namespace
 
-TEST_F(ButtonTest, KindsUnderPressAndRelease) {
+TEST_F(ButtonTest, KindsUnderPressAndRelease)
+{
     const struct {
         Kind kind;
         const char* script; // relative to the button's centre
@@ -122,7 +129,8 @@ TEST_F(ButtonTest, KindsUnderPressAndRelease) {
 }
 
 // "on" and "off" animations know a button only by its toggle state.
-TEST_F(ButtonTest, ToggleAnimationsFollowTheButtonsState) {
+TEST_F(ButtonTest, ToggleAnimationsFollowTheButtonsState)
+{
     auto button = MakeButton<Button>(kToggleOnRelease, ImageShape::kFull);
     Stage stage(*button);
     rapidxml::xml_document<> doc;
@@ -137,7 +145,8 @@ TEST_F(ButtonTest, ToggleAnimationsFollowTheButtonsState) {
     EXPECT_TRUE(animation->IsRunning());
 }
 
-TEST_F(ButtonTest, DrawsTheImageOfItsStateAndHover) {
+TEST_F(ButtonTest, DrawsTheImageOfItsStateAndHover)
+{
     auto button = MakeButton<Button>(kToggleOnRelease, ImageShape::kFull);
     Stage stage(*button);
     const auto centre = stage.mouse.CentreOf(*button);
@@ -158,7 +167,8 @@ TEST_F(ButtonTest, DrawsTheImageOfItsStateAndHover) {
               juce::Colours::blue);
 }
 
-TEST_F(ButtonTest, SkinChangeKeepsTheImageSize) {
+TEST_F(ButtonTest, SkinChangeKeepsTheImageSize)
+{
     const auto folder = MakeTempFolder("skins");
     WritePng(MakeStateImage(ButtonState::kOn, 12, 8), folder, "light/lampOn.png");
     WritePng(MakeStateImage(ButtonState::kHoverOff, 24, 16), folder, "dark/lampOn.png");
@@ -174,10 +184,12 @@ TEST_F(ButtonTest, SkinChangeKeepsTheImageSize) {
     const juce::Image& image = button->GetCurrentImage();
     EXPECT_EQ(image.getWidth(), 12);
     EXPECT_EQ(image.getHeight(), 8);
-    EXPECT_EQ(StateOfColour(image.getPixelAt(6, 4)), static_cast<int>(ButtonState::kHoverOff)) << "the dark skin's image";
+    EXPECT_EQ(StateOfColour(image.getPixelAt(6, 4)), static_cast<int>(ButtonState::kHoverOff))
+        << "the dark skin's image";
 }
 
-TEST_F(ButtonTest, DisabledButtonDoesNothingAndIsGreyedOut) {
+TEST_F(ButtonTest, DisabledButtonDoesNothingAndIsGreyedOut)
+{
     auto button = MakeButton<Button>(kToggleOnPress, ImageShape::kFull);
     Recorder recorder(*button);
     int mouseDowns = 0;
@@ -192,7 +204,8 @@ TEST_F(ButtonTest, DisabledButtonDoesNothingAndIsGreyedOut) {
     EXPECT_EQ(StateOfColour(pixel), -1) << "the disable colour covers the off image";
 }
 
-TEST_F(ButtonTest, AlphaHitTestUsesTheOffImage) {
+TEST_F(ButtonTest, AlphaHitTestUsesTheOffImage)
+{
     auto button = MakeButton<Button>(kToggleOnRelease, ImageShape::kDisc);
     EXPECT_TRUE(button->hitTest(kSide / 2, kSide / 2));
     EXPECT_FALSE(button->hitTest(0, 0));
@@ -208,7 +221,8 @@ TEST_F(ButtonTest, AlphaHitTestUsesTheOffImage) {
     EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST_F(ButtonTest, MissingImagesAreReportedAndReplaced) {
+TEST_F(ButtonTest, MissingImagesAreReportedAndReplaced)
+{
     LogCapture log;
     Button button("Empty", juce::Image(), juce::Image(), juce::Image(), juce::Image(), true);
     button.setSize(20, 10);
@@ -225,7 +239,8 @@ TEST_F(ButtonTest, MissingImagesAreReportedAndReplaced) {
     EXPECT_EQ(fallback.getPixelAt(5, 5), juce::Colours::yellow);
 }
 
-TEST_F(ButtonTest, LayoutNodeGivesImagesAndFlags) {
+TEST_F(ButtonTest, LayoutNodeGivesImagesAndFlags)
+{
     const auto folder = MakeTempFolder("button");
     for (auto state : {ButtonState::kOn, ButtonState::kHoverOn, ButtonState::kOff, ButtonState::kHoverOff}) {
         static const char* suffix[] = {"On.png", "HoverOn.png", "Off.png", "HoverOff.png"};
@@ -272,14 +287,14 @@ namespace {
 class ButtonControlledTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
-    std::unique_ptr<ButtonControlled> Make(const Kind& kind, float value, int items = 0) {
+    std::unique_ptr<ButtonControlled> Make(const Kind& kind, float value, int items = 0)
+    {
         if (items > 0)
             generator.DefineDiscrete(kParam, items, value);
         else
             generator.DefineContinuous(kParam, value);
-        auto button = MakeButton<ButtonControlled>(kind, ImageShape::kFull,
-                                                   static_cast<DeclarativeUI::IParameterControllerGenerator*>(&generator),
-                                                   kParam);
+        auto button = MakeButton<ButtonControlled>(
+            kind, ImageShape::kFull, static_cast<DeclarativeUI::IParameterControllerGenerator*>(&generator), kParam);
         generator.ClearJournal();
         return button;
     }
@@ -289,7 +304,8 @@ protected:
 
 // What each kind writes, and when: only inside a gesture, only when it acted; never a value
 // derived from the shown state on a release outside or on a disabled button.
-TEST_F(ButtonControlledTest, MouseScriptsGiveExactJournals) {
+TEST_F(ButtonControlledTest, MouseScriptsGiveExactJournals)
+{
     const struct {
         Kind kind;
         float start;
@@ -304,8 +320,12 @@ TEST_F(ButtonControlledTest, MouseScriptsGiveExactJournals) {
         {kToggleOnRelease, 0.3f, true, "press; drag 45 0; release", {"Learn(left)"}, 0.3f},
         {kToggleOnRelease, 0.3f, false, "click", {"Learn(left)"}, 0.3f},
         {kToggleOnRelease, 0.0f, true, "rpress; release", {"Learn(right)", "Begin", "Set(1.0000)", "End"}, 1.0f},
-        {kToggleOnRelease, 0.0f, true, "dclick",
-         {"Learn(left)", "Begin", "Set(1.0000)", "End", "Learn(left)", "Begin", "Set(0.0000)", "End"}, 0.0f},
+        {kToggleOnRelease,
+         0.0f,
+         true,
+         "dclick",
+         {"Learn(left)", "Begin", "Set(1.0000)", "End", "Learn(left)", "Begin", "Set(0.0000)", "End"},
+         0.0f},
         {kToggleOnRelease, 0.3f, true, "wheel 1; wheel -1", {}, 0.3f},
         {kToggleOnPress, 0.0f, true, "press", {"Learn(left)", "Begin", "Set(1.0000)", "End"}, 1.0f},
         {kToggleOnPress, 0.0f, true, "press; drag 45 0; release", {"Learn(left)", "Begin", "Set(1.0000)", "End"}, 1.0f},
@@ -327,7 +347,8 @@ TEST_F(ButtonControlledTest, MouseScriptsGiveExactJournals) {
 }
 
 // In MIDI-learn mode a press only selects the parameter: no kind writes or changes its state.
-TEST_F(ButtonControlledTest, InLearnModeAPressOnlySelects) {
+TEST_F(ButtonControlledTest, InLearnModeAPressOnlySelects)
+{
     for (const Kind& kind : {kToggleOnRelease, kToggleOnPress, kMomentaryOnPress, kMomentaryOnRelease}) {
         for (const char* script : {"click", "press; drag 45 0; release", "rpress; release"}) {
             SCOPED_TRACE(std::string(kind.name) + ": " + script);
@@ -345,13 +366,14 @@ TEST_F(ButtonControlledTest, InLearnModeAPressOnlySelects) {
     }
 }
 
-TEST_F(ButtonControlledTest, StateFollowsTheParameter) {
+TEST_F(ButtonControlledTest, StateFollowsTheParameter)
+{
     const struct {
         float value;
         int items;
         bool on;
-    } cases[] = {{0.3f, 0, true}, {0.0f, 0, false}, {0.3f, 2, false}, {0.5f, 2, true}, {0.2f, 4, false},
-                 {0.26f, 4, true}, {1.7f, 0, true}, {-0.5f, 0, false}};
+    } cases[] = {{0.3f, 0, true},  {0.0f, 0, false}, {0.3f, 2, false}, {0.5f, 2, true},
+                 {0.2f, 4, false}, {0.26f, 4, true}, {1.7f, 0, true},  {-0.5f, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " with " << c.items << " items");
         auto button = Make(kToggleOnRelease, c.value, c.items);
@@ -361,7 +383,8 @@ TEST_F(ButtonControlledTest, StateFollowsTheParameter) {
 
 // Every notification publishes the value and the state, even unchanged; one pushed from another
 // thread arrives on the message thread.
-TEST_F(ButtonControlledTest, NotificationsPublishValueAndState) {
+TEST_F(ButtonControlledTest, NotificationsPublishValueAndState)
+{
     auto button = Make(kToggleOnRelease, 0.0f);
     std::vector<double> values;
     std::vector<int> states;
@@ -380,7 +403,8 @@ TEST_F(ButtonControlledTest, NotificationsPublishValueAndState) {
     EXPECT_EQ(states, (std::vector<int>{1, 1}));
 }
 
-TEST_F(ButtonControlledTest, MidiLearnOverlayTintsTheButton) {
+TEST_F(ButtonControlledTest, MidiLearnOverlayTintsTheButton)
+{
     auto button = Make(kToggleOnRelease, 0.0f);
     generator.SetMidiLearnMode(true, juce::Colours::blue);
     const auto pixel = button->createComponentSnapshot(button->getLocalBounds()).getPixelAt(kSide / 2, kSide / 2);

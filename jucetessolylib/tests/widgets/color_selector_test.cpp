@@ -27,7 +27,8 @@ public:
 
 class ColorSelectorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         // A desktop folder of this test's own, found the way the system finds the user's.
         const juce::File config = MakeTempFolder("color_selector_config");
@@ -38,10 +39,12 @@ protected:
     }
     void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
 
-    static std::vector<ColourEntry> ThreeColours() {
+    static std::vector<ColourEntry> ThreeColours()
+    {
         return {{"Source", juce::Colours::red}, {"Gain", juce::Colours::green}, {"Grid", juce::Colours::blue}};
     }
-    bool Press(ColorSelector& selector, HeldKeys& held, int key) {
+    bool Press(ColorSelector& selector, HeldKeys& held, int key)
+    {
         held.Hold({key});
         const bool used = selector.getPeer()->handleKeyUpOrDown(true);
         held.Hold({});
@@ -49,7 +52,8 @@ protected:
     }
 
     // As the chooser's own controls do: the change is announced through the message loop.
-    static void Pick(ColorSelector& selector, juce::Colour colour) {
+    static void Pick(ColorSelector& selector, juce::Colour colour)
+    {
         selector.GetChooser().setCurrentColour(colour, juce::sendNotification);
         PumpMessages(20);
     }
@@ -58,7 +62,8 @@ protected:
 };
 } // namespace
 
-TEST_F(ColorSelectorTest, SpaceAndBackspaceStepThroughTheEntriesWithWrapAround) {
+TEST_F(ColorSelectorTest, SpaceAndBackspaceStepThroughTheEntriesWithWrapAround)
+{
     HeldKeys held;
     ColorSelector selector(nullptr);
     selector.SetColours(ThreeColours());
@@ -87,7 +92,8 @@ TEST_F(ColorSelectorTest, SpaceAndBackspaceStepThroughTheEntriesWithWrapAround) 
     WritePng(selector.createComponentSnapshot(selector.getLocalBounds()), SnapshotFolder(), "color_selector.png");
 }
 
-TEST_F(ColorSelectorTest, PickedColourIsWrittenOutAndAnnouncedOnce) {
+TEST_F(ColorSelectorTest, PickedColourIsWrittenOutAndAnnouncedOnce)
+{
     Painted matrix;
     ColorSelector selector(&matrix);
     selector.SetColours(ThreeColours());
@@ -109,7 +115,8 @@ TEST_F(ColorSelectorTest, PickedColourIsWrittenOutAndAnnouncedOnce) {
     EXPECT_EQ(signals, 2);
 }
 
-TEST_F(ColorSelectorTest, AUsersOwnColorFileIsNeverReplaced) {
+TEST_F(ColorSelectorTest, AUsersOwnColorFileIsNeverReplaced)
+{
     const juce::File users = mDesktop.getChildFile("color.txt");
     ASSERT_TRUE(users.replaceWithText("my palette, keep it\n", false, false, "\n"));
     ColorSelector selector(nullptr);
@@ -125,7 +132,8 @@ TEST_F(ColorSelectorTest, AUsersOwnColorFileIsNeverReplaced) {
     EXPECT_EQ(mDesktop.getNumberOfChildFiles(juce::File::findFiles), 2); // one file of ours, rewritten
 }
 
-TEST_F(ColorSelectorTest, CloseButtonOnlyHidesAndAnEmptyListIsHarmless) {
+TEST_F(ColorSelectorTest, CloseButtonOnlyHidesAndAnEmptyListIsHarmless)
+{
     HeldKeys held;
     ColorSelector selector(nullptr);
     // A window on the desktop runs JUCE's repaint timer: only an open selector is there.

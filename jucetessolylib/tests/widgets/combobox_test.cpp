@@ -20,7 +20,8 @@ class ComboboxTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
 
-    std::unique_ptr<Combobox> Make(int items, float value) {
+    std::unique_ptr<Combobox> Make(int items, float value)
+    {
         generator.DefineDiscrete(kParam, items, value, "Wave");
         auto combo = std::make_unique<Combobox>("Combo", &generator, kParam);
         combo->setSize(80, 20);
@@ -36,7 +37,8 @@ protected:
 };
 } // namespace
 
-TEST_F(ComboboxTest, ValueSelectsItem) {
+TEST_F(ComboboxTest, ValueSelectsItem)
+{
     const struct {
         float value;
         int index;
@@ -49,7 +51,8 @@ TEST_F(ComboboxTest, ValueSelectsItem) {
 }
 
 // In MIDI-learn mode a press only selects the parameter: no menu opens, nothing is written.
-TEST_F(ComboboxTest, InLearnModeAPressOnlySelects) {
+TEST_F(ComboboxTest, InLearnModeAPressOnlySelects)
+{
     auto combo = Make(3, 0.0f);
     TestWindow window(*combo);
     InputDriver mouse(window);
@@ -61,7 +64,8 @@ TEST_F(ComboboxTest, InLearnModeAPressOnlySelects) {
     EXPECT_EQ(combo->GetCurrentIndex(), 0);
 }
 
-TEST_F(ComboboxTest, ChoosingWritesOneEditAndPublishes) {
+TEST_F(ComboboxTest, ChoosingWritesOneEditAndPublishes)
+{
     auto combo = Make(3, 0.0f);
     TestWindow window(*combo);
     InputDriver mouse(window);
@@ -85,7 +89,8 @@ TEST_F(ComboboxTest, ChoosingWritesOneEditAndPublishes) {
     EXPECT_FALSE(items[2].ticked);
 }
 
-TEST_F(ComboboxTest, TickedItemAgainStillWritesAndDismissWritesNothing) {
+TEST_F(ComboboxTest, TickedItemAgainStillWritesAndDismissWritesNothing)
+{
     auto combo = Make(3, 0.5f);
     TestWindow window(*combo);
     InputDriver mouse(window);
@@ -101,7 +106,8 @@ TEST_F(ComboboxTest, TickedItemAgainStillWritesAndDismissWritesNothing) {
     EXPECT_EQ(generator.Journal(), (Journal{"Learn(left)"})) << "the wheel changes nothing";
 }
 
-TEST_F(ComboboxTest, OutOfRangeValuesAreClampedAndLogged) {
+TEST_F(ComboboxTest, OutOfRangeValuesAreClampedAndLogged)
+{
     LogCapture log;
     auto combo = Make(3, 0.0f);
     generator.PushChange(kParam, 1.2f);
@@ -114,7 +120,8 @@ TEST_F(ComboboxTest, OutOfRangeValuesAreClampedAndLogged) {
     EXPECT_TRUE(log.Contains("Combobox updated to a negative value"));
 }
 
-TEST_F(ComboboxTest, PressesThatOpenNoMenu) {
+TEST_F(ComboboxTest, PressesThatOpenNoMenu)
+{
     LogCapture log;
     {
         SCOPED_TRACE("disabled");
@@ -131,7 +138,8 @@ TEST_F(ComboboxTest, PressesThatOpenNoMenu) {
         generator.ClearJournal();
         log.Clear();
         auto combo = Make(0, 0.0f);
-        EXPECT_TRUE(log.Contains("assert fail  => 0 <= mIntValue && mIntValue < (int) mTextValues.size() && mTextValues.size()>0"));
+        EXPECT_TRUE(log.Contains(
+            "assert fail  => 0 <= mIntValue && mIntValue < (int) mTextValues.size() && mTextValues.size()>0"));
         TestWindow window(*combo);
         InputDriver mouse(window);
         mouse.Click(mouse.CentreOf(*combo));
@@ -141,7 +149,8 @@ TEST_F(ComboboxTest, PressesThatOpenNoMenu) {
 }
 
 // A host may close the editor while the menu is open; the combo box must not touch itself after.
-TEST_F(ComboboxTest, EditorClosedWhileMenuIsOpen) {
+TEST_F(ComboboxTest, EditorClosedWhileMenuIsOpen)
+{
     auto combo = Make(3, 0.0f);
     auto window = std::make_unique<TestWindow>(*combo);
     InputDriver mouse(*window);
@@ -156,7 +165,8 @@ TEST_F(ComboboxTest, EditorClosedWhileMenuIsOpen) {
     EXPECT_EQ(generator.LiveControllers(), 0);
 }
 
-TEST_F(ComboboxTest, MidiLearnOverlayFillsWithoutImage) {
+TEST_F(ComboboxTest, MidiLearnOverlayFillsWithoutImage)
+{
     auto combo = Make(3, 0.0f);
     generator.SetMidiLearnMode(true, juce::Colours::red);
     const auto image = combo->createComponentSnapshot(combo->getLocalBounds());
@@ -165,7 +175,8 @@ TEST_F(ComboboxTest, MidiLearnOverlayFillsWithoutImage) {
 
 // A slot that throws while the choice is being written: the edit still ends, the exception
 // stops at the mouse callback as one log line.
-TEST_F(ComboboxTest, ThrowingSlotStillEndsTheEdit) {
+TEST_F(ComboboxTest, ThrowingSlotStillEndsTheEdit)
+{
     LogCapture log("gui error\n");
     auto combo = Make(3, 0.0f);
     combo->GetIndexSignal().connect([](int) { throw std::runtime_error("slot failed"); });

@@ -17,7 +17,8 @@ using namespace Tessoly::JuceTessolyLib::Testing;
 namespace {
 constexpr uint32_t kParam = 9;
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string Bytes(std::initializer_list<int> values)
+{
     std::string bytes;
     for (int v : values)
         bytes.push_back(static_cast<char>(v));
@@ -52,7 +53,8 @@ public:
     bool SelectForMidiLearn(bool) override { return true; }
     bool PaintMidiOverlay(juce::Graphics&) override { return false; }
     void SetValueFromGui(float, bool) override {}
-    void SetDataFromGui(const std::string& bytes, bool) override {
+    void SetDataFromGui(const std::string& bytes, bool) override
+    {
         mParam.bytes = bytes;
         mParam.sent.push_back(bytes);
     }
@@ -65,7 +67,8 @@ class DataGenerator : public Tessoly::JuceTessolyLib::DeclarativeUI::IParameterC
 public:
     std::unique_ptr<IParameterController> CreateParameterController(
         uint32_t id, Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent*,
-        Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled*) override {
+        Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled*) override
+    {
         return std::make_unique<DataController>(id, param);
     }
     DataParam param;
@@ -81,20 +84,24 @@ protected:
 // `sent` beside the data blocks.
 struct Stage {
     Stage(DataGenerator& generator, DataMessageType type, char password = 0)
-        : box("Box", kParam, &generator, type, password), window(box), keys(window), param(generator.param) {
+        : box("Box", kParam, &generator, type, password), window(box), keys(window), param(generator.param)
+    {
         box.setSize(200, 24);
         box.InitAfterChildrenBuilt();
         window.toFront(true);
         box.GetEditor().grabKeyboardFocus();
-        box.GetReturnSignal().connect([this] { events.push_back("return after " + std::to_string(param.sent.size())); });
+        box.GetReturnSignal().connect(
+            [this] { events.push_back("return after " + std::to_string(param.sent.size())); });
         box.GetEscapeSignal().connect([this] { events.push_back("escape"); });
     }
     // The entry tells its listeners through posted messages.
-    void Press(int keyCode) {
+    void Press(int keyCode)
+    {
         keys.Key(juce::KeyPress(keyCode));
         PumpMessages();
     }
-    void Enter(const juce::String& text) {
+    void Enter(const juce::String& text)
+    {
         box.GetEditor().selectAll();
         keys.Type(text);
     }
@@ -106,7 +113,8 @@ struct Stage {
 };
 } // namespace
 
-TEST_F(DataMessageTextBoxTest, EncodesAndDecodesEachType) {
+TEST_F(DataMessageTextBoxTest, EncodesAndDecodesEachType)
+{
     using namespace DataMessage;
     const struct {
         DataMessageType type;
@@ -118,7 +126,8 @@ TEST_F(DataMessageTextBoxTest, EncodesAndDecodesEachType) {
     } cases[] = {
         {kHex, "0x00ff", true, Bytes({0xff, 0, 0, 0}), "0xff", nullptr},
         {kHex, "FF", true, Bytes({0xff, 0, 0, 0}), "0xff", nullptr},
-        {kHex, "123456789", true, Bytes({0x78, 0x56, 0x34, 0x12}), "0x12345678", "is too long : 123456789it will be truncated"},
+        {kHex, "123456789", true, Bytes({0x78, 0x56, 0x34, 0x12}), "0x12345678",
+         "is too long : 123456789it will be truncated"},
         {kHex, "0000000000", true, Bytes({0, 0, 0, 0}), "0x0", "is too long : 0000000000"},
         {kHex, "", true, Bytes({0, 0, 0, 0}), "0x0", nullptr},
         {kHex, "0x", true, Bytes({0, 0, 0, 0}), "0x0", nullptr},
@@ -150,7 +159,8 @@ TEST_F(DataMessageTextBoxTest, EncodesAndDecodesEachType) {
     EXPECT_EQ(DataMessageTextBox::Decode(Bytes({1, 0, 0, 0, 9, 9}), kDec), "1") << "bytes past 4 are ignored";
 }
 
-TEST_F(DataMessageTextBoxTest, ReturnCommitsThenSignals) {
+TEST_F(DataMessageTextBoxTest, ReturnCommitsThenSignals)
+{
     // A caret blinks on a timer of its own: only the focused entry has one.
     DataMessageTextBox unfocused("Other", kParam, &generator, DataMessage::kHex, 0);
     EXPECT_FALSE(unfocused.GetEditor().isCaretVisible());
@@ -168,7 +178,8 @@ TEST_F(DataMessageTextBoxTest, ReturnCommitsThenSignals) {
     EXPECT_FALSE(stage.box.GetEditor().isCaretVisible());
 }
 
-TEST_F(DataMessageTextBoxTest, RefusedEntrySendsNothingAndShowsTheParameter) {
+TEST_F(DataMessageTextBoxTest, RefusedEntrySendsNothingAndShowsTheParameter)
+{
     generator.param.bytes = Bytes({42, 0, 0, 0});
     Stage stage(generator, DataMessage::kDec);
     LogCapture log;
@@ -179,7 +190,8 @@ TEST_F(DataMessageTextBoxTest, RefusedEntrySendsNothingAndShowsTheParameter) {
     EXPECT_TRUE(log.Contains("does not fit 32 bits"));
 }
 
-TEST_F(DataMessageTextBoxTest, EscapeShowsTheParametersCurrentValue) {
+TEST_F(DataMessageTextBoxTest, EscapeShowsTheParametersCurrentValue)
+{
     generator.param.bytes = Bytes({0x10, 0, 0, 0});
     Stage stage(generator, DataMessage::kHex);
     stage.box.UpdateFromParameter(kParam);
@@ -198,16 +210,15 @@ TEST_F(DataMessageTextBoxTest, EscapeShowsTheParametersCurrentValue) {
     EXPECT_EQ(stage.events, (std::vector<std::string>{"escape", "return after 1", "escape"}));
 }
 
-TEST_F(DataMessageTextBoxTest, TypingIsFilteredByType) {
+TEST_F(DataMessageTextBoxTest, TypingIsFilteredByType)
+{
     const struct {
         DataMessageType type;
         const char* typed;
         const char* kept;
     } cases[] = {
-        {DataMessage::kFilename, "a:b?.wav", "ab.wav"},
-        {DataMessage::kFilename, "x\\y/z*<>|\"q", "xyzq"},
-        {DataMessage::kString, "a:b?.wav", "a:b?.wav"},
-        {DataMessage::kHex, "0x1fG-z", "0x1f"},
+        {DataMessage::kFilename, "a:b?.wav", "ab.wav"}, {DataMessage::kFilename, "x\\y/z*<>|\"q", "xyzq"},
+        {DataMessage::kString, "a:b?.wav", "a:b?.wav"}, {DataMessage::kHex, "0x1fG-z", "0x1f"},
         {DataMessage::kDec, "12a3.4", "1234"},
     };
     for (const auto& c : cases) {
@@ -221,7 +232,8 @@ TEST_F(DataMessageTextBoxTest, TypingIsFilteredByType) {
     }
 }
 
-TEST_F(DataMessageTextBoxTest, SecretTextNeverReachesTheLog) {
+TEST_F(DataMessageTextBoxTest, SecretTextNeverReachesTheLog)
+{
     Stage stage(generator, DataMessage::kHex, '*');
     LogCapture log;
     stage.Enter("1x2");
@@ -237,7 +249,8 @@ TEST_F(DataMessageTextBoxTest, SecretTextNeverReachesTheLog) {
     EXPECT_EQ(stage.box.GetEditor().getPasswordCharacter(), static_cast<juce::juce_wchar>('*'));
 }
 
-TEST_F(DataMessageTextBoxTest, LayoutAttributes) {
+TEST_F(DataMessageTextBoxTest, LayoutAttributes)
+{
     EXPECT_EQ(DataMessageTextBox::ReadDataType(nullptr, "B"), DataMessage::kHex);
     EXPECT_EQ(DataMessageTextBox::ReadDataType("filename", "B"), DataMessage::kFilename);
     EXPECT_EQ(DataMessageTextBox::ReadPasswordChar(nullptr, "B"), 0);

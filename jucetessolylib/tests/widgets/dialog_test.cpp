@@ -31,11 +31,13 @@ class DialogHand {
 public:
     explicit DialogHand(TessolyDialog& dialog) : mDialog(dialog) {}
 
-    juce::ComponentPeer& Peer() const {
+    juce::ComponentPeer& Peer() const
+    {
         EXPECT_NE(mDialog.GetWindow(), nullptr);
         return *mDialog.GetWindow()->getPeer();
     }
-    void Click(juce::Component& target) {
+    void Click(juce::Component& target)
+    {
         TempDialog& window = *mDialog.GetWindow();
         const auto at = window.getLocalPoint(&target, target.getLocalBounds().getCentre()).toFloat();
         Send(at, 0);
@@ -44,18 +46,21 @@ public:
     }
     // Keys go to whatever holds the focus. Other test programs share the display and may take
     // its focus between two steps, so the target takes it back first, as a click on it would.
-    void Key(juce::Component* target, const juce::KeyPress& key) {
+    void Key(juce::Component* target, const juce::KeyPress& key)
+    {
         if (target != nullptr && !target->hasKeyboardFocus(true))
             target->grabKeyboardFocus();
         Peer().handleKeyPress(key);
     }
-    void Type(juce::Component* target, const juce::String& text) {
+    void Type(juce::Component* target, const juce::String& text)
+    {
         for (auto c : text)
             Key(target, juce::KeyPress(static_cast<int>(c), juce::ModifierKeys(), c));
     }
 
 private:
-    void Send(juce::Point<float> at, int buttons) {
+    void Send(juce::Point<float> at, int buttons)
+    {
         mTime += 20;
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys(buttons);
         Peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
@@ -72,7 +77,8 @@ using Step = std::function<void(DialogHand&)>;
 // Plays `steps` from inside the dialog's modal loop, one message turn apart (so clicks that a
 // step triggers are delivered before the next step), then opens the dialog and returns its
 // result. A dialog still open after the steps is closed with -1 so a failing test ends.
-int32_t OpenWithSteps(TessolyDialog& dialog, std::vector<Step> steps) {
+int32_t OpenWithSteps(TessolyDialog& dialog, std::vector<Step> steps)
+{
     auto hand = std::make_shared<DialogHand>(dialog);
     auto queue = std::make_shared<std::deque<Step>>(steps.begin(), steps.end());
     juce::Component::SafePointer<juce::Component> alive(&dialog);
@@ -101,26 +107,32 @@ int32_t OpenWithSteps(TessolyDialog& dialog, std::vector<Step> steps) {
     return result;
 }
 
-Step ClickButton(TessolyDialog& dialog, const std::string& text) {
+Step ClickButton(TessolyDialog& dialog, const std::string& text)
+{
     return [&dialog, text](DialogHand& hand) { hand.Click(*dialog.GetButton(text)); };
 }
-Step ClickTextField(TessolyDialog& dialog, const std::string& name) {
+Step ClickTextField(TessolyDialog& dialog, const std::string& name)
+{
     return [&dialog, name](DialogHand& hand) { hand.Click(*dialog.GetTextEditor(name)); };
 }
 // Types into the text field `name` (which has been clicked before, so its text is selected).
-Step TypeText(TessolyDialog& dialog, const std::string& name, const juce::String& text) {
+Step TypeText(TessolyDialog& dialog, const std::string& name, const juce::String& text)
+{
     return [&dialog, name, text](DialogHand& hand) { hand.Type(dialog.GetTextEditor(name), text); };
 }
 // A key for the text field `name`, or for the window when `name` is empty.
-Step PressKey(TessolyDialog& dialog, const std::string& name, int keyCode) {
+Step PressKey(TessolyDialog& dialog, const std::string& name, int keyCode)
+{
     return [&dialog, name, keyCode](DialogHand& hand) {
         hand.Key(name.empty() ? nullptr : dialog.GetTextEditor(name), juce::KeyPress(keyCode));
     };
 }
-Step CloseButton(TessolyDialog& dialog) {
+Step CloseButton(TessolyDialog& dialog)
+{
     return [&dialog](DialogHand& hand) { hand.Click(*dialog.GetWindow()->getCloseButton()); };
 }
-Step Expect(std::function<void()> check) {
+Step Expect(std::function<void()> check)
+{
     return [check](DialogHand&) { check(); };
 }
 
@@ -130,7 +142,8 @@ protected:
 };
 
 // A name dialog as the preset browser builds it: bank and type boxes, a name field of 32.
-std::unique_ptr<OkCancelDialog> MakeNameDialog(int* okCalls = nullptr) {
+std::unique_ptr<OkCancelDialog> MakeNameDialog(int* okCalls = nullptr)
+{
     auto dialog = std::make_unique<OkCancelDialog>("Save Preset As...", "", [okCalls](TessolyDialog&) {
         if (okCalls != nullptr)
             ++*okCalls;
@@ -145,7 +158,8 @@ std::unique_ptr<OkCancelDialog> MakeNameDialog(int* okCalls = nullptr) {
 }
 } // namespace
 
-TEST_F(DialogTest, PushButtonsCloseWithTheirIndexWhenTheirCallbackAgrees) {
+TEST_F(DialogTest, PushButtonsCloseWithTheirIndexWhenTheirCallbackAgrees)
+{
     TessolyDialog dialog("Choice", 300, 120, nullptr);
     int refusals = 0;
     dialog.AddButton("First", [](TessolyDialog&) { return true; });
@@ -155,14 +169,15 @@ TEST_F(DialogTest, PushButtonsCloseWithTheirIndexWhenTheirCallbackAgrees) {
     EXPECT_EQ(OpenWithSteps(dialog, {ClickButton(dialog, "Third")}), 2);
     EXPECT_FALSE(dialog.IsOpen());
     // Refused once (the dialog stays open), then accepted.
-    EXPECT_EQ(OpenWithSteps(dialog, {ClickButton(dialog, "Refuse"),
-                                     Expect([&] { EXPECT_TRUE(dialog.IsOpen()); }), ClickButton(dialog, "Refuse")}),
+    EXPECT_EQ(OpenWithSteps(dialog, {ClickButton(dialog, "Refuse"), Expect([&] { EXPECT_TRUE(dialog.IsOpen()); }),
+                                     ClickButton(dialog, "Refuse")}),
               1);
     EXPECT_EQ(refusals, 2);
     EXPECT_EQ(OpenWithSteps(dialog, {CloseButton(dialog)}), 0);
 }
 
-TEST_F(DialogTest, LayoutDialogWithoutButtonsClosesWithZeroOnCloseButtonAndEscape) {
+TEST_F(DialogTest, LayoutDialogWithoutButtonsClosesWithZeroOnCloseButtonAndEscape)
+{
     const char* layout = "<dialog window-title=\"Settings\" padding-w=\"25px\" comp-h=\"30.7\"/>";
     std::string text(layout);
     Tessoly::XmlDocument document;
@@ -175,16 +190,15 @@ TEST_F(DialogTest, LayoutDialogWithoutButtonsClosesWithZeroOnCloseButtonAndEscap
     EXPECT_EQ(dialog->GetPadding(), 25);
     EXPECT_EQ(dialog->GetComponentHeight(), 30);
 
-    EXPECT_EQ(OpenWithSteps(*dialog, {Expect([&] {
-                                          EXPECT_EQ(dialog->GetWindow()->getName(), "Settings");
-                                      }),
+    EXPECT_EQ(OpenWithSteps(*dialog, {Expect([&] { EXPECT_EQ(dialog->GetWindow()->getName(), "Settings"); }),
                                       CloseButton(*dialog)}),
               0);
     EXPECT_EQ(OpenWithSteps(*dialog, {PressKey(*dialog, "", juce::KeyPress::escapeKey)}), 0);
     EXPECT_EQ(dialog->getParentComponent(), nullptr); // lives on without its window
 }
 
-TEST_F(DialogTest, FactoryAttributes) {
+TEST_F(DialogTest, FactoryAttributes)
+{
     const struct {
         const char* layout;
         int padding;
@@ -211,7 +225,8 @@ TEST_F(DialogTest, FactoryAttributes) {
     EXPECT_THROW(TessolyDialog::CreateFromXML(document.first_node(), "D", constants, nullptr), Tessoly::CException);
 }
 
-TEST_F(DialogTest, ButtonRowFieldsAndCustomComponentLayout) {
+TEST_F(DialogTest, ButtonRowFieldsAndCustomComponentLayout)
+{
     const struct {
         int width;
         int buttonWidth;
@@ -248,7 +263,8 @@ TEST_F(DialogTest, ButtonRowFieldsAndCustomComponentLayout) {
     EXPECT_EQ(other.getHeight(), 130);
 }
 
-TEST_F(DialogTest, FieldValuesAfterClosing) {
+TEST_F(DialogTest, FieldValuesAfterClosing)
+{
     LogCapture log;
     TessolyDialog dialog("Values", 400, 200, nullptr);
     dialog.AddComboBox("bank", "Bank:", {"b", "a", "b"}, "a", kFieldHeight, 32);
@@ -264,18 +280,20 @@ TEST_F(DialogTest, FieldValuesAfterClosing) {
     EXPECT_TRUE(log.Contains("Attribute name not found for dialog Values"));
 
     EXPECT_EQ(OpenWithSteps(dialog, {ClickButton(dialog, "Ok")}), 0);
-    EXPECT_EQ(dialog.GetDialogAttribute("bank"), "typed"); // text field over combo box
+    EXPECT_EQ(dialog.GetDialogAttribute("bank"), "typed");  // text field over combo box
     EXPECT_EQ(dialog.GetDialogAttribute("name"), "second"); // the later field
     log.Clear();
     EXPECT_EQ(dialog.GetDialogAttribute("flag"), "");
     EXPECT_TRUE(log.Contains("Attribute flag not found for dialog Values"));
 }
 
-TEST_F(DialogTest, TypedNameIsReadBackAfterOk) {
+TEST_F(DialogTest, TypedNameIsReadBackAfterOk)
+{
     int okCalls = 0;
     auto dialog = MakeNameDialog(&okCalls);
-    const int32_t result = OpenWithSteps(*dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Warm Pad 2"),
-                                                   ClickButton(*dialog, "Ok")});
+    const int32_t result =
+        OpenWithSteps(*dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Warm Pad 2"),
+                                ClickButton(*dialog, "Ok")});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(okCalls, 1);
     EXPECT_EQ(dialog->GetDialogAttribute("preset"), "Warm Pad 2"); // select-all on focus replaced the text
@@ -283,7 +301,8 @@ TEST_F(DialogTest, TypedNameIsReadBackAfterOk) {
     EXPECT_EQ(dialog->GetDialogAttribute("type"), "Lead");
 }
 
-TEST_F(DialogTest, CancelCloseButtonAndEscapeGiveZero) {
+TEST_F(DialogTest, CancelCloseButtonAndEscapeGiveZero)
+{
     const std::vector<std::function<std::vector<Step>(TessolyDialog&)>> ways = {
         [](TessolyDialog& d) { return std::vector<Step>{ClickButton(d, "Cancel")}; },
         [](TessolyDialog& d) { return std::vector<Step>{CloseButton(d)}; },
@@ -301,7 +320,8 @@ TEST_F(DialogTest, CancelCloseButtonAndEscapeGiveZero) {
     }
 }
 
-TEST_F(DialogTest, ReturnActsLikeOkOnlyWithText) {
+TEST_F(DialogTest, ReturnActsLikeOkOnlyWithText)
+{
     auto dialog = MakeNameDialog();
     juce::TextButton& ok = dialog->GetOkButton();
     const int32_t result = OpenWithSteps(
@@ -313,13 +333,14 @@ TEST_F(DialogTest, ReturnActsLikeOkOnlyWithText) {
              EXPECT_EQ(dialog->GetMessageLabel().getText(), OkCancelDialog::kErrorInvalidName);
              EXPECT_FALSE(ok.isEnabled());
          }),
-         ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "A"), Expect([&] { EXPECT_TRUE(ok.isEnabled()); }),
-         PressKey(*dialog, "preset", juce::KeyPress::returnKey)});
+         ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "A"),
+         Expect([&] { EXPECT_TRUE(ok.isEnabled()); }), PressKey(*dialog, "preset", juce::KeyPress::returnKey)});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(dialog->GetDialogAttribute("preset"), "A");
 }
 
-TEST_F(DialogTest, RefusedNamesKeepTheDialogOpenWithTheirMessage) {
+TEST_F(DialogTest, RefusedNamesKeepTheDialogOpenWithTheirMessage)
+{
     const struct {
         const char* typed;
         const char* message;
@@ -332,23 +353,24 @@ TEST_F(DialogTest, RefusedNamesKeepTheDialogOpenWithTheirMessage) {
         SCOPED_TRACE(c.typed);
         int okCalls = 0;
         auto dialog = MakeNameDialog(&okCalls);
-        const int32_t result = OpenWithSteps(
-            *dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", c.typed), ClickButton(*dialog, "Ok"),
-                      Expect([&] {
-                          EXPECT_TRUE(dialog->IsOpen());
-                          EXPECT_EQ(dialog->GetMessageLabel().getText(), c.message);
-                          EXPECT_FALSE(dialog->GetOkButton().isEnabled());
-                          EXPECT_EQ(dialog->GetMessageLabel().findColour(juce::Label::textColourId),
-                                    juce::Colour(0xffff0000));
-                      }),
-                      ClickButton(*dialog, "Cancel")});
+        const int32_t result =
+            OpenWithSteps(*dialog, {ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", c.typed),
+                                    ClickButton(*dialog, "Ok"), Expect([&] {
+                                        EXPECT_TRUE(dialog->IsOpen());
+                                        EXPECT_EQ(dialog->GetMessageLabel().getText(), c.message);
+                                        EXPECT_FALSE(dialog->GetOkButton().isEnabled());
+                                        EXPECT_EQ(dialog->GetMessageLabel().findColour(juce::Label::textColourId),
+                                                  juce::Colour(0xffff0000));
+                                    }),
+                                    ClickButton(*dialog, "Cancel")});
         EXPECT_EQ(result, OkCancelDialog::kCancelIndex);
         EXPECT_EQ(okCalls, 0);
         EXPECT_EQ(dialog->GetDialogAttribute("preset"), c.typed); // stored at the refused Ok too
     }
 }
 
-TEST_F(DialogTest, NameRules) {
+TEST_F(DialogTest, NameRules)
+{
     const std::string k32(32, 'n');
     const struct {
         std::string name;
@@ -384,24 +406,26 @@ TEST_F(DialogTest, NameRules) {
     }
 }
 
-TEST_F(DialogTest, BankNamesFollowThePathRulesAtOk) {
+TEST_F(DialogTest, BankNamesFollowThePathRulesAtOk)
+{
     int okCalls = 0;
     auto dialog = MakeNameDialog(&okCalls);
     juce::ComboBox& bank = *dialog->GetComboBox("bank");
     const int32_t result = OpenWithSteps(
-        *dialog, {Expect([&] { bank.setText("..", juce::sendNotificationSync); }), ClickButton(*dialog, "Ok"),
-                  Expect([&] {
-                      EXPECT_TRUE(dialog->IsOpen());
-                      EXPECT_EQ(dialog->GetMessageLabel().getText(), OkCancelDialog::kErrorDotName);
-                      bank.setText("Live", juce::sendNotificationSync);
-                  }),
-                  ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Keys"), ClickButton(*dialog, "Ok")});
+        *dialog,
+        {Expect([&] { bank.setText("..", juce::sendNotificationSync); }), ClickButton(*dialog, "Ok"), Expect([&] {
+             EXPECT_TRUE(dialog->IsOpen());
+             EXPECT_EQ(dialog->GetMessageLabel().getText(), OkCancelDialog::kErrorDotName);
+             bank.setText("Live", juce::sendNotificationSync);
+         }),
+         ClickTextField(*dialog, "preset"), TypeText(*dialog, "preset", "Keys"), ClickButton(*dialog, "Ok")});
     EXPECT_EQ(result, OkCancelDialog::kOkIndex);
     EXPECT_EQ(okCalls, 1);
     EXPECT_EQ(dialog->GetDialogAttribute("bank"), "Live");
 }
 
-TEST_F(DialogTest, ComboBoxTextIsCutToTheMaximumLengthAndMayNotBeEmpty) {
+TEST_F(DialogTest, ComboBoxTextIsCutToTheMaximumLengthAndMayNotBeEmpty)
+{
     auto dialog = MakeNameDialog();
     juce::ComboBox& type = *dialog->GetComboBox("type");
     type.setText(juce::String(std::string(33, 't')), juce::sendNotificationSync);
@@ -418,7 +442,8 @@ TEST_F(DialogTest, ComboBoxTextIsCutToTheMaximumLengthAndMayNotBeEmpty) {
     EXPECT_FALSE(dialog->GetOkButton().isEnabled());
 }
 
-TEST_F(DialogTest, ConfirmationWithoutFieldsRunsTheCustomCallbackAtOk) {
+TEST_F(DialogTest, ConfirmationWithoutFieldsRunsTheCustomCallbackAtOk)
+{
     int customCalls = 0;
     OkCancelDialog dialog("Delete", "Are you sure you want to delete presets ?", [](TessolyDialog&) { return true; });
     juce::Component body;
@@ -432,7 +457,8 @@ TEST_F(DialogTest, ConfirmationWithoutFieldsRunsTheCustomCallbackAtOk) {
 
 // The host closes the editor while a dialog is open over it: the dialog is closed with 0, its
 // modal loop ends and nothing touches freed memory (run under AddressSanitizer).
-TEST_F(DialogTest, EditorDestroyedWhileItsDialogIsOpen) {
+TEST_F(DialogTest, EditorDestroyedWhileItsDialogIsOpen)
+{
     // A layout dialog, child of the editor, opened through its slot and destroyed with it.
     {
         auto editor = std::make_unique<SmartComponent>("Editor");
@@ -486,7 +512,8 @@ TEST_F(DialogTest, EditorDestroyedWhileItsDialogIsOpen) {
     PumpMessages(20);
 }
 
-TEST_F(DialogTest, Snapshot) {
+TEST_F(DialogTest, Snapshot)
+{
     auto dialog = MakeNameDialog();
     OpenWithSteps(*dialog, {Expect([&] {
                                 dialog->ShowError(OkCancelDialog::kErrorCharacters, false);

@@ -15,7 +15,8 @@ using namespace Tessoly::JuceTessolyLib::Testing;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 
 namespace {
-juce::File Touch(const juce::File& folder, const char* name) {
+juce::File Touch(const juce::File& folder, const char* name)
+{
     const juce::File file = folder.getChildFile(name);
     file.replaceWithText("x");
     return file;
@@ -26,7 +27,8 @@ std::string NameOf(const std::string& path) { return juce::File(path).getFileNam
 
 // A navigator with its three controls, recording what it emits.
 struct Navigator {
-    Navigator(FileNavigatorMode mode, const std::string& wildcard) : nav("Nav", mode, wildcard) {
+    Navigator(FileNavigatorMode mode, const std::string& wildcard) : nav("Nav", mode, wildcard)
+    {
         selector = new SmartComponent("file_selector");
         next = new Button("next_file", juce::Image(), juce::Image(), juce::Image(), juce::Image(), false);
         previous = new Button("previous_file", juce::Image(), juce::Image(), juce::Image(), juce::Image(), false);
@@ -36,7 +38,8 @@ struct Navigator {
         nav.GetFileChangedSignal().connect([this](const std::string& path) { emitted.push_back(NameOf(path)); });
     }
     // Names visited by `count` steps of `step`.
-    std::vector<std::string> Walk(int step, int count) {
+    std::vector<std::string> Walk(int step, int count)
+    {
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i) {
             EXPECT_TRUE(nav.SelectNextFile(step));
@@ -53,7 +56,8 @@ struct Navigator {
 
 class FileNavigatorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         folder = MakeTempFolder("navigator");
         FileChooserRunner::Set(&chooser);
@@ -64,14 +68,16 @@ protected:
 };
 } // namespace
 
-TEST_F(FileNavigatorTest, StepsThroughTheFilesWhoseExtensionTheWildcardNames) {
+TEST_F(FileNavigatorTest, StepsThroughTheFilesWhoseExtensionTheWildcardNames)
+{
     for (const char* name : {"a.wav", "b.aif", "c.txt", "readme", "A.WAV"})
         Touch(folder, name);
     folder.getChildFile("sub.wav").createDirectory();
     Navigator n(FileNavigation::kFiles, "*.wav;*.aif");
     ASSERT_TRUE(n.nav.SetFile(PathOf(folder.getChildFile("b.aif")), false));
     const auto forward = n.Walk(1, 3);
-    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()), (std::set<std::string>{"a.wav", "b.aif", "readme"}))
+    EXPECT_EQ(std::set<std::string>(forward.begin(), forward.end()),
+              (std::set<std::string>{"a.wav", "b.aif", "readme"}))
         << "no folder, no other extension, case-sensitive";
     EXPECT_EQ(forward.back(), "b.aif") << "wraps around";
     auto backward = n.Walk(-1, 3);
@@ -81,7 +87,8 @@ TEST_F(FileNavigatorTest, StepsThroughTheFilesWhoseExtensionTheWildcardNames) {
     EXPECT_EQ(n.selector->GetText(), "b.aif");
 }
 
-TEST_F(FileNavigatorTest, EdgesOfStepping) {
+TEST_F(FileNavigatorTest, EdgesOfStepping)
+{
     Touch(folder, "only.wav");
     const juce::File other = Touch(folder, "notes.txt");
     Navigator n(FileNavigation::kFiles, "*.wav");
@@ -109,7 +116,8 @@ TEST_F(FileNavigatorTest, EdgesOfStepping) {
     EXPECT_TRUE(chooser.Requests().empty()) << "an inert navigator shows no chooser";
 }
 
-TEST_F(FileNavigatorTest, EachModeAcceptsItsKindOfPath) {
+TEST_F(FileNavigatorTest, EachModeAcceptsItsKindOfPath)
+{
     const juce::File file = Touch(folder, "take.wav");
     const juce::File sub = folder.getChildFile("kit");
     sub.createDirectory();
@@ -145,7 +153,8 @@ TEST_F(FileNavigatorTest, EachModeAcceptsItsKindOfPath) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"kit", "kot"}));
 }
 
-TEST_F(FileNavigatorTest, ChooserPicksAndCancelChangesNothing) {
+TEST_F(FileNavigatorTest, ChooserPicksAndCancelChangesNothing)
+{
     const juce::File file = Touch(folder, "pick.wav");
     Navigator n(FileNavigation::kFiles, "*.wav;*.aif");
     chooser.Choose({file});
@@ -169,12 +178,15 @@ TEST_F(FileNavigatorTest, ChooserPicksAndCancelChangesNothing) {
     EXPECT_TRUE(chooser.Requests().back().chooseFolders);
 }
 
-TEST_F(FileNavigatorTest, LayoutNode) {
+TEST_F(FileNavigatorTest, LayoutNode)
+{
     const struct {
         const char* xml;
         bool throws;
-    } cases[] = {{"<file_navigator/>", false}, {"<file_navigator wildcard='*.wav' mode='1'/>", false},
-                 {"<file_navigator mode='x'/>", true}, {"<file_navigator mode='99999999999'/>", true}};
+    } cases[] = {{"<file_navigator/>", false},
+                 {"<file_navigator wildcard='*.wav' mode='1'/>", false},
+                 {"<file_navigator mode='x'/>", true},
+                 {"<file_navigator mode='99999999999'/>", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         std::string text = c.xml;

@@ -26,18 +26,20 @@ constexpr int kDownShift = 2;   // the down image sits this far right of the up 
 constexpr uint32_t kFirstParam = 10;
 
 // The resource data folder of this test program, registered once.
-juce::File DataFolder() {
+juce::File DataFolder()
+{
     static const juce::File folder = [] {
         juce::File data = MakeTempFolder("keyboard");
-        Tessoly::Resources::GetInstance()->InitSearchFolders(data.getChildFile("Zem V.so").getFullPathName().toStdString(),
-                                                             data.getFullPathName().toStdString() + "/");
+        Tessoly::Resources::GetInstance()->InitSearchFolders(
+            data.getChildFile("Zem V.so").getFullPathName().toStdString(), data.getFullPathName().toStdString() + "/");
         return data;
     }();
     return folder;
 }
 
 // Writes a key image set "<set>/" for `notes` side by side, each key kKeyWidth wide.
-std::string WriteKeySet(const std::string& set, const std::vector<int>& notes, bool withUp = true) {
+std::string WriteKeySet(const std::string& set, const std::vector<int>& notes, bool withUp = true)
+{
     const juce::File folder = DataFolder().getChildFile(set);
     folder.createDirectory();
     folder.getChildFile("info.txt").replaceWithText("key images");
@@ -48,7 +50,8 @@ std::string WriteKeySet(const std::string& set, const std::vector<int>& notes, b
             WritePng(MakeStateImage(ButtonState::kOff, kKeyWidth, kKeyHeight), folder,
                      "key_up_" + n + "_bounds_" + std::to_string(x) + "_" + std::to_string(kKeyWidth) + ".png");
         WritePng(MakeStateImage(ButtonState::kOn, kKeyWidth, kKeyHeight), folder,
-                 "key_down_" + n + "_bounds_" + std::to_string(x + kDownShift) + "_" + std::to_string(kKeyWidth) + ".png");
+                 "key_down_" + n + "_bounds_" + std::to_string(x + kDownShift) + "_" + std::to_string(kKeyWidth) +
+                     ".png");
     }
     return set;
 }
@@ -63,22 +66,28 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
     std::unique_ptr<Keyboard> Make(const std::string& set, int first, int count, bool fit = false, int width = 100,
-                                   int height = kKeyHeight) {
+                                   int height = kKeyHeight)
+    {
         auto keyboard = std::make_unique<Keyboard>("Kbd", set, kFirstParam, first, count, &generator, fit, false);
         keyboard->setSize(width, height);
         keyboard->InitAsynchronouslyAtTheEnd();
         return keyboard;
     }
-    KeyboardKey* Key(Keyboard& keyboard, int note) { return keyboard.GetKeyTable().at(static_cast<uint32_t>(note)).mKey; }
+    KeyboardKey* Key(Keyboard& keyboard, int note)
+    {
+        return keyboard.GetKeyTable().at(static_cast<uint32_t>(note)).mKey;
+    }
     // The value writes, one "id:Set(v,notify)" per write; gestures are checked separately.
-    Journal Writes() {
+    Journal Writes()
+    {
         Journal writes;
         for (const auto& call : generator.Calls())
             if (call.kind == ControllerCall::Kind::kSetValueFromGui)
                 writes.push_back(call.Text(true));
         return writes;
     }
-    static std::string Write(uint32_t id, int velocity) {
+    static std::string Write(uint32_t id, int velocity)
+    {
         char buffer[64];
         std::snprintf(buffer, sizeof(buffer), "%u:Set(%.4f,notify)", id, velocity / 127.0);
         return buffer;
@@ -87,7 +96,8 @@ protected:
 };
 } // namespace
 
-TEST_F(KeyboardTest, ReadsTheImageSetIntoKeysAtTheirPositions) {
+TEST_F(KeyboardTest, ReadsTheImageSetIntoKeysAtTheirPositions)
+{
     const auto set = WriteKeySet("three", {59, 60, 61, 62, 63});
     auto keyboard = Make(set, 60, 3);
     ASSERT_EQ(keyboard->GetKeyTable().size(), 3u) << "notes outside the range are ignored";
@@ -96,12 +106,14 @@ TEST_F(KeyboardTest, ReadsTheImageSetIntoKeysAtTheirPositions) {
         SCOPED_TRACE(i);
         ASSERT_NE(key, nullptr);
         EXPECT_EQ(key->getName(), juce::String("Kbd_") + juce::String(60 + i));
-        EXPECT_EQ(key->getBounds(), juce::Rectangle<int>(i * kKeyWidth, 0, kKeyWidth, kKeyHeight)) << "relative to the lowest key";
+        EXPECT_EQ(key->getBounds(), juce::Rectangle<int>(i * kKeyWidth, 0, kKeyWidth, kKeyHeight))
+            << "relative to the lowest key";
         EXPECT_EQ(key->GetParamId(0), kFirstParam + i);
     }
 }
 
-TEST_F(KeyboardTest, RefusesImageSetsThatDoNotMatch) {
+TEST_F(KeyboardTest, RefusesImageSetsThatDoNotMatch)
+{
     WriteKeySet("gap", {60, 62});
     WriteKeySet("stray", {60});
     DataFolder().getChildFile("stray/notes.png").replaceWithText("x");
@@ -125,19 +137,21 @@ TEST_F(KeyboardTest, RefusesImageSetsThatDoNotMatch) {
     EXPECT_ANY_THROW(Keyboard("Kbd", "no_such_set", kFirstParam, 60, 1, &generator, false, false));
 }
 
-TEST_F(KeyboardTest, VelocityFollowsThePressHeight) {
+TEST_F(KeyboardTest, VelocityFollowsThePressHeight)
+{
     const struct {
         float y, height;
         int velocity;
     } cases[] = {
-        {0.0f, 127.0f, 1}, {126.0f, 127.0f, 126}, {63.5f, 127.0f, 63}, {299.0f, 300.0f, 126},
-        {500.0f, 127.0f, 127}, {NAN, 127.0f, 1}, {10.0f, 0.0f, 127}, {-5.0f, 127.0f, 1},
+        {0.0f, 127.0f, 1},     {126.0f, 127.0f, 126}, {63.5f, 127.0f, 63}, {299.0f, 300.0f, 126},
+        {500.0f, 127.0f, 127}, {NAN, 127.0f, 1},      {10.0f, 0.0f, 127},  {-5.0f, 127.0f, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Keyboard::VelocityAt(c.y, c.height), c.velocity) << c.y << " / " << c.height;
 }
 
-TEST_F(KeyboardTest, GlissandoReleasesEachKeyBeforeTheNext) {
+TEST_F(KeyboardTest, GlissandoReleasesEachKeyBeforeTheNext)
+{
     auto keyboard = Make(WriteKeySet("gliss", {60, 61, 62}), 60, 3);
     Stage stage(*keyboard);
     stage.mouse.Play("press; drag 20 10; drag 40 20; drag 40 30; release", stage.mouse.PointOf(*keyboard, {5, 40}));
@@ -151,7 +165,8 @@ TEST_F(KeyboardTest, GlissandoReleasesEachKeyBeforeTheNext) {
         EXPECT_FALSE(Key(*keyboard, note)->GetToggleState()) << note;
 }
 
-TEST_F(KeyboardTest, KeyShowsItsParameter) {
+TEST_F(KeyboardTest, KeyShowsItsParameter)
+{
     auto keyboard = Make(WriteKeySet("follow", {60, 61}), 60, 2);
     KeyboardKey* key = Key(*keyboard, 61);
     generator.PushChange(kFirstParam + 1, 0.5f);
@@ -164,7 +179,8 @@ TEST_F(KeyboardTest, KeyShowsItsParameter) {
     EXPECT_EQ(key->getX(), kKeyWidth);
 }
 
-TEST_F(KeyboardTest, ClosingTheEditorMidPressReleasesTheKey) {
+TEST_F(KeyboardTest, ClosingTheEditorMidPressReleasesTheKey)
+{
     for (const bool destroyKeyboard : {true, false}) {
         SCOPED_TRACE(destroyKeyboard ? "keyboard destroyed" : "window closed");
         generator.ClearJournal();
@@ -181,7 +197,8 @@ TEST_F(KeyboardTest, ClosingTheEditorMidPressReleasesTheKey) {
     }
 }
 
-TEST_F(KeyboardTest, LostReleaseLetsGoAtTheNextFocusChange) {
+TEST_F(KeyboardTest, LostReleaseLetsGoAtTheNextFocusChange)
+{
     auto keyboard = Make(WriteKeySet("lost", {60, 61}), 60, 2);
     Stage stage(*keyboard);
     juce::TextEditor elsewhere;
@@ -198,7 +215,8 @@ TEST_F(KeyboardTest, LostReleaseLetsGoAtTheNextFocusChange) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(KeyboardTest, FitStretchesTheSetToTheKeyboard) {
+TEST_F(KeyboardTest, FitStretchesTheSetToTheKeyboard)
+{
     auto keyboard = Make(WriteKeySet("fit", {60, 61, 62, 63}), 60, 4, true, 200, 60);
     // Down extent: 3 * 20 + 2 + 20 = 82; the highest key's down image ends at the right edge.
     KeyboardKey* highest = Key(*keyboard, 63);
@@ -214,7 +232,8 @@ TEST_F(KeyboardTest, FitStretchesTheSetToTheKeyboard) {
     EXPECT_TRUE(log.Contains("no extent to fit the keys to"));
 }
 
-TEST_F(KeyboardTest, ReleaseWithoutAHeldKeyOnlyLogs) {
+TEST_F(KeyboardTest, ReleaseWithoutAHeldKeyOnlyLogs)
+{
     auto keyboard = Make(WriteKeySet("idle", {60}), 60, 1);
     LogCapture log;
     keyboard->ReleaseCurrentKey();
@@ -230,7 +249,8 @@ class LimitedGenerator : public DeclarativeUI::IParameterControllerGenerator {
 public:
     LimitedGenerator(FakeParameterControllerGenerator& fake, uint32_t limit) : mFake(fake), mLimit(limit) {}
     std::unique_ptr<IParameterController> CreateParameterController(uint32_t id, DeclarativeUI::SmartComponent* widget,
-                                                                    DeclarativeUI::IViewControlled* view) override {
+                                                                    DeclarativeUI::IViewControlled* view) override
+    {
         if (id >= mLimit)
             throw Tessoly::CException("No parameter with id " + std::to_string(id), __FILE__, __LINE__);
         return mFake.CreateParameterController(id, widget, view);
@@ -244,7 +264,8 @@ private:
 
 // The last keys lie past the parameters: they are drawn but have no controller, and playing
 // them, pressed or reached by a glissando, sends no edit at all.
-TEST_F(KeyboardTest, KeysPastTheParametersAreDrawnButSendNothing) {
+TEST_F(KeyboardTest, KeysPastTheParametersAreDrawnButSendNothing)
+{
     LimitedGenerator limited(generator, kFirstParam + 2);
     LogCapture log;
     auto keyboard = std::make_unique<Keyboard>("Kbd", WriteKeySet("short", {60, 61, 62, 63}), kFirstParam, 60, 4,

@@ -17,7 +17,8 @@ using namespace Tessoly::JuceTessolyLib::Testing;
 namespace {
 constexpr const char* kCategory = "gui";
 
-std::vector<int> TokenTypes(const juce::String& text) {
+std::vector<int> TokenTypes(const juce::String& text)
+{
     juce::CodeDocument document;
     document.replaceAllContent(text);
     LoggerOutputView::CodeTok tokeniser;
@@ -28,7 +29,8 @@ std::vector<int> TokenTypes(const juce::String& text) {
     return types;
 }
 
-int CountOccurrences(const juce::String& text, const juce::String& part) {
+int CountOccurrences(const juce::String& text, const juce::String& part)
+{
     int count = 0;
     for (int at = text.indexOf(part); at >= 0; at = text.indexOf(at + 1, part))
         ++count;
@@ -43,14 +45,16 @@ protected:
         explicit Installed(LoggerOutputView& view) { CLog::GetInstance()->SetOutput(&view); }
         LogCapture conf;
     };
-    static void Drain(LoggerOutputView& view) {
+    static void Drain(LoggerOutputView& view)
+    {
         PumpMessages();
         view.DrainPendingLines();
     }
 };
 } // namespace
 
-TEST_F(LoggerOutputViewTest, LinesTakeTheHighestLevelTheyName) {
+TEST_F(LoggerOutputViewTest, LinesTakeTheHighestLevelTheyName)
+{
     using T = LoggerOutputView::CodeTok;
     const struct {
         const char* text;
@@ -73,7 +77,8 @@ TEST_F(LoggerOutputViewTest, LinesTakeTheHighestLevelTheyName) {
     EXPECT_EQ(scheme.types[T::kExcept].colour, juce::Colour(0xff800080));
 }
 
-TEST_F(LoggerOutputViewTest, FourWritersNeverWaitAndTheViewEndsWithTheNewestLines) {
+TEST_F(LoggerOutputViewTest, FourWritersNeverWaitAndTheViewEndsWithTheNewestLines)
+{
     constexpr int kWriters = 4;
     constexpr int kLines = 5000;
     constexpr int kTotal = kWriters * kLines;
@@ -102,7 +107,9 @@ TEST_F(LoggerOutputViewTest, FourWritersNeverWaitAndTheViewEndsWithTheNewestLine
     for (int line = 0; line < document.getNumLines(); ++line) {
         const juce::String text = document.getLine(line);
         if (text.contains(" call #"))
-            calls.push_back(text.fromFirstOccurrenceOf(" call #", false, false).upToFirstOccurrenceOf("#", false, false).getIntValue());
+            calls.push_back(text.fromFirstOccurrenceOf(" call #", false, false)
+                                .upToFirstOccurrenceOf("#", false, false)
+                                .getIntValue());
     }
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(std::find(calls.begin(), calls.end(), kTotal - 1) != calls.end()) << "the very last call is shown";
@@ -112,7 +119,8 @@ TEST_F(LoggerOutputViewTest, FourWritersNeverWaitAndTheViewEndsWithTheNewestLine
         EXPECT_GE(calls[i], kTotal - static_cast<int>(2 * LogLineQueue::kSlotCount)) << "line " << i;
 }
 
-TEST_F(LoggerOutputViewTest, ReadOnlyAndAppendedAtTheEndWhateverTheUserSelected) {
+TEST_F(LoggerOutputViewTest, ReadOnlyAndAppendedAtTheEndWhateverTheUserSelected)
+{
     LoggerOutputView view("Log");
     view.setSize(400, 200);
     TestWindow window(view);
@@ -141,7 +149,8 @@ TEST_F(LoggerOutputViewTest, ReadOnlyAndAppendedAtTheEndWhateverTheUserSelected)
     window.SaveSnapshot("logger_output_view.png");
 }
 
-TEST_F(LoggerOutputViewTest, KeepsTheNewestLinesAndCutsLongOnes) {
+TEST_F(LoggerOutputViewTest, KeepsTheNewestLinesAndCutsLongOnes)
+{
     LoggerOutputView view("Log");
     for (int i = 0; i < LoggerOutputView::kMaxLines + 700; ++i) {
         const std::string line = "line " + std::to_string(i) + "\n";
@@ -160,7 +169,8 @@ TEST_F(LoggerOutputViewTest, KeepsTheNewestLinesAndCutsLongOnes) {
     EXPECT_EQ(view.GetDroppedCount(), 0u);
 }
 
-TEST_F(LoggerOutputViewTest, AViewLeavesTheLogEngineSafely) {
+TEST_F(LoggerOutputViewTest, AViewLeavesTheLogEngineSafely)
+{
     LogCapture conf;
     auto older = std::make_unique<LoggerOutputView>("Older");
     auto newer = std::make_unique<LoggerOutputView>("Newer");

@@ -22,7 +22,8 @@ constexpr int kItems = 5; // "Item 0" (no source) and four lines
 constexpr uint32_t kSlots = 2;
 
 // LED images and the knob strip in a data folder of this test program.
-void InstallImages() {
+void InstallImages()
+{
     static const bool installed = [] {
         const juce::File data = MakeTempFolder("matrix");
         const juce::File basics = data.getChildFile("bitmap/basics");
@@ -34,14 +35,15 @@ void InstallImages() {
         const juce::File knobs = data.getChildFile("bitmap/knobs");
         knobs.createDirectory();
         WritePng(MakeKnobStrip(Matrix::kKnobFrames, Matrix::kCellSide), knobs, "MatrixKnob.png");
-        Tessoly::Resources::GetInstance()->InitSearchFolders(data.getChildFile("Zem V.so").getFullPathName().toStdString(),
-                                                             data.getFullPathName().toStdString() + "/");
+        Tessoly::Resources::GetInstance()->InitSearchFolders(
+            data.getChildFile("Zem V.so").getFullPathName().toStdString(), data.getFullPathName().toStdString() + "/");
         return true;
     }();
     (void)installed;
 }
 
-Button* MakeToggle(const std::string& name) {
+Button* MakeToggle(const std::string& name)
+{
     return new Button(name, MakeStateImage(ButtonState::kOn, 20, 20), MakeStateImage(ButtonState::kHoverOn, 20, 20),
                       MakeStateImage(ButtonState::kOff, 20, 20), MakeStateImage(ButtonState::kHoverOff, 20, 20), true);
 }
@@ -49,8 +51,9 @@ Button* MakeToggle(const std::string& name) {
 // A panel with the three mode buttons, one button per block and the matrix; blocks x columns,
 // each column with kSlots slots whose ids count up from 0 (source, gain, source, gain, ...).
 struct MatrixPanel : juce::Component {
-    MatrixPanel(FakeParameterControllerGenerator& generator, int blocks, int columns, int width = 400,
-                int height = 300, uint32_t slots = kSlots) {
+    MatrixPanel(FakeParameterControllerGenerator& generator, int blocks, int columns, int width = 400, int height = 300,
+                uint32_t slots = kSlots)
+    {
         InstallImages();
         showUsed.reset(MakeToggle("ShowUsed"));
         expand.reset(MakeToggle("Expand"));
@@ -78,7 +81,8 @@ struct MatrixPanel : juce::Component {
             }
             list.push_back(block);
         }
-        matrix = std::make_unique<Matrix>("Mx", &generator, ids, slots, list, showUsed.get(), expand.get(), clear.get());
+        matrix =
+            std::make_unique<Matrix>("Mx", &generator, ids, slots, list, showUsed.get(), expand.get(), clear.get());
         addAndMakeVisible(*matrix);
         matrix->setBounds(0, 0, width, height);
         // The buttons in a row below the matrix.
@@ -106,18 +110,21 @@ float ItemValue(int line) { return static_cast<float>(line) / (kItems - 1); }
 class MatrixTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
-    void Push(uint32_t id, float value) {
+    void Push(uint32_t id, float value)
+    {
         generator.PushChange(id, value);
         PumpMessages();
     }
-    static bool Lit(Matrix& m, uint32_t line, uint32_t block, uint32_t column) {
+    static bool Lit(Matrix& m, uint32_t line, uint32_t block, uint32_t column)
+    {
         return m.GetCell(line, block, column)->GetSwitch().GetToggleState();
     }
     FakeParameterControllerGenerator generator;
 };
 } // namespace
 
-TEST_F(MatrixTest, BuildsOneCellPerLineAndColumn) {
+TEST_F(MatrixTest, BuildsOneCellPerLineAndColumn)
+{
     MatrixPanel panel(generator, 2, 2);
     Matrix& m = *panel.matrix;
     ASSERT_EQ(m.GetLineLabels().size(), static_cast<size_t>(kItems - 1)) << "item 0 has no line";
@@ -133,7 +140,8 @@ TEST_F(MatrixTest, BuildsOneCellPerLineAndColumn) {
     EXPECT_EQ(m.GetCell(kItems, 0, 0), nullptr);
 }
 
-TEST_F(MatrixTest, GridBuildingRefusesBadColumns) {
+TEST_F(MatrixTest, GridBuildingRefusesBadColumns)
+{
     const struct {
         const char* name;
         std::function<void(MatrixBlock&)> spoil;
@@ -145,11 +153,13 @@ TEST_F(MatrixTest, GridBuildingRefusesBadColumns) {
          "Matrix - Nb parameters controlled for this column should be 2"},
         {"missing cell entry", [](MatrixBlock& b) { b.mColumns[0].mSlotCells.pop_back(); },
          "Matrix - Nb connections buttons for this column should be 2"},
-        {"columns without parameters", [](MatrixBlock& b) {
+        {"columns without parameters",
+         [](MatrixBlock& b) {
              for (auto& column : b.mColumns)
                  for (auto& id : column.mSourceIds)
                      id = -1;
-         }, nullptr},
+         },
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,7 +184,8 @@ TEST_F(MatrixTest, GridBuildingRefusesBadColumns) {
     }
 }
 
-TEST_F(MatrixTest, ColumnWidthFollowsTheMatrixWidth) {
+TEST_F(MatrixTest, ColumnWidthFollowsTheMatrixWidth)
+{
     const struct {
         int width, columns, expected;
     } cases[] = {
@@ -191,7 +202,8 @@ TEST_F(MatrixTest, ColumnWidthFollowsTheMatrixWidth) {
     }
 }
 
-TEST_F(MatrixTest, LedsFollowEverySlotOfTheColumn) {
+TEST_F(MatrixTest, LedsFollowEverySlotOfTheColumn)
+{
     MatrixPanel panel(generator, 1, 2);
     panel.Build();
     Matrix& m = *panel.matrix;
@@ -210,7 +222,8 @@ TEST_F(MatrixTest, LedsFollowEverySlotOfTheColumn) {
     EXPECT_EQ(log.Count("| error"), 0u);
 }
 
-TEST_F(MatrixTest, ClickOnAFreeLedConnectsTheFirstFreeSlotInOneGesture) {
+TEST_F(MatrixTest, ClickOnAFreeLedConnectsTheFirstFreeSlotInOneGesture)
+{
     MatrixPanel panel(generator, 1, 2);
     panel.Build();
     Matrix& m = *panel.matrix;
@@ -240,7 +253,8 @@ TEST_F(MatrixTest, ClickOnAFreeLedConnectsTheFirstFreeSlotInOneGesture) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(MatrixTest, PlainClickOnAConnectedKnobFreesEverySlotOfThatLine) {
+TEST_F(MatrixTest, PlainClickOnAConnectedKnobFreesEverySlotOfThatLine)
+{
     MatrixPanel panel(generator, 1, 1);
     panel.Build();
     Matrix& m = *panel.matrix;
@@ -260,7 +274,8 @@ TEST_F(MatrixTest, PlainClickOnAConnectedKnobFreesEverySlotOfThatLine) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(MatrixTest, ModeAndBlockButtons) {
+TEST_F(MatrixTest, ModeAndBlockButtons)
+{
     MatrixPanel panel(generator, 2, 1);
     panel.Build();
     Matrix& m = *panel.matrix;
@@ -293,15 +308,19 @@ TEST_F(MatrixTest, ModeAndBlockButtons) {
     EXPECT_NO_THROW(click(*panel.expand));
 }
 
-TEST_F(MatrixTest, RowHeightSlotIsClamped) {
+TEST_F(MatrixTest, RowHeightSlotIsClamped)
+{
     MatrixPanel panel(generator, 1, 1);
     panel.Build();
     Matrix& m = *panel.matrix;
     const struct {
         double value;
         uint32_t rowHeight;
-    } cases[] = {{44.7, 44}, {0.3, Matrix::kMinLineDistance}, {-5.0, Matrix::kMinLineDistance},
-                 {1e12, Matrix::kMaxLineDistance}, {NAN, Matrix::kMinLineDistance}};
+    } cases[] = {{44.7, 44},
+                 {0.3, Matrix::kMinLineDistance},
+                 {-5.0, Matrix::kMinLineDistance},
+                 {1e12, Matrix::kMaxLineDistance},
+                 {NAN, Matrix::kMinLineDistance}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_NO_THROW(m.SetLineDistance(c.value));
@@ -310,7 +329,8 @@ TEST_F(MatrixTest, RowHeightSlotIsClamped) {
     }
 }
 
-TEST_F(MatrixTest, StripesTooltipAndLook) {
+TEST_F(MatrixTest, StripesTooltipAndLook)
+{
     MatrixPanel panel(generator, 2, 2, 400, 300);
     panel.Build();
     Matrix& m = *panel.matrix;
@@ -343,7 +363,8 @@ TEST_F(MatrixTest, StripesTooltipAndLook) {
     window.SaveSnapshot("matrix_grid.png");
 }
 
-TEST_F(MatrixTest, FreeLedsAreHiddenAndUnhittableUntilF3) {
+TEST_F(MatrixTest, FreeLedsAreHiddenAndUnhittableUntilF3)
+{
     MatrixPanel panel(generator, 1, 1);
     panel.Build();
     Matrix& m = *panel.matrix;

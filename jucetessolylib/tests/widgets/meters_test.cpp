@@ -16,7 +16,8 @@ namespace {
 constexpr uint32_t kParam = 2;
 const juce::Colour kBar = juce::Colours::red;
 
-juce::Image Solid(int w, int h) {
+juce::Image Solid(int w, int h)
+{
     juce::Image image(juce::Image::ARGB, w, h, true);
     image.clear(image.getBounds(), kBar);
     return image;
@@ -24,11 +25,13 @@ juce::Image Solid(int w, int h) {
 
 class MetersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         generator.DefineContinuous(kParam, 0.0f);
     }
-    void Push(float value) {
+    void Push(float value)
+    {
         generator.PushChange(kParam, value);
         PumpMessages();
     }
@@ -36,16 +39,18 @@ protected:
 };
 } // namespace
 
-TEST_F(MetersTest, ScaleIsCubeRootOfDecibels) {
+TEST_F(MetersTest, ScaleIsCubeRootOfDecibels)
+{
     const struct {
         float value, fraction;
     } cases[] = {{1.0f, 0.7308f}, {0.5f, 0.4612f}, {0.1f, 0.3286f}, {0.01f, 0.2241f}, {1.0e-6f, 0.0f},
-                 {0.0f, 0.0f},    {-3.0f, 0.0f},   {NAN, 0.0f},     {2.0f, 1.0f},      {50.0f, 1.0f}};
+                 {0.0f, 0.0f},    {-3.0f, 0.0f},   {NAN, 0.0f},     {2.0f, 1.0f},     {50.0f, 1.0f}};
     for (const auto& c : cases)
         EXPECT_NEAR(VuMeter::ScaleLevel(c.value), c.fraction, 1e-4) << c.value;
 }
 
-TEST_F(MetersTest, PeakFallsInTenStepsThenTheTimerStops) {
+TEST_F(MetersTest, PeakFallsInTenStepsThenTheTimerStops)
+{
     VuMeter meter("Vu", &generator, kParam, Solid(10, 100), true, true);
     EXPECT_FALSE(meter.isTimerRunning()) << "an idle meter runs no timer";
     Push(1.0f);
@@ -71,7 +76,8 @@ TEST_F(MetersTest, PeakFallsInTenStepsThenTheTimerStops) {
     EXPECT_EQ(meter.GetLevel(), 0.0f);
 }
 
-TEST_F(MetersTest, RawMeterShowsTheValueWithoutTimer) {
+TEST_F(MetersTest, RawMeterShowsTheValueWithoutTimer)
+{
     VuMeter meter("Vu", &generator, kParam, Solid(10, 100), true, false);
     Push(0.5f);
     EXPECT_EQ(meter.GetLevel(), 0.5f);
@@ -80,7 +86,8 @@ TEST_F(MetersTest, RawMeterShowsTheValueWithoutTimer) {
     EXPECT_EQ(meter.GetLevel(), 0.2f);
 }
 
-TEST_F(MetersTest, RevealsThePartOfTheImageOfItsLevel) {
+TEST_F(MetersTest, RevealsThePartOfTheImageOfItsLevel)
+{
     const struct {
         bool vertical;
         float level;
@@ -106,7 +113,8 @@ TEST_F(MetersTest, RevealsThePartOfTheImageOfItsLevel) {
     }
 }
 
-TEST_F(MetersTest, OpaqueOnlyWhenTheBackgroundFillsEveryPixel) {
+TEST_F(MetersTest, OpaqueOnlyWhenTheBackgroundFillsEveryPixel)
+{
     VuMeter meter("Vu", &generator, kParam, Solid(10, 100), true, true);
     EXPECT_FALSE(meter.isOpaque()) << "the default background is not opaque";
     meter.SetBackgroundColour(juce::Colours::black);
@@ -117,7 +125,8 @@ TEST_F(MetersTest, OpaqueOnlyWhenTheBackgroundFillsEveryPixel) {
     EXPECT_FALSE(meter.isOpaque());
 }
 
-TEST_F(MetersTest, LoadMeterTextAndBars) {
+TEST_F(MetersTest, LoadMeterTextAndBars)
+{
     const struct {
         float value;
         int percent, bar;

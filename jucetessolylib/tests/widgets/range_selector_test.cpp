@@ -28,7 +28,8 @@ constexpr int kStripY = 5; // above the child, where the arrows are
 class RangeSelectorTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
-    std::unique_ptr<RangeSelector> Make(std::vector<float> values, std::vector<juce::Image> images = {}) {
+    std::unique_ptr<RangeSelector> Make(std::vector<float> values, std::vector<juce::Image> images = {})
+    {
         std::vector<uint32_t> ids;
         for (size_t i = 0; i < values.size(); ++i) {
             ids.push_back(kStart + static_cast<uint32_t>(i));
@@ -47,7 +48,8 @@ protected:
 };
 } // namespace
 
-TEST_F(RangeSelectorTest, PressGrabsTheFirstMarkerWithinTenPixels) {
+TEST_F(RangeSelectorTest, PressGrabsTheFirstMarkerWithinTenPixels)
+{
     const struct {
         int x;
         bool grabs;
@@ -68,7 +70,8 @@ TEST_F(RangeSelectorTest, PressGrabsTheFirstMarkerWithinTenPixels) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(RangeSelectorTest, DragPastTheNeighbourHandsOverWithOneGestureEach) {
+TEST_F(RangeSelectorTest, DragPastTheNeighbourHandsOverWithOneGestureEach)
+{
     auto selector = Make({0.25f, 0.75f});
     TestWindow window(*selector);
     InputDriver mouse(window);
@@ -79,7 +82,8 @@ TEST_F(RangeSelectorTest, DragPastTheNeighbourHandsOverWithOneGestureEach) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(RangeSelectorTest, DragBeyondTheChildStopsAtItsEdges) {
+TEST_F(RangeSelectorTest, DragBeyondTheChildStopsAtItsEdges)
+{
     auto selector = Make({0.25f, 0.75f});
     TestWindow window(*selector);
     InputDriver mouse(window);
@@ -89,7 +93,8 @@ TEST_F(RangeSelectorTest, DragBeyondTheChildStopsAtItsEdges) {
     EXPECT_FLOAT_EQ(generator.GetValue(kEnd), 1.0f);
 }
 
-TEST_F(RangeSelectorTest, PressOnTheChildIsTakenInTheSelectorsCoordinates) {
+TEST_F(RangeSelectorTest, PressOnTheChildIsTakenInTheSelectorsCoordinates)
+{
     auto selector = Make({0.25f, 0.75f});
     TestWindow window(*selector);
     InputDriver mouse(window);
@@ -97,7 +102,8 @@ TEST_F(RangeSelectorTest, PressOnTheChildIsTakenInTheSelectorsCoordinates) {
     EXPECT_EQ(generator.Journal(false, true), (Journal{"6:Begin", "6:Set(0.8000)", "6:End"}));
 }
 
-TEST_F(RangeSelectorTest, StoredValuesOutOfOrderOrRangeAreShownClampedAndNotWritten) {
+TEST_F(RangeSelectorTest, StoredValuesOutOfOrderOrRangeAreShownClampedAndNotWritten)
+{
     const struct {
         std::vector<float> stored;
         std::vector<float> shown;
@@ -120,7 +126,8 @@ TEST_F(RangeSelectorTest, StoredValuesOutOfOrderOrRangeAreShownClampedAndNotWrit
     }
 }
 
-TEST_F(RangeSelectorTest, DestroyedMidDragClosesTheGesture) {
+TEST_F(RangeSelectorTest, DestroyedMidDragClosesTheGesture)
+{
     auto selector = Make({0.25f, 0.75f});
     auto window = std::make_unique<TestWindow>(*selector);
     InputDriver mouse(*window);
@@ -131,7 +138,8 @@ TEST_F(RangeSelectorTest, DestroyedMidDragClosesTheGesture) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(RangeSelectorTest, ShadesOutsideTheZoneAndDrawsMarkers) {
+TEST_F(RangeSelectorTest, ShadesOutsideTheZoneAndDrawsMarkers)
+{
     auto selector = Make({0.25f, 0.75f});
     const juce::Image shot = selector->createComponentSnapshot(selector->getLocalBounds(), true, 1.0f);
     EXPECT_GT(shot.getPixelAt(50, 40).getAlpha(), 0) << "shaded left of the start";
@@ -153,7 +161,8 @@ TEST_F(RangeSelectorTest, ShadesOutsideTheZoneAndDrawsMarkers) {
     EXPECT_EQ(StateOfColour(marked.getPixelAt(kWidth - 5, 30)), static_cast<int>(ButtonState::kOff));
 }
 
-TEST_F(RangeSelectorTest, MissingChildEndsTheBuild) {
+TEST_F(RangeSelectorTest, MissingChildEndsTheBuild)
+{
     generator.DefineContinuous(kStart, 0.1f);
     generator.DefineContinuous(kEnd, 0.2f);
     RangeSelector selector("Sel", &generator, {kStart, kEnd}, {});
@@ -161,6 +170,7 @@ TEST_F(RangeSelectorTest, MissingChildEndsTheBuild) {
         selector.InitAfterChildrenBuilt();
         ADD_FAILURE() << "no exception";
     } catch (const Tessoly::CException& e) {
-        EXPECT_NE(std::string(e.what()).find("Midi Zone should have a keyboard child name Sel_Child"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Midi Zone should have a keyboard child name Sel_Child"),
+                  std::string::npos);
     }
 }

@@ -26,7 +26,8 @@ constexpr int kWidth = 120;
 // A list named "L" with `count` layout items (each with a clean child), shown and focused in a
 // window; every "SCList_LastActive" / "SCList_CleanItem" is recorded.
 struct ListStage {
-    explicit ListStage(int count) : list(new SCList("L")), root("Root") {
+    explicit ListStage(int count) : list(new SCList("L")), root("Root")
+    {
         list->setBounds(0, 0, kWidth, std::max(count, 1) * kItemHeight);
         for (int i = 1; i <= count; ++i) {
             auto* item = new SmartComponent("L_Item_" + std::to_string(i));
@@ -52,7 +53,8 @@ struct ListStage {
         list->grabKeyboardFocus();
     }
     // Holds `keys` down, sends the key change through the peer, lets go.
-    bool Press(HeldKeys& held, std::set<int> keys) {
+    bool Press(HeldKeys& held, std::set<int> keys)
+    {
         // Other test programs share the display and may take its focus meanwhile; a key goes to
         // whatever holds the focus, so the list takes it back just before.
         if (!list->hasKeyboardFocus(false))
@@ -83,7 +85,8 @@ protected:
 };
 } // namespace
 
-TEST_F(SCListTest, ItemsAreTheNumberedChildrenUpToTheFirstGap) {
+TEST_F(SCListTest, ItemsAreTheNumberedChildrenUpToTheFirstGap)
+{
     SCList list("L");
     for (const char* name : {"L_Item_1", "L_Item_2", "L_Item_4"}) {
         auto* child = new SmartComponent(name);
@@ -101,7 +104,8 @@ TEST_F(SCListTest, ItemsAreTheNumberedChildrenUpToTheFirstGap) {
     EXPECT_EQ(list.GetCurrentIndex(), -1);
 }
 
-TEST_F(SCListTest, KeyNavigationWithThePageStepRule) {
+TEST_F(SCListTest, KeyNavigationWithThePageStepRule)
+{
     const struct {
         const char* name;
         int count;
@@ -115,9 +119,23 @@ TEST_F(SCListTest, KeyNavigationWithThePageStepRule) {
         {"up and down together: up", 5, {{kDown}, {kDown}, {kUp, kDown}}, {0, 1, 0}},
         {"page step 1 for 10 items", 10, {{kPageDown}, {kPageDown}}, {0, 1}},
         {"page step 2 for 11 items", 11, {{kDown}, {kPageDown}, {kPageUp}, {kPageUp}}, {0, 2, 0, 0}},
-        {"page keys over 25 items", 25,
-         {{kDown}, {kPageDown}, {kPageDown}, {kPageDown}, {kPageDown}, {kPageDown}, {kPageDown}, {kPageDown},
-          {kPageDown}, {kPageDown}, {kUp}, {kUp}, {kPageUp}, {kPageUp}, {kPageUp}},
+        {"page keys over 25 items",
+         25,
+         {{kDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kPageDown},
+          {kUp},
+          {kUp},
+          {kPageUp},
+          {kPageUp},
+          {kPageUp}},
          {0, 3, 6, 9, 12, 15, 18, 21, 24, 24, 23, 22, 19, 16, 13}},
     };
     for (const auto& c : cases) {
@@ -134,7 +152,8 @@ TEST_F(SCListTest, KeyNavigationWithThePageStepRule) {
     }
 }
 
-TEST_F(SCListTest, FromIndex2PageUpGoesToTheTopAndOtherKeysDoNothing) {
+TEST_F(SCListTest, FromIndex2PageUpGoesToTheTopAndOtherKeysDoNothing)
+{
     HeldKeys held;
     ListStage stage(25);
     for (int i = 0; i < 3; ++i)
@@ -156,7 +175,8 @@ TEST_F(SCListTest, FromIndex2PageUpGoesToTheTopAndOtherKeysDoNothing) {
     EXPECT_EQ(stage.list->GetCurrentIndex(), 3);
 }
 
-TEST_F(SCListTest, ClicksOnItemsAndOnTheirCleanChildren) {
+TEST_F(SCListTest, ClicksOnItemsAndOnTheirCleanChildren)
+{
     ListStage stage(5);
     SmartComponent* item = stage.list->GetItem(3);
     SmartComponent* clean = stage.list->GetCleanChild(item);
@@ -172,7 +192,8 @@ TEST_F(SCListTest, ClicksOnItemsAndOnTheirCleanChildren) {
     EXPECT_EQ(stage.list->GetCleanChild(nullptr), nullptr);
 }
 
-TEST_F(SCListTest, ItemsAppendedAtRunTimeStackAndGrowTheList) {
+TEST_F(SCListTest, ItemsAppendedAtRunTimeStackAndGrowTheList)
+{
     LogCapture log;
     SCList list("Live");
     list.setSize(kWidth, 100);
@@ -199,7 +220,8 @@ TEST_F(SCListTest, ItemsAppendedAtRunTimeStackAndGrowTheList) {
     EXPECT_TRUE(second->isVisible());
 }
 
-TEST_F(SCListTest, RemovingItemsDeletesOnlyTheOwnedOnesAndKeepsTheIndexInside) {
+TEST_F(SCListTest, RemovingItemsDeletesOnlyTheOwnedOnesAndKeepsTheIndexInside)
+{
     ListStage stage(3);
     HeldKeys held;
     juce::Component::SafePointer<juce::Component> layoutItem(stage.list->GetItem(2));

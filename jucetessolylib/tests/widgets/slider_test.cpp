@@ -24,11 +24,13 @@ constexpr int kFaderLength = 100;
 class CountingSlider : public Slider {
 public:
     using Slider::Slider;
-    void paint(juce::Graphics& g) override {
+    void paint(juce::Graphics& g) override
+    {
         ++paints;
         Slider::paint(g);
     }
-    void UpdateFromParameter(uint32_t id) override {
+    void UpdateFromParameter(uint32_t id) override
+    {
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++updates;
         Slider::UpdateFromParameter(id);
@@ -42,10 +44,12 @@ class SliderTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureJuceGui(); }
 
-    std::unique_ptr<CountingSlider> Make(int style, float value, uint32_t id = kParam) {
+    std::unique_ptr<CountingSlider> Make(int style, float value, uint32_t id = kParam)
+    {
         generator.DefineContinuous(id, value, "Drive");
         auto strip = MakeFilmStrip(kFrames, kSide, kSide);
-        auto slider = std::make_unique<CountingSlider>("Knob" + std::to_string(id), strip, kFrames, &generator, id, style);
+        auto slider =
+            std::make_unique<CountingSlider>("Knob" + std::to_string(id), strip, kFrames, &generator, id, style);
         if (style == Slider::kVerticalFader)
             slider->setSize(kSide, kFaderLength);
         if (style == Slider::kHorizontalFader || style == Slider::kHorizontalBar)
@@ -56,7 +60,8 @@ protected:
     FakeParameterControllerGenerator generator;
 };
 
-int FrameShown(Slider& slider) {
+int FrameShown(Slider& slider)
+{
     const auto image = slider.createComponentSnapshot(slider.getLocalBounds(), true, 1.0f);
     return FrameOfColour(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2));
 }
@@ -74,38 +79,108 @@ struct ScriptCase {
 
 // Press, drags with and without the fine modifier, release, double-click and wheel give exactly
 // these controller calls; the value at the end is the parameter's.
-TEST_F(SliderTest, MouseScriptsGiveExactJournals) {
+TEST_F(SliderTest, MouseScriptsGiveExactJournals)
+{
     const ScriptCase cases[] = {
-        {"drag up 125", Slider::kRotaryKnob, 0.2f, 0, "press; drag 0 -125; release",
-         {"Begin", "Learn(left)", "Set(0.7000,notify)", "End"}, 0.7f},
-        {"ctrl drag", Slider::kRotaryKnob, 0.2f, 0, "keys ctrl; press; drag 0 -125; release; keys none",
-         {"Begin", "Learn(left)", "Set(0.2310,notify)", "End"}, 0.231f},
-        {"right-button drag is fine", Slider::kRotaryKnob, 0.2f, 0, "rpress; drag 0 -125; release",
-         {"Begin", "Learn(right)", "Set(0.2310,notify)", "End"}, 0.231f},
-        {"ctrl in mid-drag rescales the whole distance", Slider::kRotaryKnob, 0.2f, 0,
+        {"drag up 125",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "press; drag 0 -125; release",
+         {"Begin", "Learn(left)", "Set(0.7000,notify)", "End"},
+         0.7f},
+        {"ctrl drag",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "keys ctrl; press; drag 0 -125; release; keys none",
+         {"Begin", "Learn(left)", "Set(0.2310,notify)", "End"},
+         0.231f},
+        {"right-button drag is fine",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "rpress; drag 0 -125; release",
+         {"Begin", "Learn(right)", "Set(0.2310,notify)", "End"},
+         0.231f},
+        {"ctrl in mid-drag rescales the whole distance",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
          "press; drag 0 -125; keys ctrl; drag 0 -126; release; keys none",
-         {"Begin", "Learn(left)", "Set(0.7000,notify)", "Set(0.2310,notify)", "End"}, 0.231f},
-        {"beyond the top clamps", Slider::kRotaryKnob, 0.2f, 0, "press; drag 0 -500; release",
-         {"Begin", "Learn(left)", "Set(1.0000,notify)", "End"}, 1.0f},
-        {"back to the press point restores", Slider::kRotaryKnob, 0.2f, 0, "press; drag 0 -50; drag 0 0; release",
-         {"Begin", "Learn(left)", "Set(0.4000,notify)", "Set(0.2000,notify)", "End"}, 0.2f},
-        {"sideways does not turn a knob", Slider::kRotaryKnob, 0.2f, 0, "press; drag 100 0; release",
-         {"Begin", "Learn(left)", "Set(0.2000,notify)", "End"}, 0.2f},
-        {"reverse knob: up lowers", Slider::kRotaryKnobReverse, 0.8f, 0, "press; drag 0 -125; release",
-         {"Begin", "Learn(left)", "Set(0.3000,notify)", "End"}, 0.3f},
-        {"discrete knob snaps to items", Slider::kRotaryKnob, 0.0f, 4, "press; drag 0 -125; release",
-         {"Begin", "Learn(left)", "Set(0.6667,notify)", "End"}, 2.0f / 3.0f},
-        {"double-click resets inside a gesture", Slider::kRotaryKnob, 0.9f, 0, "dclick",
-         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End", "Begin", "Set(0.5000,notify)", "End"}, 0.5f},
-        {"double-click on a discrete knob does nothing more", Slider::kRotaryKnob, 0.0f, 4, "dclick",
-         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End"}, 0.0f},
-        {"two slow clicks are no double-click", Slider::kRotaryKnob, 0.9f, 0, "click; pause; click",
-         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End"}, 0.9f},
+         {"Begin", "Learn(left)", "Set(0.7000,notify)", "Set(0.2310,notify)", "End"},
+         0.231f},
+        {"beyond the top clamps",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "press; drag 0 -500; release",
+         {"Begin", "Learn(left)", "Set(1.0000,notify)", "End"},
+         1.0f},
+        {"back to the press point restores",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "press; drag 0 -50; drag 0 0; release",
+         {"Begin", "Learn(left)", "Set(0.4000,notify)", "Set(0.2000,notify)", "End"},
+         0.2f},
+        {"sideways does not turn a knob",
+         Slider::kRotaryKnob,
+         0.2f,
+         0,
+         "press; drag 100 0; release",
+         {"Begin", "Learn(left)", "Set(0.2000,notify)", "End"},
+         0.2f},
+        {"reverse knob: up lowers",
+         Slider::kRotaryKnobReverse,
+         0.8f,
+         0,
+         "press; drag 0 -125; release",
+         {"Begin", "Learn(left)", "Set(0.3000,notify)", "End"},
+         0.3f},
+        {"discrete knob snaps to items",
+         Slider::kRotaryKnob,
+         0.0f,
+         4,
+         "press; drag 0 -125; release",
+         {"Begin", "Learn(left)", "Set(0.6667,notify)", "End"},
+         2.0f / 3.0f},
+        {"double-click resets inside a gesture",
+         Slider::kRotaryKnob,
+         0.9f,
+         0,
+         "dclick",
+         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End", "Begin", "Set(0.5000,notify)", "End"},
+         0.5f},
+        {"double-click on a discrete knob does nothing more",
+         Slider::kRotaryKnob,
+         0.0f,
+         4,
+         "dclick",
+         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End"},
+         0.0f},
+        {"two slow clicks are no double-click",
+         Slider::kRotaryKnob,
+         0.9f,
+         0,
+         "click; pause; click",
+         {"Begin", "Learn(left)", "End", "Begin", "Learn(left)", "End"},
+         0.9f},
         {"the wheel is not the slider's", Slider::kRotaryKnob, 0.2f, 0, "wheel 1; wheel -1", {}, 0.2f},
-        {"fader jumps to the press, then drags", Slider::kVerticalFader, 0.2f, 0, "press; drag 0 -25; release",
-         {"Begin", "Learn(left)", "Set(0.5000,notify)", "Set(0.6000,notify)", "End"}, 0.6f},
-        {"horizontal fader drags sideways", Slider::kHorizontalFader, 0.2f, 0, "press; drag 25 -40; release",
-         {"Begin", "Learn(left)", "Set(0.5000,notify)", "Set(0.6000,notify)", "End"}, 0.6f},
+        {"fader jumps to the press, then drags",
+         Slider::kVerticalFader,
+         0.2f,
+         0,
+         "press; drag 0 -25; release",
+         {"Begin", "Learn(left)", "Set(0.5000,notify)", "Set(0.6000,notify)", "End"},
+         0.6f},
+        {"horizontal fader drags sideways",
+         Slider::kHorizontalFader,
+         0.2f,
+         0,
+         "press; drag 25 -40; release",
+         {"Begin", "Learn(left)", "Set(0.5000,notify)", "Set(0.6000,notify)", "End"},
+         0.6f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +189,8 @@ TEST_F(SliderTest, MouseScriptsGiveExactJournals) {
             local.DefineDiscrete(kParam, c.items, c.start);
         else
             local.DefineContinuous(kParam, c.start);
-        auto slider = std::make_unique<Slider>("Knob", MakeFilmStrip(kFrames, kSide, kSide), kFrames, &local, kParam,
-                                               c.style);
+        auto slider =
+            std::make_unique<Slider>("Knob", MakeFilmStrip(kFrames, kSide, kSide), kFrames, &local, kParam, c.style);
         if (c.style == Slider::kVerticalFader)
             slider->setSize(kSide, kFaderLength);
         if (c.style == Slider::kHorizontalFader)
@@ -131,7 +206,8 @@ TEST_F(SliderTest, MouseScriptsGiveExactJournals) {
 
 // In MIDI-learn mode a press only selects the parameter: no drag, jump, reset or gesture of
 // any style writes, and the value stays where it was.
-TEST_F(SliderTest, InLearnModeAPressOnlySelects) {
+TEST_F(SliderTest, InLearnModeAPressOnlySelects)
+{
     struct LearnCase {
         const char* script;
         Journal journal;
@@ -161,7 +237,8 @@ TEST_F(SliderTest, InLearnModeAPressOnlySelects) {
     }
 }
 
-TEST_F(SliderTest, FaderTopRowWritesOne) {
+TEST_F(SliderTest, FaderTopRowWritesOne)
+{
     auto slider = Make(Slider::kVerticalFader, 0.2f);
     TestWindow window(*slider);
     InputDriver mouse(window);
@@ -169,7 +246,8 @@ TEST_F(SliderTest, FaderTopRowWritesOne) {
     EXPECT_EQ(generator.Journal(), (Journal{"Begin", "Learn(left)", "Set(1.0000,notify)", "End"}));
 }
 
-TEST_F(SliderTest, FilmStripFrameFollowsTheValue) {
+TEST_F(SliderTest, FilmStripFrameFollowsTheValue)
+{
     auto slider = Make(Slider::kRotaryKnob, 0.5f);
     EXPECT_EQ(FrameShown(*slider), 32);
     generator.PushChange(kParam, 1.0f);
@@ -181,7 +259,8 @@ TEST_F(SliderTest, FilmStripFrameFollowsTheValue) {
     EXPECT_EQ(FrameShown(*reverse), 63);
 }
 
-TEST_F(SliderTest, ChangeFromAnotherThreadRepaintsOnTheMessageThread) {
+TEST_F(SliderTest, ChangeFromAnotherThreadRepaintsOnTheMessageThread)
+{
     auto slider = Make(Slider::kRotaryKnob, 0.0f);
     TestWindow window(*slider);
     PumpMessages(30);
@@ -196,7 +275,8 @@ TEST_F(SliderTest, ChangeFromAnotherThreadRepaintsOnTheMessageThread) {
 // One drag step repaints the dragged knob and no other, when nothing else shows its parameter.
 // Other test programs' windows may expose this one meanwhile (a full repaint); a step is
 // therefore measured up to three times, and one clean step proves the point.
-TEST_F(SliderTest, DragStepRepaintsOnlyThatKnob) {
+TEST_F(SliderTest, DragStepRepaintsOnlyThatKnob)
+{
     juce::Component panel;
     std::vector<std::unique_ptr<CountingSlider>> knobs;
     for (uint32_t i = 0; i < 8; ++i) {
@@ -241,7 +321,8 @@ TEST_F(SliderTest, DragStepRepaintsOnlyThatKnob) {
 }
 
 // Begin and End balance when the gesture is cut short.
-TEST_F(SliderTest, GestureCutShortStillEnds) {
+TEST_F(SliderTest, GestureCutShortStillEnds)
+{
     {
         SCOPED_TRACE("disabled mid-drag");
         auto slider = Make(Slider::kRotaryKnob, 0.2f);
@@ -274,7 +355,8 @@ TEST_F(SliderTest, GestureCutShortStillEnds) {
     }
 }
 
-TEST_F(SliderTest, DisabledSliderIgnoresTheMouse) {
+TEST_F(SliderTest, DisabledSliderIgnoresTheMouse)
+{
     auto slider = Make(Slider::kVerticalFader, 0.2f);
     slider->setEnabled(false);
     TestWindow window(*slider);
@@ -283,7 +365,8 @@ TEST_F(SliderTest, DisabledSliderIgnoresTheMouse) {
     EXPECT_EQ(generator.Journal(), Journal{});
 }
 
-TEST_F(SliderTest, TypedValueIsOneEdit) {
+TEST_F(SliderTest, TypedValueIsOneEdit)
+{
     FakeParameter p;
     p.name = "Level";
     p.value = 0.5f;
@@ -326,7 +409,8 @@ TEST_F(SliderTest, TypedValueIsOneEdit) {
     EXPECT_FALSE(editor->isVisible());
 }
 
-TEST_F(SliderTest, StateRestoreWritesWithoutGesture) {
+TEST_F(SliderTest, StateRestoreWritesWithoutGesture)
+{
     auto slider = Make(Slider::kRotaryKnob, 0.25f);
     auto state = slider->GetState();
     EXPECT_EQ(state["slidervalue"], "0.250000");
@@ -337,7 +421,8 @@ TEST_F(SliderTest, StateRestoreWritesWithoutGesture) {
     EXPECT_FALSE(slider->SetState(state));
 }
 
-TEST_F(SliderTest, AlphaHitTestReadsTheShownFrame) {
+TEST_F(SliderTest, AlphaHitTestReadsTheShownFrame)
+{
     generator.DefineContinuous(kParam, 0.5f);
     Slider slider("Knob", MakeFilmStrip(kFrames, kSide, kSide, ImageShape::kDisc), kFrames, &generator, kParam,
                   Slider::kRotaryKnob);
@@ -347,7 +432,8 @@ TEST_F(SliderTest, AlphaHitTestReadsTheShownFrame) {
     EXPECT_TRUE(slider.hitTest(0, 0));
 }
 
-TEST_F(SliderTest, StyleAndFrameCountReading) {
+TEST_F(SliderTest, StyleAndFrameCountReading)
+{
     LogCapture log;
     EXPECT_EQ(Slider::StyleFromName("kVerticalFader"), Slider::kVerticalFader);
     EXPECT_EQ(Slider::StyleFromName("kRotaryKnob"), Slider::kRotaryKnob);
@@ -359,8 +445,11 @@ TEST_F(SliderTest, StyleAndFrameCountReading) {
         const char* path;
         bool found;
         int frames;
-    } paths[] = {{"skin/knob_64.png", true, 64}, {"knob_-3.png", true, -3}, {"knob.png", false, 0},
-                 {"a_7/knob.png", true, 7}, {"knob_12abc.png", true, 12}};
+    } paths[] = {{"skin/knob_64.png", true, 64},
+                 {"knob_-3.png", true, -3},
+                 {"knob.png", false, 0},
+                 {"a_7/knob.png", true, 7},
+                 {"knob_12abc.png", true, 12}};
     for (const auto& p : paths) {
         int frames = 0;
         EXPECT_EQ(Slider::FrameCountFromPath(p.path, frames), p.found) << p.path;
@@ -372,7 +461,8 @@ TEST_F(SliderTest, StyleAndFrameCountReading) {
 
 // An exception inside a mouse callback (here: an assertion configured at "except" in a slot
 // connected to the slider's signal) becomes one log line; the gesture still ends.
-TEST_F(SliderTest, ExceptionInCallbackIsLoggedNotThrown) {
+TEST_F(SliderTest, ExceptionInCallbackIsLoggedNotThrown)
+{
     LogCapture log("gui error\ninternal except\n");
     auto slider = Make(Slider::kRotaryKnob, 0.2f);
     slider->GetValueScaledSignal().connect([](double, double) { ZEM_ASSERT(false, "internal", "boom"); });
@@ -384,7 +474,8 @@ TEST_F(SliderTest, ExceptionInCallbackIsLoggedNotThrown) {
 }
 
 // Where each look puts the value: the bar's fill, the fader handle's position, the value text.
-TEST_F(SliderTest, BarHandleAndTextDrawTheValue) {
+TEST_F(SliderTest, BarHandleAndTextDrawTheValue)
+{
     {
         SCOPED_TRACE("bar at 0.7 fills 70 of 100 pixels");
         generator.DefineContinuous(kParam, 0.7f);
@@ -399,7 +490,8 @@ TEST_F(SliderTest, BarHandleAndTextDrawTheValue) {
     {
         SCOPED_TRACE("vertical handle at 0.25 sits a quarter up the travel");
         generator.DefineContinuous(kParam, 0.25f);
-        Slider fader("Drawbar", MakeStateImage(ButtonState::kOn, kSide, 20), -1, &generator, kParam, Slider::kVerticalFader);
+        Slider fader("Drawbar", MakeStateImage(ButtonState::kOn, kSide, 20), -1, &generator, kParam,
+                     Slider::kVerticalFader);
         fader.setSize(kSide, kFaderLength);
         const auto image = fader.createComponentSnapshot(fader.getLocalBounds());
         const int top = static_cast<int>((kFaderLength - 20) * 0.75f); // 60

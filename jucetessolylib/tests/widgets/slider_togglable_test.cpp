@@ -20,20 +20,25 @@ constexpr uint32_t kParam = 4;
 constexpr int kFrames = 95;
 constexpr int kSide = 32;
 
-Button* MakeSwitch(int width = kSide, int height = kSide, bool onMouseDown = true) {
-    auto* button = new Button("Led", MakeStateImage(ButtonState::kOn, width, height),
-                              MakeStateImage(ButtonState::kHoverOn, width, height),
-                              MakeStateImage(ButtonState::kOff, width, height),
-                              MakeStateImage(ButtonState::kHoverOff, width, height), true);
+Button* MakeSwitch(int width = kSide, int height = kSide, bool onMouseDown = true)
+{
+    auto* button = new Button(
+        "Led", MakeStateImage(ButtonState::kOn, width, height), MakeStateImage(ButtonState::kHoverOn, width, height),
+        MakeStateImage(ButtonState::kOff, width, height), MakeStateImage(ButtonState::kHoverOff, width, height), true);
     button->SetClickOnMouseDown(onMouseDown);
     return button;
 }
 
 class Clicks : public Tessoly::JuceTessolyLib::DeclarativeUI::ISmartComponentListener {
 public:
-    explicit Clicks(SliderTogglable& slider) : ISmartComponentListener("Clicks"), mSlider(slider) { slider.AddListener(this); }
+    explicit Clicks(SliderTogglable& slider) : ISmartComponentListener("Clicks"), mSlider(slider)
+    {
+        slider.AddListener(this);
+    }
     ~Clicks() override { mSlider.RemoveListener(this); }
-    void onSmartComponentClicked(Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent*, const juce::MouseEvent&) override {
+    void onSmartComponentClicked(Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent*,
+                                 const juce::MouseEvent&) override
+    {
         seen.push_back(mSlider.IsSwitchClick() ? "switch" : "knob");
     }
     std::vector<std::string> seen;
@@ -44,11 +49,13 @@ private:
 
 class SliderTogglableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         generator.DefineContinuous(kParam, 0.2f);
     }
-    std::unique_ptr<SliderTogglable> Make() {
+    std::unique_ptr<SliderTogglable> Make()
+    {
         return std::make_unique<SliderTogglable>("Cell", MakeFilmStrip(kFrames, kSide, kSide), kFrames, &generator,
                                                  kParam, MakeSwitch());
     }
@@ -56,7 +63,8 @@ protected:
 };
 } // namespace
 
-TEST_F(SliderTogglableTest, RefusesAnUnfitSwitch) {
+TEST_F(SliderTogglableTest, RefusesAnUnfitSwitch)
+{
     const struct {
         Button* button;
         const char* message;
@@ -79,7 +87,8 @@ TEST_F(SliderTogglableTest, RefusesAnUnfitSwitch) {
 
 // Press on the switch: on, hidden, the knob's gesture begins and the drag turns it; the release
 // (which goes to the hidden switch) ends the gesture and leaves the switch on.
-TEST_F(SliderTogglableTest, PressOnSwitchTurnsOnAndTurnsTheKnob) {
+TEST_F(SliderTogglableTest, PressOnSwitchTurnsOnAndTurnsTheKnob)
+{
     auto slider = Make();
     Clicks clicks(*slider);
     TestWindow window(*slider);
@@ -106,7 +115,8 @@ TEST_F(SliderTogglableTest, PressOnSwitchTurnsOnAndTurnsTheKnob) {
     EXPECT_EQ(generator.OpenGestures(), 0);
 }
 
-TEST_F(SliderTogglableTest, KnobIsDrawnOnlyWhileOn) {
+TEST_F(SliderTogglableTest, KnobIsDrawnOnlyWhileOn)
+{
     auto slider = Make();
     const auto centreState = [&] {
         const auto image = slider->createComponentSnapshot(slider->getLocalBounds());

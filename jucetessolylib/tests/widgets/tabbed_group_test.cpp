@@ -20,9 +20,9 @@
 using namespace Tessoly::JuceTessolyLib;
 using namespace Tessoly::JuceTessolyLib::Testing;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SignalConnector;
-using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kVoid;
 using Tessoly::JuceTessolyLib::DeclarativeUI::Slots;
 using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
+using Tessoly::JuceTessolyLib::DeclarativeUI::SignalType::kVoid;
 using Journal = std::vector<std::string>;
 
 namespace {
@@ -31,7 +31,8 @@ constexpr uint32_t kParam = 7;
 
 // A panel of N toggle buttons in a row, N pages and an off page below, in a test window.
 struct Tabs {
-    explicit Tabs(int count) : panel("Panel") {
+    explicit Tabs(int count) : panel("Panel")
+    {
         panel.setSize(kSide * std::max(count, 1) + kSide, 3 * kSide);
         for (int i = 0; i < count; ++i) {
             auto* button = new Button("Tab" + std::to_string(i), MakeStateImage(ButtonState::kOn, kSide, kSide),
@@ -53,24 +54,28 @@ struct Tabs {
         panel.addChildComponent(offPage);
         panel.AddChild(offPage);
     }
-    void AddAll(TabbedGroup& group, bool withOffPage = false) {
+    void AddAll(TabbedGroup& group, bool withOffPage = false)
+    {
         for (size_t i = 0; i < buttons.size(); ++i)
             group.AddPage(buttons[i], pages[i], withOffPage ? offPage : nullptr);
     }
     // Which buttons are on and which pages are shown, as "10" / "01" texts.
-    std::string ButtonsOn() const {
+    std::string ButtonsOn() const
+    {
         std::string text;
         for (Button* b : buttons)
             text += b->GetToggleState() ? '1' : '0';
         return text;
     }
-    std::string PagesShown() const {
+    std::string PagesShown() const
+    {
         std::string text;
         for (SmartComponent* p : pages)
             text += p->isVisible() ? '1' : '0';
         return text;
     }
-    void Click(int index) {
+    void Click(int index)
+    {
         if (window == nullptr) {
             window = std::make_unique<TestWindow>(panel);
             mouse = std::make_unique<InputDriver>(*window);
@@ -79,7 +84,8 @@ struct Tabs {
         mouse->Click(mouse->CentreOf(*buttons[static_cast<size_t>(index)]));
     }
     // Runs the group's slot of that name.
-    static void RunSlot(TabbedGroup& group, const std::string& name) {
+    static void RunSlot(TabbedGroup& group, const std::string& name)
+    {
         Slots receiver;
         struct Trigger : DeclarativeUI::Signals {
             DeclarativeUI::SignalVoid signal;
@@ -103,7 +109,8 @@ protected:
 };
 } // namespace
 
-TEST_F(TabbedGroupTest, PagesFollowClicksAsRadioButtons) {
+TEST_F(TabbedGroupTest, PagesFollowClicksAsRadioButtons)
+{
     Tabs tabs(3);
     TabbedGroup group("Fx");
     std::vector<int> switched;
@@ -137,7 +144,8 @@ TEST_F(TabbedGroupTest, PagesFollowClicksAsRadioButtons) {
     EXPECT_EQ(tabs.PagesShown(), "100"); // a refused index changes nothing
 }
 
-TEST_F(TabbedGroupTest, SingleToggleSwitchesBetweenPageAndOffPage) {
+TEST_F(TabbedGroupTest, SingleToggleSwitchesBetweenPageAndOffPage)
+{
     Tabs tabs(1);
     TabbedGroup group("Chorus");
     tabs.offPage->setVisible(false);
@@ -178,7 +186,8 @@ TEST_F(TabbedGroupTest, SingleToggleSwitchesBetweenPageAndOffPage) {
     EXPECT_EQ(group.GetPageCount(), 2);
 }
 
-TEST_F(TabbedGroupTest, HideAndShowAllSlots) {
+TEST_F(TabbedGroupTest, HideAndShowAllSlots)
+{
     Tabs tabs(3);
     TabbedGroup group("Fx");
     tabs.AddAll(group);
@@ -196,14 +205,15 @@ TEST_F(TabbedGroupTest, HideAndShowAllSlots) {
     EXPECT_EQ(tabs.PagesShown(), "111");
 }
 
-TEST_F(TabbedGroupTest, ParameterBoundGroupFollowsAndWritesItsParameter) {
+TEST_F(TabbedGroupTest, ParameterBoundGroupFollowsAndWritesItsParameter)
+{
     FakeParameterControllerGenerator generator;
     generator.DefineDiscrete(kParam, 4, 0.6f, "Effect");
     Tabs tabs(4);
     TabbedGroupControlled group("FxBound", &generator, kParam);
     tabs.AddAll(group);
     group.BindTabbedGroupParameters();
-    group.SetActivePage(-1); // a "default" without index applies the parameter
+    group.SetActivePage(-1);              // a "default" without index applies the parameter
     EXPECT_EQ(tabs.PagesShown(), "0010"); // 4 x 0.6 = 2.4
 
     generator.ClearJournal();
@@ -226,7 +236,8 @@ TEST_F(TabbedGroupTest, ParameterBoundGroupFollowsAndWritesItsParameter) {
     EXPECT_EQ(tabs.PagesShown(), "1000");
 }
 
-TEST_F(TabbedGroupTest, ParameterBoundSingleToggleWritesItsState) {
+TEST_F(TabbedGroupTest, ParameterBoundSingleToggleWritesItsState)
+{
     FakeParameterControllerGenerator generator;
     generator.DefineDiscrete(kParam, 2, 1.0f, "Chorus On");
     Tabs tabs(1);
@@ -238,11 +249,13 @@ TEST_F(TabbedGroupTest, ParameterBoundSingleToggleWritesItsState) {
     EXPECT_EQ(generator.Journal(), (Journal{"Begin", "Set(0.0000,notify)", "End"}));
     EXPECT_TRUE(tabs.offPage->isVisible());
     tabs.Click(0);
-    EXPECT_EQ(generator.Journal(), (Journal{"Begin", "Set(0.0000,notify)", "End", "Begin", "Set(1.0000,notify)", "End"}));
+    EXPECT_EQ(generator.Journal(),
+              (Journal{"Begin", "Set(0.0000,notify)", "End", "Begin", "Set(1.0000,notify)", "End"}));
     EXPECT_EQ(tabs.PagesShown(), "1");
 }
 
-TEST_F(TabbedGroupTest, ParameterItemsMustMatchThePages) {
+TEST_F(TabbedGroupTest, ParameterItemsMustMatchThePages)
+{
     const struct {
         int pages;
         int items;
@@ -273,7 +286,8 @@ TEST_F(TabbedGroupTest, ParameterItemsMustMatchThePages) {
     }
 }
 
-TEST_F(TabbedGroupTest, GroupForgetsItsPagesWhenAButtonGoes) {
+TEST_F(TabbedGroupTest, GroupForgetsItsPagesWhenAButtonGoes)
+{
     auto tabs = std::make_unique<Tabs>(2);
     TabbedGroup group("Fx");
     tabs->AddAll(group);

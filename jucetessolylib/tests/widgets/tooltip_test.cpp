@@ -23,7 +23,8 @@ constexpr int kSide = 40;
 
 class TooltipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         generator.DefineContinuous(kKnobParam, 0.25f, "Drive");
         generator.DefineDiscrete(kComboParam, 3, 0.0f, "Wave");
@@ -40,7 +41,8 @@ protected:
         params->AddComponent(knob.get(), knob.get());
         params->AddComponent(combo.get(), combo.get());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         params.reset();
         mouse.reset();
         window.reset();
@@ -59,7 +61,8 @@ protected:
 };
 } // namespace
 
-TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue) {
+TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue)
+{
     // Real timers: the checks leave room for a loaded machine, never in the direction that
     // would hide a fault (a bubble can only come late, never early).
     mouse->MoveTo(mouse->CentreOf(*knob));
@@ -84,14 +87,16 @@ TEST_F(TooltipTest, ShownAfterOneSecondAndFollowsTheValue) {
 // Counts the bubble's paints.
 class CountingTooltip : public ParamTooltip {
 public:
-    void paintContent(juce::Graphics& g, int width, int height) override {
+    void paintContent(juce::Graphics& g, int width, int height) override
+    {
         ++paints;
         ParamTooltip::paintContent(g, width, height);
     }
     int paints = 0;
 };
 
-TEST_F(TooltipTest, ARestingBubblePaintsNothingAndNeverOpensAWindow) {
+TEST_F(TooltipTest, ARestingBubblePaintsNothingAndNeverOpensAWindow)
+{
     auto* bubble = new CountingTooltip();
     params = std::make_unique<ParamTooltipManager>(bubble);
     params->AddComponent(knob.get(), knob.get());
@@ -124,7 +129,8 @@ namespace {
 // not paint (black, or left over) cannot pass for one it did.
 class GradientPanel : public juce::Component {
 public:
-    void paint(juce::Graphics& g) override {
+    void paint(juce::Graphics& g) override
+    {
         for (int y = 0; y < getHeight(); ++y)
             for (int x = 0; x < getWidth(); ++x) {
                 g.setColour(juce::Colour(static_cast<juce::uint8>(40 + x % 200), static_cast<juce::uint8>(60 + y % 180),
@@ -134,7 +140,8 @@ public:
     }
 };
 
-int DifferingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area) {
+int DifferingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
     int differing = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
@@ -146,7 +153,8 @@ int DifferingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<
 // Read back from the X server: while the bubble shows, the screen is exactly what the editor
 // paints (the bubble included), the pixels round the bubble's body are the editor's own, and
 // when the pointer leaves the control or the editor the screen is as before.
-TEST(TooltipOnScreen, TheBubblesSurroundingsAreTheEditorsOwnPixels) {
+TEST(TooltipOnScreen, TheBubblesSurroundingsAreTheEditorsOwnPixels)
+{
     EnsureJuceGui();
     constexpr int kKnobSide = 40;
     FakeParameterControllerGenerator generator;
@@ -178,12 +186,14 @@ TEST(TooltipOnScreen, TheBubblesSurroundingsAreTheEditorsOwnPixels) {
         const juce::Rectangle<int> body = bubble.getBounds();
         ASSERT_FALSE(body.isEmpty());
         EXPECT_TRUE(all.contains(body)) << "the bubble does not fit inside the editor";
-        EXPECT_GT(DifferingPixels(shown, before, body), body.getWidth() * body.getHeight() / 3) << "no bubble on screen";
+        EXPECT_GT(DifferingPixels(shown, before, body), body.getWidth() * body.getHeight() / 3)
+            << "no bubble on screen";
         // Outside the bubble's own rectangle nothing changed; inside it, its corners lie beside
         // the rounded body and are the editor's pixels too.
         EXPECT_EQ(DifferingPixels(shown, before, all) - DifferingPixels(shown, before, body), 0);
-        for (const auto corner : {body.getTopLeft(), body.getTopRight() - juce::Point<int>(1, 0),
-                                  body.getBottomLeft() - juce::Point<int>(0, 1), body.getBottomRight() - juce::Point<int>(1, 1)})
+        for (const auto corner :
+             {body.getTopLeft(), body.getTopRight() - juce::Point<int>(1, 0),
+              body.getBottomLeft() - juce::Point<int>(0, 1), body.getBottomRight() - juce::Point<int>(1, 1)})
             EXPECT_EQ(shown.getPixelAt(corner.x, corner.y), before.getPixelAt(corner.x, corner.y))
                 << "corner " << corner.toString();
 
@@ -198,7 +208,8 @@ TEST(TooltipOnScreen, TheBubblesSurroundingsAreTheEditorsOwnPixels) {
 }
 
 // A menu or a dialog that opens while the bubble shows takes it away at once.
-TEST_F(TooltipTest, AMenuOrDialogOpeningHidesTheBubble) {
+TEST_F(TooltipTest, AMenuOrDialogOpeningHidesTheBubble)
+{
     mouse->MoveTo(Empty());
     mouse->MoveTo(mouse->CentreOf(*knob));
     ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 3000));
@@ -215,7 +226,8 @@ TEST_F(TooltipTest, AMenuOrDialogOpeningHidesTheBubble) {
     dialog.removeFromDesktop();
 }
 
-TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing) {
+TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing)
+{
     mouse->MoveTo(mouse->CentreOf(*knob));
     PumpMessages(700);
     mouse->MoveTo(Empty());
@@ -224,7 +236,8 @@ TEST_F(TooltipTest, LeavingWithinTheDelayShowsNothing) {
     EXPECT_EQ(params->GetHoveredWidget(), nullptr);
 }
 
-TEST_F(TooltipTest, ComboClickHidesAtOnce) {
+TEST_F(TooltipTest, ComboClickHidesAtOnce)
+{
     mouse->MoveTo(mouse->CentreOf(*combo));
     ASSERT_TRUE(PumpUntil([&] { return BubbleShown(); }, 3000));
     EXPECT_EQ(params->GetBubble().GetText(), "Wave: Item 0");
@@ -233,7 +246,8 @@ TEST_F(TooltipTest, ComboClickHidesAtOnce) {
     EXPECT_EQ(params->GetHoveredWidget(), nullptr);
 }
 
-TEST_F(TooltipTest, DeletedWidgetLeavesNoEntry) {
+TEST_F(TooltipTest, DeletedWidgetLeavesNoEntry)
+{
     mouse->MoveTo(mouse->CentreOf(*knob));
     PumpMessages(50);
     EXPECT_EQ(params->GetHoveredWidget(), knob.get());
@@ -245,7 +259,8 @@ TEST_F(TooltipTest, DeletedWidgetLeavesNoEntry) {
     EXPECT_FALSE(BubbleShown());
 }
 
-TEST_F(TooltipTest, TextTooltipsAndDoubleRegistration) {
+TEST_F(TooltipTest, TextTooltipsAndDoubleRegistration)
+{
     LogCapture log;
     params->AddComponent(knob.get(), knob.get());
     EXPECT_TRUE(log.Contains("Component already recorded in tooltip manager" + knob->getName().toStdString()));

@@ -32,29 +32,30 @@ const juce::Colour kCrossInactive(0xff1010d0);
 
 // The predefined close-button images, drawn here in three plain colours, where the resource
 // search of this test program finds them.
-void InstallCrossImages() {
+void InstallCrossImages()
+{
     static const bool installed = [] {
         const juce::File data = MakeTempFolder("top_level");
         const juce::File folder = data.getChildFile("resources/bitmap/predefined");
         folder.createDirectory();
-        const std::pair<const char*, juce::Colour> images[] = {
-            {"CrossBtn_Pressed.png", kCrossPressed},
-            {"CrossBtn_Hover.png", kCrossHover},
-            {"CrossBtn_Inactive.png", kCrossInactive}};
+        const std::pair<const char*, juce::Colour> images[] = {{"CrossBtn_Pressed.png", kCrossPressed},
+                                                               {"CrossBtn_Hover.png", kCrossHover},
+                                                               {"CrossBtn_Inactive.png", kCrossInactive}};
         for (const auto& [name, colour] : images) {
             juce::Image image(juce::Image::ARGB, kCrossSide, kCrossSide, true);
             image.clear(image.getBounds(), colour);
             WritePng(image, folder, name);
         }
-        Tessoly::Resources::GetInstance()->InitSearchFolders(data.getChildFile("Zem V.so").getFullPathName().toStdString(),
-                                                             data.getFullPathName().toStdString() + "/");
+        Tessoly::Resources::GetInstance()->InitSearchFolders(
+            data.getChildFile("Zem V.so").getFullPathName().toStdString(), data.getFullPathName().toStdString() + "/");
         return true;
     }();
     (void)installed;
 }
 
 // The component drawn over opaque black, so translucent colours compare as seen.
-juce::Image OverBlack(juce::Component& component) {
+juce::Image OverBlack(juce::Component& component)
+{
     juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
     juce::Graphics g(image);
     g.fillAll(juce::Colours::black);
@@ -62,9 +63,10 @@ juce::Image OverBlack(juce::Component& component) {
     return image;
 }
 
-bool Near(juce::Colour a, juce::Colour b, int tolerance = 2) {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+bool Near(juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 // A listener that refuses every visibility change of what it listens to.
@@ -87,7 +89,8 @@ public:
 template <class Panel>
 struct Editor {
     template <class... Args>
-    explicit Editor(juce::Rectangle<int> panelSize, Args... args) : root("Root") {
+    explicit Editor(juce::Rectangle<int> panelSize, Args... args) : root("Root")
+    {
         root.setSize(600, 400);
         sibling = new SmartComponent("Sibling");
         sibling->setBounds(0, 0, 600, 400);
@@ -105,14 +108,16 @@ struct Editor {
 
 class TopLevelTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         InstallCrossImages();
     }
 };
 } // namespace
 
-TEST_F(TopLevelTest, CentredInItsParentWithTheTransparentPanelBehind) {
+TEST_F(TopLevelTest, CentredInItsParentWithTheTransparentPanelBehind)
+{
     const struct {
         int w, h;
         juce::Point<int> at;
@@ -134,7 +139,8 @@ TEST_F(TopLevelTest, CentredInItsParentWithTheTransparentPanelBehind) {
     }
 }
 
-TEST_F(TopLevelTest, ParentMustBeASmartComponent) {
+TEST_F(TopLevelTest, ParentMustBeASmartComponent)
+{
     juce::Component plain;
     TTopLevelComponent panel("Lonely");
     EXPECT_THROW(panel.InitAfterChildrenBuilt(), Tessoly::CException);
@@ -149,7 +155,8 @@ TEST_F(TopLevelTest, ParentMustBeASmartComponent) {
     plain.removeChildComponent(&panel);
 }
 
-TEST_F(TopLevelTest, OpenAndCloseBringTheTransparentPanelAlong) {
+TEST_F(TopLevelTest, OpenAndCloseBringTheTransparentPanelAlong)
+{
     Editor<TTopLevelComponent> editor({0, 0, 200, 100}, "Page");
     TTopLevelComponent& panel = *editor.panel;
     panel.InitAfterChildrenBuilt();
@@ -181,7 +188,8 @@ TEST_F(TopLevelTest, OpenAndCloseBringTheTransparentPanelAlong) {
     EXPECT_FALSE(backdrop.isVisible());
 }
 
-TEST_F(TopLevelTest, ClickBesideAnOpenPanelIsSwallowed) {
+TEST_F(TopLevelTest, ClickBesideAnOpenPanelIsSwallowed)
+{
     Editor<TTopLevelComponent> editor({0, 0, 200, 100}, "Page");
     TTopLevelComponent& panel = *editor.panel;
     panel.InitAfterChildrenBuilt();
@@ -203,7 +211,8 @@ TEST_F(TopLevelTest, ClickBesideAnOpenPanelIsSwallowed) {
     editor.sibling->RemoveListener(&behind);
 }
 
-TEST_F(TopLevelTest, WindowTitleBarAndCloseButton) {
+TEST_F(TopLevelTest, WindowTitleBarAndCloseButton)
+{
     Editor<TWindow> editor({0, 0, 300, 160}, "Settings", "Audio Settings");
     TWindow& window = *editor.panel;
     window.InitAfterChildrenBuilt();
@@ -241,7 +250,8 @@ TEST_F(TopLevelTest, WindowTitleBarAndCloseButton) {
     EXPECT_FALSE(window.GetTransparentPanel().isVisible());
 }
 
-TEST_F(TopLevelTest, WindowNeedsItsTitleAttribute) {
+TEST_F(TopLevelTest, WindowNeedsItsTitleAttribute)
+{
     std::string with("<window window-title=\"Routing\"/>"), without("<window/>");
     Tessoly::XmlDocument a, b;
     a.parse<0>(with.data());
@@ -251,7 +261,8 @@ TEST_F(TopLevelTest, WindowNeedsItsTitleAttribute) {
     EXPECT_NE(TTopLevelComponent::CreateFromXML(b.first_node(), "T"), nullptr);
 }
 
-TEST_F(TopLevelTest, AboutPanelShowsTheBuildTextsAndClosesOnAClickBeside) {
+TEST_F(TopLevelTest, AboutPanelShowsTheBuildTextsAndClosesOnAClickBeside)
+{
     Editor<AboutPanel> editor({0, 0, 240, 120}, "AboutPanel");
     AboutPanel& about = *editor.panel;
     auto* version = new SmartComponent("AboutPanel_Version");

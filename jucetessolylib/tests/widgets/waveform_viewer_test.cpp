@@ -20,7 +20,8 @@ namespace {
 constexpr double kRate = 8000.0;
 
 // A mono (or stereo) WAV file of `seconds` of a loud sine.
-juce::File WriteWav(const juce::File& folder, const std::string& name, double seconds, int channels = 1) {
+juce::File WriteWav(const juce::File& folder, const std::string& name, double seconds, int channels = 1)
+{
     folder.createDirectory();
     const juce::File file = folder.getChildFile(name);
     file.deleteFile();
@@ -39,7 +40,8 @@ juce::File WriteWav(const juce::File& folder, const std::string& name, double se
 
 std::string PathOf(const juce::File& f) { return f.getFullPathName().toStdString(); }
 
-std::vector<juce::Rectangle<int>> Bounds(const WaveformViewer& viewer) {
+std::vector<juce::Rectangle<int>> Bounds(const WaveformViewer& viewer)
+{
     std::vector<juce::Rectangle<int>> bounds;
     for (const auto& w : viewer.GetWaveforms())
         bounds.push_back(w->getBounds());
@@ -48,7 +50,8 @@ std::vector<juce::Rectangle<int>> Bounds(const WaveformViewer& viewer) {
 
 class WaveformViewerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         EnsureJuceGui();
         folder = MakeTempFolder("waveforms");
     }
@@ -56,7 +59,8 @@ protected:
 };
 } // namespace
 
-TEST_F(WaveformViewerTest, WidthsAreSharesOfTheTotalDuration) {
+TEST_F(WaveformViewerTest, WidthsAreSharesOfTheTotalDuration)
+{
     const juce::File two = WriteWav(folder, "two.wav", 2.0);
     const juce::File six = WriteWav(folder, "six.wav", 6.0);
     const juce::File sub = folder.getChildFile("pair");
@@ -90,7 +94,8 @@ TEST_F(WaveformViewerTest, WidthsAreSharesOfTheTotalDuration) {
     EXPECT_EQ(Bounds(narrow).back(), juce::Rectangle<int>(66, 0, 33, 40)) << "the last pixel column stays empty";
 }
 
-TEST_F(WaveformViewerTest, FilesThatAreNotShownOrCannotBeRead) {
+TEST_F(WaveformViewerTest, FilesThatAreNotShownOrCannotBeRead)
+{
     const juce::File good = WriteWav(folder, "good.wav", 1.0);
     const juce::File broken = folder.getChildFile("broken.wav");
     broken.replaceWithText("this is no audio");
@@ -121,7 +126,8 @@ TEST_F(WaveformViewerTest, FilesThatAreNotShownOrCannotBeRead) {
     EXPECT_TRUE(viewer.GetWaveforms().empty());
 }
 
-TEST_F(WaveformViewerTest, ThumbnailIsDrawnWhenTheBackgroundThreadHasReadIt) {
+TEST_F(WaveformViewerTest, ThumbnailIsDrawnWhenTheBackgroundThreadHasReadIt)
+{
     const juce::File stereo = WriteWav(folder, "stereo.wav", 2.0, 2);
     WaveformViewer viewer("Waves");
     viewer.setSize(300, 60);
@@ -141,7 +147,8 @@ TEST_F(WaveformViewerTest, ThumbnailIsDrawnWhenTheBackgroundThreadHasReadIt) {
     window.SaveSnapshot("waveform_viewer.png");
 }
 
-TEST_F(WaveformViewerTest, DoubleClickSelectsAndSelectionSurvivesANewPath) {
+TEST_F(WaveformViewerTest, DoubleClickSelectsAndSelectionSurvivesANewPath)
+{
     const juce::File a = WriteWav(folder.getChildFile("set"), "a.wav", 1.0);
     const juce::File b = WriteWav(folder.getChildFile("set"), "b.wav", 1.0);
     WaveformViewer viewer("Waves");

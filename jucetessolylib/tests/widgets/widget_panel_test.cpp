@@ -31,7 +31,8 @@ constexpr int kMargin = 16;
 
 class WidgetPanel : public juce::Component {
 public:
-    explicit WidgetPanel(FakeParameterControllerGenerator& generator) {
+    explicit WidgetPanel(FakeParameterControllerGenerator& generator)
+    {
         uint32_t id = 0;
         AddDrawbars(generator, id);
         AddKnobs(generator, id);
@@ -41,61 +42,71 @@ public:
     }
 
     // The panel itself: wood-dark ground and a slot behind each drawbar, as a skin would draw.
-    void paint(juce::Graphics& g) override {
+    void paint(juce::Graphics& g) override
+    {
         g.fillAll(juce::Colour(0xff34302c));
         g.setColour(juce::Colour(0xff141210));
         for (int i = 0; i < kDrawbars; ++i)
-            g.fillRoundedRectangle(juce::Rectangle<float>(static_cast<float>(kMargin + i * 34 + 10), kMargin, 6.0f, 140.0f), 3.0f);
+            g.fillRoundedRectangle(
+                juce::Rectangle<float>(static_cast<float>(kMargin + i * 34 + 10), kMargin, 6.0f, 140.0f), 3.0f);
     }
 
     std::vector<DeclarativeUI::SmartComponent*> widgets;
 
 private:
     // Each adder defines the parameters of its widgets from `id` on and advances it.
-    void AddDrawbars(FakeParameterControllerGenerator& generator, uint32_t& id) {
+    void AddDrawbars(FakeParameterControllerGenerator& generator, uint32_t& id)
+    {
         const juce::Colour drawbarColours[kDrawbars] = {
-            juce::Colour(0xff7a3b20), juce::Colour(0xff7a3b20), juce::Colour(0xfff0f0e8), juce::Colour(0xfff0f0e8),
-            juce::Colour(0xff1a1a1a), juce::Colour(0xfff0f0e8), juce::Colour(0xff1a1a1a), juce::Colour(0xff1a1a1a),
-            juce::Colour(0xfff0f0e8)};
+            juce::Colour(0xff7a3b20), juce::Colour(0xff7a3b20), juce::Colour(0xfff0f0e8),
+            juce::Colour(0xfff0f0e8), juce::Colour(0xff1a1a1a), juce::Colour(0xfff0f0e8),
+            juce::Colour(0xff1a1a1a), juce::Colour(0xff1a1a1a), juce::Colour(0xfff0f0e8)};
         for (int i = 0; i < kDrawbars; ++i) {
             generator.DefineContinuous(id, 0.1f * static_cast<float>(i), "Drawbar " + std::to_string(i + 1));
-            auto fader = std::make_unique<Slider>("Drawbar" + std::to_string(i), MakeHandleImage(26, 34, drawbarColours[i]),
-                                                  -1, &generator, id++, Slider::kVerticalFader);
+            auto fader =
+                std::make_unique<Slider>("Drawbar" + std::to_string(i), MakeHandleImage(26, 34, drawbarColours[i]), -1,
+                                         &generator, id++, Slider::kVerticalFader);
             fader->setBounds(kMargin + i * 34, kMargin, 26, 140);
             Add(std::move(fader));
         }
     }
 
-    void AddKnobs(FakeParameterControllerGenerator& generator, uint32_t& id) {
+    void AddKnobs(FakeParameterControllerGenerator& generator, uint32_t& id)
+    {
         const juce::Image knobStrip = MakeKnobStrip(kKnobFrames, kKnobSide);
         for (int i = 0; i < 4; ++i) {
             generator.DefineContinuous(id, 0.25f * static_cast<float>(i), "Knob " + std::to_string(i + 1));
             const int style = i == 3 ? Slider::kRotaryKnobReverse : Slider::kRotaryKnob;
-            auto knob = std::make_unique<Slider>("Knob" + std::to_string(i), knobStrip, kKnobFrames, &generator, id++, style);
+            auto knob =
+                std::make_unique<Slider>("Knob" + std::to_string(i), knobStrip, kKnobFrames, &generator, id++, style);
             knob->setTopLeftPosition(340 + i * (kKnobSide + 12), kMargin);
             Add(std::move(knob));
         }
         generator.DefineContinuous(id, 0.6f, "Chorus depth");
-        auto* lamp = new Button("ChorusLamp", MakeLampImage(kKnobSide, true, false), MakeLampImage(kKnobSide, true, true),
-                                MakeLampImage(kKnobSide, false, false), MakeLampImage(kKnobSide, false, true), true);
+        auto* lamp =
+            new Button("ChorusLamp", MakeLampImage(kKnobSide, true, false), MakeLampImage(kKnobSide, true, true),
+                       MakeLampImage(kKnobSide, false, false), MakeLampImage(kKnobSide, false, true), true);
         lamp->SetClickOnMouseDown(true);
         auto cell = std::make_unique<SliderTogglable>("Cell", knobStrip, kKnobFrames, &generator, id++, lamp);
         cell->setTopLeftPosition(340, kMargin + kKnobSide + 20);
         Add(std::move(cell));
     }
 
-    void AddLamps(FakeParameterControllerGenerator& generator, uint32_t& id) {
+    void AddLamps(FakeParameterControllerGenerator& generator, uint32_t& id)
+    {
         const struct {
             const char* name;
             bool bistable;
             bool onDown;
-        } lamps[] = {{"Percussion", true, false}, {"Vibrato", true, true}, {"Kick", false, true}, {"Tap", false, false}};
+        } lamps[] = {
+            {"Percussion", true, false}, {"Vibrato", true, true}, {"Kick", false, true}, {"Tap", false, false}};
         int x = 400;
         for (const auto& l : lamps) {
             generator.DefineContinuous(id, 0.0f, l.name);
             auto button = std::make_unique<ButtonControlled>(
                 l.name, MakeLampImage(kLampSide, true, false), MakeLampImage(kLampSide, true, true),
-                MakeLampImage(kLampSide, false, false), MakeLampImage(kLampSide, false, true), l.bistable, &generator, id++);
+                MakeLampImage(kLampSide, false, false), MakeLampImage(kLampSide, false, true), l.bistable, &generator,
+                id++);
             button->SetClickOnMouseDown(l.onDown);
             button->setTopLeftPosition(x, kMargin + kKnobSide + 30);
             x += kLampSide + 10;
@@ -108,7 +119,8 @@ private:
         Add(std::move(plain));
     }
 
-    void AddFadersAndFields(FakeParameterControllerGenerator& generator, uint32_t& id) {
+    void AddFadersAndFields(FakeParameterControllerGenerator& generator, uint32_t& id)
+    {
         generator.DefineContinuous(id, 0.3f, "Expression");
         auto fader = std::make_unique<Slider>("Expression", MakeHandleImage(20, 28, juce::Colour(0xffb0b0b8)), -1,
                                               &generator, id++, Slider::kHorizontalFader);
@@ -142,7 +154,8 @@ private:
     }
 
     template <class W>
-    void Add(std::unique_ptr<W> widget) {
+    void Add(std::unique_ptr<W> widget)
+    {
         addAndMakeVisible(*widget);
         widgets.push_back(widget.get());
         mOwned.push_back(std::move(widget));
@@ -158,13 +171,15 @@ protected:
 };
 
 // Events per run; the long run by hand: ZEM_WIDGET_FUZZ_EVENTS=1000000.
-int FuzzEvents() {
+int FuzzEvents()
+{
     const char* text = std::getenv("ZEM_WIDGET_FUZZ_EVENTS");
     return text != nullptr ? std::max(1, std::atoi(text)) : 10000;
 }
 } // namespace
 
-TEST_F(WidgetPanelTest, Snapshot) {
+TEST_F(WidgetPanelTest, Snapshot)
+{
     WidgetPanel panel(generator);
     TestWindow window(panel);
     const auto file = window.SaveSnapshot("widget_panel.png");
@@ -187,7 +202,8 @@ TEST_F(WidgetPanelTest, Snapshot) {
     EXPECT_TRUE(window.SaveSnapshot("widget_panel_played.png").existsAsFile());
 }
 
-TEST_F(WidgetPanelTest, RandomInputKeepsGesturesBalancedAndValuesInRange) {
+TEST_F(WidgetPanelTest, RandomInputKeepsGesturesBalancedAndValuesInRange)
+{
     LogCapture log("gui error\nparameters error\n");
     WidgetPanel panel(generator);
     TestWindow window(panel);
@@ -197,14 +213,17 @@ TEST_F(WidgetPanelTest, RandomInputKeepsGesturesBalancedAndValuesInRange) {
         menu.ChooseWith([&random](const juce::PopupMenu&, juce::Component&) { return random.nextInt(6) - 1; });
     generator.SetJournalling(true);
 
-    const auto randomPoint = [&] { return juce::Point<int>(random.nextInt(panel.getWidth()), random.nextInt(panel.getHeight())); };
+    const auto randomPoint = [&] {
+        return juce::Point<int>(random.nextInt(panel.getWidth()), random.nextInt(panel.getHeight()));
+    };
     const int events = FuzzEvents();
     for (int i = 0; i < events; ++i) {
         const int dice = random.nextInt(100);
         if (dice < 30)
             mouse.MoveTo(randomPoint());
         else if (dice < 45 && !mouse.IsButtonDown())
-            mouse.Press(randomPoint(), random.nextInt(5) == 0 ? InputDriver::MouseButton::kRight : InputDriver::MouseButton::kLeft);
+            mouse.Press(randomPoint(),
+                        random.nextInt(5) == 0 ? InputDriver::MouseButton::kRight : InputDriver::MouseButton::kLeft);
         else if (dice < 70 && mouse.IsButtonDown())
             mouse.DragTo(mouse.GetPosition() + juce::Point<int>(random.nextInt(41) - 20, random.nextInt(41) - 20));
         else if (dice < 85 && mouse.IsButtonDown())

@@ -21,7 +21,8 @@ using Tessoly::JuceTessolyLib::DeclarativeUI::SmartComponent;
 namespace {
 constexpr int kButtonSide = 16;
 
-Button* MakeZoomButton(const std::string& name) {
+Button* MakeZoomButton(const std::string& name)
+{
     return new Button(name, MakeStateImage(ButtonState::kOn, kButtonSide, kButtonSide),
                       MakeStateImage(ButtonState::kHoverOn, kButtonSide, kButtonSide),
                       MakeStateImage(ButtonState::kOff, kButtonSide, kButtonSide),
@@ -30,7 +31,8 @@ Button* MakeZoomButton(const std::string& name) {
 
 // A zoomable view of `view` showing "Wave" of `content`, with both zoom buttons, in a window.
 struct ZoomStage {
-    ZoomStage(juce::Rectangle<int> view, juce::Rectangle<int> content) : zoom("Zoom", "Wave") {
+    ZoomStage(juce::Rectangle<int> view, juce::Rectangle<int> content) : zoom("Zoom", "Wave")
+    {
         zoom.setSize(view.getWidth(), view.getHeight());
         attached = new SmartComponent("Wave");
         attached->setBounds(content);
@@ -48,12 +50,14 @@ struct ZoomStage {
         window = std::make_unique<TestWindow>(zoom);
         mouse = std::make_unique<InputDriver>(*window);
     }
-    void Click(Button& button) {
+    void Click(Button& button)
+    {
         mouse->Pause();
         mouse->Click(mouse->CentreOf(button));
     }
     // A press on the content at (x, y) of the view, drags by dy pixels each, release.
-    void Drag(int modifiers, std::vector<int> dys, juce::Point<int> at = {20, 100}) {
+    void Drag(int modifiers, std::vector<int> dys, juce::Point<int> at = {20, 100})
+    {
         mouse->Pause();
         mouse->HoldKeys(modifiers);
         mouse->Press(at);
@@ -80,7 +84,8 @@ protected:
 };
 } // namespace
 
-TEST_F(ZoomableTest, ContentIsShownInTheViewportWithTheButtonsAbove) {
+TEST_F(ZoomableTest, ContentIsShownInTheViewportWithTheButtonsAbove)
+{
     ZoomStage stage({0, 0, 400, 200}, {0, 0, 400, 200});
     juce::Viewport& viewport = stage.zoom.GetViewport();
     EXPECT_EQ(viewport.getViewedComponent(), stage.attached);
@@ -90,7 +95,8 @@ TEST_F(ZoomableTest, ContentIsShownInTheViewportWithTheButtonsAbove) {
     EXPECT_GT(children.indexOf(stage.zoomOut), children.indexOf(&viewport));
 }
 
-TEST_F(ZoomableTest, ButtonsZoomHorizontallyNeverBelowTheView) {
+TEST_F(ZoomableTest, ButtonsZoomHorizontallyNeverBelowTheView)
+{
     ZoomStage stage({0, 0, 400, 200}, {0, 0, 400, 200});
     stage.Click(*stage.zoomOut);
     EXPECT_EQ(stage.attached->getWidth(), 400);
@@ -103,7 +109,8 @@ TEST_F(ZoomableTest, ButtonsZoomHorizontallyNeverBelowTheView) {
     EXPECT_EQ(stage.attached->getHeight(), 200);
 }
 
-TEST_F(ZoomableTest, CtrlDragZoomsAndCtrlDoubleClickFitsBack) {
+TEST_F(ZoomableTest, CtrlDragZoomsAndCtrlDoubleClickFitsBack)
+{
     ZoomStage stage({0, 0, 300, 200}, {0, 0, 500, 200});
     stage.Drag(kCtrl, {40});
     EXPECT_EQ(stage.attached->getWidth(), 600); // 40 / 200 + 1 = 1.2
@@ -121,7 +128,8 @@ TEST_F(ZoomableTest, CtrlDragZoomsAndCtrlDoubleClickFitsBack) {
     EXPECT_EQ(stage.attached->getBounds(), stage.zoom.getLocalBounds());
 }
 
-TEST_F(ZoomableTest, CtrlShiftDragZoomsVerticallyCentred) {
+TEST_F(ZoomableTest, CtrlShiftDragZoomsVerticallyCentred)
+{
     ZoomStage stage({0, 0, 100, 100}, {0, 0, 100, 100});
     stage.Drag(kCtrl | kShift, {50}, {20, 20});
     EXPECT_EQ(stage.attached->getHeight(), 150);
@@ -129,7 +137,8 @@ TEST_F(ZoomableTest, CtrlShiftDragZoomsVerticallyCentred) {
     EXPECT_EQ(stage.attached->getWidth(), 100);
 }
 
-TEST_F(ZoomableTest, ZoomHasAnUpperBound) {
+TEST_F(ZoomableTest, ZoomHasAnUpperBound)
+{
     ZoomStage stage({0, 0, 300, 200}, {0, 0, 300, 200});
     const int widest = ZoomableComponent::MaxExtent(300);
     const int tallest = ZoomableComponent::MaxExtent(200);
@@ -167,7 +176,8 @@ TEST_F(ZoomableTest, ZoomHasAnUpperBound) {
     EXPECT_GE(stage.attached->getHeight(), 200);
 }
 
-TEST_F(ZoomableTest, WithoutItsAttachedComponentNothingHappens) {
+TEST_F(ZoomableTest, WithoutItsAttachedComponentNothingHappens)
+{
     LogCapture log;
     ZoomableComponent zoom("Empty", "Missing");
     zoom.setSize(200, 100);

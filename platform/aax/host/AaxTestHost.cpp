@@ -16,11 +16,13 @@ constexpr size_t kChunkNameBytes = sizeof(AAX_SPlugInChunk::fName);
 class RecordingPropertyMap : public AAX_IPropertyMap {
 public:
     explicit RecordingPropertyMap(ComponentRecord& record) : mRecord(record) {}
-    AAX_Result AddProperty(AAX_EProperty id, AAX_CPropertyValue value) override {
+    AAX_Result AddProperty(AAX_EProperty id, AAX_CPropertyValue value) override
+    {
         mRecord.properties.emplace_back(id, value);
         return AAX_SUCCESS;
     }
-    bool GetProperty(AAX_EProperty id, AAX_CPropertyValue* value) const override {
+    bool GetProperty(AAX_EProperty id, AAX_CPropertyValue* value) const override
+    {
         for (const auto& [key, v] : mRecord.properties)
             if (key == id && value != nullptr) {
                 *value = v;
@@ -42,28 +44,33 @@ public:
     AAX_Result AddAudioOut(AAX_CFieldIndex f) override { return Add("audio_out", f, {}); }
     AAX_Result AddAudioBufferLength(AAX_CFieldIndex f) override { return Add("buffer_length", f, {}); }
     AAX_Result AddSampleRate(AAX_CFieldIndex f) override { return Add("sample_rate", f, {}); }
-    AAX_Result AddMIDINode(AAX_CFieldIndex f, AAX_EMIDINodeType type, const char* name, uint32_t mask) override {
+    AAX_Result AddMIDINode(AAX_CFieldIndex f, AAX_EMIDINodeType type, const char* name, uint32_t mask) override
+    {
         return Add("midi_node", f, {type, mask}, name);
     }
-    AAX_Result AddDataInPort(AAX_CFieldIndex f, uint32_t size, AAX_EDataInPortType type) override {
+    AAX_Result AddDataInPort(AAX_CFieldIndex f, uint32_t size, AAX_EDataInPortType type) override
+    {
         return Add("data_in_port", f, {size, type});
     }
-    AAX_Result AddPrivateData(AAX_CFieldIndex f, int32_t size, uint32_t options) override {
+    AAX_Result AddPrivateData(AAX_CFieldIndex f, int32_t size, uint32_t options) override
+    {
         return Add("private_data", f, {size, options});
     }
-    AAX_Result AddAuxOutputStem(AAX_CFieldIndex f, uint32_t format, const char* name) override {
+    AAX_Result AddAuxOutputStem(AAX_CFieldIndex f, uint32_t format, const char* name) override
+    {
         return Add("aux_output_stem", f, {format}, name);
     }
-    AAX_IPropertyMap* NewPropertyMap() override {
+    AAX_IPropertyMap* NewPropertyMap() override
+    {
         if (mOptions.noPropertyMap)
             return nullptr;
         record.propertyMapGiven = true;
         mMap = std::make_unique<RecordingPropertyMap>(record);
         return mMap.get();
     }
-    AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties,
-                                     AAX_CInstanceInitProc init, AAX_CBackgroundProc background,
-                                     AAX_CTypeID* procId) override {
+    AAX_Result AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties, AAX_CInstanceInitProc init,
+                                     AAX_CBackgroundProc background, AAX_CTypeID* procId) override
+    {
         if (properties != mMap.get() || proc == nullptr)
             return AAX_ERROR_NULL_OBJECT;
         record.processProc = proc;
@@ -72,7 +79,8 @@ public:
     }
 
 private:
-    AAX_Result Add(const char* kind, AAX_CFieldIndex f, std::vector<int64_t> args, const char* name = nullptr) {
+    AAX_Result Add(const char* kind, AAX_CFieldIndex f, std::vector<int64_t> args, const char* name = nullptr)
+    {
         record.calls.push_back({kind, f, std::move(args), name != nullptr ? name : ""});
         return AAX_SUCCESS;
     }
@@ -85,13 +93,15 @@ public:
     explicit RecordingEffect(const DescribeOptions& options) : mOptions(options) {}
     EffectRecord record;
 
-    AAX_IComponentDescriptor* NewComponentDescriptor() override {
+    AAX_IComponentDescriptor* NewComponentDescriptor() override
+    {
         if (mOptions.noComponentDescriptor)
             return nullptr;
         mComponents.push_back(std::make_unique<RecordingComponent>(mOptions));
         return mComponents.back().get();
     }
-    AAX_Result AddComponent(AAX_IComponentDescriptor* component) override {
+    AAX_Result AddComponent(AAX_IComponentDescriptor* component) override
+    {
         for (const auto& c : mComponents)
             if (c.get() == component) {
                 record.components.push_back(c->record);
@@ -99,15 +109,18 @@ public:
             }
         return AAX_ERROR_NULL_OBJECT;
     }
-    AAX_Result AddName(const char* name) override {
+    AAX_Result AddName(const char* name) override
+    {
         record.names.emplace_back(name != nullptr ? name : "");
         return AAX_SUCCESS;
     }
-    AAX_Result AddCategory(uint32_t category) override {
+    AAX_Result AddCategory(uint32_t category) override
+    {
         record.categories.push_back(category);
         return AAX_SUCCESS;
     }
-    AAX_Result AddProcPtr(void* proc, AAX_CProcPtrID id) override {
+    AAX_Result AddProcPtr(void* proc, AAX_CProcPtrID id) override
+    {
         record.procs[id] = proc;
         return AAX_SUCCESS;
     }
@@ -122,13 +135,15 @@ public:
     explicit RecordingCollection(const DescribeOptions& options) : mOptions(options) {}
     Description description;
 
-    AAX_IEffectDescriptor* NewDescriptor() override {
+    AAX_IEffectDescriptor* NewDescriptor() override
+    {
         if (mOptions.noEffectDescriptor)
             return nullptr;
         mEffects.push_back(std::make_unique<RecordingEffect>(mOptions));
         return mEffects.back().get();
     }
-    AAX_Result AddEffect(const char* id, AAX_IEffectDescriptor* descriptor) override {
+    AAX_Result AddEffect(const char* id, AAX_IEffectDescriptor* descriptor) override
+    {
         for (const auto& e : mEffects)
             if (e.get() == descriptor) {
                 e->record.id = id != nullptr ? id : "";
@@ -137,15 +152,18 @@ public:
             }
         return AAX_ERROR_NULL_OBJECT;
     }
-    AAX_Result SetManufacturerName(const char* name) override {
+    AAX_Result SetManufacturerName(const char* name) override
+    {
         description.manufacturer = name != nullptr ? name : "";
         return AAX_SUCCESS;
     }
-    AAX_Result AddPackageName(const char* name) override {
+    AAX_Result AddPackageName(const char* name) override
+    {
         description.packages.emplace_back(name != nullptr ? name : "");
         return AAX_SUCCESS;
     }
-    AAX_Result SetPackageVersion(uint32_t version) override {
+    AAX_Result SetPackageVersion(uint32_t version) override
+    {
         description.packageVersion = version;
         return AAX_SUCCESS;
     }
@@ -159,14 +177,16 @@ private:
 
 // ---- records ------------------------------------------------------------------------------
 
-int32_t ComponentRecord::Property(AAX_EProperty id, int32_t fallback) const {
+int32_t ComponentRecord::Property(AAX_EProperty id, int32_t fallback) const
+{
     for (const auto& [key, value] : properties)
         if (key == id)
             return value;
     return fallback;
 }
 
-const FieldRecord* ComponentRecord::Field(const std::string& kind, size_t nth) const {
+const FieldRecord* ComponentRecord::Field(const std::string& kind, size_t nth) const
+{
     for (const auto& c : calls)
         if (c.kind == kind && nth-- == 0)
             return &c;
@@ -177,7 +197,8 @@ const FieldRecord* ComponentRecord::Field(const std::string& kind, size_t nth) c
 
 PluginLibrary::~PluginLibrary() { Unload(); }
 
-bool PluginLibrary::Load(const std::string& path, std::string& error) {
+bool PluginLibrary::Load(const std::string& path, std::string& error)
+{
     Unload();
     mHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (mHandle == nullptr) {
@@ -194,7 +215,8 @@ bool PluginLibrary::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-void PluginLibrary::Unload() {
+void PluginLibrary::Unload()
+{
     if (mHandle == nullptr)
         return;
     if (auto shutdown = reinterpret_cast<ACFShutdownProc>(Symbol("ACFShutdown")))
@@ -205,20 +227,23 @@ void PluginLibrary::Unload() {
 
 void* PluginLibrary::Symbol(const char* name) const { return mHandle != nullptr ? ::dlsym(mHandle, name) : nullptr; }
 
-Description PluginLibrary::Describe(const DescribeOptions& options) {
+Description PluginLibrary::Describe(const DescribeOptions& options)
+{
     RecordingCollection collection(options);
     auto reg = reinterpret_cast<ACFRegisterPluginProc>(Symbol("ACFRegisterPlugin"));
     collection.description.result = reg != nullptr ? reg(nullptr, &collection) : AAX_ERROR_NULL_OBJECT;
     return collection.description;
 }
 
-Description DescribeWith(DescriptionEntry entry, const DescribeOptions& options) {
+Description DescribeWith(DescriptionEntry entry, const DescribeOptions& options)
+{
     RecordingCollection collection(options);
     collection.description.result = entry != nullptr ? entry(&collection) : AAX_ERROR_NULL_OBJECT;
     return collection.description;
 }
 
-bool PluginLibrary::CanUnloadNow() const {
+bool PluginLibrary::CanUnloadNow() const
+{
     auto can = reinterpret_cast<ACFCanUnloadNowProc>(Symbol("ACFCanUnloadNow"));
     return can != nullptr && can(nullptr) == AAX_SUCCESS;
 }
@@ -226,7 +251,8 @@ bool PluginLibrary::CanUnloadNow() const {
 // ---- transport and MIDI -------------------------------------------------------------------
 
 AAX_Result Transport::GetCurrentTempo(double* bpm) const { return *bpm = tempo, AAX_SUCCESS; }
-AAX_Result Transport::GetCurrentMeter(int32_t* num, int32_t* den) const {
+AAX_Result Transport::GetCurrentMeter(int32_t* num, int32_t* den) const
+{
     *num = numerator;
     *den = denominator;
     return AAX_SUCCESS;
@@ -235,20 +261,23 @@ AAX_Result Transport::IsTransportPlaying(bool* isPlaying) const { return *isPlay
 AAX_Result Transport::GetCurrentTickPosition(int64_t* t) const { return *t = ticks, AAX_SUCCESS; }
 AAX_Result Transport::GetCurrentNativeSampleLocation(int64_t* s) const { return *s = sample, AAX_SUCCESS; }
 
-void Transport::Advance(int32_t samples, double rate) {
+void Transport::Advance(int32_t samples, double rate)
+{
     if (!playing)
         return;
     sample += samples;
     ticks += static_cast<int64_t>(samples / rate * tempo / 60.0 * kTicksPerQuarter);
 }
 
-void MidiNode::SetPackets(std::vector<AAX_CMidiPacket> packets) {
+void MidiNode::SetPackets(std::vector<AAX_CMidiPacket> packets)
+{
     mPackets = std::move(packets);
     mStream.mBufferSize = static_cast<uint32_t>(mPackets.size());
     mStream.mBuffer = mPackets.empty() ? nullptr : mPackets.data();
 }
 
-AAX_Result MidiNode::PostMIDIPacket(AAX_CMidiPacket* packet) {
+AAX_Result MidiNode::PostMIDIPacket(AAX_CMidiPacket* packet)
+{
     if (packet == nullptr)
         return AAX_ERROR_NULL_OBJECT;
     mPosted.push_back(*packet);
@@ -259,7 +288,8 @@ AAX_Result MidiNode::PostMIDIPacket(AAX_CMidiPacket* packet) {
 
 Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBlock, int32_t reportedMaxBlock)
     : mEffect(effect), mSampleRate(sampleRate), mMaxBlock(maxBlock),
-      mReportedMaxBlock(reportedMaxBlock > 0 ? reportedMaxBlock : maxBlock) {
+      mReportedMaxBlock(reportedMaxBlock > 0 ? reportedMaxBlock : maxBlock)
+{
     if (!effect.components.empty())
         mComponent = effect.components.front();
     BuildContext();
@@ -274,7 +304,8 @@ Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBloc
         mParameters->ResetFieldData(priv->field, mPrivateData.data(), static_cast<uint32_t>(mPrivateData.size()));
 }
 
-Instance::~Instance() {
+Instance::~Instance()
+{
     if (mGui != nullptr) {
         mGui->Uninitialize();
         delete mGui;
@@ -285,7 +316,8 @@ Instance::~Instance() {
     }
 }
 
-void Instance::BuildContext() {
+void Instance::BuildContext()
+{
     AAX_CFieldIndex last = -1;
     for (const auto& c : mComponent.calls)
         last = std::max(last, c.field);
@@ -329,13 +361,15 @@ void Instance::BuildContext() {
     }
 }
 
-void Instance::PrepareBlock(int32_t samples) {
+void Instance::PrepareBlock(int32_t samples)
+{
     mBufferLength = std::clamp(samples, 0, mMaxBlock);
     for (auto& b : mOutputs)
         std::fill(b.begin(), b.end(), kUntouched);
 }
 
-void Instance::RunBlock(const std::vector<Instance*>& instances, int32_t samples) {
+void Instance::RunBlock(const std::vector<Instance*>& instances, int32_t samples)
+{
     if (instances.empty() || instances.front()->mComponent.processProc == nullptr)
         return;
     std::vector<void*> contexts;
@@ -350,7 +384,8 @@ void Instance::RunBlock(const std::vector<Instance*>& instances, int32_t samples
     }
 }
 
-void Instance::Idle() {
+void Instance::Idle()
+{
     auto pending = std::move(mPendingSets);
     mPendingSets.clear();
     if (mParameters != nullptr) {
@@ -362,12 +397,14 @@ void Instance::Idle() {
         mGui->TimerWakeup();
 }
 
-AAX_Result Instance::Automate(const char* id, double value) {
+AAX_Result Instance::Automate(const char* id, double value)
+{
     return mParameters != nullptr ? mParameters->UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Parameter)
                                   : AAX_ERROR_NULL_OBJECT;
 }
 
-AAX_Result Instance::SaveChunk(AAX_CTypeID id, std::vector<char>& bytes) {
+AAX_Result Instance::SaveChunk(AAX_CTypeID id, std::vector<char>& bytes)
+{
     uint32_t size = 0;
     AAX_Result r = mParameters->GetChunkSize(id, &size);
     if (r != AAX_SUCCESS)
@@ -382,7 +419,8 @@ AAX_Result Instance::SaveChunk(AAX_CTypeID id, std::vector<char>& bytes) {
     return r;
 }
 
-ChunkStore Instance::SaveChunks() {
+ChunkStore Instance::SaveChunks()
+{
     ChunkStore store;
     int32_t count = 0;
     if (mParameters == nullptr || mParameters->GetNumberOfChunks(&count) != AAX_SUCCESS)
@@ -396,7 +434,8 @@ ChunkStore Instance::SaveChunks() {
     return store;
 }
 
-AAX_Result Instance::RestoreChunks(const ChunkStore& store) {
+AAX_Result Instance::RestoreChunks(const ChunkStore& store)
+{
     AAX_Result result = AAX_SUCCESS;
     for (const auto& [id, bytes] : store) {
         if (bytes.size() < kAAX_ChunkHeaderSize)
@@ -408,7 +447,8 @@ AAX_Result Instance::RestoreChunks(const ChunkStore& store) {
     return result;
 }
 
-bool Instance::CreateGui() {
+bool Instance::CreateGui()
+{
     const auto create = mEffect.procs.find(kAAX_ProcPtrID_Create_EffectGUI);
     if (mGui != nullptr || create == mEffect.procs.end())
         return mGui != nullptr;
@@ -418,7 +458,8 @@ bool Instance::CreateGui() {
     return mGui != nullptr;
 }
 
-AAX_Result Instance::OpenEditor(AAX_IViewContainer* container) {
+AAX_Result Instance::OpenEditor(AAX_IViewContainer* container)
+{
     return mGui != nullptr ? mGui->SetViewContainer(container) : AAX_ERROR_NULL_OBJECT;
 }
 
@@ -427,7 +468,8 @@ AAX_Result Instance::CloseEditor() { return mGui != nullptr ? mGui->SetViewConta
 AAX_Result Instance::GetSampleRate(float* rate) const { return *rate = mSampleRate, AAX_SUCCESS; }
 AAX_Result Instance::GetMaxBufferLength(int32_t* samples) const { return *samples = mReportedMaxBlock, AAX_SUCCESS; }
 
-AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) {
+AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size)
+{
     const auto port = mPorts.find(field);
     if (port == mPorts.end() || data == nullptr || size != sizeof(int32_t))
         return AAX_ERROR_INVALID_FIELD_INDEX;
@@ -435,18 +477,21 @@ AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_
     return AAX_SUCCESS;
 }
 
-AAX_Result Instance::PostTouchRequest(AAX_CParamID id) {
+AAX_Result Instance::PostTouchRequest(AAX_CParamID id)
+{
     mAutomation.push_back({AutomationEvent::Kind::kTouch, id, 0});
     return AAX_SUCCESS;
 }
 
-AAX_Result Instance::PostSetValueRequest(AAX_CParamID id, double value) {
+AAX_Result Instance::PostSetValueRequest(AAX_CParamID id, double value)
+{
     mAutomation.push_back({AutomationEvent::Kind::kSet, id, value});
     mPendingSets.emplace_back(id, value);
     return AAX_SUCCESS;
 }
 
-AAX_Result Instance::PostReleaseRequest(AAX_CParamID id) {
+AAX_Result Instance::PostReleaseRequest(AAX_CParamID id)
+{
     mAutomation.push_back({AutomationEvent::Kind::kRelease, id, 0});
     return AAX_SUCCESS;
 }

@@ -21,7 +21,8 @@ std::atomic<int> gXErrors{0};
 
 // Like any host, it keeps protocol errors of an embedded editor from ending the process: Xlib's
 // default handler exits, and a plug-in installs none of its own.
-int CountXError(Display*, XErrorEvent*) {
+int CountXError(Display*, XErrorEvent*)
+{
     ++gXErrors;
     return 0;
 }
@@ -29,21 +30,23 @@ int CountXError(Display*, XErrorEvent*) {
 
 int X11ViewContainer::CountXErrors() { return gXErrors.load(); }
 
-X11ViewContainer::X11ViewContainer() {
+X11ViewContainer::X11ViewContainer()
+{
     static const bool handlerInstalled = (XSetErrorHandler(&CountXError), true);
     (void)handlerInstalled;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return;
     mDisplay = display;
-    mWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kInitialWidth, kInitialHeight, 0,
-                                  BlackPixel(display, DefaultScreen(display)),
-                                  BlackPixel(display, DefaultScreen(display)));
+    mWindow =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kInitialWidth, kInitialHeight, 0,
+                            BlackPixel(display, DefaultScreen(display)), BlackPixel(display, DefaultScreen(display)));
     XMapWindow(display, mWindow);
     XSync(display, False);
 }
 
-X11ViewContainer::~X11ViewContainer() {
+X11ViewContainer::~X11ViewContainer()
+{
     if (mDisplay == nullptr)
         return;
     if (mWindow != 0)
@@ -51,7 +54,8 @@ X11ViewContainer::~X11ViewContainer() {
     XCloseDisplay(AsDisplay(mDisplay));
 }
 
-int X11ViewContainer::CountChildren() const {
+int X11ViewContainer::CountChildren() const
+{
     if (mDisplay == nullptr)
         return 0;
     XSync(AsDisplay(mDisplay), False);
@@ -67,12 +71,14 @@ int X11ViewContainer::CountChildren() const {
 
 namespace {
 
-void PutU32(std::vector<unsigned char>& out, uint32_t v) {
+void PutU32(std::vector<unsigned char>& out, uint32_t v)
+{
     for (int i = 3; i >= 0; --i)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
+{
     PutU32(out, static_cast<uint32_t>(data.size()));
     const size_t start = out.size();
     out.insert(out.end(), type, type + 4);
@@ -81,7 +87,8 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 }
 
 // An 8-bit RGB PNG of the rows.
-std::vector<unsigned char> EncodePng(int width, int height, const std::vector<unsigned char>& rows) {
+std::vector<unsigned char> EncodePng(int width, int height, const std::vector<unsigned char>& rows)
+{
     std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> header;
     PutU32(header, static_cast<uint32_t>(width));
@@ -99,7 +106,8 @@ std::vector<unsigned char> EncodePng(int width, int height, const std::vector<un
 
 } // namespace
 
-bool X11ViewContainer::SaveSnapshot(const std::string& path) const {
+bool X11ViewContainer::SaveSnapshot(const std::string& path) const
+{
     if (mDisplay == nullptr)
         return false;
     Display* display = AsDisplay(mDisplay);
@@ -135,7 +143,8 @@ bool X11ViewContainer::SaveSnapshot(const std::string& path) const {
     return std::fclose(file) == 0 && written;
 }
 
-AAX_Result X11ViewContainer::SetViewSize(AAX_Point& size) {
+AAX_Result X11ViewContainer::SetViewSize(AAX_Point& size)
+{
     mSizes.push_back(size);
     if (mDisplay != nullptr && size.horz >= 1.f && size.vert >= 1.f) {
         XResizeWindow(AsDisplay(mDisplay), mWindow, static_cast<unsigned>(size.horz), static_cast<unsigned>(size.vert));

@@ -10,8 +10,7 @@ namespace Tessoly::Vst3::Host {
 BoundedMemoryStream::BoundedMemoryStream(void* memory, int64 capacity, int64 size)
     : mMemory(static_cast<unsigned char*>(memory)), mCapacity(std::max<int64>(capacity, 0)),
       mSize(std::clamp<int64>(size, 0, mCapacity))
-{
-}
+{}
 
 bool BoundedMemoryStream::SetSize(int64 size)
 {

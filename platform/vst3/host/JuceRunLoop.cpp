@@ -26,8 +26,7 @@ public:
             return;
         try {
             mHandler->onTimer();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     Linux::ITimerHandler* Handler() const { return mHandler; }
 
@@ -74,8 +73,7 @@ tresult PLUGIN_API JuceRunLoop::registerEventHandler(Linux::IEventHandler* handl
         current->addRef();
         try {
             current->onFDIsSet(readyFd);
-        } catch (...) {
-        }
+        } catch (...) {}
         current->release();
     });
     return kResultOk;

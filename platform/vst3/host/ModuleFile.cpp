@@ -92,8 +92,9 @@ std::string CheckOpened(int fd, const std::string& path)
         if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC)
             continue;
         if (!Inside(segment.p_offset, segment.p_filesz, size))
-            return path + " is cut short: a segment ends at byte " + std::to_string(segment.p_offset + segment.p_filesz)
-                   + " of a file of " + std::to_string(size) + " bytes";
+            return path + " is cut short: a segment ends at byte " +
+                   std::to_string(segment.p_offset + segment.p_filesz) + " of a file of " + std::to_string(size) +
+                   " bytes";
         if (segment.p_filesz > segment.p_memsz)
             return path + " has a damaged segment";
     }

@@ -8,7 +8,8 @@
 namespace Tessoly::Vst3::Host {
 
 namespace {
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path)
+{
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -16,7 +17,8 @@ bool IsDirectory(const std::string& path) {
 
 ModuleLoader::~ModuleLoader() { Unload(); }
 
-std::string ModuleLoader::ResolveBinaryPath(const std::string& path) {
+std::string ModuleLoader::ResolveBinaryPath(const std::string& path)
+{
     std::string bundle = path;
     while (bundle.size() > 1 && bundle.back() == '/')
         bundle.pop_back();
@@ -30,7 +32,8 @@ std::string ModuleLoader::ResolveBinaryPath(const std::string& path) {
     return bundle + "/Contents/x86_64-linux/" + name + ".so";
 }
 
-bool ModuleLoader::Load(const std::string& path, std::string& error) {
+bool ModuleLoader::Load(const std::string& path, std::string& error)
+{
     Unload();
     const std::string binary = ResolveBinaryPath(path);
     if (!CheckModuleFile(binary, error))
@@ -60,7 +63,8 @@ bool ModuleLoader::Load(const std::string& path, std::string& error) {
     return true;
 }
 
-void ModuleLoader::Unload() {
+void ModuleLoader::Unload()
+{
     if (!mHandle)
         return;
     if (mEntered) {
@@ -73,7 +77,8 @@ void ModuleLoader::Unload() {
     mHandle = nullptr;
 }
 
-Steinberg::IPluginFactory* ModuleLoader::CreateFactory() const {
+Steinberg::IPluginFactory* ModuleLoader::CreateFactory() const
+{
     using FactoryFn = Steinberg::IPluginFactory* (*)();
     auto fn = reinterpret_cast<FactoryFn>(FindSymbol("GetPluginFactory"));
     return fn ? fn() : nullptr;

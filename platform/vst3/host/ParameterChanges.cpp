@@ -5,9 +5,11 @@ using namespace Steinberg::Vst;
 
 namespace Tessoly::Vst3::Host {
 
-ParameterValueQueue::ParameterValueQueue(int32 maxPoints) : mPoints(static_cast<size_t>(maxPoints > 0 ? maxPoints : 1)) {}
+ParameterValueQueue::ParameterValueQueue(int32 maxPoints) : mPoints(static_cast<size_t>(maxPoints > 0 ? maxPoints : 1))
+{}
 
-tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) {
+tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
+{
     if (index < 0 || index >= mCount)
         return kInvalidArgument;
     sampleOffset = mPoints[static_cast<size_t>(index)].offset;
@@ -16,7 +18,8 @@ tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffse
 }
 
 // Points stay sorted by offset; a point at an existing offset replaces it.
-tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index) {
+tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
+{
     int32 pos = mCount;
     while (pos > 0 && mPoints[static_cast<size_t>(pos - 1)].offset > sampleOffset)
         --pos;
@@ -35,26 +38,30 @@ tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue 
     return kResultOk;
 }
 
-tresult PLUGIN_API ParameterValueQueue::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API ParameterValueQueue::queryInterface(const TUID iid, void** obj)
+{
     QUERY_INTERFACE(iid, obj, FUnknown::iid, IParamValueQueue)
     QUERY_INTERFACE(iid, obj, IParamValueQueue::iid, IParamValueQueue)
     *obj = nullptr;
     return kNoInterface;
 }
 
-ParameterChanges::ParameterChanges(int32 maxQueues, int32 maxPointsPerQueue) {
+ParameterChanges::ParameterChanges(int32 maxQueues, int32 maxPointsPerQueue)
+{
     mQueues.reserve(static_cast<size_t>(maxQueues > 0 ? maxQueues : 1));
     for (int32 i = 0; i < maxQueues; ++i)
         mQueues.emplace_back(maxPointsPerQueue);
 }
 
-void ParameterChanges::Clear() {
+void ParameterChanges::Clear()
+{
     for (int32 i = 0; i < mCount; ++i)
         mQueues[static_cast<size_t>(i)].Clear();
     mCount = 0;
 }
 
-bool ParameterChanges::AddChange(ParamID id, int32 sampleOffset, ParamValue value) {
+bool ParameterChanges::AddChange(ParamID id, int32 sampleOffset, ParamValue value)
+{
     int32 queueIndex = 0;
     IParamValueQueue* queue = addParameterData(id, queueIndex);
     if (!queue)
@@ -63,13 +70,15 @@ bool ParameterChanges::AddChange(ParamID id, int32 sampleOffset, ParamValue valu
     return queue->addPoint(sampleOffset, value, pointIndex) == kResultOk;
 }
 
-IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index) {
+IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index)
+{
     if (index < 0 || index >= mCount)
         return nullptr;
     return &mQueues[static_cast<size_t>(index)];
 }
 
-IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& id, int32& index) {
+IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& id, int32& index)
+{
     for (int32 i = 0; i < mCount; ++i) {
         if (mQueues[static_cast<size_t>(i)].getParameterId() == id) {
             index = i;
@@ -85,7 +94,8 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
     return &queue;
 }
 
-tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj)
+{
     QUERY_INTERFACE(iid, obj, FUnknown::iid, IParameterChanges)
     QUERY_INTERFACE(iid, obj, IParameterChanges::iid, IParameterChanges)
     *obj = nullptr;

@@ -1,8 +1,8 @@
 #include "plugbridge/src/vst2/CFakeHostVST2.h"
 
 #include "plugbridge/src/AlgorithmContext.h"
-#include "plugbridge/src/DynamicLibrary.h"
 #include "plugbridge/src/ChunkFormat.h"
+#include "plugbridge/src/DynamicLibrary.h"
 #include "plugbridge/src/Plugbridge_Parameters.h"
 
 #include "basictools/CLog.h"
@@ -26,7 +26,8 @@ constexpr double kTicksToQuarters = 1.0 / 960000.0;
 constexpr VstInt32 kTimeFlags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
 } // namespace
 
-Vst2PluginMainProc LoadVst2Module(std::unique_ptr<DynamicLibrary>& holder, const std::string& path) {
+Vst2PluginMainProc LoadVst2Module(std::unique_ptr<DynamicLibrary>& holder, const std::string& path)
+{
     holder = std::make_unique<DynamicLibrary>();
     if (!holder->Load(path)) {
         CLog::GetInstance()->Error("process", "Library not loaded - Path = ", path, " : ", holder->GetError());
@@ -39,7 +40,8 @@ Vst2PluginMainProc LoadVst2Module(std::unique_ptr<DynamicLibrary>& holder, const
     return nullptr;
 }
 
-CFakeHostVST2::CFakeHostVST2(Plugbridge_Parameters* owner, const std::string& modulePath) : IFakeHost(owner) {
+CFakeHostVST2::CFakeHostVST2(Plugbridge_Parameters* owner, const std::string& modulePath) : IFakeHost(owner)
+{
     CLog* log = CLog::GetInstance();
     log->Info("bundle", "HOST> Load library...");
     Vst2PluginMainProc entry = LoadVst2Module(mModule, modulePath);
@@ -57,17 +59,20 @@ CFakeHostVST2::CFakeHostVST2(Plugbridge_Parameters* owner, const std::string& mo
     log->Notice("bundle", "Audio Effect ok");
 }
 
-CFakeHostVST2::~CFakeHostVST2() {
+CFakeHostVST2::~CFakeHostVST2()
+{
     CLog::GetInstance()->Info("bundle", "HOST> Unload library...");
     mEffect = nullptr;
     mModule.reset();
 }
 
-VstIntPtr CFakeHostVST2::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
+VstIntPtr CFakeHostVST2::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const
+{
     return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
 }
 
-void CFakeHostVST2::Create() {
+void CFakeHostVST2::Create()
+{
     if (mEffect == nullptr)
         return;
     CLog* log = CLog::GetInstance();
@@ -89,7 +94,8 @@ void CFakeHostVST2::Create() {
     std::memset(mMidiEvent.get(), 0, sizeof(VstMidiEvent));
 }
 
-void CFakeHostVST2::RunInitCheckSequence() {
+void CFakeHostVST2::RunInitCheckSequence()
+{
     CLog* log = CLog::GetInstance();
     log->Debug("init", "HOST> Init check sequence...");
     log->Debug("init", "HOST> Gathering properties...");
@@ -125,7 +131,10 @@ void CFakeHostVST2::RunInitCheckSequence() {
     for (const char* can : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"}) {
         log->Debug("init", "Can do ", can);
         const VstIntPtr answer = Dispatch(effCanDo, 0, 0, const_cast<char*>(can));
-        log->Debug("init", answer == 1 ? "yes" : answer == 0 ? "don't know" : answer == -1 ? "definitely not!" : "?????");
+        log->Debug("init", answer == 1    ? "yes"
+                           : answer == 0  ? "don't know"
+                           : answer == -1 ? "definitely not!"
+                                          : "?????");
         log->Debug("init", "");
     }
     log->Debug("init", "Can-Do OK");
@@ -147,7 +156,8 @@ void CFakeHostVST2::RunInitCheckSequence() {
     log->Debug("init", "HOST> Done...");
 }
 
-void CFakeHostVST2::SetupProcessing(double sampleRate, int32_t maxBlock) {
+void CFakeHostVST2::SetupProcessing(double sampleRate, int32_t maxBlock)
+{
     if (mEffect == nullptr || maxBlock <= 0)
         return;
     // Announced while suspended, and never while a block runs.
@@ -164,7 +174,8 @@ void CFakeHostVST2::SetupProcessing(double sampleRate, int32_t maxBlock) {
     mResumed = true;
 }
 
-void CFakeHostVST2::Quit() {
+void CFakeHostVST2::Quit()
+{
     if (mEffect == nullptr)
         return;
     CloseEditor();
@@ -176,7 +187,8 @@ void CFakeHostVST2::Quit() {
     mEffect = nullptr;
 }
 
-std::string CFakeHostVST2::GetVendorString() {
+std::string CFakeHostVST2::GetVendorString()
+{
     if (mEffect == nullptr)
         return {};
     char text[kTextBytes] = {};
@@ -185,7 +197,8 @@ std::string CFakeHostVST2::GetVendorString() {
     return text;
 }
 
-std::string CFakeHostVST2::VersionText(uint32_t version) {
+std::string CFakeHostVST2::VersionText(uint32_t version)
+{
     if (version == 0)
         return {};
     std::string text = "V";
@@ -200,7 +213,8 @@ std::string CFakeHostVST2::VersionText(uint32_t version) {
     return text;
 }
 
-std::string CFakeHostVST2::GetVendorVersion() {
+std::string CFakeHostVST2::GetVendorVersion()
+{
     const auto version = static_cast<uint32_t>(Dispatch(effGetVendorVersion));
     CLog::GetInstance()->Debug("fakehost", "Vendor version = _", version, "_");
     return VersionText(version);
@@ -209,7 +223,8 @@ std::string CFakeHostVST2::GetVendorVersion() {
 int32_t CFakeHostVST2::GetUniqueID() { return mEffect != nullptr ? mEffect->uniqueID : -1; }
 int32_t CFakeHostVST2::GetParameterCount() { return mEffect != nullptr ? mEffect->numParams : -1; }
 
-bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& value) {
+bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& value)
+{
     ZEM_ASSERT(0 <= index && index < GetParameterCount(), "fakehost", "Bad access to parameters info",
                ZEM_LOG_VALUE(index), ZEM_LOG_VALUE(GetParameterCount()));
     if (mEffect == nullptr || index < 0 || index >= mEffect->numParams)
@@ -222,7 +237,8 @@ bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& va
     return true;
 }
 
-bool CFakeHostVST2::GetCurrentValue(int32_t index, double& value) {
+bool CFakeHostVST2::GetCurrentValue(int32_t index, double& value)
+{
     if (mEffect == nullptr || mEffect->getParameter == nullptr || index < 0 || index >= mEffect->numParams)
         return false;
     value = mEffect->getParameter(mEffect, index);
@@ -231,7 +247,8 @@ bool CFakeHostVST2::GetCurrentValue(int32_t index, double& value) {
 
 // ---- audio thread -------------------------------------------------------------------------
 
-void CFakeHostVST2::Process(AlgorithmContext& context) {
+void CFakeHostVST2::Process(AlgorithmContext& context)
+{
     const int32_t samples = context.mBufferLength != nullptr ? *context.mBufferLength : 0;
     if (mEffect == nullptr || mEffect->processReplacing == nullptr || samples <= 0 || context.mOutputs == nullptr)
         return;
@@ -262,7 +279,8 @@ void CFakeHostVST2::Process(AlgorithmContext& context) {
     }
 }
 
-void CFakeHostVST2::UpdateTimeInfo(AlgorithmContext& context) {
+void CFakeHostVST2::UpdateTimeInfo(AlgorithmContext& context)
+{
     mTimeInfo.flags = kTimeFlags;
     const double rate = context.mSampleRate != nullptr ? *context.mSampleRate : 0.0;
     if (rate > 0 && rate != mTimeInfo.sampleRate) {
@@ -291,7 +309,8 @@ void CFakeHostVST2::UpdateTimeInfo(AlgorithmContext& context) {
         mTimeInfo.flags |= kVstTransportPlaying;
 }
 
-void CFakeHostVST2::PushMidiEvents(AAX_IMIDINode* node) {
+void CFakeHostVST2::PushMidiEvents(AAX_IMIDINode* node)
+{
     const AAX_CMidiStream* stream = node != nullptr ? node->GetNodeBuffer() : nullptr;
     if (stream == nullptr || stream->mBuffer == nullptr || mMidiEvent == nullptr)
         return;
@@ -316,19 +335,22 @@ void CFakeHostVST2::PushMidiEvents(AAX_IMIDINode* node) {
 
 // ---- main thread --------------------------------------------------------------------------
 
-void CFakeHostVST2::AddInputChangeForProcessing(int32_t index, double value) {
+void CFakeHostVST2::AddInputChangeForProcessing(int32_t index, double value)
+{
     CLog::GetInstance()->Debug("process", "VST2> AddInputChangeForProcessing... ", index, " ", value);
     if (mEffect != nullptr && mEffect->setParameter != nullptr && index >= 0 && index < mEffect->numParams)
         mEffect->setParameter(mEffect, index, static_cast<float>(value));
 }
 
-ERect* CFakeHostVST2::EditorRect() const {
+ERect* CFakeHostVST2::EditorRect() const
+{
     ERect* rect = nullptr;
     Dispatch(effEditGetRect, 0, 0, &rect);
     return rect;
 }
 
-void CFakeHostVST2::SizeContainer(float width, float height) {
+void CFakeHostVST2::SizeContainer(float width, float height)
+{
     if (mViewContainer == nullptr)
         return;
     AAX_Point size;
@@ -337,7 +359,8 @@ void CFakeHostVST2::SizeContainer(float width, float height) {
     mViewContainer->SetViewSize(size);
 }
 
-void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container) {
+void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
+{
     mResizePending = true;
     mViewContainer = container;
     if (mEffect == nullptr || container == nullptr)
@@ -346,7 +369,8 @@ void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container) {
     Dispatch(effEditOpen, 0, 0, container->GetPtr());
 }
 
-void CFakeHostVST2::CloseEditor() {
+void CFakeHostVST2::CloseEditor()
+{
     if (mEffect != nullptr && mViewContainer != nullptr) {
         CLog::GetInstance()->Info("gui", ZEM_LOG_LOCATION, "HOST> Close editor...");
         Dispatch(effEditClose);
@@ -355,7 +379,8 @@ void CFakeHostVST2::CloseEditor() {
     mResizePending = false;
 }
 
-void CFakeHostVST2::GetViewSize(float& width, float& height) {
+void CFakeHostVST2::GetViewSize(float& width, float& height)
+{
     if (mEffect == nullptr)
         return;
     CLog::GetInstance()->Info("gui", "Ask Get View Size...");
@@ -370,7 +395,8 @@ void CFakeHostVST2::GetViewSize(float& width, float& height) {
                                ZEM_LOG_VALUE(rect->left));
 }
 
-AAX_Result CFakeHostVST2::TimerWakeup() {
+AAX_Result CFakeHostVST2::TimerWakeup()
+{
     if (mEffect == nullptr)
         return AAX_SUCCESS;
     Dispatch(effEditIdle);
@@ -387,7 +413,8 @@ AAX_Result CFakeHostVST2::TimerWakeup() {
     return AAX_SUCCESS;
 }
 
-bool CFakeHostVST2::GetState(uint32_t& size, void* data, uint64_t capacity) {
+bool CFakeHostVST2::GetState(uint32_t& size, void* data, uint64_t capacity)
+{
     size = 0;
     if (mEffect == nullptr)
         return true;
@@ -407,7 +434,8 @@ bool CFakeHostVST2::GetState(uint32_t& size, void* data, uint64_t capacity) {
     return true;
 }
 
-bool CFakeHostVST2::SetState(uint32_t size, const void* data) {
+bool CFakeHostVST2::SetState(uint32_t size, const void* data)
+{
     if (mEffect == nullptr)
         return true;
     uint32_t k = 0;
@@ -420,7 +448,8 @@ bool CFakeHostVST2::SetState(uint32_t size, const void* data) {
 // ---- host callback ------------------------------------------------------------------------
 
 VstIntPtr CFakeHostVST2::HostVst2StaticCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                                void* ptr, float opt) {
+                                                void* ptr, float opt)
+{
     try {
         switch (opcode) {
         case audioMasterVersion: return kHostVersion;
@@ -440,7 +469,8 @@ VstIntPtr CFakeHostVST2::HostVst2StaticCallback(AEffect* effect, VstInt32 opcode
     }
 }
 
-VstIntPtr CFakeHostVST2::HostVst2Callback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float opt) {
+VstIntPtr CFakeHostVST2::HostVst2Callback(VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float opt)
+{
     CLog* log = CLog::GetInstance();
     switch (opcode) {
     case audioMasterAutomate:
@@ -458,9 +488,7 @@ VstIntPtr CFakeHostVST2::HostVst2Callback(VstInt32 opcode, VstInt32 index, VstIn
     case audioMasterGetSampleRate:
         log->Warning("fakehost", "VST2 - audioMasterGetSampleRate ");
         return static_cast<VstIntPtr>(mTimeInfo.sampleRate);
-    default:
-        log->Debug("fakehost", "VST2 - staticHostCallback - .. opcode = ", opcode);
-        return 0;
+    default: log->Debug("fakehost", "VST2 - staticHostCallback - .. opcode = ", opcode); return 0;
     }
 }
 

@@ -26,7 +26,8 @@ constexpr double kTicksToQuarters = 1.0 / 960000.0;
 constexpr uint32 kTransportValid =
     Vst::ProcessContext::kProjectTimeMusicValid | Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
 
-std::string Utf8(const Vst::TChar* text, size_t capacity) {
+std::string Utf8(const Vst::TChar* text, size_t capacity)
+{
     std::string out;
     for (size_t i = 0; i < capacity && text[i] != 0; ++i) {
         uint32_t c = static_cast<uint16_t>(text[i]);
@@ -54,13 +55,15 @@ std::string Utf8(const Vst::TChar* text, size_t capacity) {
 std::string Text(const char* field, size_t capacity) { return std::string(field, strnlen(field, capacity)); }
 
 // Reads a state the plug-in writes into a stream of its own.
-bool CaptureState(FUnknown* object, bool component, MemoryStream& stream) {
+bool CaptureState(FUnknown* object, bool component, MemoryStream& stream)
+{
     if (component)
         return static_cast<Vst::IComponent*>(object)->getState(&stream) == kResultOk;
     return static_cast<Vst::IEditController*>(object)->getState(&stream) == kResultOk;
 }
 
-const char* PlatformType(int32_t containerType) {
+const char* PlatformType(int32_t containerType)
+{
     switch (containerType) {
     case AAX_eViewContainer_Type_X11: return kPlatformTypeX11EmbedWindowID;
     case AAX_eViewContainer_Type_HWND: return kPlatformTypeHWND;
@@ -72,7 +75,8 @@ const char* PlatformType(int32_t containerType) {
 
 } // namespace
 
-CFakeHostVST3::CFakeHostVST3(Plugbridge_Parameters* owner, const std::string& modulePath) : IFakeHost(owner) {
+CFakeHostVST3::CFakeHostVST3(Plugbridge_Parameters* owner, const std::string& modulePath) : IFakeHost(owner)
+{
     CLog* log = CLog::GetInstance();
     log->Info("fakehost", ZEM_LOG_IN);
     if (log->IsEnabled("bundle", CLog::kDebug))
@@ -94,17 +98,20 @@ CFakeHostVST3::CFakeHostVST3(Plugbridge_Parameters* owner, const std::string& mo
     FindHostedClass();
 }
 
-void CFakeHostVST3::FindHostedClass() {
+void CFakeHostVST3::FindHostedClass()
+{
     for (int32 i = 0; i < mFactory->countClasses(); ++i) {
         PClassInfo info{};
-        if (mFactory->getClassInfo(i, &info) != kResultOk || std::strncmp(info.category, kAudioModuleClass, PClassInfo::kCategorySize) != 0)
+        if (mFactory->getClassInfo(i, &info) != kResultOk ||
+            std::strncmp(info.category, kAudioModuleClass, PClassInfo::kCategorySize) != 0)
             continue;
         mClassInfo = info;
         mHasClass = true;
         break;
     }
     IPluginFactory2* factory2 = nullptr;
-    if (mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) != kResultOk || factory2 == nullptr) {
+    if (mFactory->queryInterface(IPluginFactory2::iid, reinterpret_cast<void**>(&factory2)) != kResultOk ||
+        factory2 == nullptr) {
         CLog::GetInstance()->Info("fakehost", "VST3 cast to IPluginFactory2 failed...");
         return;
     }
@@ -119,7 +126,8 @@ void CFakeHostVST3::FindHostedClass() {
     factory2->release();
 }
 
-CFakeHostVST3::~CFakeHostVST3() {
+CFakeHostVST3::~CFakeHostVST3()
+{
     CLog::GetInstance()->Info("fakehost", ZEM_LOG_IN);
     CloseEditor();
     mLoader.reset();
@@ -129,7 +137,8 @@ CFakeHostVST3::~CFakeHostVST3() {
     mModule.reset();
 }
 
-void CFakeHostVST3::Create() {
+void CFakeHostVST3::Create()
+{
     if (mFactory == nullptr || !mHasClass)
         return;
     // The loader gives this reference back once it is constructed.
@@ -138,18 +147,21 @@ void CFakeHostVST3::Create() {
     ZEM_ASSERT(mLoader != nullptr, "bundle", "mVst3Loader!=0");
 }
 
-void CFakeHostVST3::SetupProcessing(double sampleRate, int32_t maxBlock) {
+void CFakeHostVST3::SetupProcessing(double sampleRate, int32_t maxBlock)
+{
     if (mLoader != nullptr)
         mLoader->SetupProcessing(sampleRate, maxBlock);
 }
 
-void CFakeHostVST3::Quit() {
+void CFakeHostVST3::Quit()
+{
     CLog::GetInstance()->Info("fakehost", ZEM_LOG_IN);
     CloseEditor();
     mLoader.reset();
 }
 
-std::string CFakeHostVST3::GetVendorString() {
+std::string CFakeHostVST3::GetVendorString()
+{
     if (mFactory == nullptr)
         return {};
     PFactoryInfo info{};
@@ -157,15 +169,18 @@ std::string CFakeHostVST3::GetVendorString() {
     return Text(info.vendor, PFactoryInfo::kNameSize);
 }
 
-std::string CFakeHostVST3::GetVendorVersion() {
+std::string CFakeHostVST3::GetVendorVersion()
+{
     return mFactory != nullptr ? Text(mClassInfo2.version, PClassInfo2::kVersionSize) : std::string();
 }
 
-int32_t CFakeHostVST3::GetParameterCount() {
+int32_t CFakeHostVST3::GetParameterCount()
+{
     return mLoader != nullptr && mLoader->Controller() != nullptr ? mLoader->Controller()->getParameterCount() : -1;
 }
 
-bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& value) {
+bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& value)
+{
     if (mLoader == nullptr || mLoader->Controller() == nullptr)
         return false;
     Vst::ParameterInfo info{};
@@ -178,7 +193,8 @@ bool CFakeHostVST3::GetParameterInfo(int32_t index, std::string& name, float& va
     return (info.flags & (Vst::ParameterInfo::kIsReadOnly | Vst::ParameterInfo::kIsHidden)) == 0;
 }
 
-bool CFakeHostVST3::GetCurrentValue(int32_t index, double& value) {
+bool CFakeHostVST3::GetCurrentValue(int32_t index, double& value)
+{
     if (mLoader == nullptr || mLoader->Controller() == nullptr || index < 0 || index >= GetParameterCount())
         return false;
     value = mLoader->Controller()->getParamNormalized(static_cast<Vst::ParamID>(index));
@@ -187,7 +203,8 @@ bool CFakeHostVST3::GetCurrentValue(int32_t index, double& value) {
 
 // ---- audio thread -------------------------------------------------------------------------
 
-void CFakeHostVST3::FillProcessContext(AlgorithmContext& context, double sampleRate) {
+void CFakeHostVST3::FillProcessContext(AlgorithmContext& context, double sampleRate)
+{
     Vst::ProcessContext& pc = mLoader->Context();
     pc = Vst::ProcessContext{};
     pc.state = kTransportValid;
@@ -213,12 +230,13 @@ void CFakeHostVST3::FillProcessContext(AlgorithmContext& context, double sampleR
     pc.projectTimeSamples = sample;
 }
 
-void CFakeHostVST3::Process(AlgorithmContext& context) {
+void CFakeHostVST3::Process(AlgorithmContext& context)
+{
     const int32_t samples = context.mBufferLength != nullptr ? *context.mBufferLength : 0;
     if (mLoader == nullptr || samples <= 0)
         return;
     const double rate = context.mSampleRate != nullptr && *context.mSampleRate > 0.f ? *context.mSampleRate
-                                                                                    : mLoader->SetupSampleRate();
+                                                                                     : mLoader->SetupSampleRate();
     if (rate != mLoader->SetupSampleRate())
         mLoader->RequestSampleRate(rate);
     FillProcessContext(context, rate);
@@ -231,7 +249,8 @@ void CFakeHostVST3::Process(AlgorithmContext& context) {
 }
 
 // Blocks longer than the plug-in was set up for are played in parts.
-void CFakeHostVST3::ProcessParts(AlgorithmContext& context, int32_t samples, double rate) {
+void CFakeHostVST3::ProcessParts(AlgorithmContext& context, int32_t samples, double rate)
+{
     CVST3Loader& loader = *mLoader;
     MidiTargets targets;
     targets.events = loader.InputEvents();
@@ -260,22 +279,26 @@ void CFakeHostVST3::ProcessParts(AlgorithmContext& context, int32_t samples, dou
 
 // ---- main thread --------------------------------------------------------------------------
 
-void CFakeHostVST3::AddInputChangeForProcessing(int32_t index, double value) {
+void CFakeHostVST3::AddInputChangeForProcessing(int32_t index, double value)
+{
     if (mLoader != nullptr && index >= 0)
         mLoader->AddInputChange(static_cast<Vst::ParamID>(index), value, 0);
 }
 
-void CFakeHostVST3::SetControllerParameter(int32_t index, double value) {
+void CFakeHostVST3::SetControllerParameter(int32_t index, double value)
+{
     if (mLoader != nullptr && mLoader->Controller() != nullptr && index >= 0)
         mLoader->Controller()->setParamNormalized(static_cast<Vst::ParamID>(index), value);
 }
 
-void CFakeHostVST3::Idle() {
+void CFakeHostVST3::Idle()
+{
     if (mLoader != nullptr)
         mLoader->OnTimer();
 }
 
-bool CFakeHostVST3::GetState(uint32_t& size, void* data, uint64_t capacity) {
+bool CFakeHostVST3::GetState(uint32_t& size, void* data, uint64_t capacity)
+{
     Vst::IComponent* component = mLoader != nullptr ? mLoader->Component() : nullptr;
     Vst::IEditController* controller = mLoader != nullptr ? mLoader->Controller() : nullptr;
     auto* componentState = new MemoryStream();
@@ -292,14 +315,15 @@ bool CFakeHostVST3::GetState(uint32_t& size, void* data, uint64_t capacity) {
     size = Vst3ChunkSize(n, m);
     CLog::GetInstance()->Debug("fakehost", "GetState ", "\n[LOG] ## controller_size = ", m,
                                "\n[LOG] ## component_size = ", n);
-    const bool written = data == nullptr || WriteVst3Chunk(componentState->getData(), n, controllerState->getData(),
-                                                           m, data, capacity);
+    const bool written =
+        data == nullptr || WriteVst3Chunk(componentState->getData(), n, controllerState->getData(), m, data, capacity);
     componentState->release();
     controllerState->release();
     return size != 0 && written;
 }
 
-bool CFakeHostVST3::SetState(uint32_t size, const void* data) {
+bool CFakeHostVST3::SetState(uint32_t size, const void* data)
+{
     CLog::GetInstance()->Debug("fakehost", "SetState ", "\n[LOG] ## inSize = ", size, "\n[LOG] ## inpData = ", data);
     Vst::IComponent* component = mLoader != nullptr ? mLoader->Component() : nullptr;
     Vst::IEditController* controller = mLoader != nullptr ? mLoader->Controller() : nullptr;
@@ -327,7 +351,8 @@ bool CFakeHostVST3::SetState(uint32_t size, const void* data) {
 
 // ---- editor -------------------------------------------------------------------------------
 
-void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container) {
+void CFakeHostVST3::CreateGUI(AAX_IViewContainer* container)
+{
     if (container == nullptr || mLoader == nullptr || mLoader->Controller() == nullptr)
         return;
     const int32_t type = container->GetType();
@@ -351,7 +376,8 @@ void CFakeHostVST3::CloseEditor() { mEditor.Close(); }
 
 void CFakeHostVST3::GetViewSize(float& width, float& height) { mEditor.GetSize(width, height); }
 
-AAX_Result CFakeHostVST3::TimerWakeup() {
+AAX_Result CFakeHostVST3::TimerWakeup()
+{
     mEditor.Pump();
     return AAX_SUCCESS;
 }

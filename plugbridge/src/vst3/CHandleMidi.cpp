@@ -30,7 +30,8 @@ struct Packet {
     bool live;
 };
 
-Vst::Event MakeEvent(const Packet& p, Vst::Event::EventTypes type) {
+Vst::Event MakeEvent(const Packet& p, Vst::Event::EventTypes type)
+{
     Vst::Event e{};
     e.busIndex = 0;
     e.sampleOffset = p.offset;
@@ -40,7 +41,8 @@ Vst::Event MakeEvent(const Packet& p, Vst::Event::EventTypes type) {
     return e;
 }
 
-void AddNote(const Packet& p, const MidiTargets& t, bool on) {
+void AddNote(const Packet& p, const MidiTargets& t, bool on)
+{
     if (t.events == nullptr)
         return;
     Vst::Event e = MakeEvent(p, on ? Vst::Event::kNoteOnEvent : Vst::Event::kNoteOffEvent);
@@ -49,13 +51,15 @@ void AddNote(const Packet& p, const MidiTargets& t, bool on) {
         CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kNoteOn - pitch:", static_cast<int>(p.d1));
         e.noteOn = {p.channel, static_cast<int16>(p.d1), 0.f, velocity, 0, -1};
     } else {
-        CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kNoteOff - pitch:", static_cast<int>(p.d1));
+        CLog::GetInstance()->Debug("midi",
+                                   "CHandleMidi::PushInputMidiEvents kNoteOff - pitch:", static_cast<int>(p.d1));
         e.noteOff = {p.channel, static_cast<int16>(p.d1), velocity, -1, 0.f};
     }
     t.events->addEvent(e);
 }
 
-void AddPolyPressure(const Packet& p, const MidiTargets& t) {
+void AddPolyPressure(const Packet& p, const MidiTargets& t)
+{
     CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kPolyPressure");
     if (t.events == nullptr)
         return;
@@ -65,7 +69,8 @@ void AddPolyPressure(const Packet& p, const MidiTargets& t) {
 }
 
 // A change of a parameter in this block, passed on to the controller as well.
-void AddChange(int32 parameter, double value, const Packet& p, const MidiTargets& t) {
+void AddChange(int32 parameter, double value, const Packet& p, const MidiTargets& t)
+{
     if (parameter < 0 || parameter >= t.parameterCount || t.changes == nullptr)
         return;
     t.changes->AddChange(static_cast<Vst::ParamID>(parameter), p.offset, value);
@@ -73,11 +78,13 @@ void AddChange(int32 parameter, double value, const Packet& p, const MidiTargets
         t.controllerRing->Push({static_cast<uint32>(parameter), value, p.offset});
 }
 
-int32 TableEntry(const Packet& p, const MidiTargets& t, int entry) {
+int32 TableEntry(const Packet& p, const MidiTargets& t, int entry)
+{
     return t.tables != nullptr ? (*t.tables)[static_cast<size_t>(p.channel)][static_cast<size_t>(entry)] : kNoParameter;
 }
 
-void AddController(const Packet& p, const MidiTargets& t) {
+void AddController(const Packet& p, const MidiTargets& t)
+{
     // Traces of ordinary input, at "debug": on the audio thread an enabled line would allocate.
     if (t.tables == nullptr) {
         CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
@@ -94,21 +101,24 @@ void AddController(const Packet& p, const MidiTargets& t) {
     AddChange(parameter, value, p, t);
 }
 
-void AddPitchBend(const Packet& p, const MidiTargets& t) {
+void AddPitchBend(const Packet& p, const MidiTargets& t)
+{
     CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kPitchBendStatus");
     const int32 parameter = TableEntry(p, t, kPitchBendEntry);
     if (parameter != kNoParameter)
         AddChange(parameter, (p.d2 * 128 + p.d1) / kFourteenBitMax, p, t);
 }
 
-void AddChannelPressure(const Packet& p, const MidiTargets& t) {
+void AddChannelPressure(const Packet& p, const MidiTargets& t)
+{
     CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kAfterTouchStatus");
     const int32 parameter = TableEntry(p, t, kChannelPressureEntry);
     if (parameter != kNoParameter)
         AddChange(parameter, static_cast<double>(static_cast<float>(p.d1) * kSevenBitScale), p, t);
 }
 
-void AddProgramChange(const Packet& p, const MidiTargets& t) {
+void AddProgramChange(const Packet& p, const MidiTargets& t)
+{
     CLog::GetInstance()->Debug("midi", "CHandleMidi::PushInputMidiEvents kProgramChangeStatus");
     if (t.programChange == nullptr || t.controller == nullptr)
         return;
@@ -124,7 +134,8 @@ void AddProgramChange(const Packet& p, const MidiTargets& t) {
 } // namespace
 
 void CHandleMidi::PushInputMidiEvents(const AAX_CMidiStream* stream, const MidiTargets& targets, uint32_t begin,
-                                      uint32_t end, uint32_t blockLength) {
+                                      uint32_t end, uint32_t blockLength)
+{
     if (stream == nullptr || stream->mBuffer == nullptr || blockLength == 0)
         return;
     for (uint32_t i = 0; i < stream->mBufferSize; ++i) {
@@ -133,9 +144,11 @@ void CHandleMidi::PushInputMidiEvents(const AAX_CMidiStream* stream, const MidiT
         const unsigned char status = packet.mData[0];
         if (at < begin || at >= end || (status & kStatusBit) == 0)
             continue;
-        const Packet p{static_cast<int16>(status & 0x0F), static_cast<unsigned char>(status & 0xF0),
+        const Packet p{static_cast<int16>(status & 0x0F),
+                       static_cast<unsigned char>(status & 0xF0),
                        static_cast<unsigned char>(packet.mData[1] & kDataMask),
-                       static_cast<unsigned char>(packet.mData[2] & kDataMask), static_cast<int32>(at - begin),
+                       static_cast<unsigned char>(packet.mData[2] & kDataMask),
+                       static_cast<int32>(at - begin),
                        packet.mIsImmediate};
         switch (p.kind) {
         case 0x80: AddNote(p, targets, false); break;

@@ -24,10 +24,10 @@ class ChangeRing;
 
 // Where one block's MIDI goes.
 struct MidiTargets {
-    Vst3::Host::EventList* events = nullptr;        // null: notes are dropped
+    Vst3::Host::EventList* events = nullptr; // null: notes are dropped
     Vst3::Host::ParameterChanges* changes = nullptr;
     ChangeRing* controllerRing = nullptr;
-    const MidiTable* tables = nullptr;              // null: no MIDI mapping
+    const MidiTable* tables = nullptr;               // null: no MIDI mapping
     const Steinberg::int32* programChange = nullptr; // 16 entries
     Steinberg::Vst::IEditController* controller = nullptr;
     Steinberg::int32 parameterCount = 0;

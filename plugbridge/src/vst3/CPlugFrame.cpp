@@ -14,7 +14,8 @@ namespace {
 constexpr Linux::TimerInterval kShortestTimerMs = 1;
 }
 
-CPlugFrame::~CPlugFrame() {
+CPlugFrame::~CPlugFrame()
+{
     // A view that forgot to unregister must not be called later; the references go back.
     for (auto& h : mHandlers)
         h.handler->release();
@@ -22,15 +23,17 @@ CPlugFrame::~CPlugFrame() {
         t.handler->release();
 }
 
-void CPlugFrame::Pump() {
+void CPlugFrame::Pump()
+{
     // Copies: a handler may register or unregister while it runs.
     const std::vector<Handler> handlers = mHandlers;
     for (const Handler& h : handlers) {
         pollfd p{h.fd, POLLIN, 0};
         if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
             continue;
-        const bool stillRegistered = std::any_of(mHandlers.begin(), mHandlers.end(),
-                                                 [&](const Handler& x) { return x.handler == h.handler && x.fd == h.fd; });
+        const bool stillRegistered = std::any_of(mHandlers.begin(), mHandlers.end(), [&](const Handler& x) {
+            return x.handler == h.handler && x.fd == h.fd;
+        });
         if (stillRegistered)
             h.handler->onFDIsSet(h.fd);
     }
@@ -42,14 +45,15 @@ void CPlugFrame::Pump() {
             t.due = now + t.interval;
         }
     for (Linux::ITimerHandler* handler : due) {
-        const bool stillRegistered = std::any_of(mTimers.begin(), mTimers.end(),
-                                                 [&](const Timer& x) { return x.handler == handler; });
+        const bool stillRegistered =
+            std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& x) { return x.handler == handler; });
         if (stillRegistered)
             handler->onTimer();
     }
 }
 
-tresult PLUGIN_API CPlugFrame::resizeView(IPlugView* view, ViewRect* newSize) {
+tresult PLUGIN_API CPlugFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
     if (newSize == nullptr)
         return kInvalidArgument;
     const int32 width = newSize->right - newSize->left;
@@ -66,7 +70,8 @@ tresult PLUGIN_API CPlugFrame::resizeView(IPlugView* view, ViewRect* newSize) {
     return kResultOk;
 }
 
-tresult PLUGIN_API CPlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
+tresult PLUGIN_API CPlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
     if (handler == nullptr || fd < 0)
         return kInvalidArgument;
     handler->addRef();
@@ -74,7 +79,8 @@ tresult PLUGIN_API CPlugFrame::registerEventHandler(Linux::IEventHandler* handle
     return kResultTrue;
 }
 
-tresult PLUGIN_API CPlugFrame::unregisterEventHandler(Linux::IEventHandler* handler) {
+tresult PLUGIN_API CPlugFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+{
     bool found = false;
     for (auto it = mHandlers.begin(); it != mHandlers.end();) {
         if (it->handler == handler) {
@@ -88,7 +94,8 @@ tresult PLUGIN_API CPlugFrame::unregisterEventHandler(Linux::IEventHandler* hand
     return found ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API CPlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
+tresult PLUGIN_API CPlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
     if (handler == nullptr)
         return kInvalidArgument;
     handler->addRef();
@@ -97,7 +104,8 @@ tresult PLUGIN_API CPlugFrame::registerTimer(Linux::ITimerHandler* handler, Linu
     return kResultTrue;
 }
 
-tresult PLUGIN_API CPlugFrame::unregisterTimer(Linux::ITimerHandler* handler) {
+tresult PLUGIN_API CPlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
+{
     bool found = false;
     for (auto it = mTimers.begin(); it != mTimers.end();) {
         if (it->handler == handler) {
@@ -111,7 +119,8 @@ tresult PLUGIN_API CPlugFrame::unregisterTimer(Linux::ITimerHandler* handler) {
     return found ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API CPlugFrame::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API CPlugFrame::queryInterface(const TUID iid, void** obj)
+{
     if (obj == nullptr)
         return kInvalidArgument;
     if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugFrame::iid)) {
@@ -130,7 +139,8 @@ tresult PLUGIN_API CPlugFrame::queryInterface(const TUID iid, void** obj) {
 
 uint32 PLUGIN_API CPlugFrame::addRef() { return ++mRefCount; }
 
-uint32 PLUGIN_API CPlugFrame::release() {
+uint32 PLUGIN_API CPlugFrame::release()
+{
     const uint32 left = --mRefCount;
     if (left == 0)
         delete this;

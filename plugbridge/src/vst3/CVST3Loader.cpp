@@ -22,7 +22,8 @@ constexpr int32 kDefaultActiveFlag = Vst::BusInfo::kDefaultActive;
 constexpr int kMaskBits = 64;
 
 template <class I>
-I* QueryFace(FUnknown* object) {
+I* QueryFace(FUnknown* object)
+{
     I* face = nullptr;
     if (object != nullptr && object->queryInterface(I::iid, reinterpret_cast<void**>(&face)) != kResultOk)
         face = nullptr;
@@ -30,7 +31,8 @@ I* QueryFace(FUnknown* object) {
 }
 
 template <class I>
-void ReleaseFace(I*& face) {
+void ReleaseFace(I*& face)
+{
     if (face != nullptr)
         face->release();
     face = nullptr;
@@ -38,7 +40,8 @@ void ReleaseFace(I*& face) {
 } // namespace
 
 CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, Plugbridge_Parameters* owner)
-    : mOwner(owner) {
+    : mOwner(owner)
+{
     mProgramChange.fill(kNoParameter);
     if (factory == nullptr)
         return;
@@ -47,7 +50,8 @@ CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, P
     factory->release();
 }
 
-void CVST3Loader::CreateInstances(IPluginFactory* factory, const PClassInfo& classInfo) {
+void CVST3Loader::CreateInstances(IPluginFactory* factory, const PClassInfo& classInfo)
+{
     if (factory->createInstance(classInfo.cid, Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor)) !=
         kResultOk)
         mProcessor = nullptr;
@@ -66,7 +70,8 @@ void CVST3Loader::CreateInstances(IPluginFactory* factory, const PClassInfo& cla
     }
 }
 
-bool CVST3Loader::Init() {
+bool CVST3Loader::Init()
+{
     std::printf("Init\n");
     mComponent = QueryFace<Vst::IComponent>(mProcessor);
     if (mComponent == nullptr)
@@ -113,7 +118,8 @@ bool CVST3Loader::Init() {
     return true;
 }
 
-CVST3Loader::~CVST3Loader() {
+CVST3Loader::~CVST3Loader()
+{
     if (mProcessor != nullptr && mProcessing.load())
         mProcessor->setProcessing(false);
     if (mComponent != nullptr && mActive)
@@ -148,7 +154,8 @@ CVST3Loader::~CVST3Loader() {
 
 // ---- set-up -------------------------------------------------------------------------------
 
-void CVST3Loader::ApplyProcessSetup(double sampleRate, int32 maxBlock) {
+void CVST3Loader::ApplyProcessSetup(double sampleRate, int32 maxBlock)
+{
     if (mProcessor == nullptr || !(sampleRate > 0) || maxBlock <= 0)
         return;
     const bool wasActive = mActive;
@@ -170,7 +177,8 @@ void CVST3Loader::ApplyProcessSetup(double sampleRate, int32 maxBlock) {
     }
 }
 
-void CVST3Loader::SetupProcessing(double sampleRate, int32 maxBlock) {
+void CVST3Loader::SetupProcessing(double sampleRate, int32 maxBlock)
+{
     if (sampleRate == mSetupRate.load() && maxBlock == mSetupMaxBlock.load())
         return;
     CLog::GetInstance()->Info("fakehost", "setupProcessing ", sampleRate, " Hz, at most ", maxBlock, " samples");
@@ -184,7 +192,8 @@ void CVST3Loader::SetupProcessing(double sampleRate, int32 maxBlock) {
 
 void CVST3Loader::RequestSampleRate(double sampleRate) { mRequestedRate.store(sampleRate); }
 
-void CVST3Loader::BuildProgramChangeTable() {
+void CVST3Loader::BuildProgramChangeTable()
+{
     mParameterCount = mController != nullptr ? std::max(mController->getParameterCount(), 0) : 0;
     mProcessorRing.Resize(mParameterCount);
     mOutputRing.Resize(mParameterCount);
@@ -218,15 +227,16 @@ void CVST3Loader::BuildProgramChangeTable() {
     }
 }
 
-void CVST3Loader::BuildMidiMappingTables() {
+void CVST3Loader::BuildMidiMappingTables()
+{
     if (mMidiMapping == nullptr)
         return;
     MidiTable& table = mMidiTables.BeginUpdate();
     for (int c = 0; c < kMidiChannels; ++c)
         for (int k = 0; k < kMidiTableEntries; ++k) {
             Vst::ParamID id = 0;
-            const bool mapped = mMidiMapping->getMidiControllerAssignment(0, static_cast<int16>(c),
-                                                                          static_cast<Vst::CtrlNumber>(k), id) == kResultOk;
+            const bool mapped = mMidiMapping->getMidiControllerAssignment(
+                                    0, static_cast<int16>(c), static_cast<Vst::CtrlNumber>(k), id) == kResultOk;
             // Only ids the controller publishes reach the tables.
             table[static_cast<size_t>(c)][static_cast<size_t>(k)] =
                 mapped && id < static_cast<Vst::ParamID>(mParameterCount) ? static_cast<int32>(id) : kNoParameter;
@@ -234,7 +244,8 @@ void CVST3Loader::BuildMidiMappingTables() {
     mMidiTables.Publish();
 }
 
-void CVST3Loader::ActivateMainBuses(Vst::BusDirection direction, BusSet& set) {
+void CVST3Loader::ActivateMainBuses(Vst::BusDirection direction, BusSet& set)
+{
     set.mask = 0;
     const int32 count = mComponent->getBusCount(Vst::kAudio, direction);
     set.buffers.assign(static_cast<size_t>(std::max(count, 0)), Vst::AudioBusBuffers{});
@@ -257,7 +268,8 @@ void CVST3Loader::ActivateMainBuses(Vst::BusDirection direction, BusSet& set) {
     }
 }
 
-void CVST3Loader::SetupBuses() {
+void CVST3Loader::SetupBuses()
+{
     if (mComponent == nullptr)
         return;
     ActivateMainBuses(Vst::kInput, mInputBuses);
@@ -282,7 +294,8 @@ void CVST3Loader::SetupBuses() {
         mOutputEvents.reset();
 }
 
-void CVST3Loader::RebuildBuses() {
+void CVST3Loader::RebuildBuses()
+{
     auto rebuild = [this] {
         const bool wasActive = mActive;
         if (wasActive) {
@@ -306,7 +319,8 @@ void CVST3Loader::RebuildBuses() {
 
 bool CVST3Loader::OnAudioThread() const { return mAudioThread.load() == std::this_thread::get_id(); }
 
-void CVST3Loader::BeginBlock() {
+void CVST3Loader::BeginBlock()
+{
     mAudioThread.store(std::this_thread::get_id());
     mBlockTables = mMidiTables.Acquire();
     ParameterChange change;
@@ -315,14 +329,15 @@ void CVST3Loader::BeginBlock() {
             mInputChanges.AddChange(change.id, change.offset, change.value);
 }
 
-void CVST3Loader::EndBlock() {
+void CVST3Loader::EndBlock()
+{
     mBlockTables = nullptr;
     mMidiTables.Release();
     mAudioThread.store(std::thread::id{});
 }
 
-void CVST3Loader::SetBuffers(float* const* inputs, int inputCount, float* const* outputs, int outputCount,
-                             int32 offset) {
+void CVST3Loader::SetBuffers(float* const* inputs, int inputCount, float* const* outputs, int outputCount, int32 offset)
+{
     int next = 0;
     for (size_t i = 0; i < mInputBuses.buffers.size(); ++i) {
         const bool bound = i < kMaskBits && (mInputBuses.mask >> i & 1u) != 0;
@@ -346,7 +361,8 @@ void CVST3Loader::SetBuffers(float* const* inputs, int inputCount, float* const*
     }
 }
 
-void CVST3Loader::Process(int32 samples) {
+void CVST3Loader::Process(int32 samples)
+{
     if (mProcessor == nullptr || !mActive)
         return;
     samples = std::clamp(samples, 0, mSetupMaxBlock.load());
@@ -379,12 +395,14 @@ void CVST3Loader::Process(int32 samples) {
 
 // ---- main thread --------------------------------------------------------------------------
 
-void CVST3Loader::AddInputChange(Vst::ParamID id, double value, int32 offset) {
+void CVST3Loader::AddInputChange(Vst::ParamID id, double value, int32 offset)
+{
     mControllerRing.Push({id, value, offset});
     mProcessorRing.Push({id, value, offset});
 }
 
-void CVST3Loader::OnTimer() {
+void CVST3Loader::OnTimer()
+{
     const double rate = mRequestedRate.exchange(0.0);
     if (rate > 0)
         SetupProcessing(rate, mSetupMaxBlock.load());
@@ -404,7 +422,8 @@ std::string CVST3Loader::DecimalId(Vst::ParamID id) const { return std::to_strin
 
 tresult PLUGIN_API CVST3Loader::getName(Vst::String128) { return kResultFalse; }
 
-tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj) {
+tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
+{
     if (obj == nullptr)
         return kInvalidArgument;
     *obj = nullptr;
@@ -421,26 +440,30 @@ tresult PLUGIN_API CVST3Loader::createInstance(TUID cid, TUID iid, void** obj) {
     return kResultFalse;
 }
 
-tresult PLUGIN_API CVST3Loader::beginEdit(Vst::ParamID id) {
+tresult PLUGIN_API CVST3Loader::beginEdit(Vst::ParamID id)
+{
     if (mOwner != nullptr)
         mOwner->TouchParameter(DecimalId(id).c_str());
     return kResultOk;
 }
 
-tresult PLUGIN_API CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue value) {
+tresult PLUGIN_API CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue value)
+{
     if (mOwner != nullptr)
         mOwner->SetParameterNormalizedValue(DecimalId(id).c_str(), value);
     AddInputChange(id, value, 0);
     return kResultOk;
 }
 
-tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id) {
+tresult PLUGIN_API CVST3Loader::endEdit(Vst::ParamID id)
+{
     if (mOwner != nullptr)
         mOwner->ReleaseParameter(DecimalId(id).c_str());
     return kResultOk;
 }
 
-tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags) {
+tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags)
+{
     const int32 rebuilds = flags & (Vst::kIoChanged | Vst::kMidiCCAssignmentChanged);
     if (rebuilds != 0 && OnAudioThread()) {
         // Never in the middle of a block: the next timer tick applies it.
@@ -463,7 +486,8 @@ tresult PLUGIN_API CVST3Loader::restartComponent(int32 flags) {
 tresult PLUGIN_API CVST3Loader::notifyUnitSelection(Vst::UnitID) { return kResultOk; }
 tresult PLUGIN_API CVST3Loader::notifyProgramListChange(Vst::ProgramListID, int32) { return kResultOk; }
 
-tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj) {
+tresult PLUGIN_API CVST3Loader::queryInterface(const TUID iid, void** obj)
+{
     if (obj == nullptr)
         return kInvalidArgument;
     if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid)) {

@@ -87,7 +87,7 @@ public:
     // IUnitHandler
     Steinberg::tresult PLUGIN_API notifyUnitSelection(Steinberg::Vst::UnitID unitId) override;
     Steinberg::tresult PLUGIN_API notifyProgramListChange(Steinberg::Vst::ProgramListID listId,
-                                                         Steinberg::int32 programIndex) override;
+                                                          Steinberg::int32 programIndex) override;
     // FUnknown: the owner deletes the loader; counting does nothing.
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }

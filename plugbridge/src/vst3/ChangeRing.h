@@ -17,7 +17,8 @@ struct ParameterChange {
 class ChangeRing {
 public:
     // Main thread, before either side runs: room for twice the parameter count.
-    void Resize(int32_t parameterCount) {
+    void Resize(int32_t parameterCount)
+    {
         mQueue.reset();
         if (parameterCount > 0)
             mQueue = std::make_unique<Queue>(static_cast<size_t>(parameterCount) * 2);

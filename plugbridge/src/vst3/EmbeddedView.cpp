@@ -9,14 +9,16 @@ namespace Tessoly::Plugbridge {
 
 using namespace Steinberg;
 
-void EmbeddedView::Adopt(IPlugView* view) {
+void EmbeddedView::Adopt(IPlugView* view)
+{
     if (view == mView)
         return;
     Close();
     mView = view;
 }
 
-bool EmbeddedView::Attach(AAX_IViewContainer* container, FIDString platformType) {
+bool EmbeddedView::Attach(AAX_IViewContainer* container, FIDString platformType)
+{
     void* window = container != nullptr ? container->GetPtr() : nullptr;
     if (mView == nullptr || window == nullptr)
         return false;
@@ -44,7 +46,8 @@ bool EmbeddedView::Attach(AAX_IViewContainer* container, FIDString platformType)
     return true;
 }
 
-void EmbeddedView::Detach() {
+void EmbeddedView::Detach()
+{
     if (mFrame == nullptr)
         return;
     if (mView != nullptr) {
@@ -55,7 +58,8 @@ void EmbeddedView::Detach() {
     mFrame = nullptr;
 }
 
-void EmbeddedView::Close() {
+void EmbeddedView::Close()
+{
     if (mView == nullptr) {
         Detach();
         return;
@@ -73,7 +77,8 @@ void EmbeddedView::Close() {
         frame->release();
 }
 
-bool EmbeddedView::GetSize(float& width, float& height) const {
+bool EmbeddedView::GetSize(float& width, float& height) const
+{
     ViewRect rect{};
     if (mView == nullptr || mView->getSize(&rect) != kResultOk)
         return false;
@@ -82,7 +87,8 @@ bool EmbeddedView::GetSize(float& width, float& height) const {
     return true;
 }
 
-void EmbeddedView::Pump() {
+void EmbeddedView::Pump()
+{
     if (mFrame != nullptr)
         mFrame->Pump();
 }

@@ -21,7 +21,8 @@ using MidiTable = std::array<std::array<int32_t, kMidiTableEntries>, kMidiChanne
 class MidiTables {
 public:
     // Main thread: the set to fill, then Publish().
-    MidiTable& BeginUpdate() {
+    MidiTable& BeginUpdate()
+    {
         const int active = mActive.load();
         const int spare = active < 0 ? 0 : 1 - active;
         while (mReading.load() == spare)
@@ -32,7 +33,8 @@ public:
     void Publish() { mActive.store(mWriting); }
 
     // Audio thread: the set for this block, null when none was ever built; then Release().
-    const MidiTable* Acquire() {
+    const MidiTable* Acquire()
+    {
         int set = -1;
         for (;;) {
             set = mActive.load();

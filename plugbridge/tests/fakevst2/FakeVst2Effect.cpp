@@ -27,7 +27,7 @@ struct Fake {
     double rate = 44100.0;
     double phase = 0;
     double frequency = 0;
-    float gain = 0;   // ramps towards target
+    float gain = 0; // ramps towards target
     float target = 0;
     ERect rect{0, 0, FakeVst2::kEditorHeight, FakeVst2::kEditorWidth};
     bool resumed = false;
@@ -35,14 +35,16 @@ struct Fake {
 
 Fake* Of(AEffect* e) { return static_cast<Fake*>(e->object); }
 
-void CopyText(void* ptr, const char* text, size_t capacity) {
+void CopyText(void* ptr, const char* text, size_t capacity)
+{
     if (ptr == nullptr)
         return;
     std::strncpy(static_cast<char*>(ptr), text, capacity - 1);
     static_cast<char*>(ptr)[capacity - 1] = '\0';
 }
 
-void HandleMidi(Fake& f, const VstMidiEvent& m) {
+void HandleMidi(Fake& f, const VstMidiEvent& m)
+{
     const int status = static_cast<unsigned char>(m.midiData[0]) & 0xF0;
     const int pitch = static_cast<unsigned char>(m.midiData[1]) & 0x7F;
     const int velocity = static_cast<unsigned char>(m.midiData[2]) & 0x7F;
@@ -56,7 +58,8 @@ void HandleMidi(Fake& f, const VstMidiEvent& m) {
     }
 }
 
-VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
     Fake& f = *Of(e);
     if (opcode == FakeVst2::kRecordOpcode && index == FakeVst2::kRecordIndex)
         return reinterpret_cast<VstIntPtr>(&gRecord);
@@ -107,7 +110,8 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     }
 }
 
-void ProcessReplacing(AEffect* e, float** /*inputs*/, float** outputs, VstInt32 frames) {
+void ProcessReplacing(AEffect* e, float** /*inputs*/, float** outputs, VstInt32 frames)
+{
     Fake& f = *Of(e);
     ++gRecord.processCalls;
     if (frames > gRecord.longestProcess)
@@ -133,12 +137,14 @@ void ProcessReplacing(AEffect* e, float** /*inputs*/, float** outputs, VstInt32 
     }
 }
 
-void SetParameter(AEffect* e, VstInt32 index, float value) {
+void SetParameter(AEffect* e, VstInt32 index, float value)
+{
     if (index >= 0 && index < FakeVst2::kParameters)
         Of(e)->params[index] = value;
 }
 
-float GetParameter(AEffect* e, VstInt32 index) {
+float GetParameter(AEffect* e, VstInt32 index)
+{
     return index >= 0 && index < FakeVst2::kParameters ? Of(e)->params[index] : 0.f;
 }
 
@@ -147,7 +153,8 @@ float GetParameter(AEffect* e, VstInt32 index) {
 // C++ keeps the name "main" for programs; the symbol gets it through its assembler name.
 extern "C" __attribute__((visibility("default"))) AEffect* FakeVst2Main(audioMasterCallback host) __asm__("main");
 
-AEffect* FakeVst2Main(audioMasterCallback host) {
+AEffect* FakeVst2Main(audioMasterCallback host)
+{
     if (host == nullptr || host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.f) == 0)
         return nullptr;
     auto* f = new Fake();

@@ -6,7 +6,7 @@
 
 namespace FakeVst2 {
 
-constexpr int32_t kRecordOpcode = 50; // effVendorSpecific
+constexpr int32_t kRecordOpcode = 50;        // effVendorSpecific
 constexpr int32_t kRecordIndex = 0x52454344; // 'RECD'
 constexpr int kMaxLog = 512;
 constexpr int kParameters = 2;
@@ -14,12 +14,12 @@ constexpr int kEditorWidth = 320;
 constexpr int kEditorHeight = 200;
 
 struct Record {
-    int opcodes[kMaxLog];        // dispatcher opcodes in call order
+    int opcodes[kMaxLog]; // dispatcher opcodes in call order
     int opcodeCount;
-    float sampleRates[16];       // effSetSampleRate values
+    float sampleRates[16]; // effSetSampleRate values
     int sampleRateCount;
     int processEventsCalls;
-    int eventsPerCall;           // of the last call
+    int eventsPerCall; // of the last call
     int notesOn;
     int lastPitch;
     int processCalls;

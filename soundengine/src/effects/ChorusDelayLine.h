@@ -11,7 +11,7 @@ namespace Processor {
 
 class ChorusDelayLine {
 public:
-    static constexpr int kMirror = 192000;      // the largest half buffer, for the highest rates
+    static constexpr int kMirror = 192000;       // the largest half buffer, for the highest rates
     static constexpr double kLongestRead = 0.15; // seconds: the chorus reads at most 0.144 s back
 
     // Sizes the buffer for reads up to kLongestRead at `rate` (at most kMirror samples); a

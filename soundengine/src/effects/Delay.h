@@ -13,9 +13,9 @@ namespace Processor {
 
 class Delay {
 public:
-    static constexpr int kLength = 768000;        // the longest L: the ring holds L + 1 samples
-    static constexpr double kLongestDelay = 1.0;  // seconds: "DelayTime" at its maximum
-    static constexpr int kUpdate = 100;           // samples between modulation updates
+    static constexpr int kLength = 768000;       // the longest L: the ring holds L + 1 samples
+    static constexpr double kLongestDelay = 1.0; // seconds: "DelayTime" at its maximum
+    static constexpr int kUpdate = 100;          // samples between modulation updates
 
     // The ring, sized for the longest delay at the rate (190 kB at 48 kHz, at most L = kLength);
     // without it the delay leaves the signal unchanged. Not while processing.

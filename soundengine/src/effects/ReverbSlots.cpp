@@ -122,8 +122,7 @@ std::vector<ReverbSlots::SegmentLayout> ReverbSlots::Layout(int length)
     return layout;
 }
 
-ReverbSlots::ReverbSlots(double rate, Keep keep)
-    : mRate(rate), mLength(SlotLength(rate)), mLayout(Layout(mLength))
+ReverbSlots::ReverbSlots(double rate, Keep keep) : mRate(rate), mLength(SlotLength(rate)), mLayout(Layout(mLength))
 {
     if (mLength == 0) {
         mComplete = false;
@@ -253,8 +252,8 @@ size_t ReverbSlots::MemoryBytes() const
     for (const Slot& slot : mSlots) {
         bytes += (slot.mSamples[0].capacity() + slot.mSamples[1].capacity()) * sizeof(float);
         for (const SegmentSpectra& s : slot.mSegments)
-            bytes += s.mSpectra.capacity() * sizeof(float) + s.mActive.capacity() +
-                     s.mIndex.capacity() * sizeof(uint32_t);
+            bytes +=
+                s.mSpectra.capacity() * sizeof(float) + s.mActive.capacity() + s.mIndex.capacity() * sizeof(uint32_t);
     }
     return bytes;
 }

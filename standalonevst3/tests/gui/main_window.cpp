@@ -165,7 +165,8 @@ TEST_F(MainWindow, WithoutADeviceTheSettingsOpenAndStartUpGoesOn)
     EXPECT_TRUE(Main().isVisible()) << "start-up did not wait for the dialog";
     EXPECT_EQ(Panel()->BufferSizes().getNumItems(), 0);
     EXPECT_EQ(Panel()->BufferSizes().getTextWhenNothingSelected(), " - Not connected - ");
-    EXPECT_TRUE(WritePng(Panel()->createComponentSnapshot(Panel()->getLocalBounds()), Output("settings_no_device.png")));
+    EXPECT_TRUE(
+        WritePng(Panel()->createComponentSnapshot(Panel()->getLocalBounds()), Output("settings_no_device.png")));
     // Quitting with the dialog open takes it down with the window.
     juce::Component::SafePointer<juce::Component> dialog(Main().GetSettingsDialog());
     mHost->quit();
@@ -200,7 +201,8 @@ TEST_F(MainWindow, KnobModesAreStoredByName)
         const char* text;
         int readBack;
     };
-    for (const Case& c : {Case{0, "Circular", 0}, Case{1, "RelativeCircular", 1}, Case{2, "Linear", 2}, Case{7, "", 2}}) {
+    for (const Case& c :
+         {Case{0, "Circular", 0}, Case{1, "RelativeCircular", 1}, Case{2, "Linear", 2}, Case{7, "", 2}}) {
         Main().SetKnobsMode(c.mode);
         EXPECT_EQ(mHost->GetPreferences()->getValue("KnobsMode"), c.text);
         EXPECT_EQ(Main().GetKnobsMode(), c.readBack);
@@ -230,7 +232,8 @@ int CountOurWindows()
     int ours = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
         for (unsigned int i = 0; i < count; ++i)
-            if (WindowPid(display, children[i]) == static_cast<unsigned long>(::getpid()) && IsViewableWindow(display, children[i]))
+            if (WindowPid(display, children[i]) == static_cast<unsigned long>(::getpid()) &&
+                IsViewableWindow(display, children[i]))
                 ++ours;
         if (children != nullptr)
             XFree(children);
@@ -243,7 +246,8 @@ struct Footprint {
     int threads, descriptors, windows, components;
     bool operator==(const Footprint& o) const
     {
-        return threads == o.threads && descriptors == o.descriptors && windows == o.windows && components == o.components;
+        return threads == o.threads && descriptors == o.descriptors && windows == o.windows &&
+               components == o.components;
     }
 };
 std::ostream& operator<<(std::ostream& out, const Footprint& f)

@@ -149,7 +149,8 @@ TEST_F(ProgramRun, DeadlineRunShowsTheEditorPlaysAndRewritesItsStateIdentically)
     Window window = 0;
     for (int i = 0; i < 1000 && window == 0; ++i) {
         ::usleep(10000);
-        window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program.Pid()));
+        window =
+            FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program.Pid()));
     }
     ASSERT_NE(window, 0u) << "the main window appears";
     ::usleep(300000);
@@ -159,7 +160,8 @@ TEST_F(ProgramRun, DeadlineRunShowsTheEditorPlaysAndRewritesItsStateIdentically)
     juce::Image shot;
     for (int attempt = 0; attempt < 30 && !HasContent(shot); ++attempt) {
         if (attempt > 0)
-            window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V", static_cast<unsigned long>(program.Pid()));
+            window = FindWindowNamed(display, DefaultRootWindow(display), "Zem V",
+                                     static_cast<unsigned long>(program.Pid()));
         XRaiseWindow(display, window);
         XSync(display, False);
         ::usleep(100000);

@@ -18,7 +18,10 @@ using namespace StandaloneTest;
 
 namespace {
 
-bool Have(const char* program) { return ::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* program)
+{
+    return ::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& display, const std::string& log)
 {

@@ -3,8 +3,8 @@
 // a JUCE snapshot cannot see) and writes them as a PNG into the build tree.
 #include <juce_graphics/juce_graphics.h>
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <string>
@@ -34,8 +34,9 @@ inline unsigned long WindowPid(Display* display, Window window)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
-        && data != nullptr) {
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
         if (count == 1 && format == 32)
             pid = *reinterpret_cast<unsigned long*>(data);
         XFree(data);
@@ -88,9 +89,10 @@ inline juce::Image CaptureWindow(Display* display, Window window)
     for (int y = 0; y < attributes.height; ++y)
         for (int xPos = 0; xPos < attributes.width; ++xPos) {
             const unsigned long p = XGetPixel(x, xPos, y);
-            image.setPixelAt(xPos, y, juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xff),
-                                                   static_cast<juce::uint8>((p >> 8) & 0xff),
-                                                   static_cast<juce::uint8>(p & 0xff)));
+            image.setPixelAt(xPos, y,
+                             juce::Colour(static_cast<juce::uint8>((p >> 16) & 0xff),
+                                          static_cast<juce::uint8>((p >> 8) & 0xff),
+                                          static_cast<juce::uint8>(p & 0xff)));
         }
     XDestroyImage(x);
     return image;

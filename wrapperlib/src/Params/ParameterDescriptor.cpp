@@ -7,10 +7,7 @@
 namespace Tessoly {
 namespace WrapperLib {
 
-std::string ParameterDescriptor::ShownUnit() const
-{
-    return mUnit == kUnitNone ? std::string() : mUnitName;
-}
+std::string ParameterDescriptor::ShownUnit() const { return mUnit == kUnitNone ? std::string() : mUnitName; }
 
 std::string ParameterDescriptor::ToString() const
 {

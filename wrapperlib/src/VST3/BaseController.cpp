@@ -83,10 +83,7 @@ BaseController::~BaseController()
     LastDtor("Last Destructor BaseController");
 }
 
-bool BaseController::OnUiThread() const
-{
-    return std::this_thread::get_id() == mUiThread;
-}
+bool BaseController::OnUiThread() const { return std::this_thread::get_id() == mUiThread; }
 
 tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 {
@@ -125,9 +122,9 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
 
         InternalParam* changed = FindInternalParam(InternalParamIds::kParamIdMidiAssignmentChanged);
         if (changed == nullptr) {
-            CLog::GetInstance()->Error("internal",
-                                       "The parameter kParamIdMidiAssignmentChanged could not be retrieved. param file = ",
-                                       mParamXML);
+            CLog::GetInstance()->Error(
+                "internal",
+                "The parameter kParamIdMidiAssignmentChanged could not be retrieved. param file = ", mParamXML);
             return kResultFalse;
         }
         changed->SetValue(ParamValue::FromFloat(-1.f), kNotifyRefresh);
@@ -190,10 +187,7 @@ std::string BaseController::WritableFolder() const
     return user.empty() ? GetParentFolder(Resources::GetInstance()->GetResourcesFolder()) + "/" : user;
 }
 
-std::string BaseController::UserMidiConfigPath() const
-{
-    return WritableFolder() + "tmp/" + kMidiConfigFileName;
-}
+std::string BaseController::UserMidiConfigPath() const { return WritableFolder() + "tmp/" + kMidiConfigFileName; }
 
 void BaseController::LoadMidiConfigurations()
 {
@@ -385,7 +379,8 @@ bool BaseController::ApplyInternalParameter(const void* data, uint32_t size, uin
     if (InternalParam* param = FindInternalParam(inId))
         param->SetValue(value, kNotifyRefresh);
     else
-        CLog::GetInstance()->Error("process", "can' t apply param ", ZEM_LOG_VALUE(inId), " as parameter is not found ");
+        CLog::GetInstance()->Error("process", "can' t apply param ", ZEM_LOG_VALUE(inId),
+                                   " as parameter is not found ");
     return true;
 }
 
@@ -397,10 +392,7 @@ constexpr int32 kInitialViewHeight = 300;
 BaseController::ViewFactory sViewFactory = nullptr;
 } // namespace
 
-void BaseController::SetViewFactory(ViewFactory factory)
-{
-    sViewFactory = factory;
-}
+void BaseController::SetViewFactory(ViewFactory factory) { sViewFactory = factory; }
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
 {
@@ -432,10 +424,7 @@ void BaseController::AddView(IBaseView* view)
     mPlugView = view;
 }
 
-tresult PLUGIN_API BaseController::openHelp(TBool /*onlyCheck*/)
-{
-    return kResultFalse;
-}
+tresult PLUGIN_API BaseController::openHelp(TBool /*onlyCheck*/) { return kResultFalse; }
 
 tresult PLUGIN_API BaseController::openAboutBox(TBool onlyCheck)
 {
@@ -444,15 +433,9 @@ tresult PLUGIN_API BaseController::openAboutBox(TBool onlyCheck)
     return kResultOk;
 }
 
-void BaseController::editorAttached(Vst::EditorView* /*view*/)
-{
-    CLog::GetInstance()->Debug("init", ZEM_LOG_IN);
-}
+void BaseController::editorAttached(Vst::EditorView* /*view*/) { CLog::GetInstance()->Debug("init", ZEM_LOG_IN); }
 
-void BaseController::editorRemoved(Vst::EditorView* /*view*/)
-{
-    CLog::GetInstance()->Debug("exit", ZEM_LOG_IN);
-}
+void BaseController::editorRemoved(Vst::EditorView* /*view*/) { CLog::GetInstance()->Debug("exit", ZEM_LOG_IN); }
 
 void BaseController::editorDestroyed(IBaseView* view)
 {

@@ -4,12 +4,12 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "basictools/CLog.h"
+#include "wrapperlib/src/Midi/MidiMappingTable.h"
 #include "wrapperlib/src/Params/InternalParam.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
-#include "wrapperlib/src/Midi/MidiMappingTable.h"
 #include "wrapperlib/src/VST3/MidiMappingMessages.h"
 
 #include <algorithm>
@@ -306,8 +306,8 @@ void BaseController::PublishMidiMapping()
         mWatchedChannelFilter = filter;
     }
     int32_t item = 0;
-    const auto n = static_cast<int32_t>(
-        ParameterDescriptors::GetInstance()->GetDescriptor(kParamIdMidiChannel).mItemTexts.size());
+    const auto n =
+        static_cast<int32_t>(ParameterDescriptors::GetInstance()->GetDescriptor(kParamIdMidiChannel).mItemTexts.size());
     const float f = filter != nullptr ? FloatOf(filter->GetValue(), 0.f) : 0.f;
     if (n > 0 && f > 0.f)
         item = static_cast<int32_t>(std::min(static_cast<double>(n - 1), std::floor(static_cast<double>(n) * f)));

@@ -39,8 +39,7 @@ void MappedControllers::Reset(int32_t firstHelper)
     mAnyHelperMoved.store(false);
     mAnyTargetMoved.store(false);
     Forwarded f{};
-    while (mForwarded.pop(f)) {
-    }
+    while (mForwarded.pop(f)) {}
 }
 
 bool MappedControllers::TakeTable(const void* data, uint32_t size)
@@ -62,7 +61,7 @@ bool MappedControllers::Forward(uint32_t helper, float value)
 }
 
 Vst::IParameterChanges* MappedControllers::Map(Vst::IParameterChanges* host, Vst::IParameterChanges* output,
-                                          std::atomic<float>* values, uint32_t count)
+                                               std::atomic<float>* values, uint32_t count)
 {
     const uint64_t block = mBlock.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!mEnabled || !mHasTable.load(std::memory_order_acquire) || values == nullptr)
@@ -119,8 +118,7 @@ void MappedControllers::Apply(const MidiMappingTable& table, uint32_t helper, in
     if (!table.IsIgnored(helper) && !mHelperMoved[helper].exchange(true, std::memory_order_acq_rel))
         mAnyHelperMoved.store(true, std::memory_order_release);
     const MidiMappingTable::Entry& e = table.GetEntry(helper);
-    if (e.mTarget < 0 || static_cast<uint32_t>(e.mTarget) >= mTargetCount ||
-        static_cast<uint32_t>(e.mTarget) >= count)
+    if (e.mTarget < 0 || static_cast<uint32_t>(e.mTarget) >= mTargetCount || static_cast<uint32_t>(e.mTarget) >= count)
         return;
     uint32_t target = 0;
     float result = 0.f;

@@ -11,10 +11,10 @@ namespace Tessoly {
 namespace WrapperLib {
 namespace MidiMappingMessages {
 
-constexpr const char* kTable = "zemMidiMappingTable";        // controller -> processor
-constexpr const char* kTableTaken = "zemMidiMappingTaken";   // processor -> controller
-constexpr const char* kHelperMove = "zemMidiHelperMove";     // controller -> processor
-constexpr const char* kMoves = "zemMidiMoves";               // processor -> controller
+constexpr const char* kTable = "zemMidiMappingTable";      // controller -> processor
+constexpr const char* kTableTaken = "zemMidiMappingTaken"; // processor -> controller
+constexpr const char* kHelperMove = "zemMidiHelperMove";   // controller -> processor
+constexpr const char* kMoves = "zemMidiMoves";             // processor -> controller
 
 struct TargetValue {
     uint32_t mId;

@@ -11,7 +11,8 @@ constexpr int kScriptPollMs = 5;
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 26;
 
-juce::Image Plate(juce::Colour colour) {
+juce::Image Plate(juce::Colour colour)
+{
     juce::Image image(juce::Image::ARGB, kButtonWidth, kButtonHeight, true);
     juce::Graphics g(image);
     g.setColour(colour);
@@ -23,7 +24,8 @@ juce::Image Plate(juce::Colour colour) {
 } // namespace
 
 PresetData MakePreset(const std::string& bank, const std::string& name, const std::string& type, bool factory,
-                      float drive) {
+                      float drive)
+{
     PresetData p;
     p.mId = PresetDataId(bank, name, type);
     p.mId.mIsFactory = factory;
@@ -31,7 +33,8 @@ PresetData MakePreset(const std::string& bank, const std::string& name, const st
     return p;
 }
 
-void PresetManagerFixture::SetUp() {
+void PresetManagerFixture::SetUp()
+{
     Testing::EnsureJuceGui();
     mRoot = juce::File::createTempFile("presetbrowser");
     ASSERT_TRUE(mRoot.createDirectory());
@@ -51,22 +54,26 @@ void PresetManagerFixture::SetUp() {
     mManager.Refresh();
 }
 
-void PresetManagerFixture::TearDown() {
+void PresetManagerFixture::TearDown()
+{
     Testing::PumpMessages();
     mRoot.deleteRecursively();
 }
 
-void PresetManagerFixture::Seed(const PresetData& preset) {
+void PresetManagerFixture::Seed(const PresetData& preset)
+{
     ASSERT_TRUE(preset.Save(mManager.mPresetRoot)) << preset.ToString();
 }
 
-void PresetManagerFixture::LoadCurrent(const std::string& bank, const std::string& name) {
+void PresetManagerFixture::LoadCurrent(const std::string& bank, const std::string& name)
+{
     PresetData data;
     ASSERT_TRUE(mManager.mPresetList.Find(bank, name, data)) << bank << "/" << name;
     ASSERT_TRUE(mManager.Load(data));
 }
 
-std::string PresetManagerFixture::UserFile(const std::string& bank, const std::string& name) const {
+std::string PresetManagerFixture::UserFile(const std::string& bank, const std::string& name) const
+{
     return mManager.mPresetRoot + "/User/" + bank + "/" + name;
 }
 
@@ -76,7 +83,8 @@ DialogScript::DialogScript() { startTimer(kScriptPollMs); }
 
 DialogScript::~DialogScript() { stopTimer(); }
 
-void DialogScript::timerCallback() {
+void DialogScript::timerCallback()
+{
     auto* window = dynamic_cast<TempDialog*>(juce::Component::getCurrentlyModalComponent());
     if (window == nullptr)
         return;
@@ -95,11 +103,13 @@ void DialogScript::timerCallback() {
     handler(*dialog);
 }
 
-DialogScript::Handler DialogScript::Ok() {
+DialogScript::Handler DialogScript::Ok()
+{
     return [](TessolyDialog& dialog) { dialog.GetButton("Ok")->triggerClick(); };
 }
 
-DialogScript::Handler DialogScript::Cancel() {
+DialogScript::Handler DialogScript::Cancel()
+{
     return [](TessolyDialog& dialog) {
         if (auto* cancel = dialog.GetButton("Cancel"))
             cancel->triggerClick();
@@ -108,7 +118,8 @@ DialogScript::Handler DialogScript::Cancel() {
     };
 }
 
-DialogScript::Handler DialogScript::SaveAs(const std::string& bank, const std::string& type, const std::string& name) {
+DialogScript::Handler DialogScript::SaveAs(const std::string& bank, const std::string& type, const std::string& name)
+{
     return [bank, type, name](TessolyDialog& dialog) {
         if (!bank.empty())
             dialog.GetComboBox("bank")->setText(juce::String::fromUTF8(bank.c_str()), juce::dontSendNotification);
@@ -119,7 +130,8 @@ DialogScript::Handler DialogScript::SaveAs(const std::string& bank, const std::s
     };
 }
 
-DialogScript::Handler DialogScript::Check(std::function<void(TessolyDialog&)> check, Handler then) {
+DialogScript::Handler DialogScript::Check(std::function<void(TessolyDialog&)> check, Handler then)
+{
     return [check, then](TessolyDialog& dialog) {
         check(dialog);
         then(dialog);
@@ -128,8 +140,8 @@ DialogScript::Handler DialogScript::Check(std::function<void(TessolyDialog&)> ch
 
 // ---- toolbar ------------------------------------------------------------------------------
 
-std::unique_ptr<TessolyToolbarPreset> MakeToolbar(IPresetManager& manager, bool withNew,
-                                                  const std::string& attributes) {
+std::unique_ptr<TessolyToolbarPreset> MakeToolbar(IPresetManager& manager, bool withNew, const std::string& attributes)
+{
     std::string xml = "<toolbar_preset " + attributes + "/>";
     Tessoly::XmlDocument document;
     document.parse<0>(xml.data());
@@ -147,8 +159,8 @@ std::unique_ptr<TessolyToolbarPreset> MakeToolbar(IPresetManager& manager, bool 
         {TessolyToolbarPreset::kExportButton, juce::Colour(0xFF3A3A5A)},
     };
     const std::map<std::string, std::string> captions = {
-        {TessolyToolbarPreset::kPreviousButton, "<"}, {TessolyToolbarPreset::kNextButton, ">"},
-        {TessolyToolbarPreset::kNewButton, "New"},    {TessolyToolbarPreset::kSaveButton, "Save"},
+        {TessolyToolbarPreset::kPreviousButton, "<"},     {TessolyToolbarPreset::kNextButton, ">"},
+        {TessolyToolbarPreset::kNewButton, "New"},        {TessolyToolbarPreset::kSaveButton, "Save"},
         {TessolyToolbarPreset::kSaveAsButton, "Save As"}, {TessolyToolbarPreset::kImportButton, "Import"},
         {TessolyToolbarPreset::kExportButton, "Export"}};
     int x = 4;
@@ -176,7 +188,8 @@ std::unique_ptr<TessolyToolbarPreset> MakeToolbar(IPresetManager& manager, bool 
 // ---- menus --------------------------------------------------------------------------------
 
 namespace {
-void FlattenInto(const juce::PopupMenu& menu, const std::string& prefix, bool withIds, std::vector<std::string>& out) {
+void FlattenInto(const juce::PopupMenu& menu, const std::string& prefix, bool withIds, std::vector<std::string>& out)
+{
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
         const juce::PopupMenu::Item& item = it.getItem();
         if (item.isSeparator) {
@@ -199,13 +212,15 @@ void FlattenInto(const juce::PopupMenu& menu, const std::string& prefix, bool wi
 }
 } // namespace
 
-std::vector<std::string> Flatten(const juce::PopupMenu& menu, bool withIds) {
+std::vector<std::string> Flatten(const juce::PopupMenu& menu, bool withIds)
+{
     std::vector<std::string> lines;
     FlattenInto(menu, "", withIds, lines);
     return lines;
 }
 
-bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 

@@ -31,7 +31,8 @@ constexpr uint32_t kLower = 2;
 class FakeParams : public IPresetParamWrapper {
 public:
     explicit FakeParams(IPresetManager* manager) : IPresetParamWrapper(manager) {}
-    void ApplyParam(const PresetData& preset, uint32_t id) override {
+    void ApplyParam(const PresetData& preset, uint32_t id) override
+    {
         const auto it = preset.mHostValues.find(mNames.at(id));
         if (it != preset.mHostValues.end())
             mValues[id] = it->second;
