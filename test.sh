@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Set up a fresh Debian 12 machine, build everything and run every test: the normal tree (GUI
-# tests under Xvfb), its installed copy played from the installed files only, and a sanitizer
+# Set up a fresh Debian 12 machine, check the sources' format, build everything and run every test:
+# the normal tree (GUI tests under Xvfb), its installed copy played from the installed files only, and a sanitizer
 # tree (its non-GUI tests, then its GUI tests under Xvfb).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
 bash scripts/setup.sh
+
+status=0
+echo "== format"
+scripts/check_format.sh || status=1
 
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
@@ -20,7 +24,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZEM_SANITIZE=ON -DZEM_GUI=ON -DZEM_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$JOBS"
 
-status=0
 echo "== tests"
 ctest --test-dir build/test -L '^nongui$' --output-on-failure -j "$JOBS" || status=1
 echo "== GUI tests (Xvfb)"

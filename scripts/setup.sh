@@ -14,7 +14,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libcurl4-openssl-dev
   libxtst-dev fonts-dejavu-core jackd2
   xvfb xauth unzip zip sox xdg-user-dirs locales
-  openbox xdotool
+  openbox xdotool clang-format
 )
 
 missing=()
