@@ -139,7 +139,7 @@ TEST_F(ComboboxTest, PressesThatOpenNoMenu)
         log.Clear();
         auto combo = Make(0, 0.0f);
         EXPECT_TRUE(log.Contains(
-            "assert fail  => 0 <= mIntValue && mIntValue < (int) mTextValues.size() && mTextValues.size()>0"));
+            "assert fail  => 0 <= mIntValue && mIntValue < (int)mTextValues.size() && mTextValues.size() > 0"));
         TestWindow window(*combo);
         InputDriver mouse(window);
         mouse.Click(mouse.CentreOf(*combo));
