@@ -1,6 +1,7 @@
 // The plug-in module as a host sees it: how long a second instance takes to initialise, and
 // the whole process call on a held 10-key chord at 48 kHz beside the bare engine.
 #include "bench/ChordEvents.h"
+#include "bench/HostedProcessor.h"
 #include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
@@ -55,90 +56,15 @@ IPluginFactory* Factory()
     return factory;
 }
 
-struct Plugin {
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
-
-    bool Create()
-    {
-        IPluginFactory* f = Factory();
-        if (f == nullptr)
-            return false;
-        PClassInfo info;
-        f->getClassInfo(0, &info);
-        f->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component));
-        return component != nullptr;
-    }
-    bool Start(int32 block, FUnknown* context = nullptr)
-    {
-        if (component->initialize(context) != kResultOk)
-            return false;
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, 48000.0};
-        processor->setupProcessing(setup);
-        component->setActive(true);
-        processor->setProcessing(true);
-        return true;
-    }
-    ~Plugin()
-    {
-        if (processor) {
-            processor->setProcessing(false);
-            component->setActive(false);
-            processor->release();
-        }
-        if (component) {
-            component->terminate();
-            component->release();
-        }
-    }
-};
-
-// The module on the held chord, one second in: past the key contacts and the glides.
+// The module on the held chord, one second in: past the key contacts and the glides. With
+// moved controllers, mapped MIDI controllers move in every block, as a host that delivers them
+// to the processor sends them: the controller is connected, so the processor has its mapping
+// table and applies every move itself (the swell and an upper drawbar sweep, a relative
+// controller on the percussion level), with output changes for the host.
 class ModuleChord {
 public:
-    bool Start(int32 block)
-    {
-        mLeft.assign(static_cast<size_t>(block), 0.f);
-        mRight.assign(static_cast<size_t>(block), 0.f);
-        mChannels[0] = mLeft.data();
-        mChannels[1] = mRight.data();
-        if (!mPlugin.Create() || !mPlugin.Start(block))
-            return false;
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numSamples = block;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        Block();
-        mEvents.mSend = false;
-        for (int i = 0; i < 48000 / block; ++i)
-            Block();
-        return true;
-    }
-    void Block() { mPlugin.processor->process(mData); }
-    const std::vector<float>& Left() const { return mLeft; }
-    const std::vector<float>& Right() const { return mRight; }
-
-private:
-    Plugin mPlugin;
-    std::vector<float> mLeft, mRight;
-    float* mChannels[2] = {nullptr, nullptr};
-    Vst::AudioBusBuffers mBus{};
-    ZemBench::ChordEvents mEvents;
-    Vst::ProcessData mData{};
-};
-
-// The held chord with mapped MIDI controllers moving in every block, as a host that delivers
-// them to the processor sends them: the controller is connected, so the processor has its
-// mapping table and applies every move itself (the swell and an upper drawbar sweep, a
-// relative controller on the percussion level), with output changes for the host.
-class MappedControllerChord {
-public:
-    ~MappedControllerChord()
+    explicit ModuleChord(bool movedControllers = false) : mMovesControllers(movedControllers) {}
+    ~ModuleChord()
     {
         if (mConnected)
             Connect(false);
@@ -149,13 +75,36 @@ public:
     }
     bool Start(int32 block)
     {
-        mLeft.assign(static_cast<size_t>(block), 0.f);
-        mRight.assign(static_cast<size_t>(block), 0.f);
-        mChannels[0] = mLeft.data();
-        mChannels[1] = mRight.data();
-        // A host context: both sides allocate their messages through it.
-        if (!mPlugin.Create() || !mPlugin.Start(block, &mHost))
+        // With a controller, a host context: both sides allocate their messages through it.
+        if (!mPlugin.Start(Factory(), kRate, block, &mEvents, mMovesControllers ? &mChanges : nullptr,
+                           mMovesControllers ? &mOutputs : nullptr, mMovesControllers ? &mHost : nullptr))
             return false;
+        if (mMovesControllers && !StartController())
+            return false;
+        Block();
+        mEvents.mSend = false;
+        for (int i = 0; i < mPlugin.BlocksIn(1.0); ++i)
+            Block();
+        return true;
+    }
+    void Block()
+    {
+        if (mMovesControllers)
+            MoveControllers();
+        mPlugin.Block();
+    }
+    int32 OutputCount() { return mOutputs.getParameterCount(); }
+    const std::vector<float>& Left() const { return mPlugin.Left(); }
+    const std::vector<float>& Right() const { return mPlugin.Right(); }
+
+private:
+    static constexpr double kRate = 48000.0;
+    static constexpr size_t kMoved = 3;
+    // The default assignments of the swell and the upper 8' drawbar, and one left free.
+    static constexpr Vst::CtrlNumber kControllers[kMoved] = {11, 12, 20};
+
+    bool StartController()
+    {
         PClassInfo info;
         Factory()->getClassInfo(1, &info);
         Factory()->createInstance(info.cid, Vst::IEditController::iid, reinterpret_cast<void**>(&mController));
@@ -166,44 +115,22 @@ public:
         for (size_t i = 0; i < kMoved; ++i)
             if (!mapping || mapping->getMidiControllerAssignment(0, 0, kControllers[i], mHelpers[i]) != kResultOk)
                 return false;
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numSamples = block;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-        mData.outputParameterChanges = &mOutputs;
-        Block();
-        mEvents.mSend = false;
-        for (int i = 0; i < 48000 / block; ++i)
-            Block();
         return true;
     }
-    void Block()
+    // Four moves of each controller, spread over the block.
+    void MoveControllers()
     {
         mChanges.Clear();
         mOutputs.Clear();
         ++mRound;
         for (size_t i = 0; i < kMoved; ++i)
             for (int32 p = 0; p < 4; ++p)
-                mChanges.AddChange(mHelpers[i], p * mData.numSamples / 4,
+                mChanges.AddChange(mHelpers[i], p * mPlugin.BlockSize() / 4,
                                    static_cast<double>((mRound * 4 + p + 17 * i) % 128) / 127.0);
-        mPlugin.processor->process(mData);
     }
-    int32 OutputCount() { return mOutputs.getParameterCount(); }
-    const std::vector<float>& Left() const { return mLeft; }
-
-private:
-    static constexpr size_t kMoved = 3;
-    // The default assignments of the swell and the upper 8' drawbar, and one left free.
-    static constexpr Vst::CtrlNumber kControllers[kMoved] = {11, 12, 20};
-
     void Connect(bool on)
     {
-        FUnknownPtr<Vst::IConnectionPoint> a(mPlugin.component);
+        FUnknownPtr<Vst::IConnectionPoint> a(mPlugin.Component());
         FUnknownPtr<Vst::IConnectionPoint> b(mController);
         if (!a || !b)
             return;
@@ -217,19 +144,16 @@ private:
         mConnected = on;
     }
 
+    const bool mMovesControllers;
     Vst::HostApplication mHost;
-    Plugin mPlugin;
+    ZemBench::HostedProcessor mPlugin;
     Vst::IEditController* mController = nullptr;
     bool mConnected = false;
     Vst::ParamID mHelpers[kMoved] = {};
     uint64_t mRound = 0;
-    std::vector<float> mLeft, mRight;
-    float* mChannels[2] = {nullptr, nullptr};
-    Vst::AudioBusBuffers mBus{};
     ZemBench::ChordEvents mEvents;
     Tessoly::Vst3::Host::ParameterChanges mChanges{16, 16};
     Tessoly::Vst3::Host::ParameterChanges mOutputs{16, 16};
-    Vst::ProcessData mData{};
 };
 
 class QuietHandler : public Tessoly::Processor::IProcessorHandler {
@@ -356,39 +280,45 @@ private:
 
 void BM_ModuleSecondInstanceInitialize(benchmark::State& state)
 {
-    Plugin first;
-    if (!first.Create() || !first.Start(512)) {
+    ZemBench::HostedProcessor first;
+    if (!first.Start(Factory(), 48000.0, 512, nullptr)) {
         state.SkipWithError("module not loadable");
         return;
     }
     for (auto _ : state) {
-        Plugin second;
-        second.Create();
-        const tresult r = second.component->initialize(nullptr);
+        ZemBench::HostedProcessor second;
+        second.Create(Factory());
+        const tresult r = second.Component()->initialize(nullptr);
         benchmark::DoNotOptimize(r);
         state.PauseTiming();
-        second.component->terminate();
-        second.component->release();
-        second.component = nullptr;
+        second.Release();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ModuleSecondInstanceInitialize)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_ModuleProcessChord(benchmark::State& state)
+// The held chord's blocks; with moved controllers the moves must reach the host as output
+// changes, or the figure measures nothing.
+void RunModuleChord(benchmark::State& state, bool movedControllers)
 {
     const auto block = static_cast<int32>(state.range(0));
-    ModuleChord module;
-    if (!module.Start(block)) {
+    ModuleChord chord(movedControllers);
+    if (!chord.Start(block)) {
         state.SkipWithError("module not loadable");
         return;
     }
+    if (movedControllers && chord.OutputCount() < 2) {
+        state.SkipWithError("the mapped controllers reached no parameter");
+        return;
+    }
     for (auto _ : state) {
-        module.Block();
-        benchmark::DoNotOptimize(module.Left().data());
+        chord.Block();
+        benchmark::DoNotOptimize(chord.Left().data());
     }
     state.SetItemsProcessed(state.iterations() * block);
 }
+
+void BM_ModuleProcessChord(benchmark::State& state) { RunModuleChord(state, false); }
 BENCHMARK(BM_ModuleProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 void BM_BareEngineProcessChord(benchmark::State& state)
@@ -446,18 +376,14 @@ void BM_ModuleOverBareEngineProcessChord(benchmark::State& state)
     moduleTimes.reserve(expected);
     bareTimes.reserve(expected);
     using Clock = std::chrono::steady_clock;
-    auto moduleTurn = [&] {
+    auto timedTurn = [turn](auto& engine, std::vector<double>& times) {
         const auto start = Clock::now();
         for (int i = 0; i < turn; ++i)
-            module.Block();
-        moduleTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / turn);
+            engine.Block();
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / turn);
     };
-    auto bareTurn = [&] {
-        const auto start = Clock::now();
-        for (int i = 0; i < turn; ++i)
-            bare.Block();
-        bareTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / turn);
-    };
+    auto moduleTurn = [&] { timedTurn(module, moduleTimes); };
+    auto bareTurn = [&] { timedTurn(bare, bareTimes); };
     // The turn that opens a round comes out slower, whoever takes it (two bare engines show
     // it too): the order changes every round.
     bool moduleFirst = true;
@@ -484,26 +410,8 @@ void BM_ModuleOverBareEngineProcessChord(benchmark::State& state)
 BENCHMARK(BM_ModuleOverBareEngineProcessChord)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 // The held chord with three mapped controllers moving four times a block, applied by the
-// processor; beside BM_ModuleProcessChord it gives their cost. The moves must reach the host
-// as output changes, or the figure measures nothing.
-void BM_ModuleProcessChordWithMappedControllers(benchmark::State& state)
-{
-    const auto block = static_cast<int32>(state.range(0));
-    MappedControllerChord chord;
-    if (!chord.Start(block)) {
-        state.SkipWithError("module not loadable");
-        return;
-    }
-    if (chord.OutputCount() < 2) {
-        state.SkipWithError("the mapped controllers reached no parameter");
-        return;
-    }
-    for (auto _ : state) {
-        chord.Block();
-        benchmark::DoNotOptimize(chord.Left().data());
-    }
-    state.SetItemsProcessed(state.iterations() * block);
-}
+// processor; beside BM_ModuleProcessChord it gives their cost.
+void BM_ModuleProcessChordWithMappedControllers(benchmark::State& state) { RunModuleChord(state, true); }
 BENCHMARK(BM_ModuleProcessChordWithMappedControllers)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,12 +4,12 @@
 // the reverb on. Counters: "cpu_us" the thread CPU time of one process call, "load_pct" that
 // time over the block period, "cold_over_warm" how much dearer a paced block is than one of
 // the same engine's blocks back to back.
+#include "bench/ChordEvents.h"
+#include "bench/HostedProcessor.h"
+
 #include "platform/vst3/host/EventList.h"
 #include "platform/vst3/host/ModuleLoader.h"
 #include "platform/vst3/host/ParameterChanges.h"
-
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,6 @@ constexpr Vst::ParamID kReverbSwitch = 38;
 constexpr Vst::ParamID kSpeakerType = 100; // its default is the rotary speaker
 constexpr size_t kEvictionBytes = size_t(64) << 20;
 constexpr size_t kCacheLine = 64;
-constexpr int kChord[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
 
 double ThreadCpuSeconds()
 {
@@ -61,15 +60,7 @@ class PacedOrgan {
 public:
     ~PacedOrgan()
     {
-        if (mProcessor) {
-            mProcessor->setProcessing(false);
-            mComponent->setActive(false);
-            mProcessor->release();
-        }
-        if (mComponent) {
-            mComponent->terminate();
-            mComponent->release();
-        }
+        mPlugin.Release();
         if (mFactory)
             mFactory->release();
     }
@@ -81,59 +72,28 @@ public:
         std::string error;
         if (!mModule.Load((folder / "Zem V.vst3").string(), error) || !(mFactory = mModule.CreateFactory()))
             return "module not loadable";
-        PClassInfo info;
-        mFactory->getClassInfo(0, &info);
-        mFactory->createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&mComponent));
-        if (mComponent == nullptr || mComponent->initialize(nullptr) != kResultOk)
+        if (!mPlugin.Start(mFactory, kRate, block, &mEvents, &mChanges))
             return "no component";
-        mComponent->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&mProcessor));
-        if (mProcessor == nullptr)
-            return "no processor";
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, kRate};
-        mProcessor->setupProcessing(setup);
-        mComponent->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        mComponent->activateBus(Vst::kEvent, Vst::kInput, 0, true);
-        mComponent->setActive(true);
-        mProcessor->setProcessing(true);
 
-        mLeft.assign(static_cast<size_t>(block), 0.f);
-        mRight.assign(static_cast<size_t>(block), 0.f);
-        mChannels[0] = mLeft.data();
-        mChannels[1] = mRight.data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.processMode = Vst::kRealtime;
-        mData.symbolicSampleSize = Vst::kSample32;
-        mData.numSamples = block;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = &mEvents;
-        mData.inputParameterChanges = &mChanges;
-
-        for (int note : kChord)
+        for (int note : ZemBench::kChord)
             mEvents.AddNoteOn(0, 0, static_cast<int16>(note), 0.8f);
         mChanges.AddChange(kReverbSwitch, 0, 1.0);
         mChanges.AddChange(kSpeakerType, 0, 0.5);
         Block();
         mEvents.Clear();
         mChanges.Clear();
-        for (int i = 0; i < static_cast<int>(kRate) / block; ++i)
+        for (int i = 0; i < mPlugin.BlocksIn(1.0); ++i)
             Block();
         return nullptr;
     }
-    void Block() { mProcessor->process(mData); }
+    void Block() { mPlugin.Block(); }
 
 private:
     Tessoly::Vst3::Host::ModuleLoader mModule;
     IPluginFactory* mFactory = nullptr;
-    Vst::IComponent* mComponent = nullptr;
-    Vst::IAudioProcessor* mProcessor = nullptr;
-    std::vector<float> mLeft, mRight;
-    float* mChannels[2] = {nullptr, nullptr};
-    Vst::AudioBusBuffers mBus{};
+    ZemBench::HostedProcessor mPlugin;
     Tessoly::Vst3::Host::EventList mEvents{16};
     Tessoly::Vst3::Host::ParameterChanges mChanges{4, 4};
-    Vst::ProcessData mData{};
 };
 
 void BM_PacedOrganRotaryReverb(benchmark::State& state)

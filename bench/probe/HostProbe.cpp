@@ -6,12 +6,13 @@
 // Usage: zem_host_probe <bundle folder> <rate> <block> <instances> <reverb 0|1>
 // Prints "key value" lines: baseline_kib, loaded_kib, then per instance k (1-based)
 // first_block_ms_k, steady_kib_k, peak_kib_k.
+#include "bench/ChordEvents.h"
+#include "bench/HostedProcessor.h"
+
 #include "platform/vst3/host/EventList.h"
 #include "platform/vst3/host/ModuleLoader.h"
 #include "platform/vst3/host/ParameterChanges.h"
 
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <chrono>
@@ -35,7 +36,6 @@ constexpr Vst::ParamID kReverbSwitch = 38;
 constexpr double kInitialRate = 44100.0; // what JUCE's hosting sets before the host's own rate
 constexpr int32 kInitialBlock = 1024;
 constexpr double kSteadySeconds = 1.0;
-constexpr int kChord[10] = {48, 52, 55, 60, 64, 67, 72, 76, 79, 84};
 
 // A field of /proc/self/status in KiB.
 long StatusKib(const char* field)
@@ -82,30 +82,17 @@ void Step(const char* name, std::chrono::steady_clock::time_point t0)
 }
 
 struct Instance {
-    Vst::IComponent* component = nullptr;
-    Vst::IAudioProcessor* processor = nullptr;
+    ZemBench::HostedProcessor plugin;
     Vst::IEditController* controller = nullptr;
-    std::vector<float> left, right;
-    float* channels[2] = {nullptr, nullptr};
-    Vst::AudioBusBuffers bus{};
     Tessoly::Vst3::Host::EventList events{16};
     Tessoly::Vst3::Host::ParameterChanges changes{4, 4};
-    Vst::ProcessData data{};
 
     ~Instance()
     {
-        if (processor) {
-            processor->setProcessing(false);
-            component->setActive(false);
-            processor->release();
-        }
+        plugin.Deactivate();
         if (controller) {
             controller->terminate();
             controller->release();
-        }
-        if (component) {
-            component->terminate();
-            component->release();
         }
     }
 
@@ -113,52 +100,28 @@ struct Instance {
     // when the instance is made, then the host's rate when playback is prepared.
     bool Start(IPluginFactory& factory, double rate, int32 block)
     {
-        PClassInfo info;
-        if (factory.getClassInfo(0, &info) != kResultOk ||
-            factory.createInstance(info.cid, Vst::IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk)
+        if (!plugin.Create(&factory))
             return false;
         const auto t0 = std::chrono::steady_clock::now();
-        if (component->initialize(nullptr) != kResultOk)
+        if (!plugin.Initialize())
             return false;
         Step("component_init", t0);
         TUID controllerId;
-        if (component->getControllerClassId(controllerId) == kResultOk &&
+        if (plugin.Component()->getControllerClassId(controllerId) == kResultOk &&
             factory.createInstance(controllerId, Vst::IEditController::iid, reinterpret_cast<void**>(&controller)) ==
                 kResultOk)
             controller->initialize(nullptr);
         Step("controller_init", t0);
-        component->queryInterface(Vst::IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-        if (processor == nullptr)
-            return false;
-        Vst::ProcessSetup first{Vst::kRealtime, Vst::kSample32, kInitialBlock, kInitialRate};
-        processor->setupProcessing(first);
-
-        Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, block, rate};
-        processor->setupProcessing(setup);
-        component->activateBus(Vst::kAudio, Vst::kOutput, 0, true);
-        component->activateBus(Vst::kEvent, Vst::kInput, 0, true);
+        plugin.SetUp(kInitialRate, kInitialBlock);
+        plugin.SetUp(rate, block);
         Step("setup", t0);
-        component->setActive(true);
-        processor->setProcessing(true);
+        plugin.Activate();
         Step("active", t0);
-
-        left.assign(static_cast<size_t>(block), 0.f);
-        right.assign(static_cast<size_t>(block), 0.f);
-        channels[0] = left.data();
-        channels[1] = right.data();
-        bus.numChannels = 2;
-        bus.channelBuffers32 = channels;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = block;
-        data.numOutputs = 1;
-        data.outputs = &bus;
-        data.inputEvents = &events;
-        data.inputParameterChanges = &changes;
+        plugin.Connect(&events, &changes);
         return true;
     }
 
-    void Block() { processor->process(data); }
+    void Block() { plugin.Block(); }
 };
 
 } // namespace
@@ -200,7 +163,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "instance %d could not start\n", k);
             return 1;
         }
-        for (int note : kChord)
+        for (int note : ZemBench::kChord)
             i.events.AddNoteOn(0, 0, static_cast<int16>(note), 0.8f);
         if (reverb)
             i.changes.AddChange(kReverbSwitch, 0, 1.0);
