@@ -2,7 +2,7 @@
 // The plug-in's layout builder: its widgets' controllers bind to the edit controller's
 // parameters, parameter names resolve through the declared descriptors (strictly in the
 // editor), and it writes a text dump of the parameters.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 namespace Tessoly {
 namespace WrapperLib {

@@ -1,7 +1,7 @@
 // The component pass of the UI builder: one widget per element, chosen by its tag, attached
 // under its parent, laid out, filled with its own children and recorded by its unique name;
 // the parameter attributes of parameter-bound elements; the readers of the standard widgets.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"

@@ -1,6 +1,6 @@
 // The action pass of the UI builder: signal-slot connections between the built components
 // (and the action objects that have signals or slots), each action under a unique title.
-#include "jucedwrapperlib/src/UIBuilderActions.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilderActions.h"
 
 #include "jucetessolylib/src/DeclarativeUI/Animation.h"
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the builder keeps of one action of the layout description: the object it owns (none for
 // a connection) and the signal and slot registries through which other actions reach it.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include <memory>
 

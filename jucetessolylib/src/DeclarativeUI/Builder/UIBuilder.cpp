@@ -1,6 +1,6 @@
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
-#include "jucedwrapperlib/src/UIBuilderActions.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilderActions.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"

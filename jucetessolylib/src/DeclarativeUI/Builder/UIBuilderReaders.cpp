@@ -1,6 +1,6 @@
 // The builder's readers of the meters, the data text box, the keyboard and the range selector:
 // each reads its element's own attributes, then constructs its widget bound to its parameters.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"

@@ -1,7 +1,7 @@
 // The builder's factories of the modulation matrix and of the log, file and waveform views.
 // The matrix reader gathers the slot parameters of every block and column; the log view becomes
 // the log engine's output as soon as it is made.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"

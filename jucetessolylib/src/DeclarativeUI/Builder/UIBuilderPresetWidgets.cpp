@@ -1,6 +1,6 @@
 // The layout tags of the preset browser: the toolbar, preset slots, multi-loader and live map,
 // each made over the editor's preset manager.
-#include "jucedwrapperlib/src/UIBuilder.h"
+#include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/PresetBrowser/PresetLiveMapComponent.h"
 #include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
