@@ -1,8 +1,16 @@
 #pragma once
 // What the editor benchmarks share: a host's run loop and plug frame, a plain X11 host window,
-// the build tree's bundle, a data folder of their own and the CPU clocks they read. Needs a
-// display (run under xvfb-run).
+// the build tree's bundle, a data folder of their own, the host that holds them with the edit
+// controllers and views of a layout, and the CPU clocks they read. Needs a display (run under
+// xvfb-run).
+#include "jucedwrapperlib/src/JucedBaseView.h"
+
+#include "basictools/Resources.h"
+#include "wrapperlib/src/VST3/BaseController.h"
+
 #include "pluginterfaces/gui/iplugview.h"
+
+#include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +230,98 @@ private:
     fs::path mPath;
 };
 
+// The instrument's layout in the bundle, and the size the module gives its view.
+constexpr const char* kInstrumentLayout = "Zem V_gui.xml";
+constexpr int kInstrumentWidth = 1240;
+constexpr int kInstrumentHeight = 640;
+
+// A host of the editor as the module sets it up: the bench's data folder, the resources found
+// as from the module in the bundle (not from this program), X errors tolerated, one host window
+// and run loop, and one edit controller over the bundle's content description per layout.
+class EditorHost {
+public:
+    EditorHost()
+    {
+        static DataFolder data("zem_bench_editor_");
+        setenv("TESSOLY_DATA_DIR", data.Path().c_str(), 0);
+        TolerateXErrors();
+        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data.Path());
+        mWindow = std::make_unique<HostWindow>();
+    }
+    ~EditorHost()
+    {
+        mWindow.reset();
+        for (const auto& [layout, controller] : mControllers)
+            if (controller != nullptr) {
+                controller->terminate();
+                controller->release();
+            }
+    }
+    EditorHost(const EditorHost&) = delete;
+    EditorHost& operator=(const EditorHost&) = delete;
+
+    // The controller of the layout at `layoutPath`, made on first use and kept; null when it
+    // does not initialise.
+    Tessoly::WrapperLib::BaseController* Controller(const std::string& layoutPath)
+    {
+        const auto found = mControllers.find(layoutPath);
+        if (found != mControllers.end())
+            return found->second;
+        auto* controller = new Tessoly::WrapperLib::BaseController((BundleBinary() / "Zem V.xml").string(), layoutPath);
+        if (controller->initialize(nullptr) != kResultOk) {
+            controller->terminate();
+            controller->release();
+            controller = nullptr;
+        }
+        mControllers[layoutPath] = controller;
+        return controller;
+    }
+    // The controller of the instrument's layout in the bundle; null when the bundle has none.
+    Tessoly::WrapperLib::BaseController* InstrumentController()
+    {
+        const fs::path layout = BundleBinary() / kInstrumentLayout;
+        return fs::exists(layout) ? Controller(layout.string()) : nullptr;
+    }
+    // A view of the layout at `layoutPath`, which the view names `layoutName`; null without
+    // its controller.
+    Tessoly::JucedWrapperLib::JucedBaseView* CreateView(const std::string& layoutPath, const std::string& layoutName,
+                                                        int width, int height)
+    {
+        return CreateView(Controller(layoutPath), layoutName, width, height);
+    }
+    // A view of the instrument's layout from the bundle; null when the bundle has none.
+    Tessoly::JucedWrapperLib::JucedBaseView* CreateInstrumentView()
+    {
+        return CreateView(InstrumentController(), kInstrumentLayout, kInstrumentWidth, kInstrumentHeight);
+    }
+    // Framed by the host's loop and attached to its window.
+    tresult Attach(IPlugView* view)
+    {
+        view->setFrame(&mFrame);
+        return view->attached(mWindow->Handle(), kPlatformTypeX11EmbedWindowID);
+    }
+    // Removed from the window and let go.
+    static void Close(IPlugView* view)
+    {
+        view->removed();
+        view->release();
+    }
+    Frame mFrame;
+
+private:
+    static Tessoly::JucedWrapperLib::JucedBaseView* CreateView(Tessoly::WrapperLib::BaseController* controller,
+                                                               const std::string& layoutName, int width, int height)
+    {
+        if (controller == nullptr)
+            return nullptr;
+        return static_cast<Tessoly::JucedWrapperLib::JucedBaseView*>(
+            Tessoly::JucedWrapperLib::JucedBaseView::Create(controller, ViewRect(0, 0, width, height), layoutName));
+    }
+
+    std::map<std::string, Tessoly::WrapperLib::BaseController*> mControllers;
+    std::unique_ptr<HostWindow> mWindow;
+};
+
 // The test layout opens the colour selector, a designer's tool, as a window of its own; closed
 // here, so that the figures are those of the editor in the host's window alone.
 inline void CloseToolWindows()
@@ -254,6 +355,53 @@ inline double ProcessWakeups()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_nvcsw);
+}
+
+// What one pump of a host's loop cost: its wall time, the CPU of the process and of the calling
+// thread, the process's wake-ups, and how often the loop served the editor or ticked the host.
+struct PumpCost {
+    double wallSeconds = 0.0;
+    double processCpuSeconds = 0.0;
+    double threadCpuSeconds = 0.0;
+    double processWakeups = 0.0;
+    double loopWakeups = 0.0;
+    double hostTicks = 0.0;
+};
+
+inline PumpCost MeasuredPump(Frame& frame, int ms)
+{
+    const double process = ProcessCpuSeconds();
+    const double thread = ThreadCpuSeconds();
+    const double switches = ProcessWakeups();
+    const size_t served = frame.Wakeups();
+    const size_t ticks = frame.HostTicks();
+    const auto start = std::chrono::steady_clock::now();
+    frame.Pump(ms);
+    PumpCost cost;
+    cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.processCpuSeconds = ProcessCpuSeconds() - process;
+    cost.threadCpuSeconds = ThreadCpuSeconds() - thread;
+    cost.processWakeups = ProcessWakeups() - switches;
+    cost.loopWakeups = static_cast<double>(frame.Wakeups() - served);
+    cost.hostTicks = static_cast<double>(frame.HostTicks() - ticks);
+    return cost;
+}
+
+// Lets go of a view a timed step has just built, with the timing paused; false, and the run
+// skipped with `failure`, when it did not build (the caller then leaves its loop: a skipped run
+// takes no more timing calls).
+inline bool ReleaseBuiltView(benchmark::State& state, Tessoly::JucedWrapperLib::JucedBaseView* view,
+                             const char* failure)
+{
+    state.PauseTiming();
+    const bool built = view->BuildSucceeded();
+    view->release();
+    if (!built) {
+        state.SkipWithError(failure);
+        return false;
+    }
+    state.ResumeTiming();
+    return true;
 }
 
 } // namespace EditorBench

@@ -10,7 +10,6 @@
 #include "jucedwrapperlib/src/JucedBaseView.h"
 
 #include "basictools/CLog.h"
-#include "basictools/Resources.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "EditorBenchSupport.h"
@@ -35,7 +34,6 @@ using namespace EditorBench;
 namespace {
 
 constexpr int kIdleSeconds = 3;
-constexpr const char* kInstrumentLayout = "Zem V_gui.xml";
 constexpr double kMicrosecondsPerSecond = 1e6;
 // Before the idle measurement: the first paint, the posted refreshes, and the 3 s after its last
 // paint for which JUCE keeps a window's repaint timer and back buffer.
@@ -44,67 +42,28 @@ constexpr int kSettleMs = 4000;
 // The test layout of the sources, whose path the build gives.
 std::string TestLayout() { return ZEM_BENCH_TEST_LAYOUT; }
 
-// An edit controller over the build's content description with one of the two layouts, and a
-// host window of our JUCE.
-class EditorFixture {
-public:
-    EditorFixture()
-    {
-        static DataFolder data("zem_bench_editor_");
-        setenv("TESSOLY_DATA_DIR", data.Path().c_str(), 0);
-        TolerateXErrors();
-        // The resources are found as from the module in the bundle, not from this program.
-        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data.Path());
-        mController = new BaseController((BundleBinary() / "Zem V.xml").string(), TestLayout());
-        mOk = mController->initialize(nullptr) == kResultOk;
-        mWindow = std::make_unique<HostWindow>();
-    }
-    ~EditorFixture()
-    {
-        mWindow.reset();
-        if (mInstrumentController != nullptr) {
-            mInstrumentController->terminate();
-            mInstrumentController->release();
-        }
-        mController->terminate();
-        mController->release();
-    }
-    bool Ok() const { return mOk; }
-    IBaseView* CreateView() { return JucedBaseView::Create(mController, ViewRect(0, 0, 600, 300), TestLayout()); }
-    // A view of the instrument's layout from the bundle; null when the bundle has none.
-    IBaseView* CreateInstrumentView()
-    {
-        const fs::path layout = BundleBinary() / kInstrumentLayout;
-        if (!fs::exists(layout))
-            return nullptr;
-        if (mInstrumentController == nullptr) {
-            mInstrumentController = new BaseController((BundleBinary() / "Zem V.xml").string(), layout.string());
-            if (mInstrumentController->initialize(nullptr) != kResultOk)
-                return nullptr;
-        }
-        return JucedBaseView::Create(mInstrumentController, ViewRect(0, 0, 1240, 640), kInstrumentLayout);
-    }
-    void* Parent() const { return mWindow->Handle(); }
-    Frame mFrame;
+constexpr int kTestLayoutWidth = 600;
+constexpr int kTestLayoutHeight = 300;
 
-private:
-    BaseController* mController = nullptr;
-    BaseController* mInstrumentController = nullptr;
-    std::unique_ptr<HostWindow> mWindow;
-    bool mOk = false;
-};
-
-EditorFixture& Bench()
+EditorHost& Bench()
 {
-    static EditorFixture* bench = new EditorFixture(); // lives as long as the process, like a host's editor
+    static EditorHost* bench = new EditorHost(); // lives as long as the process, like a host's editor
     return *bench;
+}
+
+// The test layout's controller initialises.
+bool Ready() { return Bench().Controller(TestLayout()) != nullptr; }
+
+JucedBaseView* CreateTestView()
+{
+    return Bench().CreateView(TestLayout(), TestLayout(), kTestLayoutWidth, kTestLayoutHeight);
 }
 
 // A view of the test layout held for one benchmark: it keeps the runtime up, as in a host with
 // one editor open, and is closed after it, so that other benchmarks start with no view open.
 class AnchorView {
 public:
-    AnchorView() : mView(Bench().CreateView()) { CloseToolWindows(); }
+    AnchorView() : mView(CreateTestView()) { CloseToolWindows(); }
     ~AnchorView() { mView->release(); }
     AnchorView(const AnchorView&) = delete;
     AnchorView& operator=(const AnchorView&) = delete;
@@ -115,41 +74,31 @@ private:
 
 void BM_EditorConstruction(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no edit controller");
         return;
     }
     const AnchorView anchor;
-    for (auto _ : state) {
-        IBaseView* view = Bench().CreateView();
-        state.PauseTiming();
-        const bool built = static_cast<JucedBaseView*>(view)->BuildSucceeded();
-        view->release();
-        if (!built) {
-            state.SkipWithError("the test layout did not build");
-            break; // a skipped run takes no more timing calls
-        }
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        if (!ReleaseBuiltView(state, CreateTestView(), "the test layout did not build"))
+            break;
 }
 BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond);
 
 void BM_EditorAttach(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no edit controller");
         return;
     }
     const AnchorView anchor;
     for (auto _ : state) {
         state.PauseTiming();
-        IBaseView* view = Bench().CreateView();
-        view->setFrame(&Bench().mFrame);
+        IBaseView* view = CreateTestView();
         state.ResumeTiming();
-        const tresult attached = view->attached(Bench().Parent(), kPlatformTypeX11EmbedWindowID);
+        const tresult attached = Bench().Attach(view);
         state.PauseTiming();
-        view->removed();
-        view->release();
+        EditorHost::Close(view);
         if (attached != kResultOk) {
             state.SkipWithError("attach refused");
             break;
@@ -169,16 +118,11 @@ void MeasureIdle(benchmark::State& state)
     double loopWakeups = 0.0;
     double cpuSeconds = 0.0;
     for (auto _ : state) {
-        const double cpu = ProcessCpuSeconds();
-        const double switches = ProcessWakeups();
-        const size_t served = Bench().mFrame.Wakeups();
-        const auto start = std::chrono::steady_clock::now();
-        Bench().mFrame.Pump(kIdleSeconds * 1000);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpuSeconds = ProcessCpuSeconds() - cpu;
-        percent = 100.0 * cpuSeconds / wall;
-        wakeups = (ProcessWakeups() - switches) / wall;
-        loopWakeups = static_cast<double>(Bench().mFrame.Wakeups() - served) / wall;
+        const PumpCost cost = MeasuredPump(Bench().mFrame, kIdleSeconds * 1000);
+        cpuSeconds = cost.processCpuSeconds;
+        percent = 100.0 * cpuSeconds / cost.wallSeconds;
+        wakeups = cost.processWakeups / cost.wallSeconds;
+        loopWakeups = cost.loopWakeups / cost.wallSeconds;
     }
     state.counters["cpu_percent"] = percent;
     state.counters["wakeups_per_s"] = wakeups;
@@ -192,23 +136,21 @@ enum class IdleLayout { Test, Instrument };
 
 void BM_EditorIdleCpu(benchmark::State& state, IdleLayout layout)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no edit controller");
         return;
     }
-    IBaseView* view = layout == IdleLayout::Test ? Bench().CreateView() : Bench().CreateInstrumentView();
+    IBaseView* view = layout == IdleLayout::Test ? CreateTestView() : Bench().CreateInstrumentView();
     if (view == nullptr) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
-    view->setFrame(&Bench().mFrame);
     CloseToolWindows();
-    if (view->attached(Bench().Parent(), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    if (Bench().Attach(view) != kResultOk)
         state.SkipWithError("attach refused");
     Bench().mFrame.Pump(kSettleMs);
     MeasureIdle(state);
-    view->removed();
-    view->release();
+    EditorHost::Close(view);
 }
 BENCHMARK_CAPTURE(BM_EditorIdleCpu, test_layout, IdleLayout::Test)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EditorIdleCpu, instrument_layout, IdleLayout::Instrument)
@@ -225,7 +167,7 @@ public:
 // the argument's rate in Hz. What an idle editor costs beyond this is the editor's own.
 void BM_JuceTimerIdleCpu(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no edit controller");
         return;
     }

@@ -14,7 +14,6 @@
 
 #include "jucetessolylib/src/TessolyImageManager.h"
 
-#include "basictools/Resources.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
@@ -39,7 +38,6 @@ using Tessoly::WrapperLib::BaseController;
 
 namespace {
 
-constexpr const char* kLayoutFile = "Zem V_gui.xml";
 constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 constexpr double kMillisecondsPerSecond = 1000.0;
 // Longest wait for a first paint before the run counts as failed.
@@ -83,63 +81,30 @@ private:
     bool mPainted = false;
 };
 
-// One edit controller over the bundle's content description; views of the real layout, and a
-// host window and run loop to show them in.
-class InstrumentBench {
-public:
-    InstrumentBench()
-    {
-        static DataFolder data("zem_bench_instrument_");
-        setenv("TESSOLY_DATA_DIR", data.Path().c_str(), 0);
-        TolerateXErrors();
-        // The resources are found as from the module in the bundle, not from this program.
-        Tessoly::Resources::GetInstance()->InitSearchFolders((BundleBinary() / "Zem V.so").string(), data.Path());
-        mOk = fs::exists(BundleBinary() / kLayoutFile);
-        mController =
-            new BaseController((BundleBinary() / "Zem V.xml").string(), (BundleBinary() / kLayoutFile).string());
-        mOk = mOk && mController->initialize(nullptr) == kResultOk;
-        mWindow = std::make_unique<HostWindow>();
-    }
-    bool Ok() const { return mOk; }
-    BaseController* Controller() const { return mController; }
-    JucedBaseView* CreateView()
-    {
-        return static_cast<JucedBaseView*>(JucedBaseView::Create(mController, ViewRect(0, 0, 1240, 640), kLayoutFile));
-    }
-    // Attaches `view` to the host window and pumps the host's loop until the window's first
-    // paint; false when it is refused or never paints.
-    bool AttachAndPaint(JucedBaseView* view)
-    {
-        PaintProbe probe;
-        view->GetRootComponent()->addAndMakeVisible(probe);
-        view->setFrame(&mFrame);
-        bool painted = view->attached(mWindow->Handle(), kPlatformTypeX11EmbedWindowID) == kResultOk;
-        const auto start = std::chrono::steady_clock::now();
-        while (painted && !probe.Painted()) {
-            if (SecondsSince(start) * kMillisecondsPerSecond > kFirstPaintTimeoutMs)
-                painted = false;
-            mFrame.Pump(1);
-        }
-        view->GetRootComponent()->removeChildComponent(&probe);
-        return painted;
-    }
-    void Close(JucedBaseView* view)
-    {
-        view->removed();
-        view->release();
-    }
-    Frame mFrame;
-
-private:
-    BaseController* mController = nullptr;
-    std::unique_ptr<HostWindow> mWindow;
-    bool mOk = false;
-};
-
-InstrumentBench& Bench()
+EditorHost& Bench()
 {
-    static InstrumentBench* bench = new InstrumentBench(); // lives as long as the process, like a host's controller
+    static EditorHost* bench = new EditorHost(); // lives as long as the process, like a host's controller
     return *bench;
+}
+
+// The bundle has the instrument's layout and its controller initialises.
+bool Ready() { return Bench().InstrumentController() != nullptr; }
+
+// Attaches `view` to the host window and pumps the host's loop until the window's first
+// paint; false when it is refused or never paints.
+bool AttachAndPaint(JucedBaseView* view)
+{
+    PaintProbe probe;
+    view->GetRootComponent()->addAndMakeVisible(probe);
+    bool painted = Bench().Attach(view) == kResultOk;
+    const auto start = std::chrono::steady_clock::now();
+    while (painted && !probe.Painted()) {
+        if (SecondsSince(start) * kMillisecondsPerSecond > kFirstPaintTimeoutMs)
+            painted = false;
+        Bench().mFrame.Pump(1);
+    }
+    view->GetRootComponent()->removeChildComponent(&probe);
+    return painted;
 }
 
 // Forgets every decoded image, as in a freshly loaded module: the next view reads and decodes
@@ -152,29 +117,21 @@ void DropImageCache()
 
 void BM_InstrumentEditorWarm(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
-    JucedBaseView* open = Bench().CreateView(); // keeps the runtime up and the images cached
-    for (auto _ : state) {
-        JucedBaseView* view = Bench().CreateView();
-        state.PauseTiming();
-        const bool built = view->BuildSucceeded();
-        view->release();
-        if (!built) {
-            state.SkipWithError("the instrument's layout did not build");
-            break; // a skipped run takes no more timing calls
-        }
-        state.ResumeTiming();
-    }
+    JucedBaseView* open = Bench().CreateInstrumentView(); // keeps the runtime up and the images cached
+    for (auto _ : state)
+        if (!ReleaseBuiltView(state, Bench().CreateInstrumentView(), "the instrument's layout did not build"))
+            break;
     open->release();
 }
 BENCHMARK(BM_InstrumentEditorWarm)->Unit(benchmark::kMillisecond);
 
 void BM_InstrumentEditorCold(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
@@ -182,15 +139,8 @@ void BM_InstrumentEditorCold(benchmark::State& state)
         state.PauseTiming();
         DropImageCache();
         state.ResumeTiming();
-        JucedBaseView* view = Bench().CreateView();
-        state.PauseTiming();
-        const bool built = view->BuildSucceeded();
-        view->release();
-        if (!built) {
-            state.SkipWithError("the instrument's layout did not build");
+        if (!ReleaseBuiltView(state, Bench().CreateInstrumentView(), "the instrument's layout did not build"))
             break;
-        }
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_InstrumentEditorCold)->Unit(benchmark::kMillisecond);
@@ -203,12 +153,12 @@ enum class Opening { First, Again };
 // creating the view.
 void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
     if (opening == Opening::Again) // a view was open and closed before
-        Bench().Close(Bench().CreateView());
+        EditorHost::Close(Bench().CreateInstrumentView());
     double createSeconds = 0.0;
     double createCpuSeconds = 0.0;
     for (auto _ : state) {
@@ -216,13 +166,13 @@ void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening)
             DropImageCache();
         const auto start = std::chrono::steady_clock::now();
         const double cpu = ThreadCpuSeconds();
-        JucedBaseView* view = Bench().CreateView();
+        JucedBaseView* view = Bench().CreateInstrumentView();
         const double created = SecondsSince(start);
         createCpuSeconds += ThreadCpuSeconds() - cpu;
-        const bool painted = view->BuildSucceeded() && Bench().AttachAndPaint(view);
+        const bool painted = view->BuildSucceeded() && AttachAndPaint(view);
         state.SetIterationTime(SecondsSince(start));
         createSeconds += created;
-        Bench().Close(view);
+        EditorHost::Close(view);
         if (!painted) {
             state.SkipWithError("the instrument's editor was not painted");
             break;
@@ -248,18 +198,18 @@ BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again, Opening::Again)
 void BM_EditorHostSweep(benchmark::State& state)
 {
     uint32_t id = 0;
-    if (!Bench().Ok() || !Tessoly::WrapperLib::ParameterDescriptors::GetInstance()->FindParamId(kSweptParameter, id)) {
+    if (!Ready() || !Tessoly::WrapperLib::ParameterDescriptors::GetInstance()->FindParamId(kSweptParameter, id)) {
         state.SkipWithError("no bundle with the instrument's layout and its drawbar");
         return;
     }
-    JucedBaseView* view = Bench().CreateView();
-    if (!view->BuildSucceeded() || !Bench().AttachAndPaint(view)) {
-        Bench().Close(view);
+    JucedBaseView* view = Bench().CreateInstrumentView();
+    if (!view->BuildSucceeded() || !AttachAndPaint(view)) {
+        EditorHost::Close(view);
         state.SkipWithError("the instrument's editor was not painted");
         return;
     }
     Bench().mFrame.Pump(kSweepSettleMs);
-    BaseController* controller = Bench().Controller();
+    BaseController* controller = Bench().InstrumentController();
     const auto sweepStart = std::chrono::steady_clock::now();
     Bench().mFrame.SetHostTick(
         [controller, id, sweepStart] {
@@ -271,18 +221,13 @@ void BM_EditorHostSweep(benchmark::State& state)
     double processPercent = 0.0;
     double updates = 0.0;
     for (auto _ : state) {
-        const double thread = ThreadCpuSeconds();
-        const double process = ProcessCpuSeconds();
-        const size_t ticks = Bench().mFrame.HostTicks();
-        const auto start = std::chrono::steady_clock::now();
-        Bench().mFrame.Pump(kSweepSeconds * 1000);
-        const double wall = SecondsSince(start);
-        threadPercent = 100.0 * (ThreadCpuSeconds() - thread) / wall;
-        processPercent = 100.0 * (ProcessCpuSeconds() - process) / wall;
-        updates = static_cast<double>(Bench().mFrame.HostTicks() - ticks) / wall;
+        const PumpCost cost = MeasuredPump(Bench().mFrame, kSweepSeconds * 1000);
+        threadPercent = 100.0 * cost.threadCpuSeconds / cost.wallSeconds;
+        processPercent = 100.0 * cost.processCpuSeconds / cost.wallSeconds;
+        updates = cost.hostTicks / cost.wallSeconds;
     }
     Bench().mFrame.ClearHostTick();
-    Bench().Close(view);
+    EditorHost::Close(view);
     state.counters["cpu_percent"] = threadPercent;
     state.counters["process_cpu_percent"] = processPercent;
     state.counters["updates_per_s"] = updates;
@@ -291,7 +236,7 @@ BENCHMARK(BM_EditorHostSweep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_InstrumentEditorMemory(benchmark::State& state)
 {
-    if (!Bench().Ok()) {
+    if (!Ready()) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
@@ -299,7 +244,7 @@ void BM_InstrumentEditorMemory(benchmark::State& state)
     for (auto _ : state) {
         DropImageCache();
         const double before = ResidentBytes();
-        JucedBaseView* view = Bench().CreateView();
+        JucedBaseView* view = Bench().CreateInstrumentView();
         // Painted once, as on screen: every cached image and the back buffer exist.
         juce::Component* root = view->GetRootComponent();
         const juce::Image painted = root->createComponentSnapshot(root->getLocalBounds());
