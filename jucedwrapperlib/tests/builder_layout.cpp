@@ -243,6 +243,50 @@ TEST_F(LayoutTest, ConstantsAndArrays)
     }
 }
 
+// One text macro per kind of display mapping, or the curve beside its range: the same mapping.
+TEST_F(LayoutTest, KnobsTakeTheirDisplayMappingWholeFromAMacroOrInParts)
+{
+    ASSERT_TRUE(Build(R"xml(
+        <knob title="Named" param="Swell" style="kVerticalFader" x="0" y="0" w="10" h="10" mapping="MAP_RATE"/>
+        <knob title="Parts" param="Swell" style="kVerticalFader" x="10" y="0" w="10" h="10" mapping="Exp(3)"
+            mapping-min="0.5" mapping-max="20" mapping-precision="2"/>
+        <knob title="NoDecimals" param="Swell" style="kVerticalFader" x="20" y="0" w="10" h="10"
+            mapping="linear -50 50"/>)xml",
+                      R"(<constants><string name="MAP_RATE" value=" Exp(3) 0.5  20 2 "/></constants>)"))
+        << Errors();
+    const auto mapping = [this](const char* title) {
+        auto* knob = dynamic_cast<Tessoly::JuceTessolyLib::Slider*>(mBuilder->GetComponent(title));
+        EXPECT_NE(knob, nullptr) << title;
+        return knob != nullptr ? knob->GetDisplayMapping() : Tessoly::MappingTools::Mapping(0.f, 1.f, "linear");
+    };
+    for (const char* title : {"Named", "Parts"}) {
+        SCOPED_TRACE(title);
+        const auto m = mapping(title);
+        EXPECT_EQ(m.GetMin(), 0.5f);
+        EXPECT_EQ(m.GetMax(), 20.f);
+        EXPECT_EQ(m.GetPrecision(), 2);
+        EXPECT_EQ(m.NormalizedToPlain(0.3f), mapping("Parts").NormalizedToPlain(0.3f));
+        EXPECT_NE(m.NormalizedToPlain(0.3f), 0.5f + 0.3f * 19.5f) << "the curve is read, not linear";
+    }
+    EXPECT_EQ(mapping("NoDecimals").GetMin(), -50.f);
+    EXPECT_EQ(mapping("NoDecimals").GetPrecision(), -1);
+
+    // A whole mapping beside parts of one, or one that is not curve, two numbers and decimals.
+    for (const char* knob :
+         {R"(mapping="linear 0 100 0" mapping-min="0")", R"(mapping="linear 0 100" mapping-precision="1")",
+          R"(mapping="linear 0")", R"(mapping="linear 0 x")", R"(mapping="linear 0 100 1.5")",
+          R"(mapping="linear 0 100 1 2")"}) {
+        SCOPED_TRACE(knob);
+        mRoot = std::make_unique<SmartComponent>("Root");
+        mBuilder = std::make_unique<JucedUIBuilder>(nullptr, mRoot.get(), mManager.get(), nullptr);
+        mLog.Clear();
+        EXPECT_FALSE(Build(std::string(R"(<knob title="Bad" param="Swell" style="kVerticalFader" x="0" y="0" w="10" )"
+                                       R"(h="10" )") +
+                           knob + "/>"));
+        EXPECT_EQ(mLog.Count("is neither a curve beside its range nor a whole mapping"), 1u) << Errors();
+    }
+}
+
 TEST_F(LayoutTest, SeveralParametersOfOneWidget)
 {
     ASSERT_TRUE(Build(R"(

@@ -36,6 +36,13 @@ constexpr int kCentredJustification = juce::Justification::centred;
 
 const XmlAttribute* Find(const XmlNode* node, const std::string& name) { return node->first_attribute(name.c_str()); }
 
+// A colour attribute: a colour value or the name of a text macro holding one, so that a layout
+// names each colour of its palette once.
+juce::Colour ReadColour(const XmlAttribute* attribute, const ConstantsAndMacros& constants)
+{
+    return TColour::ParseColourText(ReadMacroAttribute(attribute, constants));
+}
+
 [[noreturn]] void ThrowOutOfRange(const std::string& name, const std::string& owner, const std::string& text)
 {
     throw CException("Attribute (" + name + ") out of range for component " + owner + ": " + text, __FILE__, __LINE__);
@@ -181,15 +188,15 @@ void ApplyLookAndBehaviour(const XmlNode* node, SmartComponent* component, const
     if (const XmlAttribute* hover = Find(node, L::kAttrBgImageHover))
         component->SetHoverImagePath(ReadMacroAttribute(hover, constants), constants.mCurrentSkin);
     if (const XmlAttribute* colour = Find(node, L::kAttrBgColor))
-        component->SetBackgroundColour(TColour::ParseColour(colour));
+        component->SetBackgroundColour(ReadColour(colour, constants));
     if (const XmlAttribute* colour = Find(node, L::kAttrFgColor))
-        component->SetForegroundColour(TColour::ParseColour(colour));
+        component->SetForegroundColour(ReadColour(colour, constants));
     if (const XmlAttribute* colour = Find(node, L::kAttrHoverColor))
-        component->SetHoverColour(TColour::ParseColour(colour));
+        component->SetHoverColour(ReadColour(colour, constants));
     if (const XmlAttribute* disable = Find(node, L::kAttrDisable))
         component->setEnabled(!ReadBoolAttribute(disable, owner));
     if (const XmlAttribute* colour = Find(node, L::kAttrDisableColor))
-        component->SetDisabledColour(TColour::ParseColour(colour));
+        component->SetDisabledColour(ReadColour(colour, constants));
     // Only web addresses are ever opened; the component checks that when it opens one.
     if (const XmlAttribute* url = Find(node, L::kAttrUrl))
         component->SetUrl(url->value());
@@ -241,7 +248,7 @@ void ApplyText(const XmlNode* node, SmartComponent* component, const ConstantsAn
         component->SetFont(TFont::GetInstance()->GetFont(font->value()));
     ApplyFontStyle(node, component);
     if (const XmlAttribute* colour = Find(node, L::kAttrTextColor))
-        component->SetTextColour(TColour::ParseColour(colour));
+        component->SetTextColour(ReadColour(colour, constants));
     if (const XmlAttribute* display = Find(node, L::kAttrTextDisplay))
         component->SetTextDisplay(ReadBoolAttribute(display, owner));
     if (const XmlAttribute* tooltip = Find(node, L::kAttrTooltip))

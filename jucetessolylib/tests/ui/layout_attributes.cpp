@@ -250,6 +250,24 @@ TEST_F(LayoutAttributes, LookAndBehaviour)
     EXPECT_THROW(Build("Bad", R"(x="0" y="0" w="1" h="1" bg-color="nothex")"), std::invalid_argument);
 }
 
+// A palette: colours named once as text macros, every colour attribute taking a name or a value.
+TEST_F(LayoutAttributes, ColoursAreNamedByTextMacros)
+{
+    mConstants.mMacros["PALETTE_AMBER"] = "ffffb347";
+    mConstants.mMacros["PALETTE_VEIL"] = "c0141518";
+    mConstants.mMacros["PALETTE_RED"] = "red";
+    auto* component = Build("C", R"(x="0" y="0" w="10" h="10" bg-color="PALETTE_VEIL" fg-color="PALETTE_RED"
+        hover-color="PALETTE_AMBER" disable-color="PALETTE_VEIL" text-color="PALETTE_AMBER")");
+    EXPECT_EQ(component->GetBackgroundColour(), juce::Colour(0xc0141518));
+    EXPECT_EQ(component->GetForegroundColour(), juce::Colours::red);
+    EXPECT_EQ(component->GetHoverColour(), juce::Colour(0xffffb347));
+    EXPECT_EQ(component->GetDisabledColour(), juce::Colour(0xc0141518));
+    EXPECT_EQ(component->GetTextColour(), juce::Colour(0xffffb347));
+    // A name the palette does not hold is no colour (a name that began with a hexadecimal digit
+    // would read as a number: the palette's names begin with P).
+    EXPECT_THROW(Build("Bad", R"(x="0" y="0" w="1" h="1" text-color="PALETTE_AMBR")"), std::invalid_argument);
+}
+
 TEST_F(LayoutAttributes, TextAndFont)
 {
     mConstants.mMacros["NAME_M"] = "Drawbar";

@@ -25,7 +25,10 @@
 #include "basictools/math/MappingTools.h"
 
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <sstream>
+#include <vector>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
@@ -58,6 +61,15 @@ int AtoI(const XmlAttribute* attribute) { return attribute != nullptr ? std::ato
 
 std::string Indent(int depth) { return std::string(static_cast<size_t>(depth * kLogIndent), ' '); }
 
+// One whole number field of a text, locale-free: false for anything else.
+template <typename Number>
+bool ReadNumber(const std::string& text, Number& value)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    return static_cast<bool>(in >> value) && in.peek() == std::char_traits<char>::eof();
+}
+
 // A decimal number written in the layout, locale-free; throws for anything else.
 float ReadNumber(const XmlAttribute* attribute, const std::string& owner)
 {
@@ -69,6 +81,43 @@ float ReadNumber(const XmlAttribute* attribute, const std::string& owner)
                              ": " + attribute->value(),
                          __FILE__, __LINE__);
     return value;
+}
+
+// A knob's display mapping, none when the knob gives none: "mapping" (macro text) names the
+// curve, with "mapping-min", "mapping-max" and "mapping-precision" beside it, or holds the whole
+// mapping "curve min max [precision]", mostly through a text macro that names one kind of
+// mapping for all the knobs of that kind. The two ways do not mix.
+std::optional<MappingTools::Mapping> ReadDisplayMapping(const XmlNode* node, const std::string& title,
+                                                        const ConstantsAndMacros& constants)
+{
+    const XmlAttribute* curve = Attr(node, kAttrMapping);
+    const XmlAttribute* low = Attr(node, kAttrMappingMin);
+    const XmlAttribute* high = Attr(node, kAttrMappingMax);
+    const XmlAttribute* precision = Attr(node, kAttrMappingPrecision);
+    if (curve == nullptr && low == nullptr && high == nullptr)
+        return std::nullopt;
+    const std::string text = curve != nullptr ? ReadMacroAttribute(curve, constants) : kDefaultCurve;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    if (fields.size() <= 1) {
+        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(low, kAttrMappingMin);
+        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(high, kAttrMappingMax);
+        return MappingTools::Mapping(ReadNumber(low, title), ReadNumber(high, title), text,
+                                     precision != nullptr ? AtoI(precision) : -1);
+    }
+    float min = 0.f;
+    float max = 0.f;
+    int decimals = -1;
+    const bool whole = (fields.size() == 3 || fields.size() == 4) && ReadNumber(fields[1], min) &&
+                       ReadNumber(fields[2], max) && (fields.size() == 3 || ReadNumber(fields[3], decimals));
+    if (!whole || low != nullptr || high != nullptr || precision != nullptr)
+        throw CException("Attribute (" + std::string(kAttrMapping) + ") of component " + title +
+                             " is neither a curve beside its range nor a whole mapping: " + text,
+                         __FILE__, __LINE__);
+    return MappingTools::Mapping(min, max, fields[0], decimals);
 }
 
 // A slider builds no children: a component written inside one would be lost without a word.
@@ -337,17 +386,8 @@ std::unique_ptr<SmartComponent> UIBuilder::ReadKnobAttributes(const XmlNode* nod
     }
     auto slider = std::make_unique<Slider>(title, image, frames, this, static_cast<uint32_t>(params.mIndex), style);
 
-    const XmlAttribute* curve = Attr(node, kAttrMapping);
-    const XmlAttribute* low = Attr(node, kAttrMappingMin);
-    const XmlAttribute* high = Attr(node, kAttrMappingMax);
-    if (curve != nullptr || low != nullptr || high != nullptr) {
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(low, kAttrMappingMin);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(high, kAttrMappingMax);
-        const XmlAttribute* precision = Attr(node, kAttrMappingPrecision);
-        slider->SetDisplayMapping(MappingTools::Mapping(ReadNumber(low, title), ReadNumber(high, title),
-                                                        curve != nullptr ? curve->value() : kDefaultCurve,
-                                                        precision != nullptr ? AtoI(precision) : -1));
-    }
+    if (const std::optional<MappingTools::Mapping> mapping = ReadDisplayMapping(node, title, mConstants))
+        slider->SetDisplayMapping(*mapping);
     params.AttachTo(slider.get());
     RegisterParamTooltip(slider.get(), slider.get(), params);
     return slider;
