@@ -24,13 +24,10 @@
 #include <vector>
 
 using namespace Steinberg;
-using EditorTest::EditorInstance;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLayoutWidth = 1240;
-constexpr int kLayoutHeight = 640;
 // The toolbar sits at (210, 11) in the layout; its buttons are 28 high from y 2.
 constexpr int kToolbarX = 210;
 constexpr int kButtonY = 11 + 2 + 14;
@@ -126,32 +123,24 @@ private:
     Window mExcept;
 };
 
-class PresetToolbarHostTest : public ::testing::Test {
+class PresetToolbarHostTest : public EditorTest::InstrumentEditorTest {
 protected:
+    // The factory presets lie in the bundle before the module loads.
     void SetUp() override
     {
-        EditorTest::ModulePath((fs::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string());
+        EditorTest::ModulePath(mLayout);
         const fs::path factory = fs::path(ZEM_BUNDLE_DIR).parent_path() / "preset" / "Factory";
         ASSERT_TRUE(fs::exists(factory)) << factory << ": the factory presets are built with the bundle";
         fs::create_directories(Contents() / "preset");
         fs::copy(factory, Contents() / "preset" / "Factory",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
-        mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
-        ASSERT_TRUE(mEditor->Ok());
-        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
-        mEditor->Frame().Pump(500);
+        InstrumentEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ::Display* display = reinterpret_cast<::Display*>(mEditor->Window().GetDisplay());
         Window child = 0;
         XTranslateCoordinates(display, mEditor->Window().GetWindow(), DefaultRootWindow(display), 0, 0, &mOriginX,
                               &mOriginY, &child);
-    }
-    void TearDown() override
-    {
-        mEditor.reset();
-        if (mFactory != nullptr)
-            mFactory->release();
     }
     // Runs `script` on a hand of its own while this thread keeps the editor's loop turning.
     bool Play(const std::function<bool(Hand&)>& script)
@@ -179,26 +168,11 @@ protected:
         }
         return values;
     }
-    // The id of the parameter of that title, or -1.
-    int64_t IdOf(const std::string& title)
-    {
-        auto* controller = mEditor->Plugin().mController;
-        for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-            Vst::ParameterInfo info;
-            controller->getParameterInfo(i, info);
-            std::string name;
-            for (int k = 0; k < 128 && info.title[k] != 0; ++k)
-                name.push_back(static_cast<char>(info.title[k]));
-            if (name == title)
-                return info.id;
-        }
-        return -1;
-    }
-    // The controller's value of the parameter of that title, or -1.
+    // The controller's value of the parameter of that title, or -1 (and the test failed).
     double ValueOf(const std::string& title)
     {
-        const int64_t id = IdOf(title);
-        return id < 0 ? -1.0 : mEditor->Plugin().mController->getParamNormalized(static_cast<Vst::ParamID>(id));
+        const Vst::ParamID id = IdOf(title);
+        return id == Vst::kNoParamId ? -1.0 : Controller()->getParamNormalized(id);
     }
     // The presets on disk: the bundle's factory presets and the user's.
     static Tessoly::JuceTessolyLib::PresetList Stored()
@@ -219,9 +193,6 @@ protected:
         return out;
     }
 
-    IPluginFactory* mFactory = nullptr;
-    std::string mError;
-    std::unique_ptr<EditorInstance> mEditor;
     int mOriginX = 0;
     int mOriginY = 0;
 };
@@ -278,9 +249,8 @@ TEST_F(PresetToolbarHostTest, AFactoryPresetChosenFromTheBankMenuIsLoadedAndSave
     // edit adds the mark.
     auto* controller = mEditor->Plugin().mController;
     const std::string edited = "Swell";
-    const int64_t swell = IdOf(edited);
-    ASSERT_GE(swell, 0);
-    const auto id = static_cast<Vst::ParamID>(swell);
+    const Vst::ParamID id = IdOf(edited);
+    ASSERT_NE(id, Vst::kNoParamId);
     const std::vector<uint32_t> shown = PresetButtonPixels();
     controller->setParamNormalized(id, controller->getParamNormalized(id));
     mEditor->Frame().Pump(300);

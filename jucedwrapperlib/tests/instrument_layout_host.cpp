@@ -13,25 +13,18 @@
 #include <set>
 
 using namespace Steinberg;
-using EditorTest::EditorInstance;
+using EditorTest::Point;
 using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
 
 namespace {
-
-struct Point {
-    int x;
-    int y;
-};
 
 // From the content description.
 constexpr Vst::ParamID kUpperFt1 = 24;
 constexpr Vst::ParamID kFxType = 69;
 constexpr int kFxTypeItems = 7;
 constexpr int kFlangerItem = 1;
-// From the layout: its size, where the page tabs and the flanger selector sit, and the first
-// upper drawbar (page (34, 100) + drawbar (14, 36), 36 x 260).
-constexpr int kLayoutWidth = 1240;
-constexpr int kLayoutHeight = 640;
+// From the layout: where the page tabs and the flanger selector sit, and the first upper
+// drawbar (page (34, 100) + drawbar (14, 36), 36 x 260).
 constexpr Point kOrganTab{96, 78};
 constexpr Point kEffectsTab{228, 78};
 constexpr Point kFlangerSelector{188, 148};
@@ -41,39 +34,8 @@ constexpr int kDrawbarWidth = 36;
 constexpr int kDrawbarHeight = 260;
 constexpr uint32_t kUnpainted = 0xff00ff; // the host window's own background
 
-// The real layout as the bundle's layout description.
-std::string RealLayout() { return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string(); }
-
-class InstrumentHostTest : public ::testing::Test {
+class InstrumentHostTest : public EditorTest::InstrumentEditorTest {
 protected:
-    void SetUp() override
-    {
-        EditorTest::ModulePath(RealLayout());
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
-        mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
-        ASSERT_TRUE(mEditor->Ok());
-        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
-        mEditor->Frame().Pump(500);
-    }
-    void TearDown() override
-    {
-        mEditor.reset();
-        if (mFactory != nullptr)
-            mFactory->release();
-    }
-
-    void Click(Point at)
-    {
-        EditorTest::HostWindow& window = mEditor->Window();
-        window.MovePointer(at.x, at.y);
-        mEditor->Frame().Pump(50);
-        window.PressButton(true);
-        mEditor->Frame().Pump(50);
-        window.PressButton(false);
-        mEditor->Frame().Pump(200);
-    }
-
     // Pressed at `from`, moved down by `dy` in a few steps, released.
     void PullDown(Point from, int dy)
     {
@@ -99,10 +61,6 @@ protected:
                 ids.insert(e.id);
         return ids;
     }
-
-    IPluginFactory* mFactory = nullptr;
-    std::string mError;
-    std::unique_ptr<EditorInstance> mEditor;
 };
 
 TEST_F(InstrumentHostTest, OpensAtTheLayoutSizeAndPaintsAllOfIt)

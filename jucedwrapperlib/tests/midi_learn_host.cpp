@@ -14,28 +14,21 @@
 #include <vector>
 
 using namespace Steinberg;
-using EditorTest::EditorInstance;
+using EditorTest::Point;
 using Edit = Tessoly::Vst3::Host::ComponentHandler::Edit;
 
 namespace {
 
-struct Point {
-    int x;
-    int y;
-};
-
 // From the layout: the toolbar's LEARN switch (toolbar (742, 11) + switch (4, 2), 88 x 28) and the
 // first upper drawbar (page (34, 100) + drawbar (14, 36), 36 x 260).
-constexpr int kLayoutWidth = 1240;
-constexpr int kLayoutHeight = 640;
 constexpr Point kLearnSwitch{790, 27};
 constexpr Point kUpperDrawbar1{66, 180};
 constexpr int kBlock = 256;
 constexpr int kUpperChannel = 0;
 constexpr int kNote = 60;
 constexpr int kLearnedController = 7;
-
-std::string RealLayout() { return (std::filesystem::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string(); }
+// How long the host's loop runs after a click.
+constexpr int kClickSettleMs = 300;
 
 double Rms(const std::vector<float>& samples)
 {
@@ -45,55 +38,23 @@ double Rms(const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-class MidiLearnHostTest : public ::testing::Test {
+class MidiLearnHostTest : public EditorTest::InstrumentEditorTest {
 protected:
     void SetUp() override
     {
-        EditorTest::ModulePath(RealLayout());
-        mFactory = EditorTest::CreateFactory(mError);
-        ASSERT_NE(mFactory, nullptr) << mError;
-        mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
-        ASSERT_TRUE(mEditor->Ok());
-        ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+        InstrumentEditorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Controller()->queryInterface(Vst::IMidiMapping::iid, reinterpret_cast<void**>(&mMapping)), kResultOk);
-        mEditor->Frame().Pump(500);
     }
     void TearDown() override
     {
         if (mMapping != nullptr)
             mMapping->release();
-        mEditor.reset();
-        if (mFactory != nullptr)
-            mFactory->release();
+        InstrumentEditorTest::TearDown();
     }
 
-    Vst::IEditController* Controller() { return mEditor->Plugin().mController; }
-
-    Vst::ParamID Find(const char* title)
-    {
-        for (int32 i = 0; i < Controller()->getParameterCount(); ++i) {
-            Vst::ParameterInfo info{};
-            Controller()->getParameterInfo(i, info);
-            char ascii[128] = {};
-            for (int k = 0; k < 127 && info.title[k] != 0; ++k)
-                ascii[k] = static_cast<char>(info.title[k]);
-            if (std::string(ascii) == title)
-                return info.id;
-        }
-        ADD_FAILURE() << "no parameter " << title;
-        return Vst::kNoParamId;
-    }
-
-    void Click(Point at)
-    {
-        EditorTest::HostWindow& window = mEditor->Window();
-        window.MovePointer(at.x, at.y);
-        mEditor->Frame().Pump(50);
-        window.PressButton(true);
-        mEditor->Frame().Pump(50);
-        window.PressButton(false);
-        mEditor->Frame().Pump(300);
-    }
+    void Click(Point at) { InstrumentEditorTest::Click(at, kClickSettleMs); }
 
     // The host's own change of a parameter: to the controller and to the processor.
     void HostSets(Vst::ParamID id, double value)
@@ -143,19 +104,16 @@ protected:
         return Rms(left);
     }
 
-    IPluginFactory* mFactory = nullptr;
     Vst::IMidiMapping* mMapping = nullptr;
-    std::string mError;
-    std::unique_ptr<EditorInstance> mEditor;
 };
 
 TEST_F(MidiLearnHostTest, AControllerLearnedInTheEditorPlaysTheDrawbarOfTheRunningInstance)
 {
-    const Vst::ParamID upper1 = Find("UpperFt1");
+    const Vst::ParamID upper1 = IdOf("UpperFt1");
     // Only the learned drawbar can sound.
     for (const char* name :
          {"UpperFt1", "UpperFt2", "UpperFt3", "UpperFt4", "UpperFt5", "UpperFt6", "UpperFt7", "UpperFt8"})
-        HostSets(Find(name), 0.0);
+        HostSets(IdOf(name), 0.0);
     mEditor->Plugin().mEvents.AddNoteOn(0, kUpperChannel, kNote, 1.0f);
     const double silent = RenderedLevel();
 

@@ -139,4 +139,49 @@ void EditorInstance::CloseEditor()
     mView = nullptr;
 }
 
+std::string InstrumentLayout() { return (fs::path(ZEM_BUNDLE_DIR) / "Zem V_gui.xml").string(); }
+
+void InstrumentEditorTest::SetUp()
+{
+    FactoryTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    mEditor = std::make_unique<EditorInstance>(mFactory, kLayoutWidth, kLayoutHeight);
+    ASSERT_TRUE(mEditor->Ok());
+    ASSERT_EQ(mEditor->OpenEditor(), kResultOk);
+    mEditor->Frame().Pump(500);
+}
+
+void InstrumentEditorTest::TearDown()
+{
+    mEditor.reset();
+    FactoryTest::TearDown();
+}
+
+Vst::ParamID InstrumentEditorTest::IdOf(const std::string& title) const
+{
+    for (int32 i = 0; i < Controller()->getParameterCount(); ++i) {
+        Vst::ParameterInfo info{};
+        Controller()->getParameterInfo(i, info);
+        std::string name;
+        for (int k = 0; k < 128 && info.title[k] != 0; ++k)
+            name.push_back(static_cast<char>(info.title[k]));
+        if (name == title)
+            return info.id;
+    }
+    ADD_FAILURE() << "no parameter " << title;
+    return Vst::kNoParamId;
+}
+
+void InstrumentEditorTest::Click(Point at, int settleMs)
+{
+    HostWindow& window = mEditor->Window();
+    window.MovePointer(at.x, at.y);
+    mEditor->Frame().Pump(50);
+    window.PressButton(true);
+    mEditor->Frame().Pump(50);
+    window.PressButton(false);
+    mEditor->Frame().Pump(settleMs);
+}
+
 } // namespace EditorTest

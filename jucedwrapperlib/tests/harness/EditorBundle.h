@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace EditorTest {
 
@@ -29,11 +30,14 @@ int OpenDescriptorCount();
 // The loaded module's factory (a new reference), or null with `error` set.
 Steinberg::IPluginFactory* CreateFactory(std::string& error);
 
-// A test holding the loaded module's factory; set-up fails the test without one.
+// A test holding the loaded module's factory, the bundle's layout being the fixture `layout`
+// (the first test of the process decides); set-up fails the test without one.
 class FactoryTest : public ::testing::Test {
 protected:
+    explicit FactoryTest(std::string layout = "test_layout.xml") : mLayout(std::move(layout)) {}
     void SetUp() override
     {
+        ModulePath(mLayout);
         mFactory = CreateFactory(mError);
         ASSERT_NE(mFactory, nullptr) << mError;
     }
@@ -42,6 +46,7 @@ protected:
         if (mFactory != nullptr)
             mFactory->release();
     }
+    const std::string mLayout;
     Steinberg::IPluginFactory* mFactory = nullptr;
     std::string mError;
 };
@@ -68,6 +73,35 @@ private:
     PlugFrame mFrame;
     Steinberg::IPlugView* mView = nullptr;
     bool mAttached = false;
+};
+
+// The instrument's real layout as the build made it.
+std::string InstrumentLayout();
+
+// A point in the host window, in pixels.
+struct Point {
+    int x;
+    int y;
+};
+
+// The module with the instrument's real layout: one instance with its editor open and painted
+// in a host window of the layout's size, driven by a real pointer (XTest).
+class InstrumentEditorTest : public FactoryTest {
+protected:
+    static constexpr int kLayoutWidth = 1240;
+    static constexpr int kLayoutHeight = 640;
+
+    InstrumentEditorTest() : FactoryTest(InstrumentLayout()) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    Steinberg::Vst::IEditController* Controller() const { return mEditor->Plugin().mController; }
+    // The parameter of that title; kNoParamId, and the test failed, when there is none.
+    Steinberg::Vst::ParamID IdOf(const std::string& title) const;
+    // A press and a release at `at`, then `settleMs` of the host's loop.
+    void Click(Point at, int settleMs = 200);
+
+    std::unique_ptr<EditorInstance> mEditor;
 };
 
 } // namespace EditorTest
