@@ -260,15 +260,10 @@ TEST(PluginHandler, EditsReachTheNextBlockOnceAndTheNewestWins)
 }
 
 namespace {
-class CountingTimer : public Linux::ITimerHandler {
+// A run-loop handler that counts the references the loop takes and offers no other interface.
+template <class Handler>
+class Counted : public Handler {
 public:
-    int calls = 0;
-    Linux::IRunLoop* loop = nullptr;
-    void PLUGIN_API onTimer() override
-    {
-        if (++calls == 3 && loop != nullptr)
-            loop->unregisterTimer(this); // from inside its own callback
-    }
     tresult PLUGIN_API queryInterface(const TUID, void** obj) override
     {
         *obj = nullptr;
@@ -279,7 +274,27 @@ public:
     uint32 refs = 1;
 };
 
-class CountingFd : public Linux::IEventHandler {
+// Runs JUCE's message loop until `done` holds or `ms` pass.
+template <class Done>
+void RunMessageLoopUntil(Done done, int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+class CountingTimer : public Counted<Linux::ITimerHandler> {
+public:
+    int calls = 0;
+    Linux::IRunLoop* loop = nullptr;
+    void PLUGIN_API onTimer() override
+    {
+        if (++calls == 3 && loop != nullptr)
+            loop->unregisterTimer(this); // from inside its own callback
+    }
+};
+
+class CountingFd : public Counted<Linux::IEventHandler> {
 public:
     int calls = 0;
     int fd = -1;
@@ -289,14 +304,6 @@ public:
         while (::read(ready, &c, 1) > 0)
             ++calls;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-    uint32 refs = 1;
 };
 } // namespace
 
@@ -315,9 +322,7 @@ TEST(JuceRunLoop, RunsTimersAndDescriptorsOnTheMessageThread)
         EXPECT_NE(loop.registerEventHandler(&handler, fds[0]), kResultOk) << "one watcher per descriptor";
         EXPECT_NE(loop.registerTimer(nullptr, 5), kResultOk);
         ASSERT_EQ(::write(fds[1], "ab", 2), 2);
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-        while ((timer.calls < 3 || handler.calls < 2) && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        RunMessageLoopUntil([&] { return timer.calls >= 3 && handler.calls >= 2; }, 2000);
         EXPECT_EQ(timer.calls, 3) << "the timer unregistered itself from its callback";
         EXPECT_EQ(handler.calls, 2);
         EXPECT_EQ(timer.refs, 1u);
@@ -333,7 +338,7 @@ TEST(JuceRunLoop, RunsTimersAndDescriptorsOnTheMessageThread)
 namespace {
 // A descriptor handler whose call closes another one, as a key that closes the editor does:
 // the other is unregistered and let go in the same round of the loop in which it was ready.
-class ClosingFd : public Linux::IEventHandler {
+class ClosingFd : public Counted<Linux::IEventHandler> {
 public:
     JuceRunLoop* loop = nullptr;
     Linux::IEventHandler* closes = nullptr;
@@ -350,18 +355,10 @@ public:
             closes = nullptr;
         }
     }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-    uint32 refs = 1;
 };
 
 // Fails the test when called once its owner said it is gone.
-class GoneFd : public Linux::IEventHandler {
+class GoneFd : public Counted<Linux::IEventHandler> {
 public:
     bool alive = true;
     int callsWhileGone = 0;
@@ -374,14 +371,6 @@ public:
         if (!alive)
             ++callsWhileGone;
     }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override { return --refs; }
-    uint32 refs = 1;
 };
 } // namespace
 
@@ -407,9 +396,7 @@ TEST(JuceRunLoop, AHandlerUnregisteredByAnotherOfTheSameRoundIsNotCalled)
         // Both ready before the loop looks: one round serves both.
         ASSERT_EQ(::write(a[1], "x", 1), 1);
         ASSERT_EQ(::write(b[1], "y", 1), 1);
-        const auto end = juce::Time::getMillisecondCounter() + 1000;
-        while (closing.calls == 0 && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        RunMessageLoopUntil([&] { return closing.calls > 0; }, 1000);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         EXPECT_EQ(closing.calls, 1);
         EXPECT_EQ(gone.callsWhileGone, 0) << "called after it was unregistered and let go";
