@@ -1,6 +1,7 @@
 // The audio side of one plug-in instance as a host drives it: the module factory's component,
 // initialised, set up, its buses on and processing, and one process data over a stereo output
-// and the inputs the caller owns. Released in the host's order.
+// and the inputs the caller owns. Released in the host's order. The process data alone serves
+// a processor that another host started.
 #pragma once
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -10,6 +11,44 @@
 #include <vector>
 
 namespace ZemBench {
+
+// The process data of real-time blocks of `block` samples over a stereo output of its own, with
+// the inputs and output changes given (null: none).
+class StereoProcessData {
+public:
+    StereoProcessData() = default;
+    StereoProcessData(const StereoProcessData&) = delete;
+    StereoProcessData& operator=(const StereoProcessData&) = delete;
+
+    void Prepare(Steinberg::int32 block, Steinberg::Vst::IEventList* events,
+                 Steinberg::Vst::IParameterChanges* changes = nullptr,
+                 Steinberg::Vst::IParameterChanges* outputs = nullptr)
+    {
+        mLeft.assign(static_cast<size_t>(block), 0.f);
+        mRight.assign(static_cast<size_t>(block), 0.f);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        mBus.numChannels = 2;
+        mBus.channelBuffers32 = mChannels;
+        mData.processMode = Steinberg::Vst::kRealtime;
+        mData.symbolicSampleSize = Steinberg::Vst::kSample32;
+        mData.numSamples = block;
+        mData.numOutputs = 1;
+        mData.outputs = &mBus;
+        mData.inputEvents = events;
+        mData.inputParameterChanges = changes;
+        mData.outputParameterChanges = outputs;
+    }
+    Steinberg::Vst::ProcessData& Data() { return mData; }
+    const std::vector<float>& Left() const { return mLeft; }
+    const std::vector<float>& Right() const { return mRight; }
+
+private:
+    std::vector<float> mLeft, mRight;
+    float* mChannels[2] = {nullptr, nullptr};
+    Steinberg::Vst::AudioBusBuffers mBus{};
+    Steinberg::Vst::ProcessData mData{};
+};
 
 class HostedProcessor {
 public:
@@ -70,20 +109,7 @@ public:
     void Connect(Steinberg::Vst::IEventList* events, Steinberg::Vst::IParameterChanges* changes = nullptr,
                  Steinberg::Vst::IParameterChanges* outputs = nullptr)
     {
-        mLeft.assign(static_cast<size_t>(mBlock), 0.f);
-        mRight.assign(static_cast<size_t>(mBlock), 0.f);
-        mChannels[0] = mLeft.data();
-        mChannels[1] = mRight.data();
-        mBus.numChannels = 2;
-        mBus.channelBuffers32 = mChannels;
-        mData.processMode = Steinberg::Vst::kRealtime;
-        mData.symbolicSampleSize = Steinberg::Vst::kSample32;
-        mData.numSamples = mBlock;
-        mData.numOutputs = 1;
-        mData.outputs = &mBus;
-        mData.inputEvents = events;
-        mData.inputParameterChanges = changes;
-        mData.outputParameterChanges = outputs;
+        mProcess.Prepare(mBlock, events, changes, outputs);
     }
     // Processing stopped and inactive; nothing when it was not active.
     void Deactivate()
@@ -108,14 +134,14 @@ public:
         mComponent = nullptr;
     }
 
-    void Block() { mProcessor->process(mData); }
+    void Block() { mProcessor->process(mProcess.Data()); }
     // How many blocks make `seconds` at the set-up rate.
     int BlocksIn(double seconds) const { return static_cast<int>(seconds * mRate / mBlock); }
 
     Steinberg::Vst::IComponent* Component() const { return mComponent; }
     Steinberg::int32 BlockSize() const { return mBlock; }
-    const std::vector<float>& Left() const { return mLeft; }
-    const std::vector<float>& Right() const { return mRight; }
+    const std::vector<float>& Left() const { return mProcess.Left(); }
+    const std::vector<float>& Right() const { return mProcess.Right(); }
 
 private:
     Steinberg::Vst::IComponent* mComponent = nullptr;
@@ -123,10 +149,7 @@ private:
     bool mActive = false;
     double mRate = 0.0;
     Steinberg::int32 mBlock = 0;
-    std::vector<float> mLeft, mRight;
-    float* mChannels[2] = {nullptr, nullptr};
-    Steinberg::Vst::AudioBusBuffers mBus{};
-    Steinberg::Vst::ProcessData mData{};
+    StereoProcessData mProcess;
 };
 
 } // namespace ZemBench

@@ -2,6 +2,7 @@
 // audio callback at 64-sample blocks on a held 10-key chord beside the bare module's process call
 // on the same chord.
 #include "bench/ChordEvents.h"
+#include "bench/HostedProcessor.h"
 #include "standalonevst3/src/HostIOManager.h"
 #include "standalonevst3/src/HostPaths.h"
 #include "standalonevst3/src/HostStreamer.h"
@@ -106,8 +107,8 @@ void BM_StandaloneStartToFirstBlock(benchmark::State& state)
 // The first start loads the files into the cache; the figure is for warm starts.
 BENCHMARK(BM_StandaloneStartToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// A started host whose own device stream is idle, and a streamer of our own that the benchmark
-// calls as a device would, with the chord held for a second.
+// A started host with a private data folder, whose own device stream is idle, and a streamer of
+// our own that the benchmark calls as a device would, with the chord held for a second.
 class HeldChord {
 public:
     bool Start()
@@ -137,6 +138,8 @@ public:
     float Left(int i) const { return mLeft[static_cast<size_t>(i)]; }
 
 private:
+    juce::ScopedJuceInitialiser_GUI mJuceRuntime;
+    PrivateData mData;
     std::unique_ptr<Vst3Host> mHost;
     HostStreamer mStreamer;
     std::vector<float> mLeft = std::vector<float>(kBlock), mRight = std::vector<float>(kBlock);
@@ -145,8 +148,6 @@ private:
 
 void BM_StandaloneCallback64(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    PrivateData data;
     HeldChord chord;
     if (!chord.Start()) {
         state.SkipWithError("the plug-in bundle did not start");
@@ -163,34 +164,22 @@ BENCHMARK(BM_StandaloneCallback64);
 // The same module instance called directly: the process call the host's callback wraps.
 void BM_StandaloneBareModule64(benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juceRuntime;
-    PrivateData data;
     HeldChord chord;
     if (!chord.Start()) {
         state.SkipWithError("the plug-in bundle did not start");
         return;
     }
     Vst::IAudioProcessor* processor = chord.Plugin().GetAudioProcessor();
-    std::vector<float> left(kBlock), right(kBlock);
-    float* channels[2] = {left.data(), right.data()};
-    Vst::AudioBusBuffers bus{};
-    bus.numChannels = 2;
-    bus.channelBuffers32 = channels;
     ZemBench::ChordEvents events;
-    Vst::ProcessData process{};
-    process.processMode = Vst::kRealtime;
-    process.symbolicSampleSize = Vst::kSample32;
-    process.numSamples = kBlock;
-    process.numOutputs = 1;
-    process.outputs = &bus;
-    process.inputEvents = &events;
-    processor->process(process);
+    ZemBench::StereoProcessData block;
+    block.Prepare(kBlock, &events);
+    processor->process(block.Data());
     events.mSend = false;
     for (int i = 0; i < static_cast<int>(kRate) / kBlock; ++i)
-        processor->process(process);
+        processor->process(block.Data());
     for (auto _ : state) {
-        processor->process(process);
-        benchmark::DoNotOptimize(left[kBlock - 1]);
+        processor->process(block.Data());
+        benchmark::DoNotOptimize(block.Left()[kBlock - 1]);
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
