@@ -67,7 +67,7 @@ void BM_LoadOnePreset(benchmark::State& state)
         }
     MapParameters params;
     PresetManager manager(&params);
-    manager.mPresetRoot = PresetTree();
+    manager.SetPresetRoot(PresetTree());
     manager.Refresh();
     PresetData target;
     target.mId = PresetDataId("Bank3", "Preset3", "Lead");

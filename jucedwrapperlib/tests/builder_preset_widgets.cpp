@@ -121,14 +121,14 @@ protected:
         mPresets = mController->GetPresetManager();
         ASSERT_NE(mPresets, nullptr);
         // One private tree for the factory presets too: the shipped ones stay as they are.
-        mPresets->mFactoryPresetRoot = mPresets->mPresetRoot;
+        mPresets->SetFactoryPresetRoot(mPresets->GetPresetRoot());
         // Alpha, Beta, Gamma and the multi Duo of Alpha and Beta, in one factory bank.
         PresetData single;
         single.mId = PresetDataId("Stage", "Alpha", "Lead");
         single.mId.mIsFactory = true;
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
             single.mId.mName = name;
-            ASSERT_TRUE(single.Save(mPresets->mPresetRoot));
+            ASSERT_TRUE(single.Save(mPresets->GetPresetRoot()));
         }
         PresetData duo = single;
         duo.mId.mName = "Duo";
@@ -136,7 +136,7 @@ protected:
         duo.mSingles = {PresetDataId("Stage", "Alpha", "Lead"), PresetDataId("Stage", "Beta", "Lead")};
         for (auto& id : duo.mSingles)
             id.mIsFactory = true;
-        ASSERT_TRUE(duo.Save(mPresets->mPresetRoot));
+        ASSERT_TRUE(duo.Save(mPresets->GetPresetRoot()));
         mPresets->Refresh();
         Load("Duo");
         mBuilder = std::make_unique<JucedUIBuilder>(mPresets, mRoot.get(), mManager.get(),
@@ -146,7 +146,7 @@ protected:
     void Load(const std::string& name)
     {
         PresetData data;
-        ASSERT_TRUE(mPresets->mPresetList.Find("Stage", name, data)) << name;
+        ASSERT_TRUE(mPresets->GetPresetList().Find("Stage", name, data)) << name;
         ASSERT_TRUE(mPresets->Load(data));
     }
     template <class T>
@@ -188,7 +188,7 @@ protected:
         return names;
     }
 
-    IPresetManager* mPresets = nullptr;
+    Tessoly::WrapperLib::PresetManager* mPresets = nullptr;
     TestSupport::LogCapture mLog{kLogConf};
 };
 
@@ -250,7 +250,7 @@ TEST_F(PresetWidgetsLayoutTest, TheMultiLoaderFromTheLayoutActivatesStepsAndSign
     // Stepping the first row (inactive) moves it to its neighbour in the cache, only that row,
     // and marks the multi; stepping back returns. At either end of the cache nothing moves.
     std::vector<std::string> cache;
-    for (const auto& p : mPresets->mPresetList)
+    for (const auto& p : mPresets->GetPresetList())
         cache.push_back(p.mId.mName);
     const auto at = std::find(cache.begin(), cache.end(), "Alpha");
     ASSERT_NE(at, cache.end());
@@ -260,7 +260,7 @@ TEST_F(PresetWidgetsLayoutTest, TheMultiLoaderFromTheLayoutActivatesStepsAndSign
     const char* back = forward ? "PresetMultiLoader_Button_previous1" : "PresetMultiLoader_Button_next1";
     Click(*Get<Button>(there), false);
     EXPECT_EQ(Slots(), (std::vector<std::string>{neighbour, "Beta", "Duo"}));
-    EXPECT_EQ(mPresets->mCurrentPreset.mSingles[0].mName, neighbour);
+    EXPECT_EQ(mPresets->GetCurrentPreset().mSingles[0].mName, neighbour);
     EXPECT_EQ(mPresets->GetModifiedMark(), "*");
     Click(*Get<Button>(back), false);
     EXPECT_EQ(Slots()[0], "Alpha");
@@ -302,7 +302,7 @@ TEST_F(PresetWidgetsLayoutTest, APressedLiveMapSlotMakesItsRowTheListsCurrentOne
         lit.push_back(row.item->GetToggleState());
     EXPECT_EQ(lit, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(slot->GetPresetName(), "Gamma");
-    EXPECT_EQ(mPresets->mCurrentPreset.mId.mName, "Gamma");
+    EXPECT_EQ(mPresets->GetCurrentPreset().mId.mName, "Gamma");
     EXPECT_EQ(Get<SmartComponent>("LiveMap_List_2_Item_2_Mode")->GetText(), "Single");
 
     // A press dismissed in the menu still moves the current row.
@@ -322,7 +322,7 @@ TEST_F(PresetWidgetsLayoutTest, APressedLiveMapSlotMakesItsRowTheListsCurrentOne
     solo->mouseDown(press);
     EXPECT_EQ(solo->GetPresetName(), "Beta");
     EXPECT_EQ(menu.mOffered, (std::set<std::string>{"Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(mPresets->mCurrentPreset.mId.mName, "Gamma") << "a slot alone never loads";
+    EXPECT_EQ(mPresets->GetCurrentPreset().mId.mName, "Gamma") << "a slot alone never loads";
 }
 
 TEST_F(PresetWidgetsLayoutTest, BadAttributesOfThePresetWidgetsEndTheBuild)

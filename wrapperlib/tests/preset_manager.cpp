@@ -40,7 +40,7 @@ protected:
     {
         DeclareParameters();
         root = TempRoot("presets");
-        manager.mPresetRoot = root;
+        manager.SetPresetRoot(root);
         manager.AddListener(&recorder);
     }
     void TearDown() override
@@ -65,13 +65,13 @@ TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark)
     ASSERT_TRUE(manager.Load(request));
     ASSERT_TRUE(manager.Load(request));
     EXPECT_FLOAT_EQ(params.mHost[kDrive], 0.25f) << "cached values, not the argument's";
-    EXPECT_EQ(manager.mCurrentPreset.mId.mName, "Warm");
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Warm");
     EXPECT_FALSE(manager.IsModified());
     manager.SetParameterModified(kDrive);
     EXPECT_EQ(manager.GetModifiedMark(), "*");
     EXPECT_FALSE(manager.Load(Make("Jazz", "Missing", 0.f)));
     EXPECT_FALSE(manager.Load(Make("", "Warm", 0.f)));
-    EXPECT_EQ(manager.mCurrentPreset.mId.mName, "Warm");
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Warm");
 }
 
 // Factory presets read from a root of their own (the bundle), user presets from the data folder:
@@ -80,17 +80,17 @@ TEST_F(PresetManagerTest, LoadAppliesTheCachedValuesAndClearsTheMark)
 TEST_F(PresetManagerTest, FactoryPresetsFromTheirOwnRootUserPresetsFromTheUserRoot)
 {
     const std::string shipped = TempRoot("shipped");
-    manager.mFactoryPresetRoot = shipped;
+    manager.SetFactoryPresetRoot(shipped);
     ASSERT_TRUE(Make("Jazz", "Blues", 0.3f, true).Save(shipped));
     ASSERT_TRUE(Make("Rock", "Drive", 0.4f, true).Save(shipped));
     Seed(Make("Jazz", "Blues", 0.9f, true)); // the old copy, with other values
     Seed(Make("Mine", "Song", 0.5f));
     manager.Refresh();
-    ASSERT_EQ(manager.mPresetList.size(), 3u);
+    ASSERT_EQ(manager.GetPresetList().size(), 3u);
     PresetData blues;
-    ASSERT_TRUE(manager.mPresetList.Find("Jazz", "Blues", blues));
+    ASSERT_TRUE(manager.GetPresetList().Find("Jazz", "Blues", blues));
     EXPECT_FLOAT_EQ(blues.mHostValues.at("Drive"), 0.3f) << "the shipped copy";
-    EXPECT_TRUE(manager.mPresetList.ContainsUser(Make("Mine", "Song", 0.f).mId));
+    EXPECT_TRUE(manager.GetPresetList().ContainsUser(Make("Mine", "Song", 0.f).mId));
 
     ASSERT_TRUE(manager.Load(blues));
     ASSERT_TRUE(manager.Save(Make("Mine", "Copy", 0.f)));
@@ -101,7 +101,7 @@ TEST_F(PresetManagerTest, FactoryPresetsFromTheirOwnRootUserPresetsFromTheUserRo
     fs::remove_all(shipped);
     fs::remove_all(root);
     manager.Refresh();
-    EXPECT_TRUE(manager.mPresetList.empty());
+    EXPECT_TRUE(manager.GetPresetList().empty());
     EXPECT_EQ(manager.GetLastError(), "");
 }
 
@@ -144,13 +144,13 @@ TEST_F(PresetManagerTest, SaveMakesTheSavedCopyCurrentEvenBesideAFactoryNamesake
     manager.SetParameterModified(kDrive);
     ASSERT_TRUE(manager.Save(Make("Jazz", "Warm", 0.f)));
     EXPECT_FLOAT_EQ(params.mHost[kDrive], 0.8f) << "the factory preset was not loaded over the edit";
-    EXPECT_FALSE(manager.mCurrentPreset.mId.mIsFactory);
+    EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFactory);
     EXPECT_FALSE(manager.IsModified());
     EXPECT_TRUE(fs::exists(root + "/User/Jazz/Warm"));
     EXPECT_TRUE(fs::exists(root + "/Factory/Jazz/Warm"));
     PresetData userCopy;
     int users = 0;
-    for (const auto& p : manager.mPresetList)
+    for (const auto& p : manager.GetPresetList())
         users += !p.mId.mIsFactory;
     EXPECT_EQ(users, 1);
 }
@@ -240,8 +240,8 @@ TEST_F(PresetManagerTest, ImportNeverOverwritesAndExportTakesLiveValues)
     ASSERT_TRUE(manager.Load(Make("Jazz", "Warm", 0.f)));
     params.mHost[kDrive] = 0.75f; // live edit
     const std::string archive = root + "/bank.zip";
-    ASSERT_TRUE(manager.Export(archive, PresetList::Filter(false, false, "Jazz", "", manager.mPresetList)));
-    EXPECT_FALSE(manager.Export(archive, manager.mPresetList)) << "an existing target is refused";
+    ASSERT_TRUE(manager.Export(archive, PresetList::Filter(false, false, "Jazz", "", manager.GetPresetList())));
+    EXPECT_FALSE(manager.Export(archive, manager.GetPresetList())) << "an existing target is refused";
 
     const PresetList read = ImportPresetFile(archive);
     ASSERT_EQ(read.size(), 2u);
@@ -287,7 +287,7 @@ TEST_F(PresetManagerTest, MutatedBankArchivesNeverCrash)
     Seed(Make("Jazz", "Warm", 0.25f));
     manager.Refresh();
     const std::string archive = root + "/seed.zip";
-    ASSERT_TRUE(ExportPresetsToZip(archive, manager.mPresetList));
+    ASSERT_TRUE(ExportPresetsToZip(archive, manager.GetPresetList()));
     std::ifstream in(archive, std::ios::binary);
     const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::mt19937 rng(7);

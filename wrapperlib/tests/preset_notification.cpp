@@ -1,4 +1,4 @@
-#include "jucetessolylib/src/Preset/IPresetManager.h"
+#include "jucetessolylib/src/Preset/PresetStore.h"
 
 #include <juce_events/juce_events.h>
 
@@ -21,10 +21,10 @@ TEST(PresetNotifications, PostedAndReadAtDelivery)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     {
-        IPresetManager manager;
+        PresetStore manager;
         manager.NotifyPresetStateChanged(PresetDataId("b", "ignored", "t"));
-        EXPECT_EQ(manager.mMessageListener, nullptr);
-        EXPECT_EQ(manager.mLastStateId, PresetDataId());
+        EXPECT_FALSE(manager.HasPostedStateNotification());
+        EXPECT_EQ(manager.GetLastStateId(), PresetDataId());
 
         StateRecorder recorder;
         manager.AddListener(&recorder);

@@ -176,7 +176,7 @@ TEST_F(ControllerTest, NotifyTypesDecideMarkingAndForwarding)
     float value = 0.1f;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        presets->SetCurrentPreset(presets->mCurrentPreset.mId);
+        presets->SetCurrentPreset(presets->GetCurrentPreset().mId);
         ASSERT_FALSE(presets->IsModified());
         mHandler.Clear();
         gui.mValues.clear();

@@ -106,7 +106,7 @@ protected:
     }
 
     static std::string Mark(BaseController& c) { return c.GetPresetManager()->GetModifiedMark(); }
-    static std::string Current(BaseController& c) { return c.GetPresetManager()->mCurrentPreset.mId.mName; }
+    static std::string Current(BaseController& c) { return c.GetPresetManager()->GetCurrentPreset().mId.mName; }
 
     std::string mProduct;
     Vst::HostApplication mHost;
@@ -125,7 +125,7 @@ TEST_F(ModifiedMarkTest, OnlyAChangeOfTheSoundMarksThePreset)
 
     // A preset load tells the host only what it changes; the host's echo is no edit.
     PresetData warm;
-    ASSERT_TRUE(a.GetPresetManager()->mPresetList.Find("Jazz", "Warm", warm));
+    ASSERT_TRUE(a.GetPresetManager()->GetPresetList().Find("Jazz", "Warm", warm));
     first.Clear();
     ASSERT_TRUE(a.GetPresetManager()->Load(warm));
     ASSERT_EQ(first.CountPerformEdits(), 2u);
@@ -167,7 +167,7 @@ TEST_F(ModifiedMarkTest, OnlyAChangeOfTheSoundMarksThePreset)
     } sources[] = {{"host", kNotifyHost}, {"MIDI controller", kNotifyMidiController}, {"editor", token}};
     for (const auto& s : sources) {
         SCOPED_TRACE(s.source);
-        b.GetPresetManager()->SetCurrentPreset(b.GetPresetManager()->mCurrentPreset.mId);
+        b.GetPresetManager()->SetCurrentPreset(b.GetPresetManager()->GetCurrentPreset().mId);
         const float held = static_cast<float>(b.getParamNormalized(kSwell));
         EXPECT_TRUE(b.SetParamValue(s.type, kSwell, ParamValue::FromFloat(held)));
         EXPECT_EQ(Mark(b), "");
@@ -176,7 +176,7 @@ TEST_F(ModifiedMarkTest, OnlyAChangeOfTheSoundMarksThePreset)
     }
 
     // One edit from the host: the mark appears.
-    b.GetPresetManager()->SetCurrentPreset(b.GetPresetManager()->mCurrentPreset.mId);
+    b.GetPresetManager()->SetCurrentPreset(b.GetPresetManager()->GetCurrentPreset().mId);
     ASSERT_EQ(Mark(b), "");
     EXPECT_EQ(b.setParamNormalized(kUpperFt1, 0.5), kResultOk);
     EXPECT_EQ(Mark(b), "*");
@@ -203,7 +203,7 @@ TEST_F(ModifiedMarkTest, EveryFactoryPresetComesBackFromASessionUnmarked)
     fs::copy(factory, mProduct + "/preset/Factory", fs::copy_options::recursive);
     BaseController& a = *Start(mHandlers[0], false);
     BaseController& b = *Start(mHandlers[1], false);
-    const auto presets = a.GetPresetManager()->mPresetList;
+    const auto presets = a.GetPresetManager()->GetPresetList();
     ASSERT_GE(presets.size(), 30u);
     for (const auto& preset : presets) {
         if (!preset.mId.mIsFactory)

@@ -1,19 +1,19 @@
 #pragma once
 // Receives the posted preset state notifications on the JUCE message thread and hands them
-// to the manager's listeners.
+// to the preset manager's listeners.
 #include <juce_events/juce_events.h>
 
 namespace Tessoly::JuceTessolyLib {
 
-class IPresetManager;
+class PresetStore;
 
 class IPresetManagerMessageListener : public juce::MessageListener {
 public:
-    explicit IPresetManagerMessageListener(IPresetManager* manager) : mManager(manager) {}
+    explicit IPresetManagerMessageListener(PresetStore* manager) : mManager(manager) {}
     void handleMessage(const juce::Message& message) override;
 
 private:
-    IPresetManager* mManager;
+    PresetStore* mManager;
 };
 
 } // namespace Tessoly::JuceTessolyLib

@@ -28,7 +28,7 @@ std::vector<IPresetParamWrapper::MultiPart> IPresetParamWrapper::ExpandMulti(con
     parts.push_back({multi, {}});
     for (const auto& single : multi.mSingles) {
         PresetData cached;
-        mPresetManager->mPresetList.Find(single.mBank, single.mName, cached);
+        mPresetManager->GetPresetList().Find(single.mBank, single.mName, cached);
         parts.push_back({cached, {}});
     }
     const int32_t singles = static_cast<int32_t>(multi.mSingles.size());
@@ -49,7 +49,7 @@ bool IPresetParamWrapper::LoadSinglePart(const PresetDataId& single, int part)
         if (GetParamSingleIndex(id) == part)
             ids.push_back(id);
     PresetData cached;
-    mPresetManager->mPresetList.Find(single.mBank, single.mName, cached);
+    mPresetManager->GetPresetList().Find(single.mBank, single.mName, cached);
     for (uint32_t id : ids)
         ApplyParam(cached, id);
     return true;
@@ -57,7 +57,7 @@ bool IPresetParamWrapper::LoadSinglePart(const PresetDataId& single, int part)
 
 PresetData IPresetParamWrapper::StoreCurrentPreset()
 {
-    PresetData current = mPresetManager->mCurrentPreset;
+    PresetData current = mPresetManager->GetCurrentPreset();
     for (uint32_t id : GetParamIds())
         StoreParam(current, id);
     return current;
@@ -65,9 +65,9 @@ PresetData IPresetParamWrapper::StoreCurrentPreset()
 
 PresetData IPresetParamWrapper::StoreCurrentPresetWithSingles()
 {
-    if (mPresetManager->mCurrentPreset.mKind == kPresetSingle)
+    if (mPresetManager->GetCurrentPreset().mKind == kPresetSingle)
         return StoreCurrentPreset();
-    auto parts = ExpandMulti(mPresetManager->mCurrentPreset);
+    auto parts = ExpandMulti(mPresetManager->GetCurrentPreset());
     for (size_t i = 0; i < parts.size(); ++i) {
         for (uint32_t id : parts[i].paramIds)
             StoreParam(parts[i].preset, id);
@@ -76,7 +76,7 @@ PresetData IPresetParamWrapper::StoreCurrentPresetWithSingles()
         else
             mPresetManager->SetSingleState(static_cast<int>(i) - 1, parts[i].preset, false);
     }
-    return mPresetManager->mCurrentPreset;
+    return mPresetManager->GetCurrentPreset();
 }
 
 } // namespace Tessoly::JuceTessolyLib

@@ -182,7 +182,7 @@ PresetDataId PresetList::Duplicate(const PresetDataId& source)
     return copy.mId;
 }
 
-PresetList::iterator PresetList::GetNext(const PresetData& preset)
+PresetList::const_iterator PresetList::GetNext(const PresetData& preset) const
 {
     auto it = std::find(mPresets.begin(), mPresets.end(), preset);
     if (it == mPresets.end())
@@ -190,7 +190,7 @@ PresetList::iterator PresetList::GetNext(const PresetData& preset)
     return it + 1;
 }
 
-PresetList::iterator PresetList::GetPrevious(const PresetData& preset)
+PresetList::const_iterator PresetList::GetPrevious(const PresetData& preset) const
 {
     auto it = std::find(mPresets.begin(), mPresets.end(), preset);
     if (it == mPresets.begin())

@@ -46,8 +46,8 @@ public:
     std::string MakeUniqueBankName(const std::string& bank) const;
     PresetDataId Duplicate(const PresetDataId& source);
 
-    iterator GetNext(const PresetData& preset);
-    iterator GetPrevious(const PresetData& preset);
+    const_iterator GetNext(const PresetData& preset) const;
+    const_iterator GetPrevious(const PresetData& preset) const;
 
     void Sort(bool byName);
     void LogAll() const;

@@ -180,7 +180,7 @@ void PresetLiveMapComponent::OnPresetChanged(const std::string& slotName)
             continue;
         if (mLoadOnActive && mPresetManager != nullptr) {
             PresetData data;
-            const bool ret = mPresetManager->mPresetList.Find(bank, name, data);
+            const bool ret = mPresetManager->GetPresetList().Find(bank, name, data);
             ZEM_ASSERT_LOG_ONLY(ret, "gui", "Preset not existing : ", row.slot->GetPresetId().ToString());
             CLog::GetInstance()->Notice("gui", "PresetLiveMapComponent : update current preset to ",
                                         data.mId.ToString());
@@ -201,7 +201,7 @@ void PresetLiveMapComponent::UpdateRowMode(int rowIndex)
     const std::string name = row.slot->GetPresetName();
     if (!bank.empty() && !name.empty()) {
         PresetData data;
-        if (mPresetManager != nullptr && mPresetManager->mPresetList.Find(bank, name, data))
+        if (mPresetManager != nullptr && mPresetManager->GetPresetList().Find(bank, name, data))
             row.modeLabel->SetText(data.mKind == kPresetSingle ? kSingleKindLabel : kMultiKindLabel);
     } else {
         row.modeLabel->SetText("");

@@ -38,8 +38,8 @@ PresetLoaderComponent::PresetLoaderComponent(const std::string& name, IPresetMan
     RegisterSignal("PresetLoader_OpenPopup", DeclarativeUI::SignalType::kString, &mOpenPopupSignal);
     SetClickOnMouseDown(true);
     if (mPresetManager != nullptr) {
-        mMenu.SetPresets(mPresetManager->mPresetList.FilterByKind(mode), mPresetManager->mCurrentPreset.mId);
-        SetPresetId(mPresetManager->mCurrentPreset.mId);
+        mMenu.SetPresets(mPresetManager->GetPresetList().FilterByKind(mode), mPresetManager->GetCurrentPreset().mId);
+        SetPresetId(mPresetManager->GetCurrentPreset().mId);
     }
 }
 
@@ -71,7 +71,7 @@ void PresetLoaderComponent::SelectFromMenu(const std::string& bank, const std::s
 {
     PresetDataId id;
     if (mPresetManager != nullptr)
-        mPresetManager->mPresetList.GetPresetDataId(bank, name, id);
+        mPresetManager->GetPresetList().GetPresetDataId(bank, name, id);
     SetPresetId(id);
     const std::string own = getName().toStdString();
     mComponentChangedSignal(own);

@@ -84,10 +84,10 @@ void PresetMultiLoaderComponent::CurrentPresetChanged()
 {
     if (mPresetManager == nullptr)
         return;
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     CLog::GetInstance()->Notice("gui", "PresetMultiLoaderComponent : the current preset has changed ",
                                 current.ToString());
-    const PresetList singles = mPresetManager->mPresetList.FilterByKind(kPresetSingle);
+    const PresetList singles = mPresetManager->GetPresetList().FilterByKind(kPresetSingle);
     const bool hasSingles = !current.mSingles.empty();
     for (size_t i = 0; i < mRows.size(); ++i) {
         MultiLoaderRow& row = mRows[i];
@@ -134,7 +134,7 @@ void PresetMultiLoaderComponent::onSmartComponentClicked(SmartComponent* compone
 
 void PresetMultiLoaderComponent::StepRow(MultiLoaderRow& row, bool forward)
 {
-    PresetList& list = mPresetManager->mPresetList;
+    const PresetList& list = mPresetManager->GetPresetList();
     PresetData data;
     if (!list.Find(row.slot->GetPresetBank(), row.slot->GetPresetName(), data))
         return;
@@ -197,7 +197,7 @@ void PresetMultiLoaderComponent::OnPresetChanged(const std::string& slotName)
     if (bank == changed->id.mBank && name == changed->id.mName)
         return;
     PresetDataId id;
-    if (!mPresetManager->mPresetList.GetPresetDataId(bank, name, id)) {
+    if (!mPresetManager->GetPresetList().GetPresetDataId(bank, name, id)) {
         // A pick that is not cached changes nothing: the slot shows its single again.
         ZEM_ASSERT_LOG_ONLY(false, "gui", "Preset not existing : ", id.ToString());
         changed->slot->SetPresetId(changed->id);
@@ -212,7 +212,7 @@ void PresetMultiLoaderComponent::OnPresetChanged(const std::string& slotName)
         row.id = id;
         mPresetManager->LoadSingle(id, static_cast<int>(i));
     }
-    PresetData multi = mPresetManager->mCurrentPreset;
+    PresetData multi = mPresetManager->GetCurrentPreset();
     for (size_t j = 0; j < mRows.size() && j < multi.mSingles.size(); ++j)
         multi.mSingles[j] = mRows[j].id;
     mPresetManager->SetCurrentMulti(multi, true);
@@ -231,7 +231,7 @@ void PresetMultiLoaderComponent::PresetStateChanged(const PresetDataId& id)
         if (row.single->GetToggleState()) {
             row.slot->SetPresetId(id);
             row.id = id;
-        } else if (i < mPresetManager->mSingleStates.size() && mPresetManager->mSingleStates[i].modified) {
+        } else if (i < mPresetManager->GetSingleStates().size() && mPresetManager->GetSingleStates()[i].modified) {
             need = true;
         }
     }

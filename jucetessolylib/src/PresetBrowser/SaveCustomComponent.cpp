@@ -21,7 +21,7 @@ void SaveCustomComponent::BuildRows()
 {
     if (mPresetManager == nullptr)
         return;
-    const auto& singles = mPresetManager->mSingleStates;
+    const auto& singles = mPresetManager->GetSingleStates();
     for (size_t j = 0; j < singles.size(); ++j) {
         const PresetDataId id = singles[j].mId;
         bool seen = false;
@@ -30,8 +30,8 @@ void SaveCustomComponent::BuildRows()
         Row row;
         row.id = id;
         if (singles[j].modified && !seen) {
-            row.component = std::make_unique<ChangeNameComponent>("Save_" + std::to_string(j), id.mName,
-                                                                  mPresetManager->mPresetList.MakeUniqueName(id.mName));
+            row.component = std::make_unique<ChangeNameComponent>(
+                "Save_" + std::to_string(j), id.mName, mPresetManager->GetPresetList().MakeUniqueName(id.mName));
             DeclarativeUI::SignalConnector::Connect(row.component.get(), "ChangeName_StateChanged", this,
                                                     "ChangeName_StateChanged");
             addAndMakeVisible(*row.component);
@@ -56,7 +56,7 @@ bool SaveCustomComponent::IsBlocking(const Row& row) const
     if (name.empty())
         return true;
     const PresetDataId target(row.id.mBank, name, row.id.mType);
-    const PresetList& list = mPresetManager->mPresetList;
+    const PresetList& list = mPresetManager->GetPresetList();
     return list.ContainsUser(target) || list.ContainsFactory(target);
 }
 
@@ -86,10 +86,10 @@ void SaveCustomComponent::OnRowStateChanged(const std::string& name)
         if (component->GetToggleState()) {
             const std::string typed = component->GetNewName();
             if (!typed.empty())
-                component->SetComment(mPresetManager->mPresetList.IsNameUsed(typed) ? kNameUsedComment : "");
+                component->SetComment(mPresetManager->GetPresetList().IsNameUsed(typed) ? kNameUsedComment : "");
         } else {
             std::string report;
-            mPresetManager->mPresetList.GetPresetsUsingSingle(component->GetPresetName(), report);
+            mPresetManager->GetPresetList().GetPresetsUsingSingle(component->GetPresetName(), report);
             OkCancelDialog dialog("Overwriting on other presets",
                                   "By unselecting this,\nYou will overwrite the preset " + component->GetPresetName() +
                                       " which is used in the following presets : \n" + report +

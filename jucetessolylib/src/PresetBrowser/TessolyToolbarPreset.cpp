@@ -211,7 +211,7 @@ bool TessolyToolbarPreset::LoadPresetFromMenu()
         return false;
     const PresetMenuEntry& selection = mMenu.GetSelection();
     PresetData data;
-    if (!mPresetManager->mPresetList.Find(selection.mBank, selection.mName, data))
+    if (!mPresetManager->GetPresetList().Find(selection.mBank, selection.mName, data))
         return false;
     return mPresetManager->Load(data);
 }
@@ -220,7 +220,7 @@ void TessolyToolbarPreset::PresetListChanged()
 {
     if (mPresetManager == nullptr)
         return;
-    mMenu.SetPresets(mPresetManager->mPresetList.FilterByKind(mKindFilter), mPresetManager->mCurrentPreset.mId);
+    mMenu.SetPresets(mPresetManager->GetPresetList().FilterByKind(mKindFilter), mPresetManager->GetCurrentPreset().mId);
     CurrentPresetChanged();
     EmitLoadPreset();
 }
@@ -229,7 +229,7 @@ void TessolyToolbarPreset::EmitLoadPreset()
 {
     if (mPresetManager == nullptr)
         return;
-    if (mPresetManager->mCurrentPreset.mKind != kPresetSingle)
+    if (mPresetManager->GetCurrentPreset().mKind != kPresetSingle)
         mLoadPresetMultiSignal();
     else
         mLoadPresetSignal();
@@ -240,8 +240,8 @@ void TessolyToolbarPreset::EmitCurrentPresetName()
 {
     if (mPresetManager == nullptr)
         return;
-    const std::string text = mPresetManager->mCurrentPreset.mId.mName + mPresetManager->GetModifiedMark();
-    if (mPresetManager->mCurrentPreset.mKind != kPresetSingle)
+    const std::string text = mPresetManager->GetCurrentPreset().mId.mName + mPresetManager->GetModifiedMark();
+    if (mPresetManager->GetCurrentPreset().mKind != kPresetSingle)
         mCurrentPresetMultiNameSignal(text);
     else
         mCurrentPresetNameSignal(text);
@@ -251,7 +251,7 @@ void TessolyToolbarPreset::CurrentPresetChanged()
 {
     if (mPresetManager == nullptr)
         return;
-    const PresetDataId& current = mPresetManager->mCurrentPreset.mId;
+    const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
     const PresetMenuEntry& selection = mMenu.GetSelection();
     if (mBank != nullptr)
         mBank->SetText(selection.mAllBanks ? PresetPopupMenu::kAllBanks : current.mBank);
@@ -269,7 +269,7 @@ void TessolyToolbarPreset::CurrentPresetChanged()
 void TessolyToolbarPreset::PresetStateChanged(const PresetDataId& id)
 {
     // Every edit of a parameter lands here: only a name that reads differently is drawn again.
-    if (mPresetManager == nullptr || id != mPresetManager->mCurrentPreset.mId)
+    if (mPresetManager == nullptr || id != mPresetManager->GetCurrentPreset().mId)
         return;
     const std::string text = id.mName + mPresetManager->GetModifiedMark();
     if (mPreset != nullptr) {

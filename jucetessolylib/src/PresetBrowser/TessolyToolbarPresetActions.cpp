@@ -127,7 +127,7 @@ void TessolyToolbarPreset::Tell(const std::string& title, const std::string& mes
 
 void TessolyToolbarPreset::SavePreset(bool forceDialog)
 {
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     bool needDialog = forceDialog;
     if (current.mId.mIsFactory) {
         CLog::GetInstance()->Notice("preset", "can t save factory preset, use save as instead");
@@ -166,16 +166,16 @@ void TessolyToolbarPreset::SavePreset(bool forceDialog)
 
 bool TessolyToolbarPreset::StoreUnsavedSingles()
 {
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     if (current.mKind != kPresetMultiLinked)
         return true;
     // A single duplicated in memory (by the multi-loader) exists in no file yet: it is stored
     // with the multi, so the stored multi never names a single that is nowhere.
     for (const auto& single : current.mSingles) {
         PresetData cached;
-        if (!mPresetManager->mPresetList.Find(single.mBank, single.mName, cached) || cached.mId.mIsFactory)
+        if (!mPresetManager->GetPresetList().Find(single.mBank, single.mName, cached) || cached.mId.mIsFactory)
             continue;
-        if (juce::File(Utf8(cached.FilePath(mPresetManager->mPresetRoot))).existsAsFile())
+        if (juce::File(Utf8(cached.FilePath(mPresetManager->GetPresetRoot()))).existsAsFile())
             continue;
         if (!mPresetManager->SavePresetToFile(cached))
             return false;
@@ -221,10 +221,10 @@ bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew)
                 kQuestionWidth, kQuestionHeight, 60))
             return true;
         CLog::GetInstance()->Info("preset", "save action canceled by the user to not overwrite another preset ",
-                                  mPresetManager->mCurrentPreset.mId.ToString());
+                                  mPresetManager->GetCurrentPreset().mId.ToString());
         return false;
     }
-    if (mPresetManager->mPresetList.ContainsFactory(target.mId)) {
+    if (mPresetManager->GetPresetList().ContainsFactory(target.mId)) {
         Ask("Existing Factory file",
             "The preset you choosed is already a factory preset.\nYou cannot use this bank/name.", kQuestionWidth,
             kQuestionHeight, 50);
@@ -235,8 +235,8 @@ bool TessolyToolbarPreset::ShowSaveAsDialog(PresetData& target, bool isNew)
 
 void TessolyToolbarPreset::FillSaveAsDialog(TessolyDialog& dialog, bool isNew)
 {
-    const PresetList& list = mPresetManager->mPresetList;
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const PresetList& list = mPresetManager->GetPresetList();
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     const int rowHeight = mSaveDialogTemplate != nullptr && mSaveDialogTemplate->GetComponentHeight() > 0
                               ? mSaveDialogTemplate->GetComponentHeight()
                               : kDefaultRowHeight;
@@ -270,7 +270,7 @@ PresetData TessolyToolbarPreset::InitialValues() const
 {
     PresetData init;
     bool found = false;
-    for (const auto& preset : mPresetManager->mPresetList) {
+    for (const auto& preset : mPresetManager->GetPresetList()) {
         if (preset.mId.mName == kInitPresetName && (!found || preset.mId.mIsFactory)) {
             init = preset;
             found = true;
@@ -299,7 +299,7 @@ void TessolyToolbarPreset::NewPreset()
         !Ask("New Preset", "The current preset is modified.\nCreate a new preset and lose these changes ?",
              kQuestionWidth, kQuestionHeight + 30, 60))
         return;
-    PresetData copy = mPresetManager->mCurrentPreset;
+    PresetData copy = mPresetManager->GetCurrentPreset();
     copy.mId.mName = kNewPresetName;
     if (!ShowSaveAsDialog(copy, true))
         return;
@@ -339,11 +339,11 @@ void TessolyToolbarPreset::ConfirmDelete(int32_t code)
 
 bool TessolyToolbarPreset::ConfirmSingleDelete()
 {
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     if (current.mKind != kPresetSingle)
         return true;
     std::string report;
-    if (mPresetManager->mPresetList.GetPresetsUsingSingle(current.mId.mName, report).empty())
+    if (mPresetManager->GetPresetList().GetPresetsUsingSingle(current.mId.mName, report).empty())
         return true;
     if (Ask("Deleting on other presets",
             "You will delete the preset " + current.mId.mName + " which is used in the following presets : \n" +
@@ -356,7 +356,7 @@ bool TessolyToolbarPreset::ConfirmSingleDelete()
 
 bool TessolyToolbarPreset::DeletePresets(int32_t code)
 {
-    const PresetDataId current = mPresetManager->mCurrentPreset.mId;
+    const PresetDataId current = mPresetManager->GetCurrentPreset().mId;
     CLog* log = CLog::GetInstance();
     switch (code) {
     case PresetPopupMenu::kDeleteBank:
@@ -485,7 +485,7 @@ void TessolyToolbarPreset::ExportTo(const std::string& title, const PresetList& 
 
 void TessolyToolbarPreset::ExportPresets()
 {
-    const IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
+    const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     juce::PopupMenu menu;
     menu.addItem(kExportCurrentBank, "Current Bank", true);
     menu.addItem(kExportCurrentPreset, "Current Preset", !current.mId.mName.empty());
@@ -494,7 +494,7 @@ void TessolyToolbarPreset::ExportPresets()
     if (choice == kExportCurrentBank) {
         const bool factory = current.mId.mIsFactory;
         ExportTo("Export Bank " + side + "/" + current.mId.mBank,
-                 PresetList::Filter(factory, !factory, current.mId.mBank, "", mPresetManager->mPresetList));
+                 PresetList::Filter(factory, !factory, current.mId.mBank, "", mPresetManager->GetPresetList()));
     } else if (choice == kExportCurrentPreset) {
         PresetList one;
         one.Add(current);

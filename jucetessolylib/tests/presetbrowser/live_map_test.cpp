@@ -125,11 +125,11 @@ TEST_F(PresetBrowserLiveMap, ActivatingARowHighlightsItAndLoadsWhenConfigured)
         auto quiet = MakeLiveMap();
         EXPECT_EQ(Rows(*quiet)[1], "2:Mine/Warm:Single") << "a later item of the same index wins";
         quiet->OnItemActive("LiveMap_List_2", 0);
-        EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Soft") << "without load-on-active nothing loads";
+        EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Soft") << "without load-on-active nothing loads";
     }
     auto map = MakeLiveMap(kLists * kItemsPerList, true);
     map->OnItemActive("LiveMap_List_2", 0);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Drive");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Drive");
     EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.9f);
     std::vector<bool> lit;
     for (const auto& row : map->GetRows())

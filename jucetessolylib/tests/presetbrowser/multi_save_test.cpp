@@ -20,7 +20,7 @@ protected:
         PresetManagerFixture::SetUp();
         LoadCurrent("Mine", "Combo");
         PresetData blues;
-        ASSERT_TRUE(mManager.mPresetList.Find("Jazz", "Blues", blues));
+        ASSERT_TRUE(mManager.GetPresetList().Find("Jazz", "Blues", blues));
         mManager.SetSingleState(1, blues, true);
         PumpMessages();
     }

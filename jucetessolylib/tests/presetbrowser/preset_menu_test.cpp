@@ -17,8 +17,8 @@ protected:
     {
         PresetPopupMenu menu(deleteEntries);
         PresetDataId id;
-        mManager.mPresetList.GetPresetDataId(bank, name, id);
-        menu.SetPresets(mManager.mPresetList, id);
+        mManager.GetPresetList().GetPresetDataId(bank, name, id);
+        menu.SetPresets(mManager.GetPresetList(), id);
         return menu;
     }
     juce::Component mTarget;
@@ -210,7 +210,7 @@ TEST_F(PresetBrowserMenu, SteppingRunsThroughTheViewInNameOrderWithoutWrapping)
 
 TEST_F(PresetBrowserMenu, TwoPresetsWithTheSameBankAndNameShareTheFirstOnesIds)
 {
-    PresetList list = mManager.mPresetList;
+    PresetList list = mManager.GetPresetList();
     list.Add(MakePreset("Mine", "Warm", "Pad", false, 0.0f));
     PresetPopupMenu menu(0);
     menu.SetPresets(list, PresetDataId("Mine", "Warm", "Lead"));

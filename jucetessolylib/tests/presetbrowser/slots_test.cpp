@@ -82,7 +82,7 @@ TEST_F(PresetBrowserSlots, APressAnnouncesItselfAndAChoiceShowsThePreset)
     EXPECT_EQ(events, (std::vector<std::string>{"open Slot", "open Slot", "changed Slot"}));
     EXPECT_EQ(slot.GetText(), "Drive");
     EXPECT_TRUE(slot.GetPresetId().mIsFactory);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Warm") << "a slot never loads";
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Warm") << "a slot never loads";
 
     slot.setEnabled(false);
     driver.Click(driver.CentreOf(slot));
@@ -116,7 +116,7 @@ TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti)
     // Row 2 is inactive: only it changes, and only its part is loaded.
     second.SelectFromMenu("Jazz", "Gospel");
     EXPECT_EQ(RowNames(*multi), (std::vector<std::string>{"Soft on", "Gospel off"}));
-    EXPECT_EQ(mManager.mCurrentPreset.mSingles[1].mName, "Gospel");
+    EXPECT_EQ(mManager.GetCurrentPreset().mSingles[1].mName, "Gospel");
     EXPECT_EQ(mManager.GetModifiedMark(), "*");
     EXPECT_FLOAT_EQ(Params().mValues[kLower], 0.3f / 4.0f);
 
@@ -124,8 +124,8 @@ TEST_F(PresetBrowserSlots, APickChangesItsRowOrTheActiveRowsAndTheCurrentMulti)
     second.SetPresetId(PresetDataId("Mine", "Vanished", "Pad"));
     multi->OnPresetChanged(second.getName().toStdString());
     EXPECT_EQ(second.GetPresetName(), "Gospel");
-    EXPECT_EQ(mManager.mCurrentPreset.mSingles[1].mName, "Gospel");
-    EXPECT_FALSE(mManager.mCurrentPreset.mSingles[1].mName.empty());
+    EXPECT_EQ(mManager.GetCurrentPreset().mSingles[1].mName, "Gospel");
+    EXPECT_FALSE(mManager.GetCurrentPreset().mSingles[1].mName.empty());
 }
 
 TEST_F(PresetBrowserSlots, AnEditedInactiveSingleIsDuplicatedIntoTheActiveRows)
@@ -133,14 +133,14 @@ TEST_F(PresetBrowserSlots, AnEditedInactiveSingleIsDuplicatedIntoTheActiveRows)
     LoadCurrent("Mine", "Combo");
     auto multi = MakeMultiLoader(2);
     PresetData blues;
-    ASSERT_TRUE(mManager.mPresetList.Find("Jazz", "Blues", blues));
-    mManager.mSingleStates[1].modified = true;
+    ASSERT_TRUE(mManager.GetPresetList().Find("Jazz", "Blues", blues));
+    mManager.SetSingleState(1, blues, true);
     multi->PresetStateChanged(blues.mId);
     EXPECT_EQ(RowNames(*multi), (std::vector<std::string>{"Blues_1 on", "Blues off"}))
         << "the copy goes to the active row; our own duplication does not refill the rows";
-    EXPECT_EQ(mManager.mCurrentPreset.mSingles[0].mName, "Blues_1");
+    EXPECT_EQ(mManager.GetCurrentPreset().mSingles[0].mName, "Blues_1");
     PresetData copy;
-    EXPECT_TRUE(mManager.mPresetList.Find("Jazz", "Blues_1", copy)) << "cached, to be stored with the multi";
+    EXPECT_TRUE(mManager.GetPresetList().Find("Jazz", "Blues_1", copy)) << "cached, to be stored with the multi";
 }
 
 } // namespace

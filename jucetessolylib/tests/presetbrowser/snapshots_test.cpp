@@ -38,7 +38,7 @@ TEST_F(PresetBrowserSnapshots, ToolbarAndItsDialogs)
 {
     LoadCurrent("Mine", "Combo");
     PresetData blues;
-    ASSERT_TRUE(mManager.mPresetList.Find("Jazz", "Blues", blues));
+    ASSERT_TRUE(mManager.GetPresetList().Find("Jazz", "Blues", blues));
     mManager.SetSingleState(1, blues, true);
     mManager.SetParameterModified(kDrive);
     PumpMessages();

@@ -39,11 +39,11 @@ protected:
     // The stored value of a preset as a fresh scan of the disk finds it; -1 when there is none.
     float StoredDrive(const std::string& bank, const std::string& name)
     {
-        IPresetManager fresh;
-        fresh.mPresetRoot = mManager.mPresetRoot;
+        PresetStore fresh;
+        fresh.SetPresetRoot(mManager.GetPresetRoot());
         fresh.Refresh();
         PresetData data;
-        for (const auto& p : fresh.mPresetList)
+        for (const auto& p : fresh.GetPresetList())
             if (!p.mId.mIsFactory && p.mId.mBank == bank && p.mId.mName == name)
                 return p.mHostValues.at("Drive");
         return -1.0f;
@@ -77,7 +77,7 @@ TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory)
     // The multi-loader duplicates an edited single in memory and puts it into the multi.
     const PresetDataId copy = mManager.DuplicatePreset(PresetDataId("Mine", "Soft", "Pad"));
     ASSERT_EQ(copy.mName, "Soft_1");
-    PresetData multi = mManager.mCurrentPreset;
+    PresetData multi = mManager.GetCurrentPreset();
     multi.mSingles[0] = copy;
     mManager.SetCurrentMulti(multi, true);
     PumpMessages();
@@ -86,11 +86,11 @@ TEST_F(PresetBrowserDialogs, AMultiIsSavedWithTheSinglesThatLiveOnlyInMemory)
     Click(TessolyToolbarPreset::kSaveButton);
     EXPECT_TRUE(script.Titles().empty());
     EXPECT_TRUE(juce::File(UserFile("Mine", "Soft_1")).existsAsFile()) << "the stored multi names it";
-    IPresetManager fresh;
-    fresh.mPresetRoot = mManager.mPresetRoot;
+    PresetStore fresh;
+    fresh.SetPresetRoot(mManager.GetPresetRoot());
     fresh.Refresh();
     PresetData stored;
-    ASSERT_TRUE(fresh.mPresetList.Find("Mine", "Combo", stored));
+    ASSERT_TRUE(fresh.GetPresetList().Find("Mine", "Combo", stored));
     ASSERT_EQ(stored.mSingles.size(), 2u);
     EXPECT_EQ(stored.mSingles[0].mName, "Soft_1");
 }
@@ -119,7 +119,7 @@ TEST_F(PresetBrowserDialogs, SaveOnAFactoryPresetAsksAndRefusesAFactoryName)
     script.Then(DialogScript::SaveAs("Live", "Lead", "Blues Mine"));
     Click(TessolyToolbarPreset::kSaveButton);
     EXPECT_FLOAT_EQ(StoredDrive("Live", "Blues Mine"), 0.33f);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.ToString(), "p : Blues Mine b : Live t : Lead (User)");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.ToString(), "p : Blues Mine b : Live t : Lead (User)");
 }
 
 TEST_F(PresetBrowserDialogs, SaveAsOverAStoredPresetAsksFirst)
@@ -178,13 +178,13 @@ TEST_F(PresetBrowserDialogs, BankAndTypeNamesFollowTheNameRules)
     Click(TessolyToolbarPreset::kSaveAsButton);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(shown, "A bank name must have 1 to 32 characters");
-    EXPECT_FALSE(juce::File(mManager.mPresetRoot + "/User/" + std::string(40, 'x')).exists());
+    EXPECT_FALSE(juce::File(mManager.GetPresetRoot() + "/User/" + std::string(40, 'x')).exists());
 }
 
 TEST_F(PresetBrowserDialogs, AFailedSaveIsShownAndKeepsTheModifiedMark)
 {
     // A file where the bank folder would go: the save cannot create it.
-    ASSERT_TRUE(juce::File(mManager.mPresetRoot + "/User/Blocked").create());
+    ASSERT_TRUE(juce::File(mManager.GetPresetRoot() + "/User/Blocked").create());
     LoadCurrent("Mine", "Warm");
     Edit(0.5f);
     DialogScript script;
@@ -206,7 +206,7 @@ TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromIn
     script.Then(DialogScript::Cancel());
     Click(TessolyToolbarPreset::kNewButton);
     EXPECT_EQ(script.Titles(), (std::vector<std::string>{"New Preset"}));
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Warm");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Warm");
 
     std::string proposed;
     script.Then(DialogScript::Ok());
@@ -218,7 +218,7 @@ TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromIn
     EXPECT_EQ(script.Titles().back(), "New Preset...");
     EXPECT_FLOAT_EQ(StoredDrive("Mine", "Fresh"), 0.5f) << "the Init values";
     EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.5f);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.ToString(), "p : Fresh b : Mine t : Lead (User)");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.ToString(), "p : Fresh b : Mine t : Lead (User)");
     EXPECT_EQ(mManager.GetModifiedMark(), "");
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "Fresh");
 }
@@ -241,14 +241,14 @@ TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults)
         params.mValues[id] = 0.0f;
     }
     ASSERT_EQ(params.GetParamIds(), (std::vector<uint32_t>{0, 1, 2})) << "the bridge's ids are the declared ones";
-    ASSERT_TRUE(juce::File(mManager.mPresetRoot + "/Factory/Jazz/Init").deleteFile());
+    ASSERT_TRUE(juce::File(mManager.GetPresetRoot() + "/Factory/Jazz/Init").deleteFile());
     mManager.Refresh();
     LoadCurrent("Mine", "Warm");
     DialogScript script;
     script.Then(DialogScript::SaveAs("Mine", "Lead", "Blank"));
     Click(TessolyToolbarPreset::kNewButton);
     PresetData blank;
-    ASSERT_TRUE(mManager.mPresetList.Find("Mine", "Blank", blank));
+    ASSERT_TRUE(mManager.GetPresetList().Find("Mine", "Blank", blank));
     EXPECT_EQ(blank.mHostValues, defaults);
 }
 
@@ -267,11 +267,11 @@ TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle)
     Click(TessolyToolbarPreset::kPresetButton);
     EXPECT_FALSE(juce::File(UserFile("Mine", "Warm")).exists());
     PresetData gone;
-    EXPECT_FALSE(mManager.mPresetList.Find("Mine", "Warm", gone));
+    EXPECT_FALSE(mManager.GetPresetList().Find("Mine", "Warm", gone));
     // Nothing offers it any more: not the label, not a menu, not a delete entry, not stepping.
     PumpMessages();
     EXPECT_EQ(mToolbar->GetButton(TessolyToolbarPreset::kPresetButton)->GetText(), "");
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "");
     EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.4f) << "the sound stays";
     PresetPopupMenu& presets = mToolbar->GetMenu();
     for (const auto& lines : {Flatten(presets.BuildBankMenu()), Flatten(presets.BuildTypeMenuOfView()),
@@ -297,8 +297,8 @@ TEST_F(PresetBrowserDialogs, DeleteAsksAndWarnsAboutMultisUsingTheSingle)
     menu.Choose(PresetPopupMenu::kDeleteBank);
     script.Then(DialogScript::Ok());
     Click(TessolyToolbarPreset::kBankButton);
-    EXPECT_FALSE(juce::File(mManager.mPresetRoot + "/User/Mine").exists());
-    EXPECT_TRUE(juce::File(mManager.mPresetRoot + "/Factory/Jazz/Blues").existsAsFile());
+    EXPECT_FALSE(juce::File(mManager.GetPresetRoot() + "/User/Mine").exists());
+    EXPECT_TRUE(juce::File(mManager.GetPresetRoot() + "/Factory/Jazz/Blues").existsAsFile());
 }
 
 TEST_F(PresetBrowserDialogs, ImportTakesABankAndNeverWritesOutsideTheUserFolder)
@@ -449,10 +449,10 @@ TEST_F(PresetBrowserDialogs, AnExportedBankIsListedByImportAndComesBack)
     EXPECT_EQ(script.Titles()[1], "Import");
     EXPECT_EQ(script.Messages()[1], "3 presets imported into the user bank Mine_1.");
     std::multiset<float> drives;
-    IPresetManager fresh;
-    fresh.mPresetRoot = mManager.mPresetRoot;
+    PresetStore fresh;
+    fresh.SetPresetRoot(mManager.GetPresetRoot());
     fresh.Refresh();
-    for (const auto& p : PresetList::Filter(false, true, "Mine_1", "", fresh.mPresetList))
+    for (const auto& p : PresetList::Filter(false, true, "Mine_1", "", fresh.GetPresetList()))
         drives.insert(p.mHostValues.at("Drive"));
     EXPECT_EQ(drives, (std::multiset<float>{0.1f, 0.4f, 0.6f})) << "Soft, Warm and Combo, stored values";
     bool listed = false;

@@ -91,7 +91,7 @@ TEST_F(PresetBrowserToolbar, ChoosingAPresetFromTheMenuLoadsIt)
     ClickOn(driver, *toolbar, TessolyToolbarPreset::kBankButton);
     PresetDataId drive("Rock", "Drive", "Lead");
     drive.mIsFactory = true;
-    EXPECT_EQ(mManager.mCurrentPreset.mId, drive);
+    EXPECT_EQ(mManager.GetCurrentPreset().mId, drive);
     EXPECT_FLOAT_EQ(Params().mValues[kDrive], 0.9f);
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kBankButton), "Rock");
     EXPECT_EQ(Text(*toolbar, TessolyToolbarPreset::kPresetButton), "Drive");
@@ -118,7 +118,7 @@ TEST_F(PresetBrowserToolbar, FiveQuickNextClicksLoadOnlyTheFifthPresetOnce)
     EXPECT_EQ(Params().mLoads, loadsAfterStart) << "nothing loads during the burst";
     PumpMessages(TessolyToolbarPreset::kReloadDelayMs * 3);
     EXPECT_EQ(Params().mLoads, loadsAfterStart + 1);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Soft");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Soft");
     EXPECT_GT(loadsAfterStart, loadsBefore);
 
     // At the end of the view Next does nothing at all.
@@ -185,7 +185,7 @@ TEST_F(PresetBrowserToolbar, BoundNextStepsOncePerClickAndOncePerParameterChange
     push(8, 1.0f);
     EXPECT_EQ(Text(*fresh, TessolyToolbarPreset::kPresetButton), "Drive");
     PumpMessages(TessolyToolbarPreset::kReloadDelayMs * 3);
-    EXPECT_EQ(mManager.mCurrentPreset.mId.mName, "Drive");
+    EXPECT_EQ(mManager.GetCurrentPreset().mId.mName, "Drive");
 }
 
 TEST_F(PresetBrowserToolbar, AMissingRequiredButtonLeavesTheToolbarInertAndNewIsOptional)

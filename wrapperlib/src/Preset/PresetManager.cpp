@@ -6,14 +6,14 @@ namespace Tessoly::WrapperLib {
 
 PresetManager::PresetManager(IParametersModifier* parameters)
 {
-    mPresetParamWrapper = std::make_unique<PresetParamWrapper>(parameters, this);
+    SetPresetParamWrapper(std::make_unique<PresetParamWrapper>(parameters, this));
 }
 
-PresetManager::~PresetManager() { mPresetParamWrapper.reset(); }
+PresetManager::~PresetManager() { SetPresetParamWrapper(nullptr); }
 
 PresetParamWrapper* PresetManager::GetWrapper() const
 {
-    return static_cast<PresetParamWrapper*>(mPresetParamWrapper.get());
+    return static_cast<PresetParamWrapper*>(GetPresetParamWrapper());
 }
 
 } // namespace Tessoly::WrapperLib

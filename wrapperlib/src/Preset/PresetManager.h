@@ -1,14 +1,14 @@
 #pragma once
-// The plug-in's preset manager: the generic manager with a bridge over the parameters of the
-// controller or of the processor.
-#include "jucetessolylib/src/Preset/IPresetManager.h"
+// The plug-in's preset manager: the preset model's store with a bridge over the parameters of
+// the controller or of the processor.
+#include "jucetessolylib/src/Preset/PresetStore.h"
 
 namespace Tessoly::WrapperLib {
 
 class IParametersModifier;
 class PresetParamWrapper;
 
-class PresetManager : public JuceTessolyLib::IPresetManager {
+class PresetManager : public JuceTessolyLib::PresetStore {
 public:
     explicit PresetManager(IParametersModifier* parameters);
     ~PresetManager() override;

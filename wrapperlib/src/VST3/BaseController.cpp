@@ -114,8 +114,8 @@ tresult PLUGIN_API BaseController::initialize(FUnknown* context)
         // description and is only read; what users write goes below the data folder.
         const std::string shipped = GetParentFolder(resources);
         mPresetManager = std::make_unique<PresetManager>(static_cast<IParametersModifier*>(this));
-        mPresetManager->mPresetRoot = WritableFolder() + "preset";
-        mPresetManager->mFactoryPresetRoot = shipped + "/preset";
+        mPresetManager->SetPresetRoot(WritableFolder() + "preset");
+        mPresetManager->SetFactoryPresetRoot(shipped + "/preset");
         mPresetManager->Refresh();
 
         LoadMidiConfigurations();
@@ -233,7 +233,7 @@ tresult PLUGIN_API BaseController::connect(Vst::IConnectionPoint* other)
         TESSOLY_CHECK_REQUIRED_ATTRIBUTE(bank, "bank");
         TESSOLY_CHECK_REQUIRED_ATTRIBUTE(preset, "preset");
         JuceTessolyLib::PresetData found;
-        if (mPresetManager->mPresetList.Find(bank->value(), preset->value(), found))
+        if (mPresetManager->GetPresetList().Find(bank->value(), preset->value(), found))
             mPresetManager->Load(found);
     } catch (const std::exception& e) {
         CLog::GetInstance()->Error("description", e.what());

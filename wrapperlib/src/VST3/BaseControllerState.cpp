@@ -83,11 +83,9 @@ tresult BaseController::ApplyState(IBStream* state, bool makeCurrent, const char
         if (makeCurrent) {
             mPresetManager->SetCurrentPreset(preset.mId);
             // A session saved after edits comes back with its mark.
-            JuceTessolyLib::IPresetManager::SPresetState& current = mPresetManager->mCurrentPreset;
-            if (!current.mId.mName.empty() && DiffersFromStored(preset, current)) {
-                current.modified = true;
-                mPresetManager->NotifyPresetStateChanged(current.mId);
-            }
+            const JuceTessolyLib::IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
+            if (!current.mId.mName.empty() && DiffersFromStored(preset, current))
+                mPresetManager->MarkCurrentModified();
         }
         NotifyHostOfRestoredValues();
         return kResultOk;

@@ -38,8 +38,8 @@ void PresetManagerFixture::SetUp()
     Testing::EnsureJuceGui();
     mRoot = juce::File::createTempFile("presetbrowser");
     ASSERT_TRUE(mRoot.createDirectory());
-    mManager.mPresetRoot = mRoot.getFullPathName().toStdString();
-    mManager.mPresetParamWrapper = std::make_unique<FakeParams>(&mManager);
+    mManager.SetPresetRoot(mRoot.getFullPathName().toStdString());
+    mManager.SetPresetParamWrapper(std::make_unique<FakeParams>(&mManager));
     Seed(MakePreset("Jazz", "Init", "Lead", true, 0.5f));
     Seed(MakePreset("Jazz", "Blues", "Lead", true, 0.2f));
     Seed(MakePreset("Jazz", "Gospel", "Pad", true, 0.3f));
@@ -62,19 +62,19 @@ void PresetManagerFixture::TearDown()
 
 void PresetManagerFixture::Seed(const PresetData& preset)
 {
-    ASSERT_TRUE(preset.Save(mManager.mPresetRoot)) << preset.ToString();
+    ASSERT_TRUE(preset.Save(mManager.GetPresetRoot())) << preset.ToString();
 }
 
 void PresetManagerFixture::LoadCurrent(const std::string& bank, const std::string& name)
 {
     PresetData data;
-    ASSERT_TRUE(mManager.mPresetList.Find(bank, name, data)) << bank << "/" << name;
+    ASSERT_TRUE(mManager.GetPresetList().Find(bank, name, data)) << bank << "/" << name;
     ASSERT_TRUE(mManager.Load(data));
 }
 
 std::string PresetManagerFixture::UserFile(const std::string& bank, const std::string& name) const
 {
-    return mManager.mPresetRoot + "/User/" + bank + "/" + name;
+    return mManager.GetPresetRoot() + "/User/" + bank + "/" + name;
 }
 
 // ---- dialogs ------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // with a small library (factory and user banks, a multi-linked preset), a parameter bridge over
 // three parameters that counts loads, a toolbar built as the layout would build it, a script
 // that answers the modal dialogs the toolbar opens, and a flat text view of popup menus.
-#include "jucetessolylib/src/Preset/IPresetManager.h"
+#include "jucetessolylib/src/Preset/PresetStore.h"
 #include "jucetessolylib/src/PresetBrowser/TessolyToolbarPreset.h"
 #include "jucetessolylib/src/dialogs/TessolyDialog.h"
 #include "jucetessolylib/src/widgets/Button.h"
@@ -60,10 +60,10 @@ protected:
     void Seed(const PresetData& preset);
     void LoadCurrent(const std::string& bank, const std::string& name);
     std::string UserFile(const std::string& bank, const std::string& name) const;
-    FakeParams& Params() { return *static_cast<FakeParams*>(mManager.mPresetParamWrapper.get()); }
+    FakeParams& Params() { return *static_cast<FakeParams*>(mManager.GetPresetParamWrapper()); }
 
     juce::File mRoot;
-    IPresetManager mManager;
+    PresetStore mManager;
 };
 
 // Answers the dialogs opened while it lives, one handler per dialog in order; a dialog with

@@ -1,4 +1,4 @@
-#include "jucetessolylib/src/Preset/IPresetManager.h"
+#include "jucetessolylib/src/Preset/PresetStore.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
@@ -35,30 +35,30 @@ void IPresetManagerMessageListener::handleMessage(const juce::Message&)
     }
 }
 
-IPresetManager::IPresetManager() = default;
+PresetStore::PresetStore() = default;
 
-IPresetManager::~IPresetManager()
+PresetStore::~PresetStore()
 {
     mPresetParamWrapper.reset();
     mMessageListener.reset();
 }
 
-bool IPresetManager::Fail(const std::string& reason)
+bool PresetStore::Fail(const std::string& reason)
 {
     mLastError = reason;
     CLog::GetInstance()->Error("preset", reason);
     return false;
 }
 
-void IPresetManager::RequireWrapper() const
+void PresetStore::RequireWrapper() const
 {
     if (!mPresetParamWrapper)
         throw CException(kNoWrapper, __FILE__, __LINE__);
 }
 
-std::string IPresetManager::UserFolder() const { return mPresetRoot + "/" + kUserFolderName; }
+std::string PresetStore::UserFolder() const { return mPresetRoot + "/" + kUserFolderName; }
 
-void IPresetManager::Refresh()
+void PresetStore::Refresh()
 {
     mLastError.clear();
     try {
@@ -75,7 +75,7 @@ void IPresetManager::Refresh()
     }
 }
 
-void IPresetManager::CollectPresets()
+void PresetStore::CollectPresets()
 {
     if (mFactoryPresetRoot.empty() || mFactoryPresetRoot == mPresetRoot) {
         CollectPresetsFromFiles(mPresetRoot, mPresetList);
@@ -94,7 +94,7 @@ void IPresetManager::CollectPresets()
             mPresetList.Add(preset);
 }
 
-bool IPresetManager::Load(const PresetData& preset)
+bool PresetStore::Load(const PresetData& preset)
 {
     RequireWrapper();
     mLastError.clear();
@@ -123,7 +123,7 @@ bool IPresetManager::Load(const PresetData& preset)
     }
 }
 
-bool IPresetManager::LoadSingle(const PresetDataId& single, int part)
+bool PresetStore::LoadSingle(const PresetDataId& single, int part)
 {
     RequireWrapper();
     try {
@@ -133,7 +133,7 @@ bool IPresetManager::LoadSingle(const PresetDataId& single, int part)
     }
 }
 
-void IPresetManager::SetCurrentPreset(const PresetDataId& id)
+void PresetStore::SetCurrentPreset(const PresetDataId& id)
 {
     PresetData cached;
     if (mPresetList.Find(id.mBank, id.mName, cached)) {
@@ -147,7 +147,7 @@ void IPresetManager::SetCurrentPreset(const PresetDataId& id)
     MakeCurrent(kept);
 }
 
-void IPresetManager::MakeCurrent(const PresetData& preset)
+void PresetStore::MakeCurrent(const PresetData& preset)
 {
     static_cast<PresetData&>(mCurrentPreset) = preset;
     mCurrentPreset.modified = false;
@@ -160,7 +160,7 @@ void IPresetManager::MakeCurrent(const PresetData& preset)
     NotifyCurrentPresetChanged();
 }
 
-void IPresetManager::SetParameterModified(uint32_t parameterId)
+void PresetStore::SetParameterModified(uint32_t parameterId)
 {
     if (mPresetParamWrapper) {
         const int32_t index = mPresetParamWrapper->GetParamSingleIndex(parameterId);
@@ -170,17 +170,22 @@ void IPresetManager::SetParameterModified(uint32_t parameterId)
             NotifyPresetStateChanged(mCurrentPreset.mSingles[static_cast<size_t>(index)]);
         }
     }
+    MarkCurrentModified();
+}
+
+void PresetStore::MarkCurrentModified()
+{
     mCurrentPreset.modified = true;
     NotifyPresetStateChanged(mCurrentPreset.mId);
 }
 
-void IPresetManager::SetSingleState(int index, const PresetData& data, bool modified)
+void PresetStore::SetSingleState(int index, const PresetData& data, bool modified)
 {
     mSingleStates.at(static_cast<size_t>(index)) = SPresetState(data, modified);
     NotifyPresetStateChanged(data.mId);
 }
 
-void IPresetManager::SetCurrentMulti(const PresetData& multi, bool modified)
+void PresetStore::SetCurrentMulti(const PresetData& multi, bool modified)
 {
     for (size_t i = 0; i < multi.mSingles.size(); ++i) {
         const PresetDataId& wanted = multi.mSingles[i];
@@ -194,9 +199,9 @@ void IPresetManager::SetCurrentMulti(const PresetData& multi, bool modified)
     NotifyPresetStateChanged(mCurrentPreset.mId);
 }
 
-std::string IPresetManager::GetModifiedMark() const { return mCurrentPreset.modified ? "*" : ""; }
+std::string PresetStore::GetModifiedMark() const { return mCurrentPreset.modified ? "*" : ""; }
 
-std::string IPresetManager::GetModifiedMarkOf(const PresetDataId& id) const
+std::string PresetStore::GetModifiedMarkOf(const PresetDataId& id) const
 {
     for (size_t k = 0; k < mCurrentPreset.mSingles.size(); ++k) {
         if (mCurrentPreset.mSingles[k] == id) {
@@ -207,31 +212,31 @@ std::string IPresetManager::GetModifiedMarkOf(const PresetDataId& id) const
     return id == mCurrentPreset.mId ? GetModifiedMark() : "";
 }
 
-bool IPresetManager::IsSingleModified(int index) const { return mSingleStates.at(static_cast<size_t>(index)).modified; }
+bool PresetStore::IsSingleModified(int index) const { return mSingleStates.at(static_cast<size_t>(index)).modified; }
 
-void IPresetManager::AddListener(IListener* listener)
+void PresetStore::AddListener(IListener* listener)
 {
     if (listener)
         mListeners.insert(listener);
 }
 
-void IPresetManager::RemoveListener(IListener* listener) { mListeners.erase(listener); }
+void PresetStore::RemoveListener(IListener* listener) { mListeners.erase(listener); }
 
-void IPresetManager::NotifyPresetListChanged()
+void PresetStore::NotifyPresetListChanged()
 {
     const auto listeners = mListeners;
     for (auto* l : listeners)
         l->PresetListChanged();
 }
 
-void IPresetManager::NotifyCurrentPresetChanged()
+void PresetStore::NotifyCurrentPresetChanged()
 {
     const auto listeners = mListeners;
     for (auto* l : listeners)
         l->CurrentPresetChanged();
 }
 
-void IPresetManager::NotifyPresetStateChanged(const PresetDataId& id)
+void PresetStore::NotifyPresetStateChanged(const PresetDataId& id)
 {
     if (mListeners.empty())
         return;
@@ -241,7 +246,7 @@ void IPresetManager::NotifyPresetStateChanged(const PresetDataId& id)
     mMessageListener->postMessage(new juce::Message());
 }
 
-void IPresetManager::DeliverPresetStateChanged()
+void PresetStore::DeliverPresetStateChanged()
 {
     const auto listeners = mListeners;
     const PresetDataId id = mLastStateId;
@@ -251,7 +256,7 @@ void IPresetManager::DeliverPresetStateChanged()
 
 // ---- saving, deleting, import, export ---------------------------------------------------
 
-void IPresetManager::ReplaceOrAddUserPreset(const PresetData& preset)
+void PresetStore::ReplaceOrAddUserPreset(const PresetData& preset)
 {
     for (auto& cached : mPresetList) {
         if (!cached.mId.mIsFactory && cached.mId.mBank == preset.mId.mBank && cached.mId.mName == preset.mId.mName) {
@@ -262,7 +267,7 @@ void IPresetManager::ReplaceOrAddUserPreset(const PresetData& preset)
     mPresetList.Add(preset);
 }
 
-bool IPresetManager::SavePresetToFile(const PresetData& preset)
+bool PresetStore::SavePresetToFile(const PresetData& preset)
 {
     PresetData copy = preset;
     copy.mId.mIsFactory = false;
@@ -279,7 +284,7 @@ bool IPresetManager::SavePresetToFile(const PresetData& preset)
     return true;
 }
 
-bool IPresetManager::Save(const PresetData& target)
+bool PresetStore::Save(const PresetData& target)
 {
     RequireWrapper();
     mLastError.clear();
@@ -301,9 +306,9 @@ bool IPresetManager::Save(const PresetData& target)
     }
 }
 
-void IPresetManager::CreateNewPreset(const PresetData&) {}
+void PresetStore::CreateNewPreset(const PresetData&) {}
 
-bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector<std::string>& newNames)
+bool PresetStore::SaveMultiSingles(const PresetData& multi, const std::vector<std::string>& newNames)
 {
     if (newNames.size() != multi.mSingles.size())
         return Fail("Could not save singles for multi  ... " + multi.ToString());
@@ -324,9 +329,9 @@ bool IPresetManager::SaveMultiSingles(const PresetData& multi, const std::vector
     return true;
 }
 
-bool IPresetManager::IsUserPresetExisting(const PresetData& preset) { return mPresetList.ContainsUser(preset.mId); }
+bool PresetStore::IsUserPresetExisting(const PresetData& preset) { return mPresetList.ContainsUser(preset.mId); }
 
-void IPresetManager::NotifyDeleted()
+void PresetStore::NotifyDeleted()
 {
     // A deleted current preset is offered nowhere any more: its values stay, under no name.
     // The side counts: a factory preset of the same bank and name is not the sound that stays.
@@ -337,7 +342,7 @@ void IPresetManager::NotifyDeleted()
     NotifyPresetListChanged();
 }
 
-bool IPresetManager::DeletePresetFile(const PresetData& preset)
+bool PresetStore::DeletePresetFile(const PresetData& preset)
 {
     bool deleted = false;
     try {
@@ -351,7 +356,7 @@ bool IPresetManager::DeletePresetFile(const PresetData& preset)
     return true;
 }
 
-void IPresetManager::DeletePreset(const std::string& bank, const std::string& name)
+void PresetStore::DeletePreset(const std::string& bank, const std::string& name)
 {
     mLastError.clear();
     PresetData cached;
@@ -367,7 +372,7 @@ void IPresetManager::DeletePreset(const std::string& bank, const std::string& na
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteType(const std::string& bank, const std::string& type)
+void PresetStore::DeleteType(const std::string& bank, const std::string& type)
 {
     mLastError.clear();
     const PresetList selected = PresetList::Filter(false, true, bank, type, mPresetList);
@@ -376,7 +381,7 @@ void IPresetManager::DeleteType(const std::string& bank, const std::string& type
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteBank(const std::string& bank)
+void PresetStore::DeleteBank(const std::string& bank)
 {
     mLastError.clear();
     if (!PresetNames::IsSafeComponent(bank)) {
@@ -397,7 +402,7 @@ void IPresetManager::DeleteBank(const std::string& bank)
     NotifyDeleted();
 }
 
-void IPresetManager::DeleteAllUserBanks()
+void PresetStore::DeleteAllUserBanks()
 {
     mLastError.clear();
     const PresetList selected = PresetList::Filter(false, true, "", "", mPresetList);
@@ -413,14 +418,14 @@ void IPresetManager::DeleteAllUserBanks()
     NotifyDeleted();
 }
 
-PresetDataId IPresetManager::DuplicatePreset(const PresetDataId& source)
+PresetDataId PresetStore::DuplicatePreset(const PresetDataId& source)
 {
     const PresetDataId id = mPresetList.Duplicate(source);
     NotifyPresetListChanged();
     return id;
 }
 
-PresetList IPresetManager::Import(const std::string& archivePath)
+PresetList PresetStore::Import(const std::string& archivePath)
 {
     mLastError.clear();
     PresetList imported;
@@ -469,7 +474,7 @@ PresetList IPresetManager::Import(const std::string& archivePath)
     return stored;
 }
 
-bool IPresetManager::Export(const std::string& archivePath, const PresetList& presets)
+bool PresetStore::Export(const std::string& archivePath, const PresetList& presets)
 {
     mLastError.clear();
     try {
@@ -486,7 +491,7 @@ bool IPresetManager::Export(const std::string& archivePath, const PresetList& pr
     }
 }
 
-void IPresetManager::WriteManagerToStream(std::ostream& os, const IPresetManager& manager)
+void PresetStore::WriteManagerToStream(std::ostream& os, const PresetStore& manager)
 {
     boost::archive::text_oarchive archive(os, 0);
     const SPresetState& current = manager.mCurrentPreset;
@@ -495,7 +500,7 @@ void IPresetManager::WriteManagerToStream(std::ostream& os, const IPresetManager
     archive << singles;
 }
 
-void IPresetManager::ReadManagerFromStream(std::istream& is, IPresetManager& manager)
+void PresetStore::ReadManagerFromStream(std::istream& is, PresetStore& manager)
 {
     boost::archive::text_iarchive archive(is, 0);
     SPresetState current;
