@@ -14,7 +14,12 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 add_library(zem_warnings INTERFACE)
 target_compile_options(zem_warnings INTERFACE -Wall -Wextra)
 
-if(ZEM_SANITIZE)
+# ZEM_SANITIZE=ON: address + undefined; ZEM_SANITIZE=thread: ThreadSanitizer alone (it cannot be
+# combined with the address sanitizer). Either tree leaves out the programs that bring their own.
+if(ZEM_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(ZEM_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -90,13 +90,13 @@ void MidiDeviceList::OnItemClicked(MidiDeviceItem& item)
 
 void MidiDeviceList::SaveMidiPreferences()
 {
-    if (mPreferences == nullptr)
+    if (mPreferences == nullptr || mManager == nullptr)
         return;
+    // Every enabled name, the absent inputs' too: a keyboard unplugged while another input is
+    // switched on still opens when it comes back.
     int n = 0;
-    for (auto* item : mItems)
-        if (item->IsEnabled())
-            mPreferences->setValue(juce::String(kPrefMidiDevicePrefix) + "_" + juce::String(++n),
-                                   item->GetDeviceName());
+    for (const juce::String& name : mManager->EnabledMidiNames())
+        mPreferences->setValue(juce::String(kPrefMidiDevicePrefix) + "_" + juce::String(++n), name);
     // Keys beyond the enabled ones are emptied, never removed.
     const juce::StringArray keys = mPreferences->getAllProperties().getAllKeys();
     for (const juce::String& key : keys) {

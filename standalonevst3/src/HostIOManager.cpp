@@ -52,7 +52,7 @@ bool JackServerRuns()
 } // namespace
 
 HostIOManager::HostIOManager(juce::PropertiesFile* preferences, Vst3Plugin* plugin,
-                             std::vector<std::unique_ptr<juce::AudioIODeviceType>> extraTypes)
+                             std::vector<std::unique_ptr<juce::AudioIODeviceType>> extraTypes, MidiInputs midiInputs)
     : mPreferences(preferences)
 {
     CLog::GetInstance()->Debug(kCat, ZEM_LOG_LOCATION);
@@ -71,6 +71,10 @@ HostIOManager::HostIOManager(juce::PropertiesFile* preferences, Vst3Plugin* plug
             mAudioDeviceManager.addMidiInputDeviceCallback(device.identifier, &mStreamer);
         return mAudioDeviceManager.isMidiInputDeviceEnabled(device.identifier);
     };
+    if (midiInputs.list && midiInputs.open) {
+        mListMidi = std::move(midiInputs.list);
+        mOpenMidiInput = std::move(midiInputs.open);
+    }
     mStreamer.SetPlugin(plugin);
     // A device that stops on its own (a JACK server that went away) starts the look for another.
     mStreamer.SetStoppedNotice(this);
@@ -136,19 +140,10 @@ void HostIOManager::LoadPreferences()
     }
     mKnownMidi.clear();
     for (const auto& device : AvailableMidiInputs()) {
-        mKnownMidi.add(device.identifier);
+        mKnownMidi.add(device);
         EnableMidiDevice(device.name, mEnabledMidiNames.contains(device.name));
     }
     log->Debug(kCat, ZEM_LOG_OUT);
-}
-
-void HostIOManager::SetMidiInputs(MidiInputLister lister, MidiInputOpener opener)
-{
-    mListMidi = std::move(lister);
-    mOpenMidiInput = std::move(opener);
-    mOpenMidi.clear();
-    mKnownMidi.clear();
-    WatchMidiInputs();
 }
 
 juce::Array<juce::MidiDeviceInfo> HostIOManager::AvailableMidiInputs() const
@@ -385,23 +380,26 @@ bool HostIOManager::EnableMidiDevice(const juce::String& name, bool enable)
 void HostIOManager::WatchMidiInputs()
 {
     const auto devices = AvailableMidiInputs();
-    juce::StringArray identifiers;
-    for (const auto& device : devices)
-        identifiers.add(device.identifier);
-    if (identifiers == mKnownMidi)
+    if (devices == mKnownMidi)
         return;
+    // An input that went away is closed (its name stays enabled): an input left open would
+    // still be "open" when it comes back under the same identifier, listening to a port that
+    // is gone, and opening it again would do nothing.
+    for (const auto& gone : mKnownMidi) {
+        if (devices.contains(gone))
+            continue;
+        CLog::GetInstance()->Notice(kCat, "HOST MIDI input gone: ", gone.name.toStdString());
+        if (mOpenMidi.erase(gone.identifier) > 0 && mOpenMidiInput)
+            mOpenMidiInput(gone, false);
+    }
     for (const auto& device : devices) {
-        if (mKnownMidi.contains(device.identifier))
+        if (mKnownMidi.contains(device))
             continue;
         CLog::GetInstance()->Notice(kCat, "HOST MIDI input appeared: ", device.name.toStdString());
         if (mEnabledMidiNames.contains(device.name))
             EnableMidiDevice(device.name, true);
     }
-    // An input that went away is open no more; it opens again if it comes back.
-    for (const juce::String& gone : mKnownMidi)
-        if (!identifiers.contains(gone))
-            mOpenMidi.erase(gone);
-    mKnownMidi = identifiers;
+    mKnownMidi = devices;
     sendChangeMessage();
 }
 

@@ -44,11 +44,16 @@ public:
     // JUCE's by default; tests give their own.
     using MidiInputLister = std::function<juce::Array<juce::MidiDeviceInfo>()>;
     using MidiInputOpener = std::function<bool(const juce::MidiDeviceInfo&, bool open)>;
+    struct MidiInputs {
+        MidiInputLister list;
+        MidiInputOpener open;
+    };
 
-    // Registers the streamer and reads the preferences; opens no device. `extraTypes` (may be
-    // empty) are device types added before JUCE's own, for tests without sound hardware.
+    // Registers the streamer, reads the preferences and opens the MIDI inputs they enable; opens
+    // no audio device. `extraTypes` (may be empty) are device types added before JUCE's own, for
+    // tests without sound hardware; `midiInputs` replace JUCE's when both are given.
     HostIOManager(juce::PropertiesFile* preferences, Vst3Plugin* plugin,
-                  std::vector<std::unique_ptr<juce::AudioIODeviceType>> extraTypes = {});
+                  std::vector<std::unique_ptr<juce::AudioIODeviceType>> extraTypes = {}, MidiInputs midiInputs = {});
     ~HostIOManager() override;
     HostIOManager(const HostIOManager&) = delete;
     HostIOManager& operator=(const HostIOManager&) = delete;
@@ -62,9 +67,10 @@ public:
     int SetNewSampleRate(int rate);
     int SetNewBufferSize(int size);
     bool EnableMidiDevice(const juce::String& name, bool enable);
-    void SetMidiInputs(MidiInputLister lister, MidiInputOpener opener);
     juce::Array<juce::MidiDeviceInfo> AvailableMidiInputs() const;
     bool IsMidiInputEnabled(const juce::String& identifier) const { return mOpenMidi.count(identifier) > 0; }
+    // The names of the inputs to open, present or not: what the preferences keep.
+    const juce::StringArray& EnabledMidiNames() const { return mEnabledMidiNames; }
 
     // True while a device is open and calls back.
     bool IsPlaying();
@@ -122,7 +128,7 @@ private:
     MidiInputLister mListMidi;
     MidiInputOpener mOpenMidiInput;
     juce::StringArray mEnabledMidiNames;
-    juce::StringArray mKnownMidi;
+    juce::Array<juce::MidiDeviceInfo> mKnownMidi;
     std::set<juce::String> mOpenMidi;
 
     std::thread mJackProbe;

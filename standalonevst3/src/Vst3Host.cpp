@@ -226,7 +226,8 @@ int Vst3Host::startup(const std::string& pluginPath)
         log->Error("init", "HOST ", mStartError);
         return 1;
     }
-    mIOManager = std::make_unique<HostIOManager>(mPreferences.get(), mPlugin.get(), std::move(mExtraDeviceTypes));
+    mIOManager = std::make_unique<HostIOManager>(mPreferences.get(), mPlugin.get(), std::move(mExtraDeviceTypes),
+                                                 std::move(mMidiInputs));
     if (!mPlugin->isValid()) {
         mStartError = "the instrument of " + pluginPath + " could not be created (see the log)";
         return 1;

@@ -4,6 +4,7 @@
 // the plug-in. It starts them in order, quits on its deadline, and tears them down in reverse.
 #include "platform/vst3/host/JuceRunLoop.h"
 #include "platform/vst3/host/ModuleLoader.h"
+#include "standalonevst3/src/HostIOManager.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -19,7 +20,6 @@
 
 namespace Tessoly::Standalone {
 
-class HostIOManager;
 class HostWindow;
 class Vst3Plugin;
 
@@ -50,6 +50,8 @@ public:
 
     // Device types added before JUCE's own (tests without sound hardware); before startup.
     void AddDeviceType(std::unique_ptr<juce::AudioIODeviceType> type) { mExtraDeviceTypes.push_back(std::move(type)); }
+    // MIDI inputs in place of JUCE's (tests without a MIDI system); before startup.
+    void SetMidiInputs(HostIOManager::MidiInputs inputs) { mMidiInputs = std::move(inputs); }
     // What the quit timer does; by default it asks the JUCE application to quit.
     void SetQuitAction(std::function<void()> action) { mQuitAction = std::move(action); }
     // When false, no window is created (tests of the audio path).
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<Vst3Plugin> mPlugin;
     Vst3::Host::JuceRunLoop mRunLoop;
     std::vector<std::unique_ptr<juce::AudioIODeviceType>> mExtraDeviceTypes;
+    HostIOManager::MidiInputs mMidiInputs;
     std::function<void()> mQuitAction;
 };
 

@@ -14,6 +14,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <map>
+#include <set>
+
 using namespace Tessoly::Standalone;
 using namespace StandaloneTest;
 
@@ -29,6 +32,26 @@ public:
     int getIndexOfDevice(juce::AudioIODevice*, bool) const override { return -1; }
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return nullptr; }
+};
+
+// MIDI inputs that come and go as the test says. Like JUCE's device manager, opening an input
+// that is open already does nothing: a fresh open is counted only after a close.
+struct ChangingMidiInputs {
+    juce::Array<juce::MidiDeviceInfo> present;
+    std::set<juce::String> open;
+    std::map<juce::String, int> opens;
+
+    HostIOManager::MidiInputs Access()
+    {
+        return {[this] { return present; },
+                [this](const juce::MidiDeviceInfo& device, bool wanted) {
+                    if (!wanted)
+                        open.erase(device.identifier);
+                    else if (present.contains(device) && open.insert(device.identifier).second)
+                        ++opens[device.identifier];
+                    return open.count(device.identifier) > 0;
+                }};
+    }
 };
 
 std::string Output(const std::string& name) { return std::string(ZEM_TEST_OUTPUT_DIR) + "/" + name; }
@@ -48,11 +71,14 @@ protected:
             mHost->quit();
         mHost.reset();
     }
-    bool Start(std::unique_ptr<juce::AudioIODeviceType> type)
+    // `beforeStart` prepares the host (and may add to the preferences) before start-up.
+    bool Start(std::unique_ptr<juce::AudioIODeviceType> type, std::function<void(Vst3Host&)> beforeStart = {})
     {
         WriteDevicePreferences(type->getTypeName(), NullAudioIODeviceType::kDeviceName, 48000, 512);
         mHost = std::make_unique<Vst3Host>();
         mHost->AddDeviceType(std::move(type));
+        if (beforeStart)
+            beforeStart(*mHost);
         mHost->SetQuitAction([this] { mQuitRequests++; });
         const bool ok = mHost->commandLineRun("--plugin-path \"" ZEM_BUNDLE_PATH "\"") == 0;
         if (ok)
@@ -70,6 +96,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI mJuce;
     std::unique_ptr<Vst3Host> mHost;
     int mQuitRequests = 0;
+    // Outlives the host that lists them.
+    ChangingMidiInputs mMidi;
 };
 
 } // namespace
@@ -293,4 +321,89 @@ TEST_F(MainWindow, RepeatedStartsAndQuitsLeaveNothingBehind)
         }
         EXPECT_EQ(now, baseline);
     }
+}
+
+namespace {
+// What the panel's MIDI list shows: each row's name and whether its square says enabled.
+std::map<std::string, bool> Offered(DeviceSelector& panel)
+{
+    std::map<std::string, bool> rows;
+    for (int i = 0; i < panel.MidiList().GetNumItems(); ++i) {
+        const MidiDeviceItem* item = panel.MidiList().GetItem(i);
+        if (item->isShowing())
+            rows[item->GetDeviceName().toStdString()] = item->IsEnabled();
+    }
+    return rows;
+}
+
+// A left click in the middle of `component`, through its window's peer.
+void Click(juce::Component& component)
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre().toFloat());
+    static juce::int64 time = 1000;
+    for (const int buttons : {int(juce::ModifierKeys::leftButtonModifier), 0})
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(buttons),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time += 100);
+}
+
+// The MIDI inputs the preferences file on disk enables, sorted: "Keys A, Pads B".
+std::string SavedMidiNames()
+{
+    juce::PropertiesFile saved(juce::File(StateFolder() + kPreferencesName), {});
+    juce::StringArray names;
+    for (const juce::String& key : saved.getAllProperties().getAllKeys())
+        if (key.startsWith(juce::String(kPrefMidiDevicePrefix) + "_") && saved.getValue(key).isNotEmpty())
+            names.add(saved.getValue(key));
+    names.sort(false);
+    return names.joinIntoString(", ").toStdString();
+}
+} // namespace
+
+TEST_F(MainWindow, MidiInputsThatComeLaterAreOfferedAndOpenedWhenThePreferencesSaySo)
+{
+    const juce::MidiDeviceInfo keys("Keys A", "20-0"), pads("Pads B", "24-0");
+    ChangingMidiInputs& midi = mMidi;
+    ASSERT_TRUE(Start(std::make_unique<NullAudioIODeviceType>(), [&midi](Vst3Host& host) {
+        juce::PropertiesFile prefs(juce::File(StateFolder() + kPreferencesName), {});
+        prefs.setValue(juce::String(kPrefMidiDevicePrefix) + "_1", "Keys A");
+        prefs.saveIfNeeded();
+        host.SetMidiInputs(midi.Access());
+    }));
+    HostIOManager& manager = *mHost->GetIOManager();
+    Main().GetCommandManager().invokeDirectly(HostWindow::kCmdPreferences, false);
+    ASSERT_TRUE(PumpUntil([this] { return Panel() != nullptr; }, 3000));
+    DeviceSelector& panel = *Panel();
+    EXPECT_TRUE(Offered(panel).empty());
+    // Each change is seen by the watch within one of its periods.
+    const int seen = 2 * HostIOManager::kWatchIntervalMs + 500;
+    using Rows = std::map<std::string, bool>;
+
+    midi.present = {keys, pads};
+    EXPECT_TRUE(PumpUntil([&] { return Offered(panel).size() == 2; }, seen));
+    EXPECT_EQ(Offered(panel), (Rows{{"Keys A", true}, {"Pads B", false}}));
+    EXPECT_EQ(midi.opens[keys.identifier], 1);
+    EXPECT_EQ(midi.opens[pads.identifier], 0) << "offered, not opened";
+    EXPECT_TRUE(manager.IsMidiInputEnabled(keys.identifier));
+
+    // Unplugged: gone from the list and closed; switching the other input on keeps it enabled.
+    midi.present = {pads};
+    EXPECT_TRUE(PumpUntil([&] { return Offered(panel).size() == 1; }, seen));
+    EXPECT_EQ(midi.open.count(keys.identifier), 0u);
+    EXPECT_FALSE(manager.IsMidiInputEnabled(keys.identifier));
+    ASSERT_EQ(panel.MidiList().GetNumItems(), 1);
+    Click(*panel.MidiList().GetItem(0));
+    EXPECT_EQ(Offered(panel), (Rows{{"Pads B", true}}));
+    EXPECT_EQ(midi.opens[pads.identifier], 1);
+    EXPECT_EQ(SavedMidiNames(), "Keys A, Pads B");
+
+    // Plugged in again under the same identifier: opened afresh.
+    midi.present = {pads, keys};
+    EXPECT_TRUE(PumpUntil([&] { return Offered(panel).size() == 2; }, seen));
+    EXPECT_EQ(Offered(panel), (Rows{{"Keys A", true}, {"Pads B", true}}));
+    EXPECT_EQ(midi.opens[keys.identifier], 2);
+    EXPECT_EQ(midi.open, (std::set<juce::String>{keys.identifier, pads.identifier}));
+    EXPECT_TRUE(manager.IsAnyMidiInputEnabled());
 }
