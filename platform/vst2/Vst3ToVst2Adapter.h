@@ -93,11 +93,8 @@ private:
     void RebuildMidiTable();
     void FillEffect();
     void Teardown();
-    void StartPump();
-    void StopPump();
-    void PumpLoop();
 
-    // Entry points (Vst3ToVst2Adapter.cpp).
+    // Entry points and opcodes (Vst3ToVst2AdapterDispatch.cpp).
     static VstIntPtr DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                     float opt);
     static void ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs, VstInt32 frames);
@@ -111,19 +108,26 @@ private:
     void Open();
     VstIntPtr CanDo(const char* text) const;
 
-    // Parameters, programs, chunks and the controller side (Vst3ToVst2AdapterControl.cpp).
+    // The controller lock, the pump and the held-back host calls (Vst3ToVst2AdapterPump.cpp).
+    void PumpControllerLocked(bool hostThread);
+    void StartPump();
+    void StopPump();
+    void PumpLoop();
+    void SendToHost(VstInt32 opcode, VstInt32 index, float value);
+    void FlushHostCalls();
+
+    // Chunks (Vst3ToVst2AdapterState.cpp).
+    VstIntPtr GetChunk(void** data);
+    VstIntPtr SetChunk(const void* data, VstIntPtr size);
+
+    // Parameters, programs and the controller's edits (Vst3ToVst2AdapterParameters.cpp).
     void SetParameter(VstInt32 index, float value);
     float GetParameter(VstInt32 index) const;
     VstIntPtr GetParamText(VstInt32 opcode, VstInt32 index, char* text);
     VstIntPtr StringToParameter(VstInt32 index, const char* text);
     void SetProgram(VstInt32 program);
     std::string GetProgramName(VstInt32 program);
-    VstIntPtr GetChunk(void** data);
-    VstIntPtr SetChunk(const void* data, VstIntPtr size);
     void RefreshValues();
-    void PumpControllerLocked(bool hostThread);
-    void SendToHost(VstInt32 opcode, VstInt32 index, float value);
-    void FlushHostCalls();
     VstInt32 IndexOf(Steinberg::Vst::ParamID id) const;
     void QueueForProcessor(Steinberg::Vst::ParamID id, double value);
     void QueueForController(Steinberg::Vst::ParamID id, double value);
