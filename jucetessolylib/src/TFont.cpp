@@ -5,10 +5,8 @@
 #include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "jucetessolylib/src/FontFileTypeface.h"
 
-#include <iterator>
 #include <vector>
 
 namespace Tessoly::JuceTessolyLib {
@@ -20,23 +18,9 @@ constexpr const char* kLoadFontOrigin = "Tessoly::JuceTessolyLib::TFont::LoadFon
 // Far above any font file in use.
 constexpr std::uint64_t kMaxFontFileBytes = 64ull * 1024 * 1024;
 
-// JUCE's typeface from memory dereferences a face that FreeType refused, or one without any
-// character map: such data is checked here first, so a broken file is an error, not a crash.
-bool IsUsableFontData(const std::vector<char>& data)
-{
-    FT_Library library = nullptr;
-    if (data.empty() || FT_Init_FreeType(&library) != 0)
-        return false;
-    FT_Face face = nullptr;
-    bool usable = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
-                                     static_cast<FT_Long>(data.size()), 0, &face) == 0;
-    if (usable) {
-        usable = face->num_charmaps > 0;
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return usable;
-}
+// The files of the faces drawing JUCE's default font, copied into the resources by the build.
+constexpr const char* kDefaultFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+constexpr const char* kBoldStyle = "Bold";
 } // namespace
 
 TFont::TFont() = default;
@@ -74,7 +58,23 @@ juce::Font TFont::GetFont(const std::string& name)
     return font;
 }
 
-juce::Font TFont::LoadFont(const std::string& name)
+juce::Font TFont::LoadFont(const std::string& name) { return juce::Font(LoadTypeface(name)); }
+
+juce::Typeface::Ptr TFont::GetDefaultTypeface(const juce::String& style)
+{
+    const size_t which = style == kBoldStyle ? 1 : 0;
+    if (!mDefaultFaceTried[which]) {
+        mDefaultFaceTried[which] = true;
+        try {
+            mDefaultFaces[which] = LoadTypeface(kDefaultFontFiles[which]);
+        } catch (const CException& e) {
+            CLog::GetInstance()->Error(kGui, "The default font comes from the system: ", e.what());
+        }
+    }
+    return mDefaultFaces[which];
+}
+
+juce::Typeface::Ptr TFont::LoadTypeface(const std::string& name)
 {
     // The name becomes part of a path: it may not reach outside the fonts folder.
     if (!IsPlainFileName(name))
@@ -86,14 +86,10 @@ juce::Font TFont::LoadFont(const std::string& name)
     std::string error;
     if (!ReadRegularFile(path, content, kMaxFontFileBytes, &error))
         throw CException("Failed to open file " + path + " : " + error, kLoadFontOrigin, __LINE__);
-    const std::vector<char> data(content.begin(), content.end());
-    if (!IsUsableFontData(data))
-        throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
-    // The typeface keeps its own copy of the data.
-    juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.data(), data.size());
+    juce::Typeface::Ptr typeface = FontFileTypeface::Create(std::vector<char>(content.begin(), content.end()));
     if (typeface == nullptr || typeface->getName().isEmpty())
         throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
-    return juce::Font(typeface);
+    return typeface;
 }
 
 } // namespace Tessoly::JuceTessolyLib

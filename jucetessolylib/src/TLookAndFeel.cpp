@@ -129,6 +129,14 @@ void TLookAndFeel::ReleaseInstance()
     DestroyInstance();
 }
 
+juce::Typeface::Ptr TLookAndFeel::getTypefaceForFont(const juce::Font& font)
+{
+    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        if (juce::Typeface::Ptr shipped = TFont::GetInstance()->GetDefaultTypeface(font.getTypefaceStyle()))
+            return shipped;
+    return LookAndFeel_V3::getTypefaceForFont(font);
+}
+
 void TLookAndFeel::InitColours()
 {
     TColour* table = TColour::GetInstance();

@@ -41,6 +41,11 @@ public:
     float GetConstant(const std::string& name) const;
     bool IsUsingDefaultToggleButton() const { return mUseDefaultToggleButton; }
 
+    // ---- fonts ----
+    // JUCE's default sans-serif font is drawn with the faces the editor ships (TFont), found
+    // without reading the system's font files; other names, or no shipped face, as JUCE does.
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
+
     // ---- scroll bars ----
     void drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,

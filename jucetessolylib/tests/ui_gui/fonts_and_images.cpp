@@ -1,13 +1,16 @@
 // The font registry and the image cache against the build tree's copied fonts and generated
 // images, plus files a test writes into its own resources folder.
+#include "jucetessolylib/src/FontFileTypeface.h"
 #include "jucetessolylib/src/TFont.h"
 #include "jucetessolylib/tests/ui/UiTestLog.h"
 #include "jucetessolylib/tests/ui_gui/UiGuiSupport.h"
 #include "tools/imagegen/ImageCodes.h"
 
 #include "basictools/CException.h"
+#include "basictools/Resources.h"
 
 #include <string>
+#include <vector>
 
 using namespace Tessoly::JuceTessolyLib;
 using namespace Tessoly::JuceTessolyLib::Testing;
@@ -103,6 +106,55 @@ TEST_F(Fonts, AMissingOrBrokenFontFileThrows)
     const juce::File empty = OwnResource("fonts/Empty.ttf");
     ASSERT_TRUE(empty.replaceWithText(""));
     EXPECT_THROW(TFont::GetInstance()->GetFont("Empty.ttf"), CException);
+}
+
+// Where each glyph of `text` lands, and its width, at the sizes the layout uses.
+std::vector<float> GlyphPlaces(const juce::Typeface::Ptr& face, const juce::String& text)
+{
+    std::vector<float> places;
+    for (const float height : {9.0f, 11.0f, 12.0f, 14.0f, 32.0f}) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(juce::Font(face).withHeight(height), text, 0.0f, 0.0f);
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            places.insert(places.end(), {glyphs.getGlyph(i).getLeft(), glyphs.getGlyph(i).getBaselineY(),
+                                         glyphs.getGlyph(i).getRight()});
+    }
+    return places;
+}
+
+TEST_F(Fonts, JucesDefaultFontIsTheShippedFaceWithTheGlyphsJuceReadsFromItsFile)
+{
+    // Kerned pairs, the layout's arrows and a character the face lacks (its empty-box glyph).
+    const juce::String text = juce::String::fromUTF8("AVATAR To Wa 8' 16' \xe2\x97\x80\xe2\x96\xb6 \xe4\xb8\xad ms %");
+    for (const bool bold : {false, true}) {
+        const juce::Font font = juce::Font(12.0f, bold ? juce::Font::bold : juce::Font::plain);
+        const juce::Typeface::Ptr shipped = font.getTypefacePtr();
+        ASSERT_NE(dynamic_cast<FontFileTypeface*>(shipped.get()), nullptr) << "bold " << bold;
+        EXPECT_EQ(shipped->getName(), "DejaVu Sans");
+        EXPECT_EQ(shipped->getStyle(), bold ? "Bold" : "Book");
+
+        std::string path;
+        ASSERT_TRUE(Tessoly::Resources::GetInstance()->FindFile(
+            bold ? "fonts/DejaVuSans-Bold.ttf" : "fonts/DejaVuSans.ttf", path));
+        juce::MemoryBlock data;
+        ASSERT_TRUE(juce::File(juce::String(path)).loadFileAsData(data));
+        const juce::Typeface::Ptr juces = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+        // Same metrics, outlines and places (kerning included): the renderer draws the same pixels.
+        EXPECT_EQ(shipped->getAscent(), juces->getAscent());
+        EXPECT_EQ(shipped->getStringWidth(text), juces->getStringWidth(text));
+        EXPECT_EQ(GlyphPlaces(shipped, text), GlyphPlaces(juces, text)) << "bold " << bold;
+        for (const juce::juce_wchar c : text) {
+            juce::Path ours;
+            juce::Path theirs;
+            EXPECT_TRUE(shipped->getOutlineForGlyph(static_cast<int>(c), ours));
+            EXPECT_TRUE(juces->getOutlineForGlyph(static_cast<int>(c), theirs));
+            EXPECT_EQ(ours.toString(), theirs.toString()) << "character " << static_cast<int>(c);
+        }
+    }
+    // A style the family lacks takes its first face, as JUCE's choice among installed fonts does.
+    EXPECT_EQ(juce::Font(12.0f, juce::Font::italic).getTypefacePtr(), juce::Font(12.0f).getTypefacePtr());
+    EXPECT_EQ(juce::Font(12.0f, juce::Font::bold | juce::Font::italic).getTypefacePtr(),
+              juce::Font(12.0f).getTypefacePtr());
 }
 
 // ---- images ---------------------------------------------------------------------------------

@@ -1,0 +1,155 @@
+#include "jucetessolylib/src/FontFileTypeface.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <utility>
+
+namespace Tessoly::JuceTessolyLib {
+
+// The FreeType face over its data, with a library of its own (FreeType objects of one library
+// are not to be used from two threads at once).
+struct FontFileTypeface::Face {
+    std::vector<char> data; // FreeType reads the face from it while the face lives
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    // Every (character, glyph) of the character map in its order, read at the first kerning.
+    std::vector<std::pair<FT_ULong, FT_UInt>> characters;
+
+    ~Face()
+    {
+        if (face != nullptr)
+            FT_Done_Face(face);
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+};
+
+namespace {
+
+// Glyph units of the outlines: unscaled, unhinted, so that the renderer scales them itself.
+constexpr FT_Int32 kGlyphLoadFlags =
+    FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING;
+
+// Converts an outline to a path of font height 1 (y down); false for a malformed cubic segment.
+bool ReadOutline(const FT_Outline& outline, float scale, juce::Path& shape)
+{
+    const float scaleX = scale;
+    const float scaleY = -scale;
+    const FT_Vector* points = outline.points;
+    const auto tag = [&outline](int p) { return FT_CURVE_TAG(outline.tags[p]); };
+    for (int c = 0; c < outline.n_contours; ++c) {
+        const int startPoint = c == 0 ? 0 : outline.contours[c - 1] + 1;
+        const int endPoint = outline.contours[c];
+        for (int p = startPoint; p <= endPoint; ++p) {
+            const float x = scaleX * static_cast<float>(points[p].x);
+            const float y = scaleY * static_cast<float>(points[p].y);
+            if (p == startPoint) {
+                if (tag(p) == FT_CURVE_TAG_CONIC) {
+                    // A contour starting off the curve starts at the end point, or halfway to it.
+                    float x2 = scaleX * static_cast<float>(points[endPoint].x);
+                    float y2 = scaleY * static_cast<float>(points[endPoint].y);
+                    if (tag(endPoint) != FT_CURVE_TAG_ON) {
+                        x2 = (x + x2) * 0.5f;
+                        y2 = (y + y2) * 0.5f;
+                    }
+                    shape.startNewSubPath(x2, y2);
+                } else {
+                    shape.startNewSubPath(x, y);
+                }
+            }
+            if (tag(p) == FT_CURVE_TAG_ON) {
+                if (p != startPoint)
+                    shape.lineTo(x, y);
+            } else if (tag(p) == FT_CURVE_TAG_CONIC) {
+                const int next = p == endPoint ? startPoint : p + 1;
+                float x2 = scaleX * static_cast<float>(points[next].x);
+                float y2 = scaleY * static_cast<float>(points[next].y);
+                if (tag(next) == FT_CURVE_TAG_CONIC) {
+                    x2 = (x + x2) * 0.5f;
+                    y2 = (y + y2) * 0.5f;
+                } else {
+                    ++p;
+                }
+                shape.quadraticTo(x, y, x2, y2);
+            } else if (tag(p) == FT_CURVE_TAG_CUBIC) {
+                const int next1 = p + 1;
+                const int next2 = p == endPoint - 1 ? startPoint : p + 2;
+                if (p >= endPoint || tag(next1) != FT_CURVE_TAG_CUBIC || tag(next2) != FT_CURVE_TAG_ON)
+                    return false;
+                shape.cubicTo(
+                    x, y, scaleX * static_cast<float>(points[next1].x), scaleY * static_cast<float>(points[next1].y),
+                    scaleX * static_cast<float>(points[next2].x), scaleY * static_cast<float>(points[next2].y));
+                p += 2;
+            }
+        }
+        shape.closeSubPath();
+    }
+    return true;
+}
+
+float FaceHeight(FT_Face face) { return static_cast<float>(face->ascender - face->descender); }
+
+} // namespace
+
+juce::Typeface::Ptr FontFileTypeface::Create(std::vector<char> data)
+{
+    auto face = std::make_unique<Face>();
+    face->data = std::move(data);
+    if (face->data.empty() || FT_Init_FreeType(&face->library) != 0)
+        return nullptr;
+    if (FT_New_Memory_Face(face->library, reinterpret_cast<const FT_Byte*>(face->data.data()),
+                           static_cast<FT_Long>(face->data.size()), 0, &face->face) != 0) {
+        face->face = nullptr;
+        return nullptr;
+    }
+    if (face->face->num_charmaps <= 0 || FaceHeight(face->face) <= 0.0f)
+        return nullptr;
+    if (FT_Select_Charmap(face->face, FT_ENCODING_UNICODE) != 0)
+        FT_Set_Charmap(face->face, face->face->charmaps[0]);
+    return new FontFileTypeface(std::move(face));
+}
+
+FontFileTypeface::FontFileTypeface(std::unique_ptr<Face> face) : mFace(std::move(face))
+{
+    const FT_Face ft = mFace->face;
+    setCharacteristics(juce::String(ft->family_name), juce::String(ft->style_name),
+                       static_cast<float>(ft->ascender) / FaceHeight(ft), L' ');
+}
+
+FontFileTypeface::~FontFileTypeface() = default;
+
+bool FontFileTypeface::loadGlyphIfPossible(juce::juce_wchar character)
+{
+    const FT_Face face = mFace->face;
+    const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(character));
+    if (FT_Load_Glyph(face, glyph, kGlyphLoadFlags) != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    const float scale = 1.0f / FaceHeight(face);
+    juce::Path shape;
+    if (!ReadOutline(face->glyph->outline, scale, shape))
+        return false;
+    addGlyph(character, shape, static_cast<float>(face->glyph->metrics.horiAdvance) * scale);
+    if ((face->face_flags & FT_FACE_FLAG_KERNING) != 0)
+        AddKerning(character, glyph);
+    return true;
+}
+
+void FontFileTypeface::AddKerning(juce::juce_wchar character, unsigned glyph)
+{
+    const FT_Face face = mFace->face;
+    auto& characters = mFace->characters;
+    if (characters.empty()) {
+        FT_UInt right = 0;
+        for (FT_ULong code = FT_Get_First_Char(face, &right); right != 0; code = FT_Get_Next_Char(face, code, &right))
+            characters.emplace_back(code, right);
+    }
+    const float height = FaceHeight(face);
+    for (const auto& [code, right] : characters) {
+        FT_Vector kerning;
+        if (FT_Get_Kerning(face, glyph, right, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
+            addKerningPair(character, static_cast<juce::juce_wchar>(code), static_cast<float>(kerning.x) / height);
+    }
+}
+
+} // namespace Tessoly::JuceTessolyLib
