@@ -2,7 +2,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace Tessoly::JuceTessolyLib {
@@ -13,8 +17,13 @@ struct FontFileTypeface::Face {
     std::vector<char> data; // FreeType reads the face from it while the face lives
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    // Every (character, glyph) of the character map in its order, read at the first kerning.
+    // Read at the first kerning: every (character, glyph) of the character map in its order, and
+    // the glyph pairs of the "kern" table (left << 16 | right, sorted), among which are all pairs
+    // FreeType kerns; without a readable table every pair is asked.
+    bool kerningRead = false;
     std::vector<std::pair<FT_ULong, FT_UInt>> characters;
+    std::vector<std::uint32_t> kernPairs;
+    bool kernPairsKnown = false;
 
     ~Face()
     {
@@ -90,6 +99,42 @@ bool ReadOutline(const FT_Outline& outline, float scale, juce::Path& shape)
 
 float FaceHeight(FT_Face face) { return static_cast<float>(face->ascender - face->descender); }
 
+// Subtable header: version, length, coverage, pair count and three search fields; then the
+// pairs of six bytes each (left glyph, right glyph, value).
+constexpr size_t kKernHeaderBytes = 4;
+constexpr size_t kKernSubtableHeaderBytes = 14;
+constexpr size_t kKernPairBytes = 6;
+
+// The pairs of every format-0 subtable of the "kern" table, walked as FreeType walks it (broken
+// lengths and counts cut to the table); false when the face has no such table.
+bool ReadKernPairs(FT_Face face, std::vector<std::uint32_t>& pairs)
+{
+    FT_ULong size = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, nullptr, &size) != 0 || size < kKernHeaderBytes)
+        return false;
+    std::vector<FT_Byte> table(size);
+    if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, table.data(), &size) != 0)
+        return false;
+    const auto u16 = [&table](size_t at) { return static_cast<std::uint32_t>(table[at] << 8 | table[at + 1]); };
+    size_t at = kKernHeaderBytes;
+    for (std::uint32_t count = u16(2); count > 0 && at + 6 <= size; --count) {
+        const size_t length = u16(at + 2);
+        const std::uint32_t format = u16(at + 4) >> 8;
+        if (length <= kKernSubtableHeaderBytes)
+            break;
+        const size_t next = std::min<size_t>(at + length, size);
+        if (format == 0 && at + kKernSubtableHeaderBytes <= next) {
+            const size_t first = at + kKernSubtableHeaderBytes;
+            const size_t n = std::min<size_t>(u16(at + 6), (next - first) / kKernPairBytes);
+            for (size_t i = 0; i < n; ++i)
+                pairs.push_back(u16(first + i * kKernPairBytes) << 16 | u16(first + i * kKernPairBytes + 2));
+        }
+        at = next;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return true;
+}
+
 } // namespace
 
 juce::Typeface::Ptr FontFileTypeface::Create(std::vector<char> data)
@@ -137,17 +182,31 @@ bool FontFileTypeface::loadGlyphIfPossible(juce::juce_wchar character)
 
 void FontFileTypeface::AddKerning(juce::juce_wchar character, unsigned glyph)
 {
-    const FT_Face face = mFace->face;
-    auto& characters = mFace->characters;
-    if (characters.empty()) {
+    Face& f = *mFace;
+    if (!f.kerningRead) {
+        f.kerningRead = true;
         FT_UInt right = 0;
-        for (FT_ULong code = FT_Get_First_Char(face, &right); right != 0; code = FT_Get_Next_Char(face, code, &right))
-            characters.emplace_back(code, right);
+        for (FT_ULong code = FT_Get_First_Char(f.face, &right); right != 0;
+             code = FT_Get_Next_Char(f.face, code, &right))
+            f.characters.emplace_back(code, right);
+        f.kernPairsKnown = ReadKernPairs(f.face, f.kernPairs);
     }
-    const float height = FaceHeight(face);
-    for (const auto& [code, right] : characters) {
+    // The right glyphs the table pairs with this one: asking FreeType only for those gives the
+    // pairs that asking for each of the face's thousands of characters gives.
+    std::vector<FT_UInt> partners;
+    if (f.kernPairsKnown) {
+        const auto from = std::lower_bound(f.kernPairs.begin(), f.kernPairs.end(), std::uint32_t{glyph} << 16);
+        for (auto pair = from; pair != f.kernPairs.end() && (*pair >> 16) == glyph; ++pair)
+            partners.push_back(*pair & 0xffffu);
+        if (partners.empty())
+            return;
+    }
+    const float height = FaceHeight(f.face);
+    for (const auto& [code, right] : f.characters) {
+        if (f.kernPairsKnown && !std::binary_search(partners.begin(), partners.end(), right))
+            continue;
         FT_Vector kerning;
-        if (FT_Get_Kerning(face, glyph, right, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
+        if (FT_Get_Kerning(f.face, glyph, right, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
             addKerningPair(character, static_cast<juce::juce_wchar>(code), static_cast<float>(kerning.x) / height);
     }
 }

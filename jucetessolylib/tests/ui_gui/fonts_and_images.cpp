@@ -143,6 +143,22 @@ TEST_F(Fonts, JucesDefaultFontIsTheShippedFaceWithTheGlyphsJuceReadsFromItsFile)
         EXPECT_EQ(shipped->getAscent(), juces->getAscent());
         EXPECT_EQ(shipped->getStringWidth(text), juces->getStringWidth(text));
         EXPECT_EQ(GlyphPlaces(shipped, text), GlyphPlaces(juces, text)) << "bold " << bold;
+        // Every kerned pair among the printable ASCII characters and the layout's arrows.
+        std::vector<juce::juce_wchar> set{0x25c0, 0x25b6};
+        for (juce::juce_wchar c = ' '; c <= '~'; ++c)
+            set.push_back(c);
+        int kerned = 0;
+        for (const juce::juce_wchar left : set)
+            for (const juce::juce_wchar right : set) {
+                const juce::String pair = juce::String::charToString(left) + juce::String::charToString(right);
+                const float width = shipped->getStringWidth(pair);
+                EXPECT_EQ(width, juces->getStringWidth(pair)) << pair;
+                kerned += width != shipped->getStringWidth(juce::String::charToString(left)) +
+                                       shipped->getStringWidth(juce::String::charToString(right))
+                              ? 1
+                              : 0;
+            }
+        EXPECT_GT(kerned, 100) << "the face kerns";
         for (const juce::juce_wchar c : text) {
             juce::Path ours;
             juce::Path theirs;
