@@ -2,8 +2,9 @@
 // 48 kHz, and between two blocks a workload that touches 64 MB, so every block starts with
 // caches that belong to someone else. The organ plays ten keys through the rotary speaker with
 // the reverb on. Counters: "cpu_us" the thread CPU time of one process call, "load_pct" that
-// time over the block period, "cold_over_warm" how much dearer a paced block is than one of
-// the same engine's blocks back to back.
+// time over the block period, "median_us" the median block (steadier on a busy machine than
+// the mean, which includes the reverb's rare long blocks), "cold_over_warm" how much dearer a
+// paced block is than one of the same engine's blocks back to back.
 #include "bench/ChordEvents.h"
 #include "bench/HostedProcessor.h"
 
@@ -13,12 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 using namespace Steinberg;
 
@@ -37,14 +41,30 @@ double ThreadCpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// What the host does between two blocks: reads and writes every cache line of 64 MB.
+// What the host does between two blocks: reads and writes every cache line of 64 MB. Its
+// pages are small ones, as most of a host's heap, so that it also takes the address
+// translations, whatever the allocator's or the system's habits.
 class Eviction {
 public:
-    Eviction() : mBytes(kEvictionBytes, 1) {}
+    Eviction()
+    {
+        void* pages = mmap(nullptr, kEvictionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return;
+        madvise(pages, kEvictionBytes, MADV_NOHUGEPAGE);
+        mBytes = static_cast<uint8_t*>(pages);
+        std::fill(mBytes, mBytes + kEvictionBytes, uint8_t(1));
+    }
+    ~Eviction()
+    {
+        if (mBytes)
+            munmap(mBytes, kEvictionBytes);
+    }
+    bool Ready() const { return mBytes != nullptr; }
     void Run()
     {
         uint8_t sum = 0;
-        for (size_t i = 0; i < mBytes.size(); i += kCacheLine) {
+        for (size_t i = 0; i < kEvictionBytes; i += kCacheLine) {
             sum = static_cast<uint8_t>(sum + mBytes[i]);
             mBytes[i] = sum;
         }
@@ -52,7 +72,7 @@ public:
     }
 
 private:
-    std::vector<uint8_t> mBytes;
+    uint8_t* mBytes = nullptr;
 };
 
 // One instance of the module at 48 kHz, its chord held for one second before measuring.
@@ -112,10 +132,16 @@ void BM_PacedOrganRotaryReverb(benchmark::State& state)
     const double warm = (ThreadCpuSeconds() - warmStart) / kWarmBlocks;
 
     Eviction eviction;
+    if (!eviction.Ready()) {
+        state.SkipWithError("no memory for the eviction");
+        return;
+    }
     const auto period = std::chrono::duration<double>(block / kRate);
     auto next = std::chrono::steady_clock::now();
     double cpu = 0.0;
     int64_t blocks = 0;
+    std::vector<double> spent;
+    spent.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
         eviction.Run();
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
@@ -126,13 +152,19 @@ void BM_PacedOrganRotaryReverb(benchmark::State& state)
             next = now; // the workload overran the period: the next block is late, as in a busy host
         const double start = ThreadCpuSeconds();
         organ.Block();
-        const double spent = ThreadCpuSeconds() - start;
-        state.SetIterationTime(spent);
-        cpu += spent;
+        const double blockCpu = ThreadCpuSeconds() - start;
+        state.SetIterationTime(blockCpu);
+        cpu += blockCpu;
+        spent.push_back(blockCpu);
         ++blocks;
     }
     const double perBlock = blocks > 0 ? cpu / blocks : 0.0;
     state.counters["cpu_us"] = 1e6 * perBlock;
+    if (!spent.empty()) {
+        const auto middle = spent.begin() + static_cast<std::ptrdiff_t>(spent.size() / 2);
+        std::nth_element(spent.begin(), middle, spent.end());
+        state.counters["median_us"] = 1e6 * *middle;
+    }
     state.counters["load_pct"] = 100.0 * perBlock / period.count();
     state.counters["warm_load_pct"] = 100.0 * warm / period.count();
     state.counters["cold_over_warm"] = warm > 0.0 ? perBlock / warm : 0.0;
