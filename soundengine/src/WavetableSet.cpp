@@ -94,7 +94,7 @@ void WavetableSet::Reserve(float rate)
         const uint32_t L = WheelLength(rate, w);
         if (L > 1)
             total += PairRounded(L) + AloneRounded(L, AloneRows(rate, w, L)) + (w < 13 ? 2 * Rounded(L) : 0) +
-                     (w < 12 ? Rounded(L) : 0);
+                     (w < 12 ? AloneRounded(L, AloneRows(rate, w, L)) : 0);
     }
     for (int k = 0; k < kBassNoteCount; ++k) {
         const uint32_t L = TableLength(rate, 1, kNoteFrequencies[k], BandLimit(k));
@@ -147,21 +147,24 @@ void WavetableSet::Size(Wavetable& table, Storage& storage, uint32_t length)
 // A wheel's main samples alone, in rows (see Wavetable::Place).
 void WavetableSet::SizeAlone(int wheel, float rate)
 {
-    Wavetable& table = mMainAlone[wheel];
     const uint32_t length = mMain[wheel + kMainWheelBase].mLength;
+    SizeRows(mMainAlone[wheel], mMainAloneStorage[wheel], length, AloneRows(rate, wheel, length));
+}
+
+void WavetableSet::SizeRows(Wavetable& table, Storage& storage, uint32_t length, uint32_t rows)
+{
     table = SilentWavetable();
     if (length <= 1)
         return;
-    const uint32_t rows = AloneRows(rate, wheel, length);
     const std::size_t floats = AloneRounded(length, rows);
     float* samples = Carve(floats);
     if (!samples) {
         try {
-            mMainAloneStorage[wheel].mSamples.assign(floats, 0.0f);
+            storage.mSamples.assign(floats, 0.0f);
         } catch (const std::bad_alloc&) {
             return;
         }
-        samples = mMainAloneStorage[wheel].mSamples.data();
+        samples = storage.mSamples.data();
     }
     table.mSamples = samples;
     table.mLength = length;
@@ -240,7 +243,7 @@ WavetableSet::WavetableSet(float rate) : mRate(rate)
     BuildBassNotes(rate);
     MixSawtooths();
     FilterWheels(rate);
-    BuildOctaveSums();
+    BuildOctaveSums(rate);
     for (int w = 0; w < kWheelCount; ++w)
         SizeAlone(w, rate);
     ParallelFor(kWheelCount, [this](int w) { Fill(mMainAlone[w], mMain[w + kMainWheelBase]); });
@@ -344,10 +347,12 @@ void WavetableSet::FilterWheels(float rate)
 // Leakage of one pitch class: its wheels in octave steps up to the first at 72 or above,
 // weighted by load class and an 85-cent-per-semitone taper below wheel 61. Read positions
 // wrap, so the higher octaves repeat within the period.
-void WavetableSet::BuildOctaveSums()
+void WavetableSet::BuildOctaveSums(float rate)
 {
-    for (int p = 0; p < kOctaveSumCount; ++p)
-        Size(mOctaveSum[p], mOctaveSumStorage[p], mMain[p + kMainWheelBase].mLength);
+    for (int p = 0; p < kOctaveSumCount; ++p) {
+        const uint32_t length = mMain[p + kMainWheelBase].mLength;
+        SizeRows(mOctaveSum[p], mOctaveSumStorage[p], length, AloneRows(rate, p, length));
+    }
     ParallelFor(kOctaveSumCount, [this](int p) {
         const Wavetable& base = mMain[p + kMainWheelBase];
         if (mOctaveSum[p].IsSilent())
@@ -367,7 +372,8 @@ void WavetableSet::BuildOctaveSums()
                 break;
         }
 
-        float* out = const_cast<float*>(mOctaveSum[p].mSamples);
+        const Wavetable& sums = mOctaveSum[p];
+        float* out = const_cast<float*>(sums.mSamples);
         const uint32_t L = base.mLength;
         for (uint32_t i = 0; i < L; ++i) {
             const double t = static_cast<double>(i) / L;
@@ -379,9 +385,9 @@ void WavetableSet::BuildOctaveSums()
                 phase -= std::floor(phase);
                 sum += terms[k].mWeight * terms[k].mTable->At(phase);
             }
-            out[i] = static_cast<float>(sum);
+            out[sums.Place(i)] = static_cast<float>(sum);
         }
-        out[L] = out[0];
+        out[sums.Place(L)] = out[sums.Place(0)];
     });
 }
 

@@ -29,6 +29,7 @@ public:
     float Rate() const { return mRate; }
     const Wavetable& Main(int index) const { return mMain[index]; }
     const Wavetable& Second(int index) const { return mSecond[index]; }
+    // Read at the positions of the pitch class's lowest wheel, so in that wheel's rows.
     const Wavetable& OctaveSum(int pitchClass) const { return mOctaveSum[pitchClass]; }
     const Wavetable& WheelMain(int wheel) const { return mMain[wheel + kMainWheelBase]; }
     const Wavetable& WheelSecond(int wheel) const { return mSecond[wheel + kSecondWheelBase]; }
@@ -50,6 +51,8 @@ private:
     float* Carve(std::size_t floats);
     void Size(Wavetable& table, Storage& storage, uint32_t length);
     void SizeAlone(int wheel, float rate);
+    // A table in `rows` rows (see Wavetable::Place).
+    void SizeRows(Wavetable& table, Storage& storage, uint32_t length, uint32_t rows);
     void SizePair(Wavetable& first, Wavetable& second, Storage& storage, uint32_t length);
     void Copy(Wavetable& to, Storage& toStorage, const Wavetable& from);
     // The samples of `from` into `to`, already sized alike (nothing for a silent `to`).
@@ -61,7 +64,7 @@ private:
     void BuildBassNotes(float rate);
     void MixSawtooths();
     void FilterWheels(float rate);
-    void BuildOctaveSums();
+    void BuildOctaveSums(float rate);
 
     float mRate;
     // One block for every table, on huge pages where the system gives them: the voices read

@@ -63,6 +63,7 @@ void WheelReader::Bind(const WavetableSet* tables, const PitchOscillators* oscil
     for (int p = 0; p < kPitchClassCount; ++p) {
         const Wavetable& sum = tables ? tables->OctaveSum(p) : SilentWavetable();
         mSumTable[p] = sum.mLength == static_cast<uint32_t>(mLength[p]) && !sum.IsSilent() ? sum.mSamples : nullptr;
+        mSum[p] = sum;
     }
 }
 
@@ -225,7 +226,7 @@ void WheelReader::PrepareNow()
         int32_t ahead;
         const int32_t index = Locate(p, ahead);
         if (mSumTable[p])
-            __builtin_prefetch(mSumTable[p] + ahead);
+            __builtin_prefetch(mSumTable[p] + mSum[p].Place(static_cast<uint32_t>(ahead)));
         if (IsSet(mLoaded, p))
             ReadLevels(p, index, ahead);
     }
@@ -265,7 +266,7 @@ double WheelReader::Leakage() const
     double sum = 0.0;
     for (int p = 0; p < kPitchClassCount; ++p)
         if (mSumTable[p])
-            sum += mSumTable[p][static_cast<uint32_t>(mIndex[p])];
+            sum += mSumTable[p][mSum[p].Place(static_cast<uint32_t>(mIndex[p]))];
     return sum;
 }
 
@@ -445,8 +446,11 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
     };
     const auto askClass = [&](int p) {
         RunPositions(p, oscillators.PlannedValues(p), count, small, next);
-        if (mSumTable[p])
-            ask(mSumTable[p], 1, next);
+        if (mSumTable[p]) {
+            const Wavetable& place = mSum[p];
+            for (int n = 0; n < count; ++n)
+                __builtin_prefetch(place.mSamples + place.Place(static_cast<uint32_t>(next[n])), 0, 1);
+        }
         if (IsSet(mLoaded, p))
             askWheel(p, next);
     };
@@ -467,9 +471,10 @@ void WheelReader::PlanRun(const PitchOscillators& oscillators, int count)
         else if (mListCount > 0)
             askListed(0);
         if (const float* table = mSumTable[p]) {
+            const Wavetable& place = mSum[p];
             float* sums = mRunSums[p];
             for (int n = 0; n < count; ++n)
-                sums[n] = table[static_cast<uint32_t>(index[n])];
+                sums[n] = table[place.Place(static_cast<uint32_t>(index[n]))];
             for (int n = 0; n < even; n += 2)
                 _mm_store_pd(
                     mRunLeakage + n,

@@ -85,6 +85,7 @@ private:
     const float* mAloneTable[kWheelCount] = {}; // the main samples alone, for reads without second levels
     Wavetable mAlone[kWheelCount];              // where a position of mAloneTable lies
     const float* mSumTable[kPitchClassCount] = {};
+    Wavetable mSum[kPitchClassCount]; // where a position of mSumTable lies
     uint32_t mMainStride[kWheelCount] = {};
     uint32_t mSecondStride[kWheelCount] = {};
     double mFrequency[kWheelCount] = {};

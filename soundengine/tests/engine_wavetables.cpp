@@ -254,6 +254,31 @@ TEST(Wavetables, ALoneTableHoldsEveryPositionOfItsWheel)
     }
 }
 
+// An octave sum is read at the positions of its pitch class's lowest wheel, so it lies in
+// that wheel's rows: every position at its own place, the copy of position 0 at the end.
+TEST(Wavetables, AnOctaveSumLiesInTheRowsOfItsWheel)
+{
+    for (float rate : kRates) {
+        const auto set = WavetableCache::Acquire(rate);
+        for (int p = 0; p < WavetableSet::kOctaveSumCount; ++p) {
+            const Wavetable& sum = set->OctaveSum(p);
+            const Wavetable& alone = set->WheelMainAlone(p);
+            ASSERT_EQ(sum.mLength, alone.mLength) << rate << " class " << p;
+            if (sum.IsSilent())
+                continue;
+            EXPECT_EQ(sum.mRows, alone.mRows) << rate << " class " << p;
+            std::vector<bool> taken(static_cast<size_t>(sum.mRows) * sum.mRowLength, false);
+            for (uint32_t i = 0; i <= sum.mLength; ++i) {
+                const uint32_t at = sum.Place(i);
+                ASSERT_LT(at, taken.size()) << rate << " class " << p << " position " << i;
+                ASSERT_FALSE(taken[at]) << rate << " class " << p << " position " << i;
+                taken[at] = true;
+            }
+            EXPECT_EQ(sum.Sample(sum.mLength), sum.Sample(0)) << rate << " class " << p;
+        }
+    }
+}
+
 TEST(Wavetables, InstancesAtOneRateShareOneSet)
 {
     Engine first(48000.0f), second(48000.0f), other(44100.0f);
