@@ -1,8 +1,8 @@
 // The plug-in module as a host sees it: how long a second instance takes to initialise, and
 // the whole process call on a held 10-key chord at 48 kHz beside the bare engine.
+#include "basictools/math/IndexConversions.h"
 #include "bench/ChordEvents.h"
 #include "bench/HostedProcessor.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentLoader.h"
 #include "wrapperlib/src/TessolyProcessor/ProcessDataManager.h"
@@ -186,7 +186,7 @@ bool ApplyModuleDefaults(Tessoly::Processor::IProcessor& engine)
             float value = desc.mDefaultValNorm;
             if (desc.mIsDiscrete && !desc.mDiscreteProcessorValues.empty()) {
                 const int32_t n = static_cast<int32_t>(desc.mItemTexts.size());
-                const int32_t item = NormalizedToIndex(desc.mDefaultValNorm, n);
+                const int32_t item = Tessoly::MappingTools::NormalizedToIndex(desc.mDefaultValNorm, n);
                 const int32_t values = info.mValuesNb == 0 && n == 2 ? 2 : info.mValuesNb;
                 const int32_t mapped = desc.mDiscreteProcessorValues[static_cast<size_t>(item)];
                 value = values > 1 ? static_cast<float>(mapped) / static_cast<float>(values - 1) : 0.f;

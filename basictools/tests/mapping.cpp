@@ -20,6 +20,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/math/IndexConversions.h"
 #include "basictools/math/MappingTools.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "basictools/tests/support/AllocationCounter.h"
@@ -256,4 +257,22 @@ TEST(MappingFormat, HugePrecisionStaysWithinTheTextLimit)
     char small[5];
     EXPECT_EQ(Mapping(0.0f, 1.0f, "linear", 3).FormatValueTo(12.25f, small, sizeof small), 6u);
     EXPECT_STREQ(small, "12.2");
+}
+
+TEST(MappingIndex, IndexesAndNormalisedValues)
+{
+    const struct {
+        float mValue;
+        int32_t mCount;
+        int32_t mIndex;
+    } toIndex[] = {{1.0f, 4, 3}, {0.5f, 4, 2}, {0.74f, 4, 2}, {0.3f, 0, 0}, {-0.5f, 4, 0}, {NAN, 4, 0}, {7.f, 4, 3}};
+    for (const auto& c : toIndex)
+        EXPECT_EQ(NormalizedToIndex(c.mValue, c.mCount), c.mIndex) << c.mValue << " " << c.mCount;
+    EXPECT_FLOAT_EQ(IndexToNormalized(2, 5), 0.5f);
+    LogCapture capture;
+    CLog::GetInstance()->SetOutput(&capture);
+    LoadConf("internal error\n");
+    EXPECT_FLOAT_EQ(IndexToNormalized(0, 1), 0.f);
+    EXPECT_THAT(capture.Text(), HasSubstr("math error"));
+    CLog::GetInstance()->SetOutput(nullptr);
 }

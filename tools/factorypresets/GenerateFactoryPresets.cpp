@@ -6,10 +6,10 @@
 //
 //   GenerateFactoryPresets <content description> <table> <preset root>
 #include "basictools/CLog.h"
+#include "basictools/math/IndexConversions.h"
 #include "jucetessolylib/src/Preset/PresetData.h"
 #include "wrapperlib/src/Params/IParametersModifier.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Preset/PresetManager.h"
 #include "wrapperlib/src/Preset/PresetParamWrapper.h"
@@ -100,7 +100,8 @@ float ToNormalized(const ParameterDescriptor& desc, const std::string& text, con
     if (desc.mIsDiscrete) {
         for (size_t i = 0; i < desc.mItemTexts.size(); ++i)
             if (desc.mItemTexts[i] == text)
-                return IndexToNormalized(static_cast<uint32_t>(i), static_cast<int32_t>(desc.mItemTexts.size()));
+                return MappingTools::IndexToNormalized(static_cast<uint32_t>(i),
+                                                       static_cast<int32_t>(desc.mItemTexts.size()));
         throw std::runtime_error(where + ": no item \"" + text + "\" in " + desc.mName);
     }
     std::istringstream in(text);

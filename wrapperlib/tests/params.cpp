@@ -3,7 +3,6 @@
 #include "wrapperlib/src/Params/InternalParam.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
 #include "wrapperlib/src/Params/InternalParamValues.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/VstParam.h"
@@ -52,21 +51,6 @@ TEST(ParamValueTest, FloatsAndBlocks)
     EXPECT_TRUE(log.Contains("type is wrong"));
     EXPECT_FALSE(v.Set(bytes, 7, 3));
     EXPECT_FALSE(v.Set(nullptr, ParamValue::kTypeFloat, 4));
-}
-
-TEST(ParamConversionsTest, IndexesAndNormalisedValues)
-{
-    const struct {
-        float mValue;
-        int32_t mCount;
-        int32_t mIndex;
-    } toIndex[] = {{1.0f, 4, 3}, {0.5f, 4, 2}, {0.74f, 4, 2}, {0.3f, 0, 0}, {-0.5f, 4, 0}, {NAN, 4, 0}, {7.f, 4, 3}};
-    for (const auto& c : toIndex)
-        EXPECT_EQ(NormalizedToIndex(c.mValue, c.mCount), c.mIndex) << c.mValue << " " << c.mCount;
-    EXPECT_FLOAT_EQ(IndexToNormalized(2, 5), 0.5f);
-    TestSupport::LogCapture log("internal error\n");
-    EXPECT_FLOAT_EQ(IndexToNormalized(0, 1), 0.f);
-    EXPECT_TRUE(log.Contains("math error"));
 }
 
 class DescriptorsTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/EditGesture.h"
 
-#include "wrapperlib/src/Params/ParamConversions.h"
+#include "basictools/math/IndexConversions.h"
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -34,7 +34,7 @@ void ButtonControlled::UpdateFromParameter(uint32_t)
     const float v = juce::jlimit(0.0f, 1.0f, controller.GetValue());
     bool on = v > 0.0f;
     if (controller.HasItems())
-        on = WrapperLib::NormalizedToIndex(v, controller.GetItemCount()) > 0;
+        on = MappingTools::NormalizedToIndex(v, controller.GetItemCount()) > 0;
     juce::Component::SafePointer<juce::Component> alive(this);
     mValueChangedSignal(v);
     if (alive != nullptr)

@@ -5,8 +5,8 @@
 #include "jucetessolylib/src/widgets/ModalRunners.h"
 
 #include "basictools/CLog.h"
+#include "basictools/math/IndexConversions.h"
 #include "basictools/math/MappingTools.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -69,7 +69,7 @@ void Combobox::UpdateFromParameter(uint32_t)
                                    "[LOG] ## new_value = ", v);
         v = 1.0f;
     }
-    mIntValue = WrapperLib::NormalizedToIndex(v, controller.GetItemCount());
+    mIntValue = MappingTools::NormalizedToIndex(v, controller.GetItemCount());
     UpdateText();
 }
 

@@ -6,8 +6,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "basictools/math/IndexConversions.h"
 #include "basictools/math/MappingTools.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 
 #include <cmath>
 #include <cstdio>
@@ -168,7 +168,7 @@ int32_t Matrix::LineOf(int32_t sourceId) const
     IParameterController* controller = ControllerOf(sourceId);
     if (controller == nullptr)
         return 0;
-    return WrapperLib::NormalizedToIndex(controller->GetValue(), controller->GetItemCount());
+    return MappingTools::NormalizedToIndex(controller->GetValue(), controller->GetItemCount());
 }
 
 bool Matrix::FindParamSlot(uint32_t paramId, uint32_t& block, uint32_t& column, uint32_t& slot) const

@@ -4,7 +4,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/StringTools.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
+#include "basictools/math/IndexConversions.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -412,7 +412,7 @@ void Slider::DrawValueText(juce::Graphics& g, float position)
     IParameterController& controller = Controller();
     if (controller.HasItems()) {
         const std::vector<std::string> items = controller.GetItemTexts();
-        const int index = WrapperLib::NormalizedToIndex(position, controller.GetItemCount());
+        const int index = MappingTools::NormalizedToIndex(position, controller.GetItemCount());
         if (index >= 0 && index < static_cast<int>(items.size()))
             text = items[static_cast<size_t>(index)];
         mText = text; // shown without asking for another repaint

@@ -3,8 +3,8 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/LayoutVocabulary.h"
+#include "basictools/math/IndexConversions.h"
 #include "basictools/math/MappingTools.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -199,7 +199,7 @@ TabbedGroupControlled::~TabbedGroupControlled() = default;
 int32_t TabbedGroupControlled::PageOfParameter()
 {
     IParameterController& controller = Controller();
-    return WrapperLib::NormalizedToIndex(controller.GetValue(), controller.GetItemCount());
+    return MappingTools::NormalizedToIndex(controller.GetValue(), controller.GetItemCount());
 }
 
 void TabbedGroupControlled::UpdateFromParameter(uint32_t) { ActivatePage(PageOfParameter()); }

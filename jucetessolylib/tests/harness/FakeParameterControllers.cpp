@@ -1,6 +1,6 @@
 #include "jucetessolylib/tests/harness/FakeParameterControllers.h"
 
-#include "wrapperlib/src/Params/ParamConversions.h"
+#include "basictools/math/IndexConversions.h"
 
 #include <cstdio>
 #include <map>
@@ -81,7 +81,7 @@ public:
         const FakeParameter p = Param();
         if (!p.items.empty()) {
             const int32_t n = static_cast<int32_t>(p.items.size());
-            const int32_t k = WrapperLib::NormalizedToIndex(p.value, n);
+            const int32_t k = MappingTools::NormalizedToIndex(p.value, n);
             return k >= 0 && k < n ? p.items[static_cast<size_t>(k)] : std::string();
         }
         if (mView == nullptr)

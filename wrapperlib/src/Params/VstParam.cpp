@@ -1,6 +1,6 @@
 #include "wrapperlib/src/Params/VstParam.h"
 
-#include "wrapperlib/src/Params/ParamConversions.h"
+#include "basictools/math/IndexConversions.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,7 +69,7 @@ VstParam::~VstParam() = default;
 Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue valueNormalized) const
 {
     if (mDiscrete)
-        return NormalizedToIndex(static_cast<float>(valueNormalized), ItemCount());
+        return MappingTools::NormalizedToIndex(static_cast<float>(valueNormalized), ItemCount());
     return mMapping.NormalizedToPlain(static_cast<float>(valueNormalized));
 }
 
@@ -80,7 +80,7 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
             return 0.0;
         const double whole = std::trunc(plainValue);
         const double last = ItemCount() > 0 ? ItemCount() - 1 : 0;
-        return IndexToNormalized(static_cast<uint32_t>(whole > last ? last : whole), ItemCount());
+        return MappingTools::IndexToNormalized(static_cast<uint32_t>(whole > last ? last : whole), ItemCount());
     }
     return mMapping.PlainToNormalized(static_cast<float>(plainValue));
 }

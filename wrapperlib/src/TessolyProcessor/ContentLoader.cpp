@@ -4,8 +4,8 @@
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
 #include "basictools/SharedConstants.h"
+#include "basictools/math/IndexConversions.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"
-#include "wrapperlib/src/Params/ParamConversions.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/ProcessorDescriptors.h"
 #include "wrapperlib/src/TessolyProcessor/ContentNumbers.h"
@@ -570,7 +570,7 @@ void ContentLoader::ReadItemList(const XmlNode* element, const ItemLists& lists,
         const int64_t index = ContentNumbers::ReadInteger(Text(defaultItem), "default_item", name);
         if (index < 0 || index >= count)
             CONTENT_THROW("default_item out of range " + Text(defaultItem) + " for param " + name);
-        d.mDefaultValNorm = count > 1 ? IndexToNormalized(static_cast<uint32_t>(index), count) : 0.f;
+        d.mDefaultValNorm = count > 1 ? MappingTools::IndexToNormalized(static_cast<uint32_t>(index), count) : 0.f;
     } else if (count >= 1) {
         d.mDefaultValNorm = 0.f;
     }

@@ -1,11 +1,9 @@
-#include "wrapperlib/src/Params/ParamConversions.h"
+#include "basictools/math/IndexConversions.h"
 
 #include "basictools/math/MappingTools.h"
 
-#include <cmath>
-
 namespace Tessoly {
-namespace WrapperLib {
+namespace MappingTools {
 
 int32_t NormalizedToIndex(float normalised, int32_t count)
 {
@@ -19,8 +17,8 @@ int32_t NormalizedToIndex(float normalised, int32_t count)
 
 float IndexToNormalized(uint32_t index, int32_t count)
 {
-    return MappingTools::Normalize(static_cast<float>(index), 0.f, static_cast<float>(count - 1));
+    return Normalize(static_cast<float>(index), 0.f, static_cast<float>(count - 1));
 }
 
-} // namespace WrapperLib
+} // namespace MappingTools
 } // namespace Tessoly
