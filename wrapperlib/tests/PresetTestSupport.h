@@ -26,17 +26,18 @@ inline void DeclareParameters()
         return;
     done = true;
     auto* d = ParameterDescriptors::GetInstance();
-    auto host = [&](const char* name, uint32_t flags, int32_t single) {
+    auto host = [&](const char* name, uint32_t flags, int32_t single, float defaultValue) {
         ParameterDescriptor p;
         p.mName = name;
         p.mStorageFlags = flags;
         p.mSingleId = single;
+        p.mDefaultValNorm = defaultValue;
         d->AddVstDescriptor(p, false);
     };
-    host("Drive", kSavedInState | kSavedInPreset, -1);
-    host("Volume", kSavedInState, -1);
-    host("Upper", kSavedInState | kSavedInPreset, 0);
-    host("Lower", kSavedInState | kSavedInPreset, 1);
+    host("Drive", kSavedInState | kSavedInPreset, -1, 0.25f);
+    host("Volume", kSavedInState, -1, 0.5f);
+    host("Upper", kSavedInState | kSavedInPreset, 0, 0.75f);
+    host("Lower", kSavedInState | kSavedInPreset, 1, 0.125f);
     ParameterDescriptor f;
     f.mName = "Tuning";
     f.mDataType = ParameterDescriptors::kDataTypeFloat;

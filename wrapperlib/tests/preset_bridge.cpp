@@ -37,6 +37,16 @@ TEST_F(PresetBridge, SelectionPicksInternalThenHostIdsByStorageFlags)
     EXPECT_TRUE(params.mHost.empty()) << "nothing applied without a selection";
 }
 
+TEST_F(PresetBridge, HostDefaultsAreTheSelectedHostParametersDescribedDefaults)
+{
+    EXPECT_TRUE(wrapper.GetHostDefaults().empty()) << "empty selection";
+    wrapper.SelectForPresetLoad();
+    const std::map<std::string, float> presetDefaults = {{"Drive", 0.25f}, {"Upper", 0.75f}, {"Lower", 0.125f}};
+    EXPECT_EQ(wrapper.GetHostDefaults(), presetDefaults) << "internal and state-only parameters left out";
+    wrapper.SelectForState();
+    EXPECT_EQ(wrapper.GetHostDefaults().at("Volume"), 0.5f);
+}
+
 TEST_F(PresetBridge, StoreAndApplyRoundTripWithTextsForInternalValues)
 {
     params.SetVstValue(kDrive, 0.25f, 0);

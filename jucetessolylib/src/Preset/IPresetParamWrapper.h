@@ -5,6 +5,7 @@
 #include "jucetessolylib/src/Preset/PresetData.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     virtual std::string GetParamName(uint32_t id) = 0;
     virtual int32_t GetParamSingleIndex(uint32_t id) = 0;
     virtual std::vector<uint32_t> GetParamIds() = 0;
+    // The selected host parameters at their defaults, by name: a preset made from nothing.
+    virtual std::map<std::string, float> GetHostDefaults() = 0;
 
     bool LoadPreset(const PresetData& preset);
     bool ApplyPreset(const PresetData& preset);

@@ -9,8 +9,6 @@
 #include "jucetessolylib/src/dialogs/OkCancelDialog.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/ModalRunners.h"
-#include "wrapperlib/src/Params/InternalParamIds.h"
-#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <set>
 #include <stdexcept>
@@ -283,13 +281,7 @@ PresetData TessolyToolbarPreset::InitialValues() const
     if (wrapper == nullptr)
         return init;
     wrapper->SelectForPresetLoad();
-    const auto* descriptors = WrapperLib::ParameterDescriptors::GetInstance();
-    for (const uint32_t id : wrapper->GetParamIds()) {
-        if (WrapperLib::InternalParamIds::IsInternalParam(id))
-            continue;
-        const auto& descriptor = descriptors->GetDescriptor(id);
-        init.mHostValues[descriptor.mName] = descriptor.mDefaultValNorm;
-    }
+    init.mHostValues = wrapper->GetHostDefaults();
     return init;
 }
 

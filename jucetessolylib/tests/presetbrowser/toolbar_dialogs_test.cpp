@@ -9,7 +9,6 @@
 #include "jucetessolylib/src/dialogs/OkCancelDialog.h"
 #include "jucetessolylib/tests/harness/InputDriver.h"
 #include "jucetessolylib/tests/harness/LogCapture.h"
-#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <set>
 
@@ -225,22 +224,8 @@ TEST_F(PresetBrowserDialogs, NewAsksFirstWhenModifiedAndCreatesAUserPresetFromIn
 
 TEST_F(PresetBrowserDialogs, NewWithoutInitStartsFromTheDefaults)
 {
-    auto* descriptors = Tessoly::WrapperLib::ParameterDescriptors::GetInstance();
-    const std::map<std::string, float> defaults = {{"NewDrive", 0.25f}, {"NewUpper", 0.35f}, {"NewLower", 0.45f}};
-    FakeParams& params = Params();
-    params.mNames.clear();
-    params.mValues.clear();
-    for (const auto& [name, value] : defaults) {
-        Tessoly::WrapperLib::ParameterDescriptor d;
-        d.mName = name;
-        d.mDefaultValNorm = value;
-        descriptors->AddVstDescriptor(d, false);
-        uint32_t id = 0;
-        ASSERT_TRUE(descriptors->FindParamId(name, id));
-        params.mNames[id] = name;
-        params.mValues[id] = 0.0f;
-    }
-    ASSERT_EQ(params.GetParamIds(), (std::vector<uint32_t>{0, 1, 2})) << "the bridge's ids are the declared ones";
+    const std::map<std::string, float> defaults = {{"Drive", 0.25f}, {"Upper", 0.35f}, {"Lower", 0.45f}};
+    Params().mDefaults = defaults;
     ASSERT_TRUE(juce::File(mManager.GetPresetRoot() + "/Factory/Jazz/Init").deleteFile());
     mManager.Refresh();
     LoadCurrent("Mine", "Warm");

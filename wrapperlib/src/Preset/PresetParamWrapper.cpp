@@ -70,6 +70,19 @@ std::vector<uint32_t> PresetParamWrapper::GetParamIds()
     return ids;
 }
 
+std::map<std::string, float> PresetParamWrapper::GetHostDefaults()
+{
+    std::map<std::string, float> defaults;
+    const ParameterDescriptors* descriptors = ParameterDescriptors::GetInstance();
+    for (const uint32_t id : GetParamIds()) {
+        if (InternalParamIds::IsInternalParam(id))
+            continue;
+        const ParameterDescriptor& descriptor = descriptors->GetDescriptor(id);
+        defaults[descriptor.mName] = descriptor.mDefaultValNorm;
+    }
+    return defaults;
+}
+
 std::string PresetParamWrapper::GetParamName(uint32_t id)
 {
     return ParameterDescriptors::GetInstance()->GetDescriptor(id).mName;

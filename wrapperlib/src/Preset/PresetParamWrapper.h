@@ -4,6 +4,8 @@
 #include "jucetessolylib/src/Preset/IPresetParamWrapper.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace Tessoly::WrapperLib {
 
@@ -25,6 +27,7 @@ public:
     std::string GetParamName(uint32_t id) override;
     int32_t GetParamSingleIndex(uint32_t id) override;
     std::vector<uint32_t> GetParamIds() override;
+    std::map<std::string, float> GetHostDefaults() override;
 
     uint32_t GetSelection() const { return mSelection; }
     uint32_t GetOrigin() const { return mOrigin; }

@@ -27,7 +27,7 @@ constexpr uint32_t kDrive = 0;
 constexpr uint32_t kUpper = 1;
 constexpr uint32_t kLower = 2;
 
-// Three host parameters by name; counts whole-preset loads.
+// Three host parameters by name, with their defaults; counts whole-preset loads.
 class FakeParams : public IPresetParamWrapper {
 public:
     explicit FakeParams(IPresetManager* manager) : IPresetParamWrapper(manager) {}
@@ -41,10 +41,12 @@ public:
     std::string GetParamName(uint32_t id) override { return mNames.at(id); }
     int32_t GetParamSingleIndex(uint32_t id) override { return id == kUpper ? 0 : (id == kLower ? 1 : -1); }
     std::vector<uint32_t> GetParamIds() override { return {kDrive, kUpper, kLower}; }
+    std::map<std::string, float> GetHostDefaults() override { return mDefaults; }
     void SelectForPresetLoad() override { ++mLoads; }
 
     std::map<uint32_t, std::string> mNames{{kDrive, "Drive"}, {kUpper, "Upper"}, {kLower, "Lower"}};
     std::map<uint32_t, float> mValues{{kDrive, 0.0f}, {kUpper, 0.0f}, {kLower, 0.0f}};
+    std::map<std::string, float> mDefaults{{"Drive", 0.5f}, {"Upper", 0.5f}, {"Lower", 0.5f}};
     int mLoads = 0;
 };
 
