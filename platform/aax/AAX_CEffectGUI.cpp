@@ -1,7 +1,7 @@
 #include "platform/aax/AAX_CEffectGUI.h"
 
-#include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_IHost.h"
+#include "platform/aax/AAX_LiveObjects.h"
 
 AAX_CEffectGUI::AAX_CEffectGUI() { AAX_AddLiveObject(1); }
 AAX_CEffectGUI::~AAX_CEffectGUI() { AAX_AddLiveObject(-1); }

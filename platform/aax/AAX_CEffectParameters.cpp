@@ -1,15 +1,13 @@
 #include "platform/aax/AAX_CEffectParameters.h"
 
 #include "platform/aax/AAX_IHost.h"
+#include "platform/aax/AAX_LiveObjects.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 namespace {
-std::atomic<int> gLiveObjects{0};
-
 constexpr size_t kIdLengthBytes = 1;
 constexpr size_t kValueBytes = sizeof(double);
 constexpr size_t kCountBytes = sizeof(uint32_t);
@@ -27,9 +25,6 @@ uint32_t GetU32(const char* p)
     return v;
 }
 } // namespace
-
-int AAX_LiveObjectCount() { return gLiveObjects.load(); }
-void AAX_AddLiveObject(int delta) { gLiveObjects += delta; }
 
 // ---- parameter manager --------------------------------------------------------------------
 

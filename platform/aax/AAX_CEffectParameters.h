@@ -85,7 +85,3 @@ private:
 
     AAX_IController* mController = nullptr;
 };
-
-// Live plug-in objects of this library (ACFCanUnloadNow answers from it).
-int AAX_LiveObjectCount();
-void AAX_AddLiveObject(int delta);

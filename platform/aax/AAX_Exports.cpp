@@ -2,7 +2,7 @@
 // export map sees them). No exception leaves them.
 #include "platform/aax/AAX_Exports.h"
 
-#include "platform/aax/AAX_CEffectParameters.h"
+#include "platform/aax/AAX_LiveObjects.h"
 
 AAX_Result ACFStartup(void*) { return AAX_SUCCESS; }
 AAX_Result ACFShutdown(void*) { return AAX_SUCCESS; }

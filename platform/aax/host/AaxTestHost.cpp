@@ -10,7 +10,6 @@ namespace Tessoly::AaxTestHost {
 
 namespace {
 
-constexpr double kTicksPerQuarter = 960000.0;
 constexpr size_t kChunkNameBytes = sizeof(AAX_SPlugInChunk::fName);
 
 class RecordingPropertyMap : public AAX_IPropertyMap {
@@ -248,42 +247,6 @@ bool PluginLibrary::CanUnloadNow() const
     return can != nullptr && can(nullptr) == AAX_SUCCESS;
 }
 
-// ---- transport and MIDI -------------------------------------------------------------------
-
-AAX_Result Transport::GetCurrentTempo(double* bpm) const { return *bpm = tempo, AAX_SUCCESS; }
-AAX_Result Transport::GetCurrentMeter(int32_t* num, int32_t* den) const
-{
-    *num = numerator;
-    *den = denominator;
-    return AAX_SUCCESS;
-}
-AAX_Result Transport::IsTransportPlaying(bool* isPlaying) const { return *isPlaying = playing, AAX_SUCCESS; }
-AAX_Result Transport::GetCurrentTickPosition(int64_t* t) const { return *t = ticks, AAX_SUCCESS; }
-AAX_Result Transport::GetCurrentNativeSampleLocation(int64_t* s) const { return *s = sample, AAX_SUCCESS; }
-
-void Transport::Advance(int32_t samples, double rate)
-{
-    if (!playing)
-        return;
-    sample += samples;
-    ticks += static_cast<int64_t>(samples / rate * tempo / 60.0 * kTicksPerQuarter);
-}
-
-void MidiNode::SetPackets(std::vector<AAX_CMidiPacket> packets)
-{
-    mPackets = std::move(packets);
-    mStream.mBufferSize = static_cast<uint32_t>(mPackets.size());
-    mStream.mBuffer = mPackets.empty() ? nullptr : mPackets.data();
-}
-
-AAX_Result MidiNode::PostMIDIPacket(AAX_CMidiPacket* packet)
-{
-    if (packet == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
-    mPosted.push_back(*packet);
-    return AAX_SUCCESS;
-}
-
 // ---- instance -----------------------------------------------------------------------------
 
 Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBlock, int32_t reportedMaxBlock)
@@ -299,7 +262,8 @@ Instance::Instance(const EffectRecord& effect, float sampleRate, int32_t maxBloc
     mParameters = reinterpret_cast<AAX_CreateEffectParametersProc>(create->second)();
     if (mParameters == nullptr)
         return;
-    mParameters->Initialize(this);
+    mController.SetEffectParameters(mParameters);
+    mParameters->Initialize(&mController);
     if (const FieldRecord* priv = mComponent.Field("private_data"))
         mParameters->ResetFieldData(priv->field, mPrivateData.data(), static_cast<uint32_t>(mPrivateData.size()));
 }
@@ -348,7 +312,7 @@ void Instance::BuildContext()
             slot = &mSampleRate;
         else if (c.kind == "data_in_port") {
             slot = &mBypassPort;
-            mPorts[c.field] = &mBypassPort;
+            mController.AddPort(c.field, &mBypassPort);
         } else if (c.kind == "private_data") {
             mPrivateData.assign(static_cast<size_t>(std::max<int64_t>(c.args[0], 0)), 0);
             slot = mPrivateData.data();
@@ -386,8 +350,7 @@ void Instance::RunBlock(const std::vector<Instance*>& instances, int32_t samples
 
 void Instance::Idle()
 {
-    auto pending = std::move(mPendingSets);
-    mPendingSets.clear();
+    const auto pending = mController.TakePendingSets();
     if (mParameters != nullptr) {
         for (const auto& [id, value] : pending)
             mParameters->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Parameter);
@@ -454,7 +417,7 @@ bool Instance::CreateGui()
         return mGui != nullptr;
     mGui = reinterpret_cast<AAX_CreateEffectGUIProc>(create->second)();
     if (mGui != nullptr)
-        mGui->Initialize(this);
+        mGui->Initialize(&mController);
     return mGui != nullptr;
 }
 
@@ -464,36 +427,5 @@ AAX_Result Instance::OpenEditor(AAX_IViewContainer* container)
 }
 
 AAX_Result Instance::CloseEditor() { return mGui != nullptr ? mGui->SetViewContainer(nullptr) : AAX_ERROR_NULL_OBJECT; }
-
-AAX_Result Instance::GetSampleRate(float* rate) const { return *rate = mSampleRate, AAX_SUCCESS; }
-AAX_Result Instance::GetMaxBufferLength(int32_t* samples) const { return *samples = mReportedMaxBlock, AAX_SUCCESS; }
-
-AAX_Result Instance::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size)
-{
-    const auto port = mPorts.find(field);
-    if (port == mPorts.end() || data == nullptr || size != sizeof(int32_t))
-        return AAX_ERROR_INVALID_FIELD_INDEX;
-    std::memcpy(port->second, data, sizeof(int32_t));
-    return AAX_SUCCESS;
-}
-
-AAX_Result Instance::PostTouchRequest(AAX_CParamID id)
-{
-    mAutomation.push_back({AutomationEvent::Kind::kTouch, id, 0});
-    return AAX_SUCCESS;
-}
-
-AAX_Result Instance::PostSetValueRequest(AAX_CParamID id, double value)
-{
-    mAutomation.push_back({AutomationEvent::Kind::kSet, id, value});
-    mPendingSets.emplace_back(id, value);
-    return AAX_SUCCESS;
-}
-
-AAX_Result Instance::PostReleaseRequest(AAX_CParamID id)
-{
-    mAutomation.push_back({AutomationEvent::Kind::kRelease, id, 0});
-    return AAX_SUCCESS;
-}
 
 } // namespace Tessoly::AaxTestHost

@@ -7,6 +7,7 @@
 #include "platform/aax/AAX_IDescription.h"
 #include "platform/aax/AAX_IEffectParameters.h"
 #include "platform/aax/AAX_IHost.h"
+#include "platform/aax/host/HostServices.h"
 
 #include <map>
 #include <memory>
@@ -78,53 +79,17 @@ private:
     void* mHandle = nullptr;
 };
 
-// Transport the host reports; tests change the fields between blocks.
-struct Transport : AAX_ITransport {
-    double tempo = 120.0;
-    int32_t numerator = 4, denominator = 4;
-    bool playing = false;
-    int64_t ticks = 0, sample = 0;
-    AAX_Result GetCurrentTempo(double* bpm) const override;
-    AAX_Result GetCurrentMeter(int32_t* num, int32_t* den) const override;
-    AAX_Result IsTransportPlaying(bool* isPlaying) const override;
-    AAX_Result GetCurrentTickPosition(int64_t* t) const override;
-    AAX_Result GetCurrentNativeSampleLocation(int64_t* s) const override;
-    // Moves the positions on by a block at the given rate.
-    void Advance(int32_t samples, double rate);
-};
-
-class MidiNode : public AAX_IMIDINode {
-public:
-    explicit MidiNode(Transport* transport) : mTransport(transport) {}
-    void SetPackets(std::vector<AAX_CMidiPacket> packets);
-    AAX_CMidiStream* GetNodeBuffer() override { return &mStream; }
-    AAX_ITransport* GetTransport() override { return mTransport; }
-    AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
-    const std::vector<AAX_CMidiPacket>& Posted() const { return mPosted; }
-
-private:
-    Transport* mTransport;
-    std::vector<AAX_CMidiPacket> mPackets, mPosted;
-    AAX_CMidiStream mStream;
-};
-
-struct AutomationEvent {
-    enum class Kind { kTouch, kSet, kRelease } kind;
-    std::string id;
-    double value = 0;
-};
-
 // The bytes of one saved chunk, header included.
 using ChunkStore = std::map<AAX_CTypeID, std::vector<char>>;
 
-class Instance : public AAX_IController, public AAX_IAutomationDelegate {
+class Instance {
 public:
     // Creates the effect parameters through the effect's procedure and initialises them.
     // `reportedMaxBlock` (0: maxBlock) is what the controller tells the plug-in, so a test can
     // play blocks longer than the plug-in was told to expect.
     Instance(const EffectRecord& effect, float sampleRate = 48000.f, int32_t maxBlock = 1024,
              int32_t reportedMaxBlock = 0);
-    ~Instance() override;
+    ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
@@ -151,8 +116,8 @@ public:
     void Idle();
 
     // Automation sink.
-    const std::vector<AutomationEvent>& Automation() const { return mAutomation; }
-    void ClearAutomation() { mAutomation.clear(); }
+    const std::vector<AutomationEvent>& Automation() const { return mController.Events(); }
+    void ClearAutomation() { mController.ClearEvents(); }
     AAX_Result Automate(const char* id, double value); // the host plays automation
 
     // Chunk store: every chunk the effect lists, saved the way a host saves a session.
@@ -167,18 +132,6 @@ public:
     AAX_Result OpenEditor(AAX_IViewContainer* container);
     AAX_Result CloseEditor();
 
-    // AAX_IController
-    AAX_Result GetSampleRate(float* rate) const override;
-    AAX_Result GetMaxBufferLength(int32_t* samples) const override;
-    AAX_Result PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) override;
-    AAX_IAutomationDelegate* GetAutomationDelegate() override { return this; }
-    AAX_IEffectParameters* GetEffectParameters() override { return mParameters; }
-    AAX_ITransport* GetTransport() override { return &mTransport; }
-    // AAX_IAutomationDelegate
-    AAX_Result PostTouchRequest(AAX_CParamID id) override;
-    AAX_Result PostSetValueRequest(AAX_CParamID id, double value) override;
-    AAX_Result PostReleaseRequest(AAX_CParamID id) override;
-
     int32_t BypassPort() const { return mBypassPort; }
 
 private:
@@ -191,17 +144,15 @@ private:
     int32_t mReportedMaxBlock;
     Transport mTransport;
     MidiNode mMidiIn{&mTransport}, mMidiOut{&mTransport}, mTransportNode{&mTransport};
+    InstanceController mController{mSampleRate, mReportedMaxBlock, &mTransport};
     std::vector<std::vector<float>> mInputs, mOutputs;
     std::vector<float*> mInputPointers, mOutputPointers;
     int32_t mBufferLength = 0;
     int32_t mBypassPort = 0;
     std::vector<char> mPrivateData;
     std::vector<void*> mSlots;
-    std::map<AAX_CFieldIndex, int32_t*> mPorts;
     AAX_IEffectParameters* mParameters = nullptr;
     AAX_IEffectGUI* mGui = nullptr;
-    std::vector<AutomationEvent> mAutomation;
-    std::vector<std::pair<std::string, double>> mPendingSets;
 };
 
 } // namespace Tessoly::AaxTestHost
