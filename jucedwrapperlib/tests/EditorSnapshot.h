@@ -92,7 +92,7 @@ inline const std::vector<ArtPixel>& OrganPageArt()
         {"the ivory cap of the upper 2' drawbar handle", 198, 305, 0xe4e0d6},
         {"the shaft of the upper 8' drawbar, pulled out below the rail", 60, 202, 0xe3dfd2},
         {"the body of the upper flute knob", 445, 158, 0x3b3b40},
-        {"the orange value arc of the upper flute knob", 429, 166, 0xfea52f},
+        {"the amber value arc of the upper flute knob", 429, 166, 0xfeb246},
         {"the red lamp of the bass switch", 1020, 164, 0xe45144},
         {"the ivory cap of the bass drawbar", 1088, 175, 0xdad2c1},
     };

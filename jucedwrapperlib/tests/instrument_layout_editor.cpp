@@ -1,8 +1,9 @@
 // The instrument's real layout "Zem V_gui.xml" built in process over a real edit controller, as
 // the editor view builds it (strict parameter names): the layout's own rules, the images it
 // names, a table of the widgets every parameter is bound to, each control played through its
-// window's peer moving exactly its parameter, host changes moving exactly their widgets, and the
-// parameter-bound page groups following their selector both ways.
+// window's peer moving exactly its parameter, host changes moving exactly their widgets, the
+// parameter-bound page groups following their selector both ways, and the one table of sizes and
+// colours that the layout and its drawn art share.
 #include "InstrumentLayoutEditor.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
@@ -352,6 +353,133 @@ TEST_F(InstrumentLayoutTest, EveryImageTheLayoutNamesExists)
     };
     walk(*root);
     EXPECT_GT(named, 100);
+}
+
+// The layout's constants: its palette ("PALETTE_" text macros) and its other text macros.
+struct LayoutConstants {
+    std::map<juce::String, juce::String> palette;
+    std::map<juce::String, juce::String> macros;
+};
+
+LayoutConstants ReadConstants(const juce::XmlElement& root)
+{
+    LayoutConstants constants;
+    for (const juce::XmlElement* c : root.getChildByName("constants")->getChildIterator()) {
+        const juce::String name = c->getStringAttribute("name");
+        if (c->hasTagName("string"))
+            (name.startsWith("PALETTE_") ? constants.palette : constants.macros)[name] = c->getStringAttribute("value");
+    }
+    return constants;
+}
+
+void Walk(const juce::XmlElement& e, const std::function<void(const juce::XmlElement&)>& visit)
+{
+    visit(e);
+    for (const juce::XmlElement* child : e.getChildIterator())
+        Walk(*child, visit);
+}
+
+// The art is drawn at the layout's sizes: a panel drawn at another size than its component would
+// be stretched, its bevel blurred.
+TEST_F(InstrumentLayoutTest, EveryComponentIsTheSizeOfItsDrawnBackground)
+{
+    BuildOrFail();
+    std::vector<juce::Component*> all{&mEditor->Root()};
+    Collect(mEditor->Root(), all);
+    int backgrounds = 0;
+    for (juce::Component* c : all) {
+        auto* component = dynamic_cast<SmartComponent*>(c);
+        if (component == nullptr || !component->GetBackgroundImage().isValid())
+            continue;
+        ++backgrounds;
+        EXPECT_EQ(component->getWidth(), component->GetBackgroundImage().getWidth()) << c->getName();
+        EXPECT_EQ(component->getHeight(), component->GetBackgroundImage().getHeight()) << c->getName();
+    }
+    EXPECT_GE(backgrounds, 16) << "the editor's background and its fifteen panels";
+}
+
+// Each colour is named once, in the palette; the components, the look-and-feel and the drawn art
+// all take the palette's colours.
+TEST_F(InstrumentLayoutTest, ColoursComeFromThePaletteOnly)
+{
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(InstrumentLayout::LayoutPath()));
+    ASSERT_NE(root, nullptr);
+    const LayoutConstants constants = ReadConstants(*root);
+    std::set<juce::String> values;
+    for (const auto& [name, value] : constants.palette) {
+        EXPECT_TRUE(value.length() == 8 && value.containsOnly("0123456789abcdef")) << name << " " << value;
+        EXPECT_TRUE(values.insert(value).second) << name << ": a second name for " << value;
+    }
+    ASSERT_TRUE(constants.palette.count("PALETTE_AMBER") != 0);
+
+    std::set<juce::String> used;
+    int colours = 0;
+    Walk(*root->getChildByName("components"), [&](const juce::XmlElement& e) {
+        for (int i = 0; i < e.getNumAttributes(); ++i) {
+            if (!e.getAttributeName(i).endsWith("-color"))
+                continue;
+            ++colours;
+            used.insert(e.getAttributeValue(i));
+            EXPECT_EQ(constants.palette.count(e.getAttributeValue(i)), 1u)
+                << e.getStringAttribute("title") << " " << e.getAttributeName(i) << "=" << e.getAttributeValue(i);
+        }
+    });
+    EXPECT_GT(colours, 150);
+    // The standalone program reads the look-and-feel alone: its values are written out, each the
+    // value of a palette colour.
+    for (const juce::XmlElement* c : root->getChildByName("lookandfeel")->getChildWithTagNameIterator("colour"))
+        EXPECT_EQ(values.count(c->getStringAttribute("value")), 1u)
+            << c->getStringAttribute("name") << " " << c->getStringAttribute("value");
+
+    // The drawn art's amber is the layout's: the arc of a knob turned fully up shows it
+    // wherever the stroke covers a whole pixel.
+    const juce::File art = juce::File(InstrumentLayout::BundleBinary()).getSiblingFile("resources");
+    const juce::Image knob = juce::ImageFileFormat::loadFrom(art.getChildFile("bitmap/zemv/knob_65.png"));
+    ASSERT_TRUE(knob.isValid());
+    const juce::uint32 amber = static_cast<juce::uint32>(constants.palette.at("PALETTE_AMBER").getHexValue64());
+    const int side = knob.getWidth();
+    int amberPixels = 0;
+    for (int y = knob.getHeight() - side; y < knob.getHeight(); ++y)
+        for (int x = 0; x < side; ++x)
+            amberPixels += knob.getPixelAt(x, y).getARGB() == amber ? 1 : 0;
+    EXPECT_GE(amberPixels, 20);
+}
+
+// A display mapping that more than one knob shows is written once, as a "MAP_" text macro that
+// those knobs name; a mapping of one knob alone may stand on the knob.
+TEST_F(InstrumentLayoutTest, EachKindOfDisplayMappingIsWrittenOnce)
+{
+    const std::unique_ptr<juce::XmlElement> root = juce::parseXML(juce::File(InstrumentLayout::LayoutPath()));
+    ASSERT_NE(root, nullptr);
+    const LayoutConstants constants = ReadConstants(*root);
+    // The mapping as curve, lowest, highest and decimals, in blank-separated words.
+    struct Use {
+        juce::String knob;
+        bool named;
+    };
+    std::map<juce::String, std::vector<Use>> uses;
+    Walk(*root->getChildByName("components"), [&](const juce::XmlElement& e) {
+        if (!e.hasTagName("knob") && !e.hasTagName("fader"))
+            return;
+        const juce::String mapping = e.getStringAttribute("mapping");
+        const bool named = mapping.startsWith("MAP_") && constants.macros.count(mapping) != 0;
+        const juce::String whole = named ? constants.macros.at(mapping)
+                                         : mapping + " " + e.getStringAttribute("mapping-min") + " " +
+                                               e.getStringAttribute("mapping-max") + " " +
+                                               e.getStringAttribute("mapping-precision");
+        uses[juce::StringArray::fromTokens(whole, false).joinIntoString(" ")].push_back(
+            {e.getStringAttribute("title"), named});
+    });
+    int kinds = 0;
+    for (const auto& [mapping, knobs] : uses) {
+        if (knobs.size() < 2)
+            continue;
+        ++kinds;
+        for (const Use& use : knobs)
+            EXPECT_TRUE(use.named) << use.knob << " writes out \"" << mapping << "\", which " << knobs.size()
+                                   << " knobs show";
+    }
+    EXPECT_GE(kinds, 3);
 }
 
 TEST_F(InstrumentLayoutTest, EveryParameterIsBoundToExactlyTheWidgetsOfTheTable)

@@ -2,9 +2,11 @@
 // resources folder. Each family of images has one drawing function; the table in ImageTable()
 // lists every output file with its size and drawing. JUCE's software renderer needs no display.
 //
-// Usage: GenerateImages <resources folder>
+// Usage: GenerateImages <resources folder> <layout description>   (the instrument's art takes its
+// sizes and shared colours from the layout's constants)
 #include "tools/imagegen/ImageCodes.h"
 #include "tools/imagegen/InstrumentArt.h"
+#include "tools/imagegen/LayoutTable.h"
 #include "tools/imagegen/WidgetArt.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -110,12 +112,12 @@ void AddTestImages(std::vector<ImageJob>& jobs)
                     [](juce::Graphics& g, int, int) { DrawTestFilmStrip(g, frames, side, false); }});
 }
 
-std::vector<ImageJob> ImageTable()
+std::vector<ImageJob> ImageTable(const Tessoly::ImageGen::LayoutTable& layout)
 {
     std::vector<ImageJob> jobs;
     AddCrossButtons(jobs);
     AddTestImages(jobs);
-    for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::InstrumentArtTable(juce::File(ZEM_FONT_DIR)))
+    for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::InstrumentArtTable(juce::File(ZEM_FONT_DIR), layout))
         jobs.push_back({art.path, art.width, art.height, std::move(art.draw)});
     for (Tessoly::ImageGen::ArtJob& art : Tessoly::ImageGen::WidgetArtTable())
         jobs.push_back({art.path, art.width, art.height, std::move(art.draw)});
@@ -142,13 +144,21 @@ bool WriteImage(const juce::File& root, const ImageJob& job)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <resources folder> <layout description>\n", argv[0]);
         return 2;
     }
-    const juce::File root = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1]));
+    const juce::File cwd = juce::File::getCurrentWorkingDirectory();
+    const juce::File root = cwd.getChildFile(juce::String::fromUTF8(argv[1]));
+    std::vector<ImageJob> jobs;
+    try {
+        jobs = ImageTable(Tessoly::ImageGen::LayoutTable::Read(cwd.getChildFile(juce::String::fromUTF8(argv[2]))));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot draw the images: %s\n", e.what());
+        return 1;
+    }
     int failures = 0;
-    for (const ImageJob& job : ImageTable()) {
+    for (const ImageJob& job : jobs) {
         if (!WriteImage(root, job)) {
             std::fprintf(stderr, "cannot write %s\n", job.path.c_str());
             ++failures;

@@ -66,6 +66,20 @@ void DropShadow(juce::Graphics& g, const juce::Path& shape, int radius, float al
     juce::DropShadow(juce::Colours::black.withAlpha(alpha), radius, offset).drawForPath(g, shape);
 }
 
+// The colours the art shares with the layout, from its one table (LayoutTable).
+struct Palette {
+    juce::Colour amber;    // knob arcs, the rims of pressed buttons, the panels' title rules
+    juce::Colour cream;    // the close button's cross
+    juce::Colour panelTop; // the section panels' plate, top to foot
+    juce::Colour panelFoot;
+};
+
+Palette ReadPalette(const LayoutTable& table)
+{
+    return {table.Colour("PALETTE_AMBER"), table.Colour("PALETTE_CREAM"), table.Colour("PALETTE_PANEL_TOP"),
+            table.Colour("PALETTE_PANEL_FOOT")};
+}
+
 // ---- drawbars --------------------------------------------------------------------------------
 
 // One drawbar's footage and handle colour.
@@ -178,10 +192,9 @@ Draw DrawbarStrip(const Footage& footage)
 constexpr int kKnobFrames = 65;
 constexpr float kKnobStartAngle = -0.75f * kPi; // radians from 12 o'clock, clockwise
 constexpr float kKnobEndAngle = 0.75f * kPi;
-const juce::Colour kArcColour{0xffffa630}; // amber, as the panel's lamps
 
 // One knob frame at normalised position `p`. `bipolar`: the arc grows from 12 o'clock.
-void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, bool bipolar)
+void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, bool bipolar, juce::Colour arcColour)
 {
     const juce::Point<float> c = frame.getCentre();
     const float radius = frame.getWidth() * 0.5f - 1.0f;
@@ -198,7 +211,7 @@ void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, boo
     if (std::abs(angle - from) > 0.01f) {
         juce::Path arc;
         arc.addCentredArc(c.x, c.y, arcRadius, arcRadius, 0.0f, juce::jmin(from, angle), juce::jmax(from, angle), true);
-        g.setColour(kArcColour);
+        g.setColour(arcColour);
         g.strokePath(
             arc, juce::PathStrokeType(arcWidth - 0.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
@@ -225,13 +238,13 @@ void DrawKnobFrame(juce::Graphics& g, juce::Rectangle<float> frame, float p, boo
     g.drawLine({root, tip}, juce::jmax(2.0f, radius * 0.09f));
 }
 
-Draw KnobStrip(bool bipolar)
+Draw KnobStrip(bool bipolar, juce::Colour arcColour)
 {
-    return [bipolar](juce::Graphics& g, int width, int height) {
+    return [bipolar, arcColour](juce::Graphics& g, int width, int height) {
         const float frameHeight = static_cast<float>(height) / kKnobFrames;
         for (int i = 0; i < kKnobFrames; ++i)
             DrawKnobFrame(g, {0.0f, frameHeight * static_cast<float>(i), static_cast<float>(width), frameHeight},
-                          static_cast<float>(i) / (kKnobFrames - 1), bipolar);
+                          static_cast<float>(i) / (kKnobFrames - 1), bipolar, arcColour);
     };
 }
 
@@ -318,7 +331,7 @@ void DrawLedSwitch(juce::Graphics& g, int width, int height, SwitchState state)
 
 // A push button whose text the layout writes on it: dark metal; on, it is pressed and rimmed
 // with the panel's amber.
-void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
+void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state, juce::Colour amber)
 {
     const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(2.0f);
     juce::Path body;
@@ -334,7 +347,7 @@ void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
         g.setGradientFill(juce::ColourGradient(base.brighter(0.35f), area.getX(), area.getY(), base.darker(0.35f),
                                                area.getRight(), area.getBottom(), false));
     g.fillPath(body);
-    g.setColour(on ? kArcColour : juce::Colour(0xff18191b));
+    g.setColour(on ? amber : juce::Colour(0xff18191b));
     g.strokePath(body, juce::PathStrokeType(on ? 1.6f : 1.0f));
     if (!on) {
         g.setColour(juce::Colours::white.withAlpha(0.18f));
@@ -343,7 +356,7 @@ void DrawPushButton(juce::Graphics& g, int width, int height, SwitchState state)
 }
 
 // A close button for the panels: a cross on a small chrome disc; hovered, the disc turns red.
-void DrawCloseButton(juce::Graphics& g, int width, int height, SwitchState state)
+void DrawCloseButton(juce::Graphics& g, int width, int height, SwitchState state, juce::Colour cross)
 {
     const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(2.0f);
     juce::Path disc;
@@ -354,7 +367,7 @@ void DrawCloseButton(juce::Graphics& g, int width, int height, SwitchState state
     g.setColour(juce::Colours::black.withAlpha(0.6f));
     g.strokePath(disc, juce::PathStrokeType(1.0f));
     const juce::Rectangle<float> arms = area.reduced(area.getWidth() * 0.3f);
-    g.setColour(hot ? juce::Colours::white : juce::Colour(0xffe9dcc0));
+    g.setColour(hot ? juce::Colours::white : cross);
     const float thickness = juce::jmax(1.5f, area.getWidth() * 0.1f);
     g.drawLine(arms.getX(), arms.getY(), arms.getRight(), arms.getBottom(), thickness);
     g.drawLine(arms.getRight(), arms.getY(), arms.getX(), arms.getBottom(), thickness);
@@ -438,13 +451,13 @@ void DrawBackground(juce::Graphics& g, int width, int height)
 }
 
 // A section panel: a recessed, slightly lighter plate with a bevel lit from the top left.
-void DrawSectionPanel(juce::Graphics& g, int width, int height)
+void DrawSectionPanel(juce::Graphics& g, int width, int height, const Palette& palette)
 {
     const juce::Rectangle<float> area = juce::Rectangle<float>(0, 0, (float)width, (float)height).reduced(1.0f);
     juce::Path plate;
     plate.addRoundedRectangle(area, 6.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff3a3c42), area.getX(), area.getY(), juce::Colour(0xff26272b),
-                                           area.getX(), area.getBottom(), false));
+    g.setGradientFill(juce::ColourGradient(palette.panelTop, area.getX(), area.getY(), palette.panelFoot, area.getX(),
+                                           area.getBottom(), false));
     g.fillPath(plate);
     // Recess: dark on the lit side's edges, light on the far edges.
     g.setColour(juce::Colours::black.withAlpha(0.6f));
@@ -454,7 +467,7 @@ void DrawSectionPanel(juce::Graphics& g, int width, int height)
     g.drawLine(area.getX() + 6.0f, area.getBottom() - 0.5f, area.getRight() - 6.0f, area.getBottom() - 0.5f, 1.0f);
     g.drawLine(area.getRight() - 0.5f, area.getY() + 6.0f, area.getRight() - 0.5f, area.getBottom() - 6.0f, 1.0f);
     // The title band's amber rule.
-    g.setColour(kArcColour.withAlpha(0.7f));
+    g.setColour(palette.amber.withAlpha(0.7f));
     g.fillRect(area.getX() + 10.0f, area.getY() + 24.0f, area.getWidth() - 20.0f, 1.0f);
 }
 
@@ -470,7 +483,7 @@ void AddDrawbars(std::vector<ArtJob>& jobs)
                         kDrawbarWidth, kDrawbarHeight * kDrawbarFrames, DrawbarStrip(kFootages[j])});
 }
 
-void AddKnobs(std::vector<ArtJob>& jobs)
+void AddKnobs(std::vector<ArtJob>& jobs, const Palette& palette)
 {
     struct Knob {
         const char* name;
@@ -480,10 +493,10 @@ void AddKnobs(std::vector<ArtJob>& jobs)
     const Knob knobs[] = {{"knob", 56, false}, {"knobsmall", 44, false}, {"knobcentre", 44, true}};
     for (const Knob& k : knobs)
         jobs.push_back({Path(std::string(k.name) + "_" + std::to_string(kKnobFrames) + ".png"), k.side,
-                        k.side * kKnobFrames, KnobStrip(k.bipolar)});
+                        k.side * kKnobFrames, KnobStrip(k.bipolar, palette.amber)});
 }
 
-void AddSwitches(std::vector<ArtJob>& jobs)
+void AddSwitches(std::vector<ArtJob>& jobs, const Palette& palette)
 {
     for (const auto& [suffix, state] : kSwitchStates) {
         const SwitchState s = state;
@@ -493,33 +506,35 @@ void AddSwitches(std::vector<ArtJob>& jobs)
                         [s](juce::Graphics& g, int w, int h) { DrawRockerTab(g, w, h, s, juce::Colour(0xffb8322a)); }});
         jobs.push_back({Path(std::string("led") + suffix), 30, 30,
                         [s](juce::Graphics& g, int w, int h) { DrawLedSwitch(g, w, h, s); }});
-        jobs.push_back({Path(std::string("close") + suffix), 24, 24,
-                        [s](juce::Graphics& g, int w, int h) { DrawCloseButton(g, w, h, s); }});
+        jobs.push_back(
+            {Path(std::string("close") + suffix), 24, 24,
+             [s, cross = palette.cream](juce::Graphics& g, int w, int h) { DrawCloseButton(g, w, h, s, cross); }});
         // Push buttons in the three widths the layout uses; the layout writes their texts.
         const std::pair<const char*, int> widths[] = {{"push", 88}, {"pushwide", 124}, {"pushsmall", 40}};
         for (const auto& [name, width] : widths)
-            jobs.push_back({Path(std::string(name) + suffix), width, 28,
-                            [s](juce::Graphics& g, int w, int h) { DrawPushButton(g, w, h, s); }});
+            jobs.push_back(
+                {Path(std::string(name) + suffix), width, 28,
+                 [s, amber = palette.amber](juce::Graphics& g, int w, int h) { DrawPushButton(g, w, h, s, amber); }});
     }
 }
 
-void AddPanels(std::vector<ArtJob>& jobs)
+void AddPanels(std::vector<ArtJob>& jobs, const LayoutTable& table, const Palette& palette)
 {
-    jobs.push_back({Path("background.png"), 1240, 640, DrawBackground});
-    // Section panels at the sizes the layout gives them, so that no bevel is stretched.
-    const std::pair<const char*, std::pair<int, int>> panels[] = {
-        {"panel_manual.png", {464, 312}}, {"panel_bass.png", {220, 312}},    {"panel_perc.png", {340, 204}},
-        {"panel_mod.png", {250, 204}},    {"panel_swell.png", {164, 204}},   {"panel_ext.png", {120, 204}},
-        {"panel_effect.png", {860, 264}}, {"panel_reverb.png", {300, 264}},  {"panel_speaker.png", {1172, 252}},
-        {"panel_tuning.png", {760, 264}}, {"panel_voicing.png", {400, 264}}, {"panel_midi.png", {1172, 252}},
-        {"panel_about.png", {500, 300}}};
-    for (const auto& [name, size] : panels)
-        jobs.push_back({Path(name), size.first, size.second, DrawSectionPanel});
+    jobs.push_back({Path("background.png"), table.Size("EDITOR_W"), table.Size("EDITOR_H"), DrawBackground});
+    // Section panels at the sizes the layout gives them, so that no bevel is stretched: image
+    // "panel_<stem>.png" is PANEL_<STEM>_W by PANEL_<STEM>_H of the table.
+    const char* const stems[] = {"manual", "bass",    "perc",   "mod",     "swell", "ext",  "effect",
+                                 "reverb", "speaker", "tuning", "voicing", "midi",  "about"};
+    for (const char* stem : stems) {
+        const std::string size = "PANEL_" + juce::String(stem).toUpperCase().toStdString();
+        jobs.push_back({Path("panel_" + std::string(stem) + ".png"), table.Size(size + "_W"), table.Size(size + "_H"),
+                        [palette](juce::Graphics& g, int w, int h) { DrawSectionPanel(g, w, h, palette); }});
+    }
 }
 
 } // namespace
 
-std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder)
+std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder, const LayoutTable& table)
 {
     Fonts& fonts = SharedFonts();
     if (fonts.regular == nullptr)
@@ -529,11 +544,12 @@ std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder)
     if (fonts.regular == nullptr || fonts.bold == nullptr)
         std::fprintf(stderr, "warning: the DejaVu fonts are not in %s; the art's texts use JUCE's default font\n",
                      fontFolder.getFullPathName().toRawUTF8());
+    const Palette palette = ReadPalette(table);
     std::vector<ArtJob> jobs;
     AddDrawbars(jobs);
-    AddKnobs(jobs);
-    AddSwitches(jobs);
-    AddPanels(jobs);
+    AddKnobs(jobs, palette);
+    AddSwitches(jobs, palette);
+    AddPanels(jobs, table, palette);
     return jobs;
 }
 

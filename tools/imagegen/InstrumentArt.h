@@ -1,6 +1,8 @@
 #pragma once
 // The instrument's own art: drawbars, knobs, tab switches, LED switches, push buttons, close
 // buttons, the background and the section panels that "Zem V_gui.xml" names. All light falls from the top left.
+#include "tools/imagegen/LayoutTable.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -17,7 +19,9 @@ struct ArtJob {
     std::function<void(juce::Graphics&, int width, int height)> draw;
 };
 
-// Every image of the instrument's editor. `fontFolder` holds the DejaVu fonts the texts use.
-std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder);
+// Every image of the instrument's editor, at the sizes and in the shared colours of the layout's
+// `table`. `fontFolder` holds the DejaVu fonts the texts use. Throws std::runtime_error when the
+// table lacks a size or colour the art needs.
+std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder, const LayoutTable& table);
 
 } // namespace Tessoly::ImageGen
