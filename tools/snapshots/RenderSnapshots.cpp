@@ -6,11 +6,13 @@
 // Usage: RenderSnapshots [output folder]   (default: "snapshots" beside the build's bundle)
 #include "jucedwrapperlib/tests/InstrumentLayoutEditor.h"
 
+#include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 #include "jucetessolylib/src/PresetBrowser/TessolyToolbarPreset.h"
 #include "jucetessolylib/src/widgets/TooltipManager.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <dlfcn.h>
@@ -19,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Parameter ids of the two selectors whose pages are rendered.
-constexpr uint32_t kFxType = 69;
-constexpr uint32_t kAmpType = 100;
-
 bool WritePng(const juce::Image& image, const fs::path& path)
 {
     const juce::File file(path.string());
@@ -30,6 +28,15 @@ bool WritePng(const juce::Image& image, const fs::path& path)
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat png;
     return stream.openedOk() && png.writeImageToStream(image, stream);
+}
+
+// The parameter that the page group `group` follows, as the layout binds it.
+uint32_t SelectorOf(InstrumentLayout::Editor& editor, const std::string& group)
+{
+    auto* bound = dynamic_cast<Tessoly::JuceTessolyLib::DeclarativeUI::IViewControlled*>(editor.Group(group));
+    if (bound == nullptr || bound->GetParamCount() == 0)
+        throw std::runtime_error("the page group " + group + " follows no parameter");
+    return bound->GetParamId(0);
 }
 
 // Shows main page `page`, then selects item `item` of the selector `id` (or none).
@@ -120,8 +127,8 @@ int RenderAll(const fs::path& output)
         failures += Render(editor, static_cast<int>(p), 0, 0, 0, output / (std::string(main[p]) + ".png")) ? 0 : 1;
     // The effect and speaker pages lie on the effects page; the selectors are left where the last
     // picture put them, and reset to their first item at the end.
-    const std::pair<uint32_t, size_t> selectors[] = {{kFxType, 1}, {kAmpType, 2}};
-    for (const auto& [id, group] : selectors) {
+    for (size_t group = 1; group < groups.size(); ++group) {
+        const uint32_t id = SelectorOf(editor, groups[group].group);
         const auto& pages = groups[group].pages;
         const int n = static_cast<int>(pages.size());
         for (int i = 0; i < n; ++i)
