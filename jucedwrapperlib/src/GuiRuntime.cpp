@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <future>
 #include <system_error>
@@ -27,6 +29,35 @@ std::vector<JucedBaseView*>& ActiveViews()
 
 bool sRunning = false;
 size_t sStarts = 0;
+
+// The X client libraries JUCE's window system opens at each start and closes at shut-down.
+constexpr const char* kJuceXLibraries[] = {"libX11.so.6",      "libXext.so.6",    "libXcursor.so.1",
+                                           "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2"};
+
+// One reference of ours to each while the module is loaded: a JUCE start after the last view
+// closed then finds them mapped instead of loading and relocating them again (about 1 ms each
+// time). A library that is not there is JUCE's to report.
+class XLibrariesKept {
+public:
+    XLibrariesKept()
+    {
+        for (const char* name : kJuceXLibraries)
+            if (void* handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL))
+                mHandles.push_back(handle);
+    }
+    ~XLibrariesKept()
+    {
+        for (void* handle : mHandles)
+            ::dlclose(handle);
+    }
+    XLibrariesKept(const XLibrariesKept&) = delete;
+    XLibrariesKept& operator=(const XLibrariesKept&) = delete;
+
+private:
+    std::vector<void*> mHandles;
+};
+
+void KeepXLibrariesLoaded() { static const XLibrariesKept kept; }
 
 void InstallLookAndFeel() { juce::LookAndFeel::setDefaultLookAndFeel(JuceTessolyLib::TLookAndFeel::GetInstance()); }
 
@@ -51,6 +82,7 @@ void StartIfFirst()
     } catch (const std::system_error&) {
         JuceTessolyLib::TessolyImageManager::PrefetchResourceImages();
     }
+    KeepXLibrariesLoaded();
     juce::initialiseJuce_GUI();
     sRunning = true;
     ++sStarts;
