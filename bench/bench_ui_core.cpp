@@ -3,8 +3,6 @@
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
-#include "basictools/LayoutVocabulary.h"
-
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>

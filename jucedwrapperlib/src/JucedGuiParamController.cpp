@@ -1,11 +1,11 @@
 #include "jucedwrapperlib/src/JucedGuiParamController.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TColour.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/StringTools.h"
 #include "wrapperlib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"

@@ -1,5 +1,8 @@
 #include "jucedwrapperlib/src/JucedUIBuilder.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
+
 #include "jucedwrapperlib/src/JucedGuiParamController.h"
 #include "jucedwrapperlib/src/TessolyToolbarMidiConfig.h"
 
@@ -62,8 +65,8 @@ uint32_t JucedUIBuilder::GetParameterIndex(const std::string& title, const std::
 SmartComponent* JucedUIBuilder::CreateCustomComponent(const XmlNode* node, const std::string& title)
 {
     const std::string tag = node->name();
-    if (tag == TessolyToolbarMidiConfig::kTag) {
-        const XmlAttribute* extension = node->first_attribute(TessolyToolbarMidiConfig::kAttrExtension);
+    if (tag == Layout::kNodeToolbarMidiConfig) {
+        const XmlAttribute* extension = JuceTessolyLib::DeclarativeUI::FindAttribute(node, Layout::kAttrExtension);
         return new TessolyToolbarMidiConfig(title, mParamManager, mMidiManager,
                                             extension != nullptr ? extension->value() : std::string());
     }

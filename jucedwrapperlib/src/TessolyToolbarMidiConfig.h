@@ -28,8 +28,6 @@ namespace JucedWrapperLib {
 class TessolyToolbarMidiConfig : public JuceTessolyLib::DeclarativeUI::SmartComponent,
                                  public JuceTessolyLib::DeclarativeUI::ISmartComponentListener {
 public:
-    static constexpr const char* kTag = "toolbar_midiconfig";
-    static constexpr const char* kAttrExtension = "extension";
     static constexpr const char* kLearnButtonName = "Toolbar_MidiConfig_AssignOn";
     static constexpr const char* kMenuButtonName = "Toolbar_MidiConfig_MidiMenu";
     static constexpr const char* kNameField = "midiconfig";

@@ -6,9 +6,9 @@
 #include "jucedwrapperlib/src/JucedGuiParamController.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 
 #include "basictools/CException.h"
-#include "basictools/LayoutVocabulary.h"
 #include "jucetessolylib/src/TColour.h"
 #include "wrapperlib/src/Midi/IMidiAssignmentManager.h"
 #include "wrapperlib/src/Params/InternalParamIds.h"

@@ -7,6 +7,7 @@
 #include "InstrumentLayoutEditor.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/AboutPanel.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/Combobox.h"
@@ -15,7 +16,6 @@
 #include "jucetessolylib/tests/harness/InputDriver.h"
 #include "jucetessolylib/tests/harness/ModalFakes.h"
 
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/tests/support/LogLines.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/TColour.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include "basictools/CException.h"
@@ -17,28 +18,28 @@ constexpr juce::uint32 kUnknownColour = 0xffff0000; // opaque red: a missing nam
 constexpr unsigned long kMaxArgb = 0xffffffffUL;
 
 struct DefaultColour {
-    const char* name;
+    const std::string* name;
     juce::uint32 argb;
 };
 
 // The look's named colours with their defaults.
-constexpr DefaultColour kDefaultColours[] = {
-    {"combobox-text", 0xffffffff},     {"combobox-bg", 0xff050505},
-    {"popupmenu-bg", 0xff2a2f39},      {"label-passive", 0xff7aacde},
-    {"label-active-blue", 0xffbfdfff}, {"label-active-orange", 0xffff9900},
-    {"bg-darkblue", 0xff0f1d2a},       {"tavel-darkgrey", 0xff1a1a1a},
-    {"tavel-grey", 0xffd1d1d1},        {"tavel-blue", 0xff008ff7},
-    {"sc-default-text", 0xff000000},   {"sc-hover", 0x00ffffff},
-    {"window-bg", 0xe6808080}, // grey at alpha 0.9
-    {"window-title-text", 0xff000000}, {"window-title-text-inactive", 0xff000000},
-    {"window-title-bg", 0x01005700},
+const DefaultColour kDefaultColours[] = {
+    {&Layout::kColourComboboxText, 0xffffffff},    {&Layout::kColourComboboxBg, 0xff050505},
+    {&Layout::kColourPopupMenuBg, 0xff2a2f39},     {&Layout::kColourLabelPassive, 0xff7aacde},
+    {&Layout::kColourLabelActiveBlue, 0xffbfdfff}, {&Layout::kColourLabelActiveOrange, 0xffff9900},
+    {&Layout::kColourBgDarkBlue, 0xff0f1d2a},      {&Layout::kColourTavelDarkGrey, 0xff1a1a1a},
+    {&Layout::kColourTavelGrey, 0xffd1d1d1},       {&Layout::kColourTavelBlue, 0xff008ff7},
+    {&Layout::kColourScDefaultText, 0xff000000},   {&Layout::kColourScHover, 0x00ffffff},
+    {&Layout::kColourWindowBg, 0xe6808080}, // grey at alpha 0.9
+    {&Layout::kColourWindowTitleText, 0xff000000}, {&Layout::kColourWindowTitleTextInactive, 0xff000000},
+    {&Layout::kColourWindowTitleBg, 0x01005700},
 };
 } // namespace
 
 TColour::TColour()
 {
     for (const DefaultColour& entry : kDefaultColours)
-        mColours.emplace(entry.name, juce::Colour(entry.argb));
+        mColours.emplace(*entry.name, juce::Colour(entry.argb));
 }
 
 TColour::~TColour() = default;

@@ -1,6 +1,8 @@
 #include "jucetessolylib/src/TLookAndFeel.h"
 
 #include "basictools/CException.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TFont.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
@@ -12,10 +14,6 @@ namespace Tessoly::JuceTessolyLib {
 
 namespace {
 constexpr const char* kInitFromXmlOrigin = "Tessoly::JuceTessolyLib::TLookAndFeel::InitFromXML";
-
-constexpr float kComboRoundedCornerDefault = 5.0f;
-constexpr float kComboTwoTrianglesDefault = 0.0f;
-constexpr float kComboTextPaddingDefault = 2.0f;
 
 constexpr int kScrollbarWidth = 12;
 constexpr int kScrollbarThumbInset = 2;
@@ -35,18 +33,14 @@ constexpr float kBubbleStroke = 1.33f;
 constexpr float kMinimumHorizontalScale = 0.7f;
 constexpr float kInactiveTitleOpacity = 0.6f;
 
-const std::string kTagUserToggleButton = "user_togglebutton";
-const std::string kTagColour = "colour";
-const std::string kTagConstants = "constants";
-
 struct SchemeColour {
     int colourId;
-    juce::uint32 argb;     // used when `tableName` is null
-    const char* tableName; // read from the colour table at the time of the call
+    juce::uint32 argb;            // used when `tableName` is null
+    const std::string* tableName; // read from the colour table at the time of the call
 };
 
 const SchemeColour kScheme[] = {
-    {juce::PopupMenu::backgroundColourId, 0, "popupmenu-bg"},
+    {juce::PopupMenu::backgroundColourId, 0, &Layout::kColourPopupMenuBg},
     {juce::PopupMenu::headerTextColourId, 0xffd3d3d3, nullptr},
     {juce::PopupMenu::textColourId, 0xffd3d3d3, nullptr},
     {juce::PopupMenu::highlightedBackgroundColourId, 0xffeeeeee, nullptr},
@@ -55,10 +49,10 @@ const SchemeColour kScheme[] = {
     {juce::TextButton::textColourOffId, 0xffffffff, nullptr},
     {juce::TextButton::textColourOnId, 0xff99b9e7, nullptr},
     {juce::ComboBox::outlineColourId, 0x00000000, nullptr},
-    {juce::ComboBox::backgroundColourId, 0, "combobox-bg"},
-    {juce::ComboBox::textColourId, 0, "combobox-text"},
-    {juce::ComboBox::buttonColourId, 0, "combobox-text"},
-    {juce::ComboBox::arrowColourId, 0, "combobox-text"},
+    {juce::ComboBox::backgroundColourId, 0, &Layout::kColourComboboxBg},
+    {juce::ComboBox::textColourId, 0, &Layout::kColourComboboxText},
+    {juce::ComboBox::buttonColourId, 0, &Layout::kColourComboboxText},
+    {juce::ComboBox::arrowColourId, 0, &Layout::kColourComboboxText},
     {juce::Label::textColourId, 0xffd3d3d3, nullptr},
     {juce::TextEditor::backgroundColourId, 0xff000000, nullptr},
     {juce::TextEditor::outlineColourId, 0xff808080, nullptr},
@@ -99,9 +93,9 @@ TLookAndFeel::TLookAndFeel()
     setUsingNativeAlertWindows(true);
     InitColours();
     mConstants = {
-        {kComboRoundedCorner, kComboRoundedCornerDefault},
-        {kComboTwoTriangles, kComboTwoTrianglesDefault},
-        {kComboTextPadding, kComboTextPaddingDefault},
+        {Layout::kLafComboRoundedCorner, static_cast<float>(Layout::kLafComboRoundedCornerDefault)},
+        {Layout::kLafComboTwoTriangles, static_cast<float>(Layout::kLafComboTwoTrianglesDefault)},
+        {Layout::kLafComboTextPadding, static_cast<float>(Layout::kLafComboTextPaddingDefault)},
     };
 }
 
@@ -142,7 +136,7 @@ void TLookAndFeel::InitColours()
     TColour* table = TColour::GetInstance();
     for (const SchemeColour& entry : kScheme) {
         const juce::Colour colour =
-            entry.tableName != nullptr ? table->GetColour(entry.tableName) : juce::Colour(entry.argb);
+            entry.tableName != nullptr ? table->GetColour(*entry.tableName) : juce::Colour(entry.argb);
         setColour(entry.colourId, colour);
     }
 }
@@ -160,11 +154,11 @@ bool TLookAndFeel::InitFromXML(const XmlNode* node)
             if (child->type() != rapidxml::node_element)
                 continue;
             const std::string tag = NodeName(child);
-            if (tag == kTagUserToggleButton)
+            if (tag == Layout::kLafUserToggleButton)
                 mUseDefaultToggleButton = false;
-            else if (tag == kTagColour)
+            else if (tag == Layout::kLafColour)
                 ReadColourNode(child);
-            else if (tag == kTagConstants)
+            else if (tag == Layout::kNodeConstants)
                 ReadConstantNode(child);
             else
                 throw CException("[XML] Invalid Node in LookAndFeel: " + tag, kInitFromXmlOrigin, __LINE__);
@@ -176,19 +170,15 @@ bool TLookAndFeel::InitFromXML(const XmlNode* node)
 
 void TLookAndFeel::ReadColourNode(const XmlNode* child)
 {
-    const XmlAttribute* name = child->first_attribute("name");
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(name, "name");
-    const XmlAttribute* value = child->first_attribute("value");
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, "value");
+    const XmlAttribute* name = DeclarativeUI::RequireAttribute(child, Layout::kAttrName);
+    const XmlAttribute* value = DeclarativeUI::RequireAttribute(child, Layout::kAttrValue);
     TColour::GetInstance()->SetColour(AttributeText(name), TColour::ParseColour(value));
 }
 
 void TLookAndFeel::ReadConstantNode(const XmlNode* child)
 {
-    const XmlAttribute* name = child->first_attribute("name");
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(name, "name");
-    const XmlAttribute* value = child->first_attribute("value");
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, "value");
+    const XmlAttribute* name = DeclarativeUI::RequireAttribute(child, Layout::kAttrName);
+    const XmlAttribute* value = DeclarativeUI::RequireAttribute(child, Layout::kAttrValue);
     const auto found = mConstants.find(AttributeText(name));
     if (found == mConstants.end())
         throw CException("Attribute " + AttributeText(name) + " not initialized on lookandfeel CTOR",
@@ -279,7 +269,7 @@ void TLookAndFeel::drawTickBox(juce::Graphics& g, juce::Component& component, fl
         return;
     const juce::Path tick = getTickShape(1.0f);
     const juce::Rectangle<float> area(x + w / 2.0f - 7.0f, y + h / 2.0f - 5.0f, 13.0f, 11.0f);
-    g.setColour(TColour::GetInstance()->GetColour("tavel-blue"));
+    g.setColour(TColour::GetInstance()->GetColour(Layout::kColourTavelBlue));
     g.fillPath(tick, tick.getTransformToScaleToFit(area, true));
 }
 
@@ -338,9 +328,9 @@ void TLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, 
 {
     const float size = static_cast<float>(juce::jmax(width, height));
     // An inset of half the smaller side leaves nothing to fill.
-    const float padding =
-        BoundedLength(GetConstant(kComboTextPadding), -size, static_cast<float>(juce::jmin(width, height)) / 2.0f);
-    const float corner = BoundedLength(GetConstant(kComboRoundedCorner), 0.0f, size);
+    const float padding = BoundedLength(GetConstant(Layout::kLafComboTextPadding), -size,
+                                        static_cast<float>(juce::jmin(width, height)) / 2.0f);
+    const float corner = BoundedLength(GetConstant(Layout::kLafComboRoundedCorner), 0.0f, size);
     g.setColour(box.findColour(juce::ComboBox::backgroundColourId));
     g.fillRoundedRectangle(padding, padding, static_cast<float>(width) - 2.0f * padding,
                            static_cast<float>(height) - 2.0f * padding, corner);
@@ -349,7 +339,7 @@ void TLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, 
     const auto bh = static_cast<float>(buttonH);
     const auto by = static_cast<float>(buttonY);
     juce::Path triangles;
-    if (GetConstant(kComboTwoTriangles) != 0.0f)
+    if (GetConstant(Layout::kLafComboTwoTriangles) != 0.0f)
         triangles.addTriangle(0.5f * bh, by + 0.25f * bh, 0.7f * bh, by + 0.45f * bh, 0.3f * bh, by + 0.45f * bh);
     triangles.addTriangle(0.5f * bh, by + 0.75f * bh, 0.7f * bh, by + 0.55f * bh, 0.3f * bh, by + 0.55f * bh);
     g.setColour(box.findColour(juce::ComboBox::arrowColourId));
@@ -392,7 +382,7 @@ void TLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce
 {
     TColour* colours = TColour::GetInstance();
     const bool active = window.isActiveWindow();
-    g.setColour(colours->GetColour("window-title-bg"));
+    g.setColour(colours->GetColour(Layout::kColourWindowTitleBg));
     g.fillRect(0, 0, w, h);
     juce::Font font = getAlertWindowFont();
     font.setHeight(kTitleFontHeight);
@@ -409,7 +399,7 @@ void TLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce
         textX = iconW + 2 * titleSpaceX;
         textW = titleSpaceW - iconW - titleSpaceX;
     }
-    g.setColour(colours->GetColour(active ? "window-title-text" : "window-title-text-inactive"));
+    g.setColour(colours->GetColour(active ? Layout::kColourWindowTitleText : Layout::kColourWindowTitleTextInactive));
     g.setFont(font);
     const int textH = static_cast<int>(kTitleFontHeight);
     g.drawText(window.getName(), textX, (h - textH) / 2, textW, textH, juce::Justification::centred, true);

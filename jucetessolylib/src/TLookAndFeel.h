@@ -17,11 +17,6 @@ namespace Tessoly::JuceTessolyLib {
 
 class TLookAndFeel : public juce::LookAndFeel_V3, public CSingleton<TLookAndFeel> {
 public:
-    // Names of the look constants.
-    static constexpr const char* kComboRoundedCorner = "combo-roundedcorner";
-    static constexpr const char* kComboTwoTriangles = "combo-two-triangles";
-    static constexpr const char* kComboTextPadding = "combo-txt-padding";
-
     // Destroys the colour table and the font registry with it.
     ~TLookAndFeel() override;
 

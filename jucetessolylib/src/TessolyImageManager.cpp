@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/TessolyImageManager.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/GuardedImageDecoder.h"
 
 #include "basictools/CLog.h"
@@ -24,7 +25,6 @@ namespace Tessoly::JuceTessolyLib {
 namespace {
 constexpr const char* kGui = "gui";
 constexpr const char* kDescription = "description";
-constexpr const char* kSkinMacro = "__SKIN__";
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
@@ -313,7 +313,7 @@ size_t TessolyImageManager::GetDecodeCount() { return Store().DecodeCount(); }
 juce::Image TessolyImageManager::GetImage(const std::string& path, const std::string& skin)
 {
     // The one macro replaced the way the layout's text macros are.
-    const std::string key = skin.empty() ? path : ReplaceAll(path, kSkinMacro, skin);
+    const std::string key = skin.empty() ? path : ReplaceAll(path, Layout::kMacroSkin, skin);
     auto cached = mImages.find(key);
     if (cached != mImages.end())
         return cached->second;

@@ -2,12 +2,12 @@
 
 #include "jucetessolylib/src/DeclarativeUI/IToggleState.h"
 #include "jucetessolylib/src/DeclarativeUI/LayoutNumbers.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <cmath>
 #include <limits>
@@ -28,7 +28,7 @@ constexpr int kFirstStepIntervalMs = 0;
 // count) would load more frames than an animation may have.
 int32_t ReadStepAttribute(const XmlNode* node, const std::string& name, const std::string& title, int64_t highest)
 {
-    const XmlAttribute* attribute = node->first_attribute(name.c_str());
+    const XmlAttribute* attribute = FindAttribute(node, name);
     bool overflow = false;
     const int64_t value = ReadLeadingInteger(attribute->value(), overflow);
     if (overflow || value > highest || value < -static_cast<int64_t>(std::numeric_limits<int32_t>::max()))
@@ -43,12 +43,12 @@ std::unique_ptr<Animation> Animation::Create(const XmlNode* node, const std::str
                                              const ConstantsAndMacros& constants)
 {
     for (const std::string* name : {&L::kAttrTimeMs, &L::kAttrNbStep, &L::kAttrType})
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(node->first_attribute(name->c_str()), *name);
+        RequireAttribute(node, *name);
     if (component == nullptr)
         throw CException("No component to animate for animation " + title, __FILE__, __LINE__);
     CheckUtf8Attributes(node, title);
 
-    const std::string type = node->first_attribute(L::kAttrType.c_str())->value();
+    const std::string type = FindAttribute(node, L::kAttrType)->value();
     if (type == L::kAnimationOn || type == L::kAnimationOff) {
         if (dynamic_cast<IToggleState*>(component) == nullptr)
             throw CException(component->getName().toStdString() +
@@ -59,19 +59,18 @@ std::unique_ptr<Animation> Animation::Create(const XmlNode* node, const std::str
                          __LINE__);
     }
 
-    const XmlAttribute* framePath = node->first_attribute(L::kAttrImgPath.c_str());
-    const XmlAttribute* reverse = node->first_attribute(L::kAttrReverse.c_str());
-    const bool reversed = reverse != nullptr && ReadBoolAttribute(reverse, title);
+    const XmlAttribute* framePath = FindAttribute(node, L::kAttrImgPath);
+    const bool reversed = ReadOptionalBoolAttribute(node, L::kAttrReverse, title, false);
 
     float alphaBegin = kNoFade;
     float alphaEnd = kNoFade;
-    if (node->first_attribute(L::kAttrAlphaFading.c_str()) != nullptr) {
+    if (FindAttribute(node, L::kAttrAlphaFading) != nullptr) {
         alphaBegin = type == L::kAnimationShow ? 0.0f : 1.0f;
         alphaEnd = type == L::kAnimationShow ? 1.0f : 0.0f;
     }
-    if (const XmlAttribute* begin = node->first_attribute(L::kAttrAlphaBegin.c_str()))
+    if (const XmlAttribute* begin = FindAttribute(node, L::kAttrAlphaBegin))
         alphaBegin = static_cast<float>(ReadLeadingDouble(begin->value()));
-    if (const XmlAttribute* end = node->first_attribute(L::kAttrAlphaEnd.c_str()))
+    if (const XmlAttribute* end = FindAttribute(node, L::kAttrAlphaEnd))
         alphaEnd = static_cast<float>(ReadLeadingDouble(end->value()));
 
     const int32_t durationMs = ReadStepAttribute(node, L::kAttrTimeMs, title, std::numeric_limits<int32_t>::max());

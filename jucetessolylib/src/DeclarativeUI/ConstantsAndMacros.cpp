@@ -1,7 +1,8 @@
 #include "jucetessolylib/src/DeclarativeUI/ConstantsAndMacros.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+
 #include "basictools/CException.h"
-#include "basictools/LayoutVocabulary.h"
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
 #include "basictools/CException.h"
@@ -163,18 +164,18 @@ void IViewControlled::RegisterSignalsAndSlots()
 {
     if (mOwnerComponent == nullptr)
         return;
-    mOwnerComponent->RegisterSignal("ParameterValueChanged", SignalType::kDouble, &mValueChangedSignal);
+    mOwnerComponent->RegisterSignal(Layout::kSignalParameterValueChanged, SignalType::kDouble, &mValueChangedSignal);
     const std::weak_ptr<IViewControlled*> self = mLifeToken;
-    mOwnerComponent->RegisterSlot("SwitchParam", SignalType::kInt, [self](int index) {
+    mOwnerComponent->RegisterSlot(Layout::kSlotSwitchParam, SignalType::kInt, [self](int index) {
         if (const auto binding = self.lock())
             (*binding)->SetCurrentParamIndex(index);
     });
-    mOwnerComponent->RegisterSlot("Parameter_NotifyAll", SignalType::kVoid, [self]() {
+    mOwnerComponent->RegisterSlot(Layout::kSlotParameterNotifyAll, SignalType::kVoid, [self]() {
         if (const auto binding = self.lock())
             for (auto& [id, entry] : (*binding)->mParamControllers)
                 entry.notify = true;
     });
-    mOwnerComponent->RegisterSlot("Parameter_NotifyIdx", SignalType::kIntInt, [self](int index, int on) {
+    mOwnerComponent->RegisterSlot(Layout::kSlotParameterNotifyIdx, SignalType::kIntInt, [self](int index, int on) {
         if (const auto binding = self.lock())
             (*binding)->SetParamNotified(index, on);
     });

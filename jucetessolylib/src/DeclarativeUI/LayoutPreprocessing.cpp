@@ -1,6 +1,7 @@
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
 
 #include "jucetessolylib/src/DeclarativeUI/Formula.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/ReplaceMacros.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
@@ -15,36 +16,27 @@ namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
 namespace {
 
-const char* const kNodeGroup = "group";
-const char* const kNodeReplace = "replace";
-const char* const kNodeItem = "item";
-const char* const kAttrSrc = "src";
-const char* const kAttrDest = "dest";
-const char* const kAttrSrc2 = "src2";
-const char* const kAttrDest2 = "dest2";
-const char* const kAttrFrom = "from";
-const char* const kAttrTo = "to";
-const char* const kAttrFrom2 = "from2";
-
 // A counter attribute: its formula's value truncated toward zero, 0 when absent. Values that
 // are not finite or do not fit a 32-bit counter are refused here, before any conversion.
-int32_t ReadCounter(const XmlNode* replace, const char* name, const ConstantsAndMacros& constants)
+int32_t ReadCounter(const XmlNode* replace, const std::string& name, const ConstantsAndMacros& constants)
 {
-    const XmlAttribute* attribute = replace->first_attribute(name);
+    const XmlAttribute* attribute = FindAttribute(replace, name);
     if (attribute == nullptr)
         return 0;
     const std::string formula(attribute->value(), attribute->value_size());
     const double value = EvaluateFormula(formula, constants);
     if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<int32_t>::max()))
-        throw CException("Attribute (" + std::string(name) + ") out of range in node " + kNodeReplace + ": " + formula,
+        throw CException("Attribute (" + std::string(name) + ") out of range in node " + Layout::kNodeReplace + ": " +
+                             formula,
                          __FILE__, __LINE__);
     return static_cast<int32_t>(value);
 }
 
-void ThrowTooManyCopies(const char* attribute, int64_t count)
+void ThrowTooManyCopies(const std::string& attribute, int64_t count)
 {
-    throw CException("Attribute (" + std::string(attribute) + ") gives too many copies in node " + kNodeReplace + ": " +
-                         std::to_string(count) + " (at most " + std::to_string(kMaxDuplicatedNodes) + ")",
+    throw CException("Attribute (" + std::string(attribute) + ") gives too many copies in node " +
+                         Layout::kNodeReplace + ": " + std::to_string(count) + " (at most " +
+                         std::to_string(kMaxDuplicatedNodes) + ")",
                      __FILE__, __LINE__);
 }
 
@@ -52,7 +44,7 @@ void AddCopy(std::vector<DuplicatedNode>& copies, const std::map<std::string, st
              const XmlNode* unit)
 {
     if (copies.size() >= static_cast<std::size_t>(kMaxDuplicatedNodes))
-        ThrowTooManyCopies(kAttrTo, static_cast<int64_t>(copies.size()) + 1);
+        ThrowTooManyCopies(Layout::kAttrTo, static_cast<int64_t>(copies.size()) + 1);
     copies.push_back(DuplicatedNode{overrides, unit});
 }
 
@@ -66,22 +58,19 @@ void AddStepCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, 
     if (!source2.empty())
         overrides[source2] = std::to_string(j);
 
-    const XmlNode* item = replace->first_node(kNodeItem);
+    const XmlNode* item = FindChild(replace, Layout::kNodeItem);
     if (item == nullptr) {
         CLog::GetInstance()->Notice("gui", "[XML] Array - Duplicate node - No item - Add one duplicate. Src = ", source,
                                     " Dest = ", i);
         AddCopy(copies, overrides, unit);
         return;
     }
-    for (; item != nullptr; item = item->next_sibling(kNodeItem)) {
-        const XmlAttribute* itemSource = item->first_attribute(kAttrSrc);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(itemSource, kAttrSrc);
-        const XmlAttribute* itemDest = item->first_attribute(kAttrDest);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(itemDest, kAttrDest);
+    for (; item != nullptr; item = NextSibling(item, Layout::kNodeItem)) {
+        const XmlAttribute* itemSource = RequireAttribute(item, Layout::kAttrSrc);
+        const XmlAttribute* itemDest = RequireAttribute(item, Layout::kAttrDest);
         overrides[itemSource->value()] = ReplaceMacros(itemDest->value(), overrides);
-        if (const XmlAttribute* itemSource2 = item->first_attribute(kAttrSrc2)) {
-            const XmlAttribute* itemDest2 = item->first_attribute(kAttrDest2);
-            TESSOLY_CHECK_REQUIRED_ATTRIBUTE(itemDest2, kAttrDest2);
+        if (const XmlAttribute* itemSource2 = FindAttribute(item, Layout::kAttrSrc2)) {
+            const XmlAttribute* itemDest2 = RequireAttribute(item, Layout::kAttrDest2);
             overrides[itemSource2->value()] = ReplaceMacros(itemDest2->value(), overrides);
         }
         CLog::GetInstance()->Notice("gui", "[XML] Array - Duplicate node - Item - Add one duplicate. Src = ",
@@ -93,15 +82,15 @@ void AddStepCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, 
 void AddRunCopies(std::vector<DuplicatedNode>& copies, const XmlNode* replace, const XmlNode* unit,
                   const ConstantsAndMacros& constants)
 {
-    const std::string source = ReadAttributeText(replace, kAttrSrc);
-    const int32_t from = ReadCounter(replace, kAttrFrom, constants);
-    const int32_t to = ReadCounter(replace, kAttrTo, constants);
-    const std::string source2 = ReadAttributeText(replace, kAttrSrc2);
+    const std::string source = ReadAttributeText(replace, Layout::kAttrSrc);
+    const int32_t from = ReadCounter(replace, Layout::kAttrFrom, constants);
+    const int32_t to = ReadCounter(replace, Layout::kAttrTo, constants);
+    const std::string source2 = ReadAttributeText(replace, Layout::kAttrSrc2);
     // 64 bits: both counters may start at the largest 32-bit value and still count on.
-    int64_t j = ReadCounter(replace, kAttrFrom2, constants);
+    int64_t j = ReadCounter(replace, Layout::kAttrFrom2, constants);
     const int64_t steps = static_cast<int64_t>(to) - from + 1;
     if (steps > kMaxDuplicatedNodes)
-        ThrowTooManyCopies(kAttrTo, steps);
+        ThrowTooManyCopies(Layout::kAttrTo, steps);
     for (int64_t i = from; i <= to; ++i) {
         AddStepCopies(copies, replace, unit, source, i, source2, j);
         if (i != 0)
@@ -117,16 +106,17 @@ std::vector<DuplicatedNode> DuplicateArrayNodes(const XmlNode* node, const Const
     if (node == nullptr)
         return copies;
     std::vector<const XmlNode*> units{node};
-    for (const XmlNode* group = node->first_node(kNodeGroup); group != nullptr; group = group->next_sibling(kNodeGroup))
+    for (const XmlNode* group = FindChild(node, Layout::kNodeGroup); group != nullptr;
+         group = NextSibling(group, Layout::kNodeGroup))
         units.push_back(group);
 
     for (const XmlNode* unit : units) {
-        const XmlNode* replace = unit->first_node(kNodeReplace);
+        const XmlNode* replace = FindChild(unit, Layout::kNodeReplace);
         if (replace == nullptr) {
             AddCopy(copies, {}, unit);
             continue;
         }
-        for (; replace != nullptr; replace = replace->next_sibling(kNodeReplace))
+        for (; replace != nullptr; replace = NextSibling(replace, Layout::kNodeReplace))
             AddRunCopies(copies, replace, unit, constants);
     }
     CLog::GetInstance()->Notice("gui", "[XML] Array - Duplicate node ", copies.size(), " times.");

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 
@@ -81,8 +82,9 @@ std::string ToUpperAscii(std::string text)
 SmartComponent::SmartComponent(const std::string& name)
     : juce::Component(juce::String::fromUTF8(name.c_str())), mDisabledColour(kDefaultDisabledColour),
       mBackgroundColour(kTransparentWhite), mForegroundColour(kTransparentWhite),
-      mHoverColour(TColour::GetInstance()->GetColour("sc-hover")), mFont(kDefaultFontHeight),
-      mJustification(juce::Justification::centred), mTextColour(TColour::GetInstance()->GetColour("sc-default-text"))
+      mHoverColour(TColour::GetInstance()->GetColour(Layout::kColourScHover)), mFont(kDefaultFontHeight),
+      mJustification(juce::Justification::centred),
+      mTextColour(TColour::GetInstance()->GetColour(Layout::kColourScDefaultText))
 {
     setRepaintsOnMouseActivity(true);
     RegisterSignalsAndSlots();
@@ -98,19 +100,19 @@ SmartComponent::~SmartComponent()
 
 void SmartComponent::RegisterSignalsAndSlots()
 {
-    RegisterSignal("ComponentChanged", SignalType::kString, &mComponentChangedSignal);
-    RegisterSignal("MouseDown", SignalType::kString, &mMouseDownSignal);
-    RegisterSlot("ReloadSkin", SignalType::kString, [this](const std::string& skin) { ReloadSkin(skin); });
-    RegisterSlot("UpdateOnColorChanged", SignalType::kVoid, [this]() { UpdateOnColorChanged(); });
-    RegisterSlot("SetText", SignalType::kString, [this](const std::string& text) {
+    RegisterSignal(Layout::kSignalComponentChanged, SignalType::kString, &mComponentChangedSignal);
+    RegisterSignal(Layout::kSignalMouseDown, SignalType::kString, &mMouseDownSignal);
+    RegisterSlot(Layout::kSlotReloadSkin, SignalType::kString, [this](const std::string& skin) { ReloadSkin(skin); });
+    RegisterSlot(Layout::kSlotUpdateOnColorChanged, SignalType::kVoid, [this]() { UpdateOnColorChanged(); });
+    RegisterSlot(Layout::kSlotSetText, SignalType::kString, [this](const std::string& text) {
         mText = text;
         repaint();
     });
-    RegisterSlot("OpenComponent", SignalType::kString,
+    RegisterSlot(Layout::kSlotOpenComponent, SignalType::kString,
                  [this](const std::string& argument) { OpenComponent(argument); });
-    RegisterSlot("CloseComponent", SignalType::kString,
+    RegisterSlot(Layout::kSlotCloseComponent, SignalType::kString,
                  [this](const std::string& argument) { CloseComponent(argument); });
-    RegisterSlot("OpenOrClose", SignalType::kInt, [this](int value) { OpenOrClose(value); });
+    RegisterSlot(Layout::kSlotOpenOrClose, SignalType::kInt, [this](int value) { OpenOrClose(value); });
 }
 
 // ---- children -----------------------------------------------------------------------------

@@ -1,14 +1,15 @@
-#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/DeclarativeUI/LayoutNumbers.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/SmartComponent.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TFont.h"
 
 #include "basictools/CException.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
@@ -34,7 +35,7 @@ constexpr int kMinShadowedExtent = 3;
 // Justification of a text that "text" sets: centred both ways.
 constexpr int kCentredJustification = juce::Justification::centred;
 
-const XmlAttribute* Find(const XmlNode* node, const std::string& name) { return node->first_attribute(name.c_str()); }
+const XmlAttribute* Find(const XmlNode* node, const std::string& name) { return FindAttribute(node, name); }
 
 // A colour attribute: a colour value or the name of a text macro holding one, so that a layout
 // names each colour of its palette once.
@@ -278,10 +279,44 @@ void ApplyVisibility(const XmlNode* node, SmartComponent* component)
 
 } // namespace
 
+const XmlAttribute* FindAttribute(const XmlNode* node, const std::string& name)
+{
+    return node != nullptr ? node->first_attribute(name.c_str(), name.size()) : nullptr;
+}
+
+const XmlAttribute* RequireAttribute(const XmlNode* node, const std::string& name)
+{
+    const XmlAttribute* attribute = FindAttribute(node, name);
+    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, name);
+    return attribute;
+}
+
+const XmlNode* FindChild(const XmlNode* node, const std::string& name)
+{
+    return node != nullptr ? node->first_node(name.c_str(), name.size()) : nullptr;
+}
+
+const XmlNode* NextSibling(const XmlNode* node, const std::string& name)
+{
+    return node != nullptr ? node->next_sibling(name.c_str(), name.size()) : nullptr;
+}
+
 std::string ReadAttributeText(const XmlNode* node, const std::string& name)
 {
-    const XmlAttribute* attribute = node ? Find(node, name) : nullptr;
+    const XmlAttribute* attribute = FindAttribute(node, name);
     return attribute ? std::string(attribute->value(), attribute->value_size()) : std::string();
+}
+
+bool ReadOptionalBoolAttribute(const XmlNode* node, const std::string& name, const std::string& owner, bool absent)
+{
+    const XmlAttribute* attribute = FindAttribute(node, name);
+    return attribute != nullptr ? ReadBoolAttribute(attribute, owner) : absent;
+}
+
+bool ReadFlagAttribute(const XmlNode* node, const std::string& name)
+{
+    const XmlAttribute* attribute = FindAttribute(node, name);
+    return attribute != nullptr && std::atoi(attribute->value()) > 0;
 }
 
 std::string ReadMacroAttribute(const XmlAttribute* attribute, const ConstantsAndMacros& constants)

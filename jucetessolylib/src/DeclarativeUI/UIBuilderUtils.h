@@ -22,8 +22,22 @@ constexpr double kMaxLayoutExtent = 100000.0;
 // Largest font height a layout may give, in points.
 constexpr double kMaxFontHeight = 1000.0;
 
+// Every reader of a layout node, the builder's and the widgets' alike, finds its attributes and
+// children through these, by the names of the layout vocabulary.
+// The node's attribute of that name; null when it has none (or there is no node).
+const XmlAttribute* FindAttribute(const XmlNode* node, const std::string& name);
+// The same, required: throws CException "Attribute (<name>) required not defined" when absent.
+const XmlAttribute* RequireAttribute(const XmlNode* node, const std::string& name);
+// The first child element of that name, then the next sibling of that name; null when none.
+const XmlNode* FindChild(const XmlNode* node, const std::string& name);
+const XmlNode* NextSibling(const XmlNode* node, const std::string& name);
+
 // The attribute's value as written, empty when absent.
 std::string ReadAttributeText(const XmlNode* node, const std::string& name);
+// A "0"/"1" attribute by ReadBoolAttribute's rules (refusals name `owner`); `absent` when missing.
+bool ReadOptionalBoolAttribute(const XmlNode* node, const std::string& name, const std::string& owner, bool absent);
+// A flag that any positive number sets (C atoi's reading); false when absent.
+bool ReadFlagAttribute(const XmlNode* node, const std::string& name);
 
 // The attribute's value with the text macros of `constants` replaced (values as they are).
 std::string ReadMacroAttribute(const XmlAttribute* attribute, const ConstantsAndMacros& constants);

@@ -1,6 +1,7 @@
 #include "jucetessolylib/src/PresetBrowser/ChangeNameComponent.h"
 
 #include "basictools/CLog.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
@@ -47,7 +48,7 @@ ChangeNameComponent::ChangeNameComponent(const std::string& name, const std::str
     addAndMakeVisible(mNameField);
     addAndMakeVisible(mComment);
     mToggle->AddListener(this);
-    RegisterSignal("ChangeName_StateChanged", DeclarativeUI::SignalType::kString, &mStateChangedSignal);
+    RegisterSignal(Layout::kChangeNameStateChanged, DeclarativeUI::SignalType::kString, &mStateChangedSignal);
     mToggle->SetToggleState(true);
     UpdateState();
 }

@@ -4,6 +4,8 @@
 #include "basictools/CLog.h"
 #include "basictools/PathTools.h"
 #include "jucetessolylib/src/DeclarativeUI/Formula.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
@@ -25,15 +27,15 @@ PresetLiveMapComponent::PresetLiveMapComponent(const std::string& name, IPresetM
       mNbItems(nbItems), mFilePath(DefaultFilePath())
 {
     mRows.reserve(static_cast<size_t>(std::max(0, nbItems)));
-    RegisterSlot("SCList_LastActive", kStringInt,
+    RegisterSlot(Layout::kSignalSCListLastActive, kStringInt,
                  [this](const std::string& list, int index) { OnItemActive(list, index); });
-    RegisterSlot("SCList_CleanItem", kStringInt,
+    RegisterSlot(Layout::kSignalSCListCleanItem, kStringInt,
                  [this](const std::string& list, int index) { OnItemClean(list, index); });
-    RegisterSlot("presetchanged", kString, [this](const std::string& slot) {
+    RegisterSlot(Layout::kSlotPresetChanged, kString, [this](const std::string& slot) {
         OnPresetChanged(slot);
         StoreAfterChange();
     });
-    RegisterSlot("PresetLoader_OpenPopup", kString, [this](const std::string& slot) { OnOpenPopup(slot); });
+    RegisterSlot(Layout::kSignalPresetLoaderOpenPopup, kString, [this](const std::string& slot) { OnOpenPopup(slot); });
 }
 
 PresetLiveMapComponent::~PresetLiveMapComponent()
@@ -43,22 +45,21 @@ PresetLiveMapComponent::~PresetLiveMapComponent()
         SaveToFile(mFilePath);
 }
 
-std::string PresetLiveMapComponent::DefaultFilePath() { return GetDataFolder() + kFileName; }
+std::string PresetLiveMapComponent::DefaultFilePath() { return GetDataFolder() + Layout::kLiveMapFileName; }
 
 std::unique_ptr<PresetLiveMapComponent> PresetLiveMapComponent::CreateFromXML(
     const XmlNode* node, const std::string& name, IPresetManager* presetManager,
     const DeclarativeUI::ConstantsAndMacros& constants)
 {
-    const XmlAttribute* items = node != nullptr ? node->first_attribute("nb-items") : nullptr;
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(items, "nb-items");
+    const XmlAttribute* items = DeclarativeUI::RequireAttribute(node, Layout::kAttrNbItems);
     const int nbItems = static_cast<int>(DeclarativeUI::EvaluateFormula(items->value(), constants));
     if (nbItems < 0)
         throw CException("The LiveMap " + name + " cannot have a negative number of items", __FILE__, __LINE__);
     int nbComp = 1;
-    if (const XmlAttribute* comp = node->first_attribute("nb-comp"))
+    if (const XmlAttribute* comp = DeclarativeUI::FindAttribute(node, Layout::kAttrNbComp))
         nbComp = static_cast<int>(std::strtol(comp->value(), nullptr, 10));
     bool loadOnActive = false;
-    if (const XmlAttribute* load = node->first_attribute("load-on-active"))
+    if (const XmlAttribute* load = DeclarativeUI::FindAttribute(node, Layout::kAttrLoadOnActive))
         loadOnActive = ReadBoolAttribute(load, name);
     return std::make_unique<PresetLiveMapComponent>(name, presetManager, nbComp, nbItems, loadOnActive);
 }
@@ -82,11 +83,12 @@ void PresetLiveMapComponent::BuildRowsOfList(SCList& list, int& nextIndex)
                              __LINE__);
         row.modeLabel = list.FindChild(x + "_Mode", true);
         row.idLabel = list.FindChild(x + "_Id", true);
-        if (!SignalConnector::Connect(row.slot, "ComponentChanged", this, "presetchanged"))
+        if (!SignalConnector::Connect(row.slot, Layout::kSignalComponentChanged, this, Layout::kSlotPresetChanged))
             throw CException("Cannot connect signal ComponentChanged from PresetLoaderComponent to slot presetchanged "
                              "from PresetLiveMapComponent",
                              __FILE__, __LINE__);
-        if (!SignalConnector::Connect(row.slot, "PresetLoader_OpenPopup", this, "PresetLoader_OpenPopup"))
+        if (!SignalConnector::Connect(row.slot, Layout::kSignalPresetLoaderOpenPopup, this,
+                                      Layout::kSignalPresetLoaderOpenPopup))
             throw CException("Cannot connect signal PresetLoader_OpenPopup from PresetLoaderComponent to slot "
                              "PresetLoader_OpenPopup from PresetLiveMapComponent",
                              __FILE__, __LINE__);
@@ -111,9 +113,9 @@ void PresetLiveMapComponent::InitAfterChildrenBuilt()
             throw CException("The List container has not been defined, " + own + " should have a child called " +
                                  listName,
                              __FILE__, __LINE__);
-        for (const char* signal : {"SCList_LastActive", "SCList_CleanItem"})
+        for (const std::string& signal : {Layout::kSignalSCListLastActive, Layout::kSignalSCListCleanItem})
             if (!SignalConnector::Connect(list, signal, this, signal))
-                throw CException(std::string("Cannot connect signal ") + signal + " from SCList to slot " + signal +
+                throw CException("Cannot connect signal " + signal + " from SCList to slot " + signal +
                                      " from PresetLiveMapComponent",
                                  __FILE__, __LINE__);
         BuildRowsOfList(*list, nextIndex);

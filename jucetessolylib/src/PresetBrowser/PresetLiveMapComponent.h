@@ -32,8 +32,6 @@ struct LiveMapRow {
 
 class PresetLiveMapComponent : public DeclarativeUI::SmartComponent {
 public:
-    static constexpr const char* kFileName = "plugin.preflivemap.xml";
-
     PresetLiveMapComponent(const std::string& name, IPresetManager* presetManager, int nbComp, int nbItems,
                            bool loadOnActive);
     ~PresetLiveMapComponent() override;

@@ -1,24 +1,26 @@
 #include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 namespace Tessoly::JuceTessolyLib {
 
 namespace {
 struct ModeName {
-    const char* text;
+    const std::string* text;
     int kind;
 };
-constexpr ModeName kModes[] = {{"single", kPresetSingle},
-                               {"multi-linked", kPresetMultiLinked},
-                               {"multi-embedded", kPresetMultiEmbedded},
-                               {"all", kPresetAllKinds}};
+const ModeName kModes[] = {{&Layout::kModeSingle, kPresetSingle},
+                           {&Layout::kModeMultiLinked, kPresetMultiLinked},
+                           {&Layout::kModeMultiEmbedded, kPresetMultiEmbedded},
+                           {&Layout::kModeAll, kPresetAllKinds}};
 } // namespace
 
 int PresetLoaderComponent::ModeFromText(const std::string& text)
 {
     for (const auto& mode : kModes)
-        if (text == mode.text)
+        if (text == *mode.text)
             return mode.kind;
     return kPresetAllKinds;
 }
@@ -27,7 +29,7 @@ std::unique_ptr<PresetLoaderComponent> PresetLoaderComponent::CreateFromXML(cons
                                                                             const std::string& name,
                                                                             IPresetManager* presetManager)
 {
-    const XmlAttribute* mode = node != nullptr ? node->first_attribute("mode") : nullptr;
+    const XmlAttribute* mode = DeclarativeUI::FindAttribute(node, Layout::kAttrMode);
     return std::make_unique<PresetLoaderComponent>(name, presetManager,
                                                    ModeFromText(mode != nullptr ? mode->value() : ""));
 }
@@ -35,7 +37,7 @@ std::unique_ptr<PresetLoaderComponent> PresetLoaderComponent::CreateFromXML(cons
 PresetLoaderComponent::PresetLoaderComponent(const std::string& name, IPresetManager* presetManager, int mode)
     : SmartComponent(name), mPresetManager(presetManager), mMode(mode)
 {
-    RegisterSignal("PresetLoader_OpenPopup", DeclarativeUI::SignalType::kString, &mOpenPopupSignal);
+    RegisterSignal(Layout::kSignalPresetLoaderOpenPopup, DeclarativeUI::SignalType::kString, &mOpenPopupSignal);
     SetClickOnMouseDown(true);
     if (mPresetManager != nullptr) {
         mMenu.SetPresets(mPresetManager->GetPresetList().FilterByKind(mode), mPresetManager->GetCurrentPreset().mId);

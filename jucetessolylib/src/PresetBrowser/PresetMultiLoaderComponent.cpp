@@ -2,6 +2,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucetessolylib/src/widgets/Button.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
@@ -15,9 +17,10 @@ PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, 
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
       mNbChild(nbChild)
 {
-    RegisterSignal("SingleActivationChanged", DeclarativeUI::SignalType::kIntInt, &mActivationSignal);
-    RegisterSignal("FirstSingleActivatedNameChanged", DeclarativeUI::SignalType::kString, &mFirstActiveNameSignal);
-    RegisterSlot("presetchanged", DeclarativeUI::SignalType::kString,
+    RegisterSignal(Layout::kSignalSingleActivationChanged, DeclarativeUI::SignalType::kIntInt, &mActivationSignal);
+    RegisterSignal(Layout::kSignalFirstSingleActivatedNameChanged, DeclarativeUI::SignalType::kString,
+                   &mFirstActiveNameSignal);
+    RegisterSlot(Layout::kSlotPresetChanged, DeclarativeUI::SignalType::kString,
                  [this](const std::string& slotName) { OnPresetChanged(slotName); });
     if (mPresetManager != nullptr)
         mPresetManager->AddListener(this);
@@ -38,8 +41,7 @@ std::unique_ptr<PresetMultiLoaderComponent> PresetMultiLoaderComponent::CreateFr
                                                                                       const std::string& name,
                                                                                       IPresetManager* presetManager)
 {
-    const XmlAttribute* count = node != nullptr ? node->first_attribute("nb-child") : nullptr;
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(count, "nb-child");
+    const XmlAttribute* count = DeclarativeUI::RequireAttribute(node, Layout::kAttrNbChild);
     return std::make_unique<PresetMultiLoaderComponent>(name, presetManager,
                                                         static_cast<int>(std::strtol(count->value(), nullptr, 10)));
 }
@@ -70,7 +72,8 @@ void PresetMultiLoaderComponent::InitAfterChildrenBuilt()
         if (row.slot == nullptr)
             throw CException(std::string("The PresetLoaderComponent has not been defined - ") + kSlotPrefix + n,
                              __FILE__, __LINE__);
-        if (!DeclarativeUI::SignalConnector::Connect(row.slot, "ComponentChanged", this, "presetchanged"))
+        if (!DeclarativeUI::SignalConnector::Connect(row.slot, Layout::kSignalComponentChanged, this,
+                                                     Layout::kSlotPresetChanged))
             throw CException("Cannot connect signal ComponentChanged from PresetLoaderComponent to slot presetchanged "
                              "from PresetMultiLoaderComponent",
                              __FILE__, __LINE__);

@@ -2,6 +2,7 @@
 
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/Preset/PresetFolderScan.h"
 #include "jucetessolylib/src/widgets/ModalRunners.h"
 
@@ -134,7 +135,7 @@ juce::PopupMenu PresetPopupMenu::BuildTypeMenu(bool factory, bool user, const st
         types.insert(preset.mId.mType);
     juce::PopupMenu all = BuildPresetMenu(factory, user, bank, "");
     if (all.containsAnyActiveItems())
-        menu.addSubMenu(kAllTypes, all, true, nullptr, mSelection.mAllTypes);
+        menu.addSubMenu(Layout::kLabelAllTypes, all, true, nullptr, mSelection.mAllTypes);
     menu.addSeparator();
     for (const auto& type : types) {
         juce::PopupMenu sub = BuildPresetMenu(factory, user, bank, type);
@@ -157,7 +158,7 @@ juce::PopupMenu PresetPopupMenu::BuildBankMenu()
     const std::set<std::string> banks = GetPresetBanks(mPresets, false);
     juce::PopupMenu all = BuildTypeMenu(true, true, "");
     if (all.containsAnyActiveItems())
-        menu.addSubMenu(kAllBanks, all, true, nullptr, mSelection.mAllBanks);
+        menu.addSubMenu(Layout::kLabelAllBanks, all, true, nullptr, mSelection.mAllBanks);
     for (const bool factory : {true, false}) {
         menu.addSeparator();
         menu.addSectionHeader(factory ? kFactoryFolderName : kUserFolderName);

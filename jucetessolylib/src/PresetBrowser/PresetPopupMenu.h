@@ -44,8 +44,6 @@ public:
     // Menu item ids per stored preset: one per combination of the two view flags.
     static constexpr int32_t kIdsPerPreset = 4;
 
-    static constexpr const char* kAllBanks = "All Banks";
-    static constexpr const char* kAllTypes = "All Types";
     static constexpr const char* kMultiLinkedMark = "(M)";
 
     explicit PresetPopupMenu(int32_t deleteEntries);

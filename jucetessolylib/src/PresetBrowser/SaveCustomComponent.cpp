@@ -1,6 +1,7 @@
 #include "jucetessolylib/src/PresetBrowser/SaveCustomComponent.h"
 
 #include "basictools/CLog.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/PresetBrowser/ChangeNameComponent.h"
 #include "jucetessolylib/src/dialogs/OkCancelDialog.h"
 
@@ -9,7 +10,7 @@ namespace Tessoly::JuceTessolyLib {
 SaveCustomComponent::SaveCustomComponent(const std::string& name, IPresetManager* presetManager)
     : SmartComponent(name), mPresetManager(presetManager)
 {
-    RegisterSlot("ChangeName_StateChanged", DeclarativeUI::SignalType::kString,
+    RegisterSlot(Layout::kChangeNameStateChanged, DeclarativeUI::SignalType::kString,
                  [this](const std::string& rowName) { OnRowStateChanged(rowName); });
     BuildRows();
     resized();
@@ -32,8 +33,8 @@ void SaveCustomComponent::BuildRows()
         if (singles[j].modified && !seen) {
             row.component = std::make_unique<ChangeNameComponent>(
                 "Save_" + std::to_string(j), id.mName, mPresetManager->GetPresetList().MakeUniqueName(id.mName));
-            DeclarativeUI::SignalConnector::Connect(row.component.get(), "ChangeName_StateChanged", this,
-                                                    "ChangeName_StateChanged");
+            DeclarativeUI::SignalConnector::Connect(row.component.get(), Layout::kChangeNameStateChanged, this,
+                                                    Layout::kChangeNameStateChanged);
             addAndMakeVisible(*row.component);
         }
         mRows.push_back(std::move(row));

@@ -2,7 +2,8 @@
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/PresetBrowser/SaveCustomComponent.h"
 #include "jucetessolylib/src/dialogs/TessolyDialog.h"
 #include "jucetessolylib/src/widgets/Button.h"
@@ -18,10 +19,6 @@ using DeclarativeUI::SignalType::kString;
 using DeclarativeUI::SignalType::kVoid;
 
 namespace {
-constexpr const char* kAttrExtension = "extension";
-constexpr const char* kAttrExtensionImport = "extension-import";
-constexpr const char* kAttrAllBanksTypes = "all-banks-types";
-constexpr const char* kValueChangedSignal = "ParameterValueChanged";
 
 std::vector<std::string> SplitExtensions(const std::string& text)
 {
@@ -51,15 +48,15 @@ TessolyToolbarPreset::TessolyToolbarPreset(const std::string& name, IPresetManag
     mMenu.SetViewFlags(allBanksTypes, allBanksTypes);
     if (mPresetManager != nullptr)
         mPresetManager->AddListener(this);
-    RegisterSignal("LoadPreset", kVoid, &mLoadPresetSignal);
-    RegisterSignal("LoadPresetMulti", kVoid, &mLoadPresetMultiSignal);
-    RegisterSignal("ChangeCurrentPresetName", kString, &mCurrentPresetNameSignal);
-    RegisterSignal("ChangeCurrentPresetMultiName", kString, &mCurrentPresetMultiNameSignal);
-    RegisterSlot("GetNext", kDouble, [this](double value) {
+    RegisterSignal(Layout::kSignalLoadPreset, kVoid, &mLoadPresetSignal);
+    RegisterSignal(Layout::kSignalLoadPresetMulti, kVoid, &mLoadPresetMultiSignal);
+    RegisterSignal(Layout::kSignalChangeCurrentPresetName, kString, &mCurrentPresetNameSignal);
+    RegisterSignal(Layout::kSignalChangeCurrentPresetMultiName, kString, &mCurrentPresetMultiNameSignal);
+    RegisterSlot(Layout::kSlotGetNext, kDouble, [this](double value) {
         if (!IsClickEcho(mNextClickTime))
             SelectNextPreset(value);
     });
-    RegisterSlot("GetPrevious", kDouble, [this](double value) {
+    RegisterSlot(Layout::kSlotGetPrevious, kDouble, [this](double value) {
         if (!IsClickEcho(mPreviousClickTime))
             SelectPreviousPreset(value);
     });
@@ -83,13 +80,13 @@ std::unique_ptr<TessolyToolbarPreset> TessolyToolbarPreset::CreateFromXML(const 
     std::vector<std::string> imports;
     bool allBanksTypes = false;
     if (node != nullptr) {
-        if (const XmlAttribute* a = node->first_attribute(kAttrExtension))
+        if (const XmlAttribute* a = DeclarativeUI::FindAttribute(node, Layout::kAttrExtension))
             extension = a->value();
-        if (const XmlAttribute* a = node->first_attribute(kAttrExtensionImport))
+        if (const XmlAttribute* a = DeclarativeUI::FindAttribute(node, Layout::kAttrExtensionImport))
             imports = SplitExtensions(a->value());
         else if (!extension.empty())
             imports.push_back(extension);
-        if (const XmlAttribute* a = node->first_attribute(kAttrAllBanksTypes))
+        if (const XmlAttribute* a = DeclarativeUI::FindAttribute(node, Layout::kAttrAllBanksTypes))
             allBanksTypes = ReadBoolAttribute(a, name);
     }
     return std::make_unique<TessolyToolbarPreset>(name, presetManager, extension, imports, allBanksTypes);
@@ -144,12 +141,12 @@ void TessolyToolbarPreset::ConnectSteppingButtons()
     auto* previous = dynamic_cast<ButtonControlled*>(mPrevious);
     if (next == nullptr || previous == nullptr)
         return;
-    if (!SignalConnector::Connect(next, kValueChangedSignal, this, "GetNext"))
-        throw CException(std::string("Cannot connect signal ") + kValueChangedSignal +
+    if (!SignalConnector::Connect(next, Layout::kSignalParameterValueChanged, this, Layout::kSlotGetNext))
+        throw CException(std::string("Cannot connect signal ") + Layout::kSignalParameterValueChanged +
                              " from ButtonControlled Next to slot GetNext from TessolyToolbarPreset",
                          __FILE__, __LINE__);
-    if (!SignalConnector::Connect(previous, kValueChangedSignal, this, "GetPrevious"))
-        throw CException(std::string("Cannot connect signal ") + kValueChangedSignal +
+    if (!SignalConnector::Connect(previous, Layout::kSignalParameterValueChanged, this, Layout::kSlotGetPrevious))
+        throw CException(std::string("Cannot connect signal ") + Layout::kSignalParameterValueChanged +
                              " from ButtonControlled Previous to slot GetPrevious from TessolyToolbarPreset",
                          __FILE__, __LINE__);
     mSteppingBound = true;
@@ -254,9 +251,9 @@ void TessolyToolbarPreset::CurrentPresetChanged()
     const PresetDataId& current = mPresetManager->GetCurrentPreset().mId;
     const PresetMenuEntry& selection = mMenu.GetSelection();
     if (mBank != nullptr)
-        mBank->SetText(selection.mAllBanks ? PresetPopupMenu::kAllBanks : current.mBank);
+        mBank->SetText(selection.mAllBanks ? Layout::kLabelAllBanks : current.mBank);
     if (mType != nullptr)
-        mType->SetText(selection.mAllTypes ? PresetPopupMenu::kAllTypes : current.mType);
+        mType->SetText(selection.mAllTypes ? Layout::kLabelAllTypes : current.mType);
     if (mPreset != nullptr) {
         mPreset->SetText(current.mName + mPresetManager->GetModifiedMark());
         mPreset->repaint();

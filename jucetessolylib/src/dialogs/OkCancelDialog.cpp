@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/dialogs/OkCancelDialog.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@ namespace JuceTessolyLib {
 namespace {
 bool IsAllowed(const std::string& text)
 {
-    return text.find_first_not_of(OkCancelDialog::kAllowedCharacters) == std::string::npos;
+    return text.find_first_not_of(Layout::kDialogNameCharacters) == std::string::npos;
 }
 
 bool IsDotOrSpace(char c) { return c == '.' || c == ' '; }

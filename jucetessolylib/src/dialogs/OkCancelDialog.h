@@ -18,8 +18,6 @@ public:
     static constexpr int32_t kCancelIndex = 0;
     static constexpr int32_t kOkIndex = 1;
 
-    static constexpr const char* kAllowedCharacters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- ";
     static constexpr const char* kErrorInvalidName = "This config name is not valid";
     static constexpr const char* kErrorCharacters = "Please use alphanumeric characters or '_', '-', ' ', '.'";
     static constexpr const char* kErrorTooLong = "The config name's length cannot exceed 32 characters";

@@ -1,11 +1,11 @@
 #include "jucetessolylib/src/dialogs/TessolyDialog.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,14 +110,13 @@ std::unique_ptr<TessolyDialog> TessolyDialog::CreateFromXML(const XmlNode* node,
                                                             const DeclarativeUI::ConstantsAndMacros&,
                                                             juce::Component* centring)
 {
-    const XmlAttribute* title = node != nullptr ? node->first_attribute(Layout::kAttrWindowTitle.c_str()) : nullptr;
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(title, Layout::kAttrWindowTitle);
+    const XmlAttribute* title = DeclarativeUI::RequireAttribute(node, Layout::kAttrWindowTitle);
     auto dialog = std::make_unique<TessolyDialog>(name, 0, 0, centring);
     dialog->SetTitle(title->value());
-    if (const XmlAttribute* padding = node->first_attribute(Layout::kAttrPaddingW.c_str()))
+    if (const XmlAttribute* padding = DeclarativeUI::FindAttribute(node, Layout::kAttrPaddingW))
         dialog->SetPadding(
             DeclarativeUI::ReadIntegerAttribute(padding, name, static_cast<int64_t>(DeclarativeUI::kMaxLayoutExtent)));
-    if (const XmlAttribute* height = node->first_attribute(Layout::kAttrCompH.c_str()))
+    if (const XmlAttribute* height = DeclarativeUI::FindAttribute(node, Layout::kAttrCompH))
         dialog->SetComponentHeight(ReadComponentHeight(height->value()));
     return dialog;
 }

@@ -1,11 +1,12 @@
 #include "jucetessolylib/src/widgets/Button.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/ReplaceMacros.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -24,7 +25,7 @@ void LoadInto(DeclarativeUI::SkinnedImage& image, const std::string& path,
 bool ReadImagePath(const XmlNode* node, const std::string& attributeName,
                    const DeclarativeUI::ConstantsAndMacros& constants, std::string& path)
 {
-    const XmlAttribute* attribute = node->first_attribute(attributeName.c_str());
+    const XmlAttribute* attribute = DeclarativeUI::FindAttribute(node, attributeName);
     if (attribute == nullptr)
         return false;
     path = DeclarativeUI::ReplaceMacros(attribute->value(), constants.mMacros);
@@ -60,13 +61,13 @@ ButtonImages LoadStateImages(const XmlNode* node, const DeclarativeUI::Constants
     if (ReadImagePath(node, Layout::kAttrImgHoverOn, constants, path))
         LoadInto(images.hoverOn, path, constants);
     const std::string nodeName = node->name();
-    if (const XmlAttribute* monostable = node->first_attribute(Layout::kAttrMonostable.c_str())) {
+    if (const XmlAttribute* monostable = DeclarativeUI::FindAttribute(node, Layout::kAttrMonostable)) {
         const bool isMonostable = ReadBoolAttribute(monostable, nodeName);
         images.bistable = !isMonostable;
         if (isMonostable)
             images.triggerOnMouseDown = true;
     }
-    if (const XmlAttribute* trigger = node->first_attribute(Layout::kAttrIsTrigOnMouseDown.c_str()))
+    if (const XmlAttribute* trigger = DeclarativeUI::FindAttribute(node, Layout::kAttrIsTrigOnMouseDown))
         images.triggerOnMouseDown = ReadBoolAttribute(trigger, nodeName);
     return images;
 }

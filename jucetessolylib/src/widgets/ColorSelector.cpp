@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/ColorSelector.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/KeyState.h"
 
@@ -13,8 +14,6 @@ namespace JuceTessolyLib {
 namespace {
 constexpr const char* kGui = "gui";
 constexpr const char* kTitle = "Color Selector";
-constexpr const char* kSignalColorChanged = "ColorChanged";
-constexpr const char* kSlotUpdateOnColorChanged = "UpdateOnColorChanged";
 constexpr int kChooserEdgeGap = 4;
 constexpr int kChooserColourSpaceGap = 7;
 constexpr int kChooserFlags =
@@ -26,13 +25,13 @@ ColorSelector::ColorSelector(DeclarativeUI::SmartComponent* target)
     : juce::DocumentWindow(kTitle, juce::Colours::white, juce::DocumentWindow::allButtons, false),
       mChooser(kChooserFlags, kChooserEdgeGap, kChooserColourSpaceGap)
 {
-    RegisterSignal(kSignalColorChanged, DeclarativeUI::SignalType::kVoid, &mColorChangedSignal);
+    RegisterSignal(Layout::kSignalColorChanged, DeclarativeUI::SignalType::kVoid, &mColorChangedSignal);
     mChooser.addChangeListener(this);
-    if (target != nullptr &&
-        !DeclarativeUI::SignalConnector::Connect(this, kSignalColorChanged, target, kSlotUpdateOnColorChanged)) {
+    if (target != nullptr && !DeclarativeUI::SignalConnector::Connect(this, Layout::kSignalColorChanged, target,
+                                                                      Layout::kSlotUpdateOnColorChanged)) {
         mChooser.removeChangeListener(this);
         throw CException(std::string("Cannot connect signal ColorChanged from ColorSelector to slot ") +
-                             kSlotUpdateOnColorChanged + " from SmartComponent",
+                             Layout::kSlotUpdateOnColorChanged + " from SmartComponent",
                          __FILE__, __LINE__);
     }
 }

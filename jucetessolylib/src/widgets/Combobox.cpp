@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/Combobox.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/EditGesture.h"
 #include "jucetessolylib/src/widgets/ModalRunners.h"
@@ -12,8 +13,6 @@ namespace Tessoly {
 namespace JuceTessolyLib {
 
 namespace {
-constexpr const char* kSignalTextChanged = "TextChanged";
-constexpr const char* kSignalSwitchIdx = "SwitchIdx";
 
 class EveryEntryEnabled : public ControllerPopupMenu::EntryEnableDecider {
 public:
@@ -47,8 +46,8 @@ Combobox::Combobox(const std::string& name, DeclarativeUI::IParameterControllerG
     : SmartComponent(name), IViewControlled(generator, paramIndex, this)
 {
     SetClickOnMouseDown(true);
-    RegisterSignal(kSignalTextChanged, DeclarativeUI::SignalType::kString, &mTextSignal);
-    RegisterSignal(kSignalSwitchIdx, DeclarativeUI::SignalType::kInt, &mIndexSignal);
+    RegisterSignal(Layout::kSignalTextChanged, DeclarativeUI::SignalType::kString, &mTextSignal);
+    RegisterSignal(Layout::kSignalSwitchIdx, DeclarativeUI::SignalType::kInt, &mIndexSignal);
     mTextValues = Controller().GetItemTexts();
     UpdateFromParameter(paramIndex);
     UpdateText();

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/DataMessageTextBox.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CException.h"
@@ -13,8 +14,6 @@ namespace JuceTessolyLib {
 
 namespace {
 constexpr const char* kGui = "gui";
-constexpr const char* kSignalReturn = "ReturnKeyPressed";
-constexpr const char* kSignalEscape = "EscapeKeyPressed";
 constexpr const char* kHexChars = "0123456789ABCDEFabcdefx";
 constexpr const char* kDecChars = "0123456789";
 // The characters a Windows file name may not hold.
@@ -54,8 +53,8 @@ DataMessageTextBox::DataMessageTextBox(const std::string& name, uint32_t paramId
 {
     addAndMakeVisible(mEditor);
     mEditor.addListener(this);
-    RegisterSignal(kSignalReturn, DeclarativeUI::SignalType::kVoid, &mReturnSignal);
-    RegisterSignal(kSignalEscape, DeclarativeUI::SignalType::kVoid, &mEscapeSignal);
+    RegisterSignal(Layout::kSignalReturnKeyPressed, DeclarativeUI::SignalType::kVoid, &mReturnSignal);
+    RegisterSignal(Layout::kSignalEscapeKeyPressed, DeclarativeUI::SignalType::kVoid, &mEscapeSignal);
     if (mDataType == DataMessage::kHex)
         mEditor.setInputRestrictions(0, kHexChars);
     else if (mDataType == DataMessage::kDec)
@@ -85,13 +84,13 @@ DataMessageType DataMessageTextBox::ReadDataType(const char* value, const std::s
     if (value == nullptr)
         return DataMessage::kHex;
     const std::string word = value;
-    if (word == "hex")
+    if (word == Layout::kDataTypeHex)
         return DataMessage::kHex;
-    if (word == "dec")
+    if (word == Layout::kDataTypeDec)
         return DataMessage::kDec;
-    if (word == "string")
+    if (word == Layout::kConstantString)
         return DataMessage::kString;
-    if (word == "filename")
+    if (word == Layout::kDataTypeFilename)
         return DataMessage::kFilename;
     throw CException("data_message_textbox " + title + ": unknown data type '" + word + "'", __FILE__, __LINE__);
 }

@@ -1,5 +1,7 @@
 #include "jucetessolylib/src/widgets/FileNavigator.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/ModalRunners.h"
 
@@ -16,7 +18,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 constexpr const char* kGui = "gui";
-constexpr const char* kSignalFileChanged = "FileChanged";
 constexpr const char* kFileSelector = "file_selector";
 constexpr const char* kNext = "next_file";
 constexpr const char* kPrevious = "previous_file";
@@ -36,7 +37,7 @@ bool Exists(const fs::path& path)
 FileNavigator::FileNavigator(const std::string& name, FileNavigatorMode mode, const std::string& wildcard)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mMode(mode), mWildcard(wildcard)
 {
-    RegisterSignal(kSignalFileChanged, DeclarativeUI::SignalType::kString, &mFileChangedSignal);
+    RegisterSignal(Layout::kSignalFileChanged, DeclarativeUI::SignalType::kString, &mFileChangedSignal);
 }
 
 FileNavigator::~FileNavigator()
@@ -52,9 +53,9 @@ std::unique_ptr<FileNavigator> FileNavigator::CreateFromXML(const XmlNode* node,
     std::string wildcard = "*";
     FileNavigatorMode mode = FileNavigation::kFiles;
     if (node != nullptr) {
-        if (const XmlAttribute* a = node->first_attribute("wildcard"))
+        if (const XmlAttribute* a = DeclarativeUI::FindAttribute(node, Layout::kAttrWildcard))
             wildcard = a->value();
-        if (const XmlAttribute* a = node->first_attribute("mode"))
+        if (const XmlAttribute* a = DeclarativeUI::FindAttribute(node, Layout::kAttrMode))
             mode = std::stoi(a->value());
     }
     return std::make_unique<FileNavigator>(title, mode, wildcard);

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/Matrix.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/EditGesture.h"
@@ -20,7 +21,6 @@ using DeclarativeUI::SmartComponent;
 
 namespace {
 constexpr const char* kGui = "gui";
-constexpr const char* kSlotParamValueChanged = "ParamValueChanged";
 constexpr const char* kLedOn = "bitmap/basics/LEDOn.png";
 constexpr const char* kLedHoverOn = "bitmap/basics/LEDHoverOn.png";
 constexpr const char* kLedOff = "bitmap/basics/LEDOff.png";
@@ -120,7 +120,7 @@ Matrix::Matrix(const std::string& name, DeclarativeUI::IParameterControllerGener
     }
     mCurrentLine.setInterceptsMouseClicks(false, false);
     mViewportComp.addChildComponent(mCurrentLine);
-    RegisterSlot(kSlotParamValueChanged, DeclarativeUI::SignalType::kDoubleDouble,
+    RegisterSlot(Layout::kSlotParamValueChanged, DeclarativeUI::SignalType::kDoubleDouble,
                  [this](double, double value) { SetLineDistance(value); });
     for (Button* button : {mShowUsedButton, mExpandButton, mClearButton})
         if (button != nullptr)

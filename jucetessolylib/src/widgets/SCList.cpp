@@ -1,10 +1,10 @@
 #include "jucetessolylib/src/widgets/SCList.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 #include "jucetessolylib/src/widgets/KeyState.h"
 
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/Slider.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CLog.h"
@@ -13,7 +14,6 @@ namespace Tessoly {
 namespace JuceTessolyLib {
 
 namespace {
-constexpr const char* kSignalValueScaledChanged = "ValueScaledChanged";
 constexpr const char* kStateSliderValue = "slidervalue";
 constexpr float kTextMinimumHorizontalScale = 0.7f;
 const juce::Colour kTypedTextColour{0xffff0000};
@@ -48,7 +48,7 @@ Slider::Slider(const std::string& name, const juce::Image& filmStrip, int frameC
 
     setRepaintsOnMouseActivity(true);
     repaint();
-    RegisterSignal(kSignalValueScaledChanged, DeclarativeUI::SignalType::kDoubleDouble, &mValueScaledSignal);
+    RegisterSignal(Layout::kSignalValueScaledChanged, DeclarativeUI::SignalType::kDoubleDouble, &mValueScaledSignal);
 }
 
 Slider::~Slider()

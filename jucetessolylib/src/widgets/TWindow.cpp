@@ -1,9 +1,9 @@
 #include "jucetessolylib/src/widgets/TWindow.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
-
-#include "basictools/LayoutVocabulary.h"
 
 namespace Tessoly {
 namespace JuceTessolyLib {
@@ -29,8 +29,7 @@ TWindow::~TWindow() { mCloseButton.RemoveListener(this); }
 
 std::unique_ptr<TWindow> TWindow::CreateFromXML(const XmlNode* node, const std::string& name)
 {
-    const XmlAttribute* title = node != nullptr ? node->first_attribute(Layout::kAttrWindowTitle.c_str()) : nullptr;
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(title, Layout::kAttrWindowTitle);
+    const XmlAttribute* title = DeclarativeUI::RequireAttribute(node, Layout::kAttrWindowTitle);
     return std::make_unique<TWindow>(name, title->value());
 }
 

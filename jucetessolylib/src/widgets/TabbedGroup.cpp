@@ -1,8 +1,9 @@
 #include "jucetessolylib/src/widgets/TabbedGroup.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/math/IndexConversions.h"
 #include "basictools/math/MappingTools.h"
 

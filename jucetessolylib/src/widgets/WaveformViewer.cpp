@@ -1,5 +1,6 @@
 #include "jucetessolylib/src/widgets/WaveformViewer.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
 
 #include "basictools/CLog.h"
@@ -14,8 +15,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 constexpr const char* kGui = "gui";
-constexpr const char* kSlotFileChanged = "FileChanged";
-constexpr const char* kSignalSelectWaveform = "SelectWaveform";
 const juce::Colour kWaveColour = juce::Colour::fromRGB(0, 120, 205);
 const juce::Colour kGrey = juce::Colour(0xff808080);
 constexpr float kSelectionAlpha = 0.3f;
@@ -100,9 +99,9 @@ void Waveform::mouseDoubleClick(const juce::MouseEvent&)
 WaveformViewer::WaveformViewer(const std::string& name) : SmartComponent(name)
 {
     mFormatManager.registerBasicFormats();
-    RegisterSlot(kSlotFileChanged, DeclarativeUI::SignalType::kString,
+    RegisterSlot(Layout::kSignalFileChanged, DeclarativeUI::SignalType::kString,
                  [this](const std::string& path) { FileChanged(path); });
-    RegisterSignal(kSignalSelectWaveform, DeclarativeUI::SignalType::kInt, &mSelectWaveformSignal);
+    RegisterSignal(Layout::kSignalSelectWaveform, DeclarativeUI::SignalType::kInt, &mSelectWaveformSignal);
 }
 
 WaveformViewer::~WaveformViewer() { ClearWaveforms(); }

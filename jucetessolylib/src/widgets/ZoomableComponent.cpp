@@ -1,9 +1,8 @@
 #include "jucetessolylib/src/widgets/ZoomableComponent.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/widgets/CallbackGuard.h"
-
-#include "basictools/LayoutVocabulary.h"
 
 #include <algorithm>
 #include <functional>

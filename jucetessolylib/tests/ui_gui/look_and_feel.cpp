@@ -1,5 +1,6 @@
 // The look-and-feel: its "lookandfeel" node, the drawing of the JUCE controls it owns (read back
 // as pixels), real mouse input on them, and its teardown. Snapshots land in snapshots/.
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TFont.h"
 #include "jucetessolylib/tests/ui_gui/UiGuiSupport.h"
@@ -55,8 +56,8 @@ TEST_F(LookAndFeel, ANodeChangesTheSchemeAtOnceAndTheTableForLaterReaders)
     EXPECT_EQ(Look().findColour(juce::ComboBox::arrowColourId), juce::Colours::yellow);
     EXPECT_EQ(Look().findColour(juce::ComboBox::textColourId), juce::Colours::yellow);
     EXPECT_EQ(TColour::GetInstance()->GetColour("window-bg").getARGB(), 0x80ff0000u);
-    EXPECT_EQ(Look().GetConstant(TLookAndFeel::kComboTextPadding), 4.0f);
-    EXPECT_EQ(Look().GetConstant(TLookAndFeel::kComboTwoTriangles), 0.0f); // no number reads 0
+    EXPECT_EQ(Look().GetConstant(Tessoly::Layout::kLafComboTextPadding), 4.0f);
+    EXPECT_EQ(Look().GetConstant(Tessoly::Layout::kLafComboTwoTriangles), 0.0f); // no number reads 0
     EXPECT_FALSE(Look().IsUsingDefaultToggleButton());
 }
 
@@ -86,7 +87,7 @@ TEST_F(LookAndFeel, ABadChildThrowsAndKeepsWhatEarlierChildrenSet)
         } catch (const CException& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(Look().GetConstant(TLookAndFeel::kComboRoundedCorner), 9.0f) << c.child;
+        EXPECT_EQ(Look().GetConstant(Tessoly::Layout::kLafComboRoundedCorner), 9.0f) << c.child;
         EXPECT_EQ(TColour::GetInstance()->GetColour("tavel-blue").getARGB(), 0xff008ff7u) << c.child;
     }
     EXPECT_THROW(Apply("<lookandfeel><colour name='tavel-blue' value='#0000ff'/></lookandfeel>"),

@@ -1,6 +1,7 @@
 // The top-level panel, the window and the about panel: centring over the parent, the
 // transparent panel that takes every click beside an open panel, opening and closing, the
 // window's title bar and close button drawn and clicked, and the about panel's build texts.
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/TColour.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 #include "jucetessolylib/src/widgets/AboutPanel.h"
@@ -12,7 +13,6 @@
 #include "jucetessolylib/tests/harness/TestImages.h"
 
 #include "basictools/CException.h"
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/Resources.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 #include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilderActions.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
-#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/DeclarativeUI/UIStateFile.h"
 #include "jucetessolylib/src/TLookAndFeel.h"
 #include "jucetessolylib/src/widgets/AboutPanel.h"
@@ -14,7 +15,6 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/PathTools.h"
 #include "basictools/RegularFile.h"
 #include "basictools/Resources.h"
@@ -32,24 +32,10 @@ namespace L = Tessoly::Layout;
 
 namespace {
 
-constexpr const char* kNodeRoot = "rootnode";
-constexpr const char* kNodeLookAndFeel = "lookandfeel";
-constexpr const char* kNodeSharedComponents = "sharedcomponents";
-constexpr const char* kNodeConstants = "constants";
-constexpr const char* kNodeComponents = "components";
-constexpr const char* kNodeActions = "actions";
-constexpr const char* kNodeColorSelector = "color_selector";
-constexpr const char* kConstantDouble = "double";
-constexpr const char* kConstantString = "string";
 constexpr const char* kAboutPanelName = "AboutPanel";
 // The colour selector's one entry.
 constexpr const char* kSelectorColourName = "MyColor";
 constexpr juce::uint32 kSelectorColour = 0xffff0000;
-
-const XmlNode* Child(const XmlNode* node, const char* name)
-{
-    return node != nullptr ? node->first_node(name) : nullptr;
-}
 
 // The leading decimal number of a text, 0 when it has none; locale-free.
 double LeadingNumber(const char* text)
@@ -163,19 +149,19 @@ bool UIBuilder::BuildUI(const std::string& path)
         const XmlNode* root = ReadXmlFileRoot(path, document, buffer);
         if (root == nullptr)
             CLog::GetInstance()->Error("gui", ZEM_LOG_LOCATION, " Error on opening XML document ", path);
-        TESSOLY_CHECK_REQUIRED_NODE(root, kNodeRoot);
+        TESSOLY_CHECK_REQUIRED_NODE(root, L::kNodeRoot);
 
-        bool result = BuildLookAndFeelNode(Child(root, kNodeLookAndFeel));
-        result = BuildSharedComponentsNode(Child(root, kNodeSharedComponents)) && result;
-        result = BuildConstantsAndMacrosNode(Child(root, kNodeConstants)) && result;
+        bool result = BuildLookAndFeelNode(FindChild(root, L::kNodeLookAndFeel));
+        result = BuildSharedComponentsNode(FindChild(root, L::kNodeSharedComponents)) && result;
+        result = BuildConstantsAndMacrosNode(FindChild(root, L::kNodeConstants)) && result;
         {
             CTiming componentsTiming("BuildComponentsNode");
-            const XmlNode* components = Child(root, kNodeComponents);
-            TESSOLY_CHECK_REQUIRED_NODE(components, kNodeComponents);
+            const XmlNode* components = FindChild(root, L::kNodeComponents);
+            TESSOLY_CHECK_REQUIRED_NODE(components, L::kNodeComponents);
             SmartComponent::ApplyXMLAttributes(components, mRoot, mConstants);
             result = BuildComponentsNode(components, mRoot, 0) && result;
         }
-        if (const XmlNode* actions = Child(root, kNodeActions))
+        if (const XmlNode* actions = FindChild(root, L::kNodeActions))
             result = BuildActionsNode(actions) && result;
         InitAllComponents();
         CLog::GetInstance()->Warning("gui", "[XML] Parse file OK. (", mComponents.Size(), " Components)");
@@ -217,14 +203,13 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)
         return true;
     for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         const std::string tag = child->name();
-        const XmlAttribute* nameAttribute = child->first_attribute(L::kAttrName.c_str());
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(nameAttribute, L::kAttrName);
+        const XmlAttribute* nameAttribute = RequireAttribute(child, L::kAttrName);
         const std::string name = nameAttribute->value();
-        const XmlAttribute* value = child->first_attribute(L::kAttrValue.c_str());
-        if (tag == kConstantDouble) {
-            TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, L::kAttrValue);
+        const XmlAttribute* value = FindAttribute(child, L::kAttrValue);
+        if (tag == L::kConstantDouble) {
+            RequireAttribute(child, L::kAttrValue);
             mConstants.AddConstant(name, LeadingNumber(value->value()));
-        } else if (tag == kConstantString) {
+        } else if (tag == L::kConstantString) {
             if (ConstantsAndMacros::NameOverlaps(mConstants.mMacros, name))
                 ConstantsAndMacros::ThrowNameOverlap(name);
             if (name == L::kMacroSkin) {
@@ -238,7 +223,7 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node)
                 }
                 CLog::GetInstance()->Notice("gui", "[XML] Set Current skin to ", mConstants.mCurrentSkin);
             } else {
-                TESSOLY_CHECK_REQUIRED_ATTRIBUTE(value, L::kAttrValue);
+                RequireAttribute(child, L::kAttrValue);
                 mConstants.AddMacro(name, value->value());
             }
         } else {
@@ -263,7 +248,7 @@ bool UIBuilder::BuildSharedComponentsNode(const XmlNode* node)
             mParamTooltipManager = std::make_unique<ParamTooltipManager>(new ParamTooltip());
         } else if (tag == L::kNodeTextTooltip) {
             mTextTooltipManager = std::make_unique<TextTooltipManager>(new Tooltip());
-        } else if (tag == kNodeColorSelector) {
+        } else if (tag == L::kNodeColorSelector) {
             mColorSelector = std::make_unique<ColorSelector>(nullptr);
             mColorSelector->SetColours({ColourEntry{kSelectorColourName, juce::Colour(kSelectorColour)}});
             mColorSelector->Open();

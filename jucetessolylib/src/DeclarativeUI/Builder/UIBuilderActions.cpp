@@ -4,12 +4,13 @@
 
 #include "jucetessolylib/src/DeclarativeUI/Animation.h"
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
+#include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/widgets/TabbedGroup.h"
 
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <cstdlib>
 
@@ -18,27 +19,6 @@ namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 namespace L = Tessoly::Layout;
 
 namespace {
-
-constexpr const char* kNodeConnect = "connect";
-constexpr const char* kNodeTabbedGroup = "tabbed_group";
-constexpr const char* kNodeDefault = "default";
-constexpr const char* kNodeController = "controller";
-constexpr const char* kAttrControl = "control";
-constexpr const char* kAttrComponentOff = "component_off";
-constexpr const char* kAttrIdx = "idx";
-constexpr const char* kAttrSrc = "src";
-constexpr const char* kAttrSignal = "signal";
-constexpr const char* kAttrSlot = "slot";
-constexpr const char* kAttrDest = "dest";
-constexpr const char* kAttrSubname = "subname";
-constexpr const char* kAllDestinations = "*";
-
-std::string Required(const XmlNode* node, const char* name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name);
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, name);
-    return attribute->value();
-}
 
 [[noreturn]] void ThrowCannotConnect(const std::string& signal, const std::string& src, const std::string& slot,
                                      const std::string& dest)
@@ -56,19 +36,19 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
     bool result = true;
     for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         const std::string tag = child->name();
-        const std::string title = Required(child, L::kAttrTitle.c_str());
+        const std::string title = RequireAttribute(child, L::kAttrTitle)->value();
         CLog::GetInstance()->Notice("gui", "[XML] Add actions ", tag, " (", title, ")");
         auto entry = std::make_unique<ActionEntry>();
-        if (tag == kNodeTabbedGroup) {
+        if (tag == L::kNodeTabbedGroup) {
             std::shared_ptr<TabbedGroup> group = ReadTabbedGroupControllerAttributes(child, title);
             entry->mSignals = group.get();
             entry->mSlots = group.get();
             entry->mObject = group;
-        } else if (tag == kNodeConnect) {
+        } else if (tag == L::kNodeConnect) {
             result = BuildConnectNode(child, nullptr) && result;
         } else if (tag == L::kNodeAnimation) {
-            SmartComponent* component = GetComponentFromAttribute(child->first_attribute(L::kAttrComponent.c_str()),
-                                                                  L::kAttrComponent, tag, true);
+            SmartComponent* component =
+                GetComponentFromAttribute(FindAttribute(child, L::kAttrComponent), L::kAttrComponent, tag, true);
             std::shared_ptr<Animation> animation = Animation::Create(child, title, component, mConstants);
             entry->mSlots = animation.get();
             entry->mObject = animation;
@@ -88,9 +68,9 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
 std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(const XmlNode* node,
                                                                             const std::string& title)
 {
-    const XmlNode* defaults = node->first_node(kNodeDefault);
+    const XmlNode* defaults = FindChild(node, L::kNodeDefault);
     std::unique_ptr<TabbedGroup> group;
-    const bool bound = defaults != nullptr && defaults->first_attribute(L::kAttrParam.c_str()) != nullptr;
+    const bool bound = defaults != nullptr && FindAttribute(defaults, L::kAttrParam) != nullptr;
     if (bound) {
         const ParametersAttributes params = ReadMultiParamAttributes(defaults, title);
         group = std::make_unique<TabbedGroupControlled>(title, this, static_cast<uint32_t>(params.mIndex));
@@ -99,31 +79,31 @@ std::unique_ptr<TabbedGroup> UIBuilder::ReadTabbedGroupControllerAttributes(cons
     }
     for (const DuplicatedNode& copy : DuplicateArrayNodes(node, mConstants)) {
         OverrideConstants(copy, mConstants.mMacros);
-        for (const XmlNode* page = copy.mNode->first_node(kNodeController); page != nullptr;
-             page = page->next_sibling(kNodeController)) {
+        for (const XmlNode* page = FindChild(copy.mNode, L::kNodeController); page != nullptr;
+             page = NextSibling(page, L::kNodeController)) {
             SmartComponent* control =
-                GetComponentFromAttribute(page->first_attribute(kAttrControl), kAttrControl, title, !bound);
+                GetComponentFromAttribute(FindAttribute(page, L::kAttrControl), L::kAttrControl, title, !bound);
             auto* button = dynamic_cast<Button*>(control);
             if (control != nullptr && button == nullptr)
                 throw CException("Controller (" + control->getName().toStdString() + ") on group " + title +
                                      " should be a toggle button",
                                  __FILE__, __LINE__);
-            SmartComponent* shown = GetComponentFromAttribute(page->first_attribute(L::kAttrComponent.c_str()),
-                                                              L::kAttrComponent, title, false);
-            SmartComponent* off =
-                GetComponentFromAttribute(page->first_attribute(kAttrComponentOff), kAttrComponentOff, title, false);
+            SmartComponent* shown =
+                GetComponentFromAttribute(FindAttribute(page, L::kAttrComponent), L::kAttrComponent, title, false);
+            SmartComponent* off = GetComponentFromAttribute(FindAttribute(page, L::kAttrComponentOff),
+                                                            L::kAttrComponentOff, title, false);
             group->AddPage(button, shown, off);
         }
     }
-    if (const XmlNode* connect = node->first_node(kNodeConnect))
+    if (const XmlNode* connect = FindChild(node, L::kNodeConnect))
         BuildConnectNode(connect, group.get());
     if (defaults != nullptr) {
-        if (const XmlAttribute* component = defaults->first_attribute(L::kAttrComponent.c_str())) {
+        if (const XmlAttribute* component = FindAttribute(defaults, L::kAttrComponent)) {
             group->SelectPageOfComponent(GetComponentFromAttribute(component, L::kAttrComponent, title, true));
         } else {
             // Without "idx" the index is -1: a plain group refuses it, a bound one applies its
             // parameter whatever the index.
-            const XmlAttribute* index = defaults->first_attribute(kAttrIdx);
+            const XmlAttribute* index = FindAttribute(defaults, L::kAttrIdx);
             group->SetActivePage(index != nullptr ? std::atoi(index->value()) : -1);
         }
     }
@@ -136,7 +116,7 @@ bool UIBuilder::BuildConnectNode(const XmlNode* node, Signals* source)
 {
     std::string src;
     if (source == nullptr) {
-        src = Required(node, kAttrSrc);
+        src = RequireAttribute(node, L::kAttrSrc)->value();
         if (SmartComponent* component = GetComponent(src)) {
             source = component;
         } else {
@@ -147,13 +127,13 @@ bool UIBuilder::BuildConnectNode(const XmlNode* node, Signals* source)
         if (source == nullptr)
             throw CException("Connector src (" + src + ") not found on component or listener", __FILE__, __LINE__);
     }
-    const std::string signal = Required(node, kAttrSignal);
-    const std::string slot = Required(node, kAttrSlot);
-    const std::string dest = Required(node, kAttrDest);
-    const XmlAttribute* subname = node->first_attribute(kAttrSubname);
+    const std::string signal = RequireAttribute(node, L::kAttrSignal)->value();
+    const std::string slot = RequireAttribute(node, L::kAttrSlot)->value();
+    const std::string dest = RequireAttribute(node, L::kAttrDest)->value();
+    const XmlAttribute* subname = FindAttribute(node, L::kAttrSubname);
     const bool byNamePart = subname != nullptr && std::atoi(subname->value()) > 0;
 
-    if (dest != kAllDestinations && !byNamePart) {
+    if (dest != L::kAllDestinations && !byNamePart) {
         Slots* destination = GetComponent(dest);
         if (destination == nullptr) {
             const auto it = mActions.find(dest);
@@ -167,7 +147,7 @@ bool UIBuilder::BuildConnectNode(const XmlNode* node, Signals* source)
         return true;
     }
     for (const auto& [name, component] : mComponents.GetEntries()) {
-        if (dest != kAllDestinations && name.find(dest) == std::string::npos)
+        if (dest != L::kAllDestinations && name.find(dest) == std::string::npos)
             continue;
         if (!SignalConnector(source, component).Connect(signal, slot))
             ThrowCannotConnect(signal, src, slot, name);

@@ -4,6 +4,7 @@
 #include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/IViewControlled.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/TessolyImageManager.h"
 #include "jucetessolylib/src/dialogs/TessolyDialog.h"
@@ -21,7 +22,6 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
-#include "basictools/LayoutVocabulary.h"
 #include "basictools/math/MappingTools.h"
 
 #include <cstdlib>
@@ -36,26 +36,11 @@ namespace L = Tessoly::Layout;
 
 namespace {
 
-constexpr const char* kNodeArray = "array";
 // Children that belong to their element's own readers (parameters, expansions), not components.
-const std::set<std::string> kReaderNodes = {Tessoly::Layout::kNodeMultipleParams, "group", "replace", "item"};
-constexpr const char* kNodeComponents = "components";
-constexpr const char* kNodeKnob = "knob";
-constexpr const char* kNodeFader = "fader";
-constexpr const char* kNodeCombobox = "combobox";
-constexpr const char* kNodeButtonControlled = "buttoncontrolled";
-constexpr const char* kAttrStyle = "style";
-constexpr const char* kAttrImage = "image";
-constexpr const char* kAttrImageNb = "image-nb";
-constexpr const char* kAttrMapping = "mapping";
-constexpr const char* kAttrMappingMin = "mapping-min";
-constexpr const char* kAttrMappingMax = "mapping-max";
-constexpr const char* kAttrMappingPrecision = "mapping-precision";
+const std::set<std::string> kReaderNodes = {L::kNodeMultipleParams, L::kNodeGroup, L::kNodeReplace, L::kNodeItem};
 constexpr const char* kDefaultCurve = "linear";
 // Indentation of the build log per depth level.
 constexpr int kLogIndent = 4;
-
-const XmlAttribute* Attr(const XmlNode* node, const std::string& name) { return node->first_attribute(name.c_str()); }
 
 int AtoI(const XmlAttribute* attribute) { return attribute != nullptr ? std::atoi(attribute->value()) : 0; }
 
@@ -90,10 +75,10 @@ float ReadNumber(const XmlAttribute* attribute, const std::string& owner)
 std::optional<MappingTools::Mapping> ReadDisplayMapping(const XmlNode* node, const std::string& title,
                                                         const ConstantsAndMacros& constants)
 {
-    const XmlAttribute* curve = Attr(node, kAttrMapping);
-    const XmlAttribute* low = Attr(node, kAttrMappingMin);
-    const XmlAttribute* high = Attr(node, kAttrMappingMax);
-    const XmlAttribute* precision = Attr(node, kAttrMappingPrecision);
+    const XmlAttribute* curve = FindAttribute(node, L::kAttrMapping);
+    const XmlAttribute* low = FindAttribute(node, L::kAttrMappingMin);
+    const XmlAttribute* high = FindAttribute(node, L::kAttrMappingMax);
+    const XmlAttribute* precision = FindAttribute(node, L::kAttrMappingPrecision);
     if (curve == nullptr && low == nullptr && high == nullptr)
         return std::nullopt;
     const std::string text = curve != nullptr ? ReadMacroAttribute(curve, constants) : kDefaultCurve;
@@ -103,8 +88,8 @@ std::optional<MappingTools::Mapping> ReadDisplayMapping(const XmlNode* node, con
     for (std::string field; in >> field;)
         fields.push_back(field);
     if (fields.size() <= 1) {
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(low, kAttrMappingMin);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(high, kAttrMappingMax);
+        RequireAttribute(node, L::kAttrMappingMin);
+        RequireAttribute(node, L::kAttrMappingMax);
         return MappingTools::Mapping(ReadNumber(low, title), ReadNumber(high, title), text,
                                      precision != nullptr ? AtoI(precision) : -1);
     }
@@ -114,7 +99,7 @@ std::optional<MappingTools::Mapping> ReadDisplayMapping(const XmlNode* node, con
     const bool whole = (fields.size() == 3 || fields.size() == 4) && ReadNumber(fields[1], min) &&
                        ReadNumber(fields[2], max) && (fields.size() == 3 || ReadNumber(fields[3], decimals));
     if (!whole || low != nullptr || high != nullptr || precision != nullptr)
-        throw CException("Attribute (" + std::string(kAttrMapping) + ") of component " + title +
+        throw CException("Attribute (" + L::kAttrMapping + ") of component " + title +
                              " is neither a curve beside its range nor a whole mapping: " + text,
                          __FILE__, __LINE__);
     return MappingTools::Mapping(min, max, fields[0], decimals);
@@ -147,18 +132,18 @@ void UIBuilder::RegisterStandardWidgets()
     RegisterWidget(L::kNodeButton, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(Button::CreateFromXML(node, title, mConstants));
     });
-    RegisterWidget(kNodeCombobox, [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodeCombobox, [this](const XmlNode* node, const std::string& title) {
         return ReadComboboxAttributes(node, title);
     });
-    RegisterWidget(kNodeButtonControlled, [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodeButtonControlled, [this](const XmlNode* node, const std::string& title) {
         return ReadButtonControlledAttributes(node, title);
     });
     auto knob = [this](const XmlNode* node, const std::string& title) {
         RefuseComponentChildren(node, title);
         return ReadKnobAttributes(node, title);
     };
-    RegisterWidget(kNodeKnob, knob, false);
-    RegisterWidget(kNodeFader, knob, false);
+    RegisterWidget(L::kNodeKnob, knob, false);
+    RegisterWidget(L::kNodeFader, knob, false);
     RegisterWidget(L::kNodeSCList, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(SCList::CreateFromXML(node, title, mConstants));
     });
@@ -198,7 +183,7 @@ bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent,
     int index = 0;
     for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling(), ++index) {
         const std::string tag = child->name();
-        if (tag == kNodeArray) {
+        if (tag == L::kNodeArray) {
             BuildArrayNode(child, parent, depth);
             continue;
         }
@@ -206,8 +191,7 @@ bool UIBuilder::BuildComponentsNode(const XmlNode* node, SmartComponent* parent,
             continue;
         // Before the title and the widget's own attributes reach JUCE's strings.
         CheckUtf8Attributes(child, tag);
-        const XmlAttribute* titleAttribute = Attr(child, L::kAttrTitle);
-        TESSOLY_CHECK_REQUIRED_ATTRIBUTE(titleAttribute, L::kAttrTitle);
+        const XmlAttribute* titleAttribute = RequireAttribute(child, L::kAttrTitle);
         const std::string title = ReadMacroAttribute(titleAttribute, mConstants);
         CLog::GetInstance()->Notice("gui", "[XML] ", Indent(depth), "(", depth, ") Add node ", index, ":", tag,
                                     ", attribute = ", title);
@@ -260,13 +244,13 @@ void UIBuilder::BuildOneComponent(const XmlNode* child, const std::string& tag, 
 
 bool UIBuilder::BuildArrayNode(const XmlNode* node, SmartComponent* parent, int depth)
 {
-    const XmlAttribute* title = Attr(node, L::kAttrTitle);
+    const XmlAttribute* title = FindAttribute(node, L::kAttrTitle);
     CTiming timing("Build Array " + std::string(title != nullptr ? title->value() : "") +
                    " - parent : " + parent->getName().toStdString());
     for (const DuplicatedNode& copy : DuplicateArrayNodes(node, mConstants)) {
         OverrideConstants(copy, mConstants.mMacros);
-        const XmlNode* components = copy.mNode->first_node(kNodeComponents);
-        TESSOLY_CHECK_REQUIRED_NODE(components, kNodeComponents);
+        const XmlNode* components = FindChild(copy.mNode, L::kNodeComponents);
+        TESSOLY_CHECK_REQUIRED_NODE(components, L::kNodeComponents);
         BuildComponentsNode(components, parent, depth);
     }
     return true;
@@ -282,7 +266,7 @@ ParametersAttributes UIBuilder::ReadParamAttribute(const XmlNode* node, const st
     if (attribute == nullptr)
         throw CException("No parameter attribute for node " + title, __FILE__, __LINE__);
     record.mName = ReadMacroAttribute(attribute, constants);
-    if (const XmlAttribute* internal = Attr(node, L::kAttrInternal))
+    if (const XmlAttribute* internal = FindAttribute(node, L::kAttrInternal))
         record.mInternal = AtoI(internal) > 0;
     record.mIndex = constants.mGetParameterIndex(title, record.mName, record.mInternal);
     if (record.mIndex == -1) {
@@ -293,7 +277,7 @@ ParametersAttributes UIBuilder::ReadParamAttribute(const XmlNode* node, const st
         if (!record.mName.empty() && end != nullptr && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX)
             record.mIndex = static_cast<int32_t>(number);
     }
-    if (const XmlAttribute* tooltip = Attr(node, L::kAttrParamTooltip))
+    if (const XmlAttribute* tooltip = FindAttribute(node, L::kAttrParamTooltip))
         record.mParamTooltip = AtoI(tooltip) > 0;
     return record;
 }
@@ -303,10 +287,10 @@ ParametersAttributes UIBuilder::ReadMultiParamAttributes(const XmlNode* node, co
     ConstantsAndMacros copy = mConstants;
     ParametersAttributes record;
     std::vector<int32_t> indices;
-    if (const XmlAttribute* multi = Attr(node, L::kAttrMultiParam)) {
-        if (const XmlAttribute* low = Attr(node, L::kAttrParamIdxMin))
+    if (const XmlAttribute* multi = FindAttribute(node, L::kAttrMultiParam)) {
+        if (const XmlAttribute* low = FindAttribute(node, L::kAttrParamIdxMin))
             copy.mConstants[L::kConstParamMin] = AtoI(low);
-        if (const XmlAttribute* high = Attr(node, L::kAttrParamIdxMax))
+        if (const XmlAttribute* high = FindAttribute(node, L::kAttrParamIdxMax))
             copy.mConstants[L::kConstParamMax] = AtoI(high);
         if (copy.mConstants.count(L::kConstParamMin) == 0)
             throw CException(L::kConstParamMin + " need to be defined as double when using multi-param", __FILE__,
@@ -328,16 +312,15 @@ ParametersAttributes UIBuilder::ReadMultiParamAttributes(const XmlNode* node, co
     } else {
         for (const DuplicatedNode& expansion : DuplicateArrayNodes(node, copy)) {
             OverrideConstants(expansion, copy.mMacros);
-            for (const XmlNode* param = expansion.mNode->first_node(L::kNodeMultipleParams.c_str()); param != nullptr;
-                 param = param->next_sibling(L::kNodeMultipleParams.c_str())) {
-                const XmlAttribute* name = Attr(param, L::kAttrParam);
-                TESSOLY_CHECK_REQUIRED_ATTRIBUTE(name, L::kAttrParam);
+            for (const XmlNode* param = FindChild(expansion.mNode, L::kNodeMultipleParams); param != nullptr;
+                 param = NextSibling(param, L::kNodeMultipleParams)) {
+                const XmlAttribute* name = RequireAttribute(param, L::kAttrParam);
                 record = ReadParamAttribute(param, title, name, copy);
                 indices.push_back(record.mIndex);
             }
         }
     }
-    if (const XmlAttribute* param = Attr(node, L::kAttrParam))
+    if (const XmlAttribute* param = FindAttribute(node, L::kAttrParam))
         record = ReadParamAttribute(node, title, param, mConstants);
     else if (!indices.empty())
         record.mIndex = indices.front();
@@ -366,20 +349,20 @@ std::unique_ptr<SmartComponent> UIBuilder::ReadKnobAttributes(const XmlNode* nod
 {
     const ParametersAttributes params = RequireParameter(node, title);
     int style = Slider::kRotaryKnob;
-    if (const XmlAttribute* styleAttribute = Attr(node, kAttrStyle))
+    if (const XmlAttribute* styleAttribute = FindAttribute(node, L::kAttrStyle))
         style = Slider::StyleFromName(styleAttribute->value());
 
     juce::Image image;
     int frames = -1;
-    if (const XmlAttribute* imageAttribute = Attr(node, kAttrImage)) {
+    if (const XmlAttribute* imageAttribute = FindAttribute(node, L::kAttrImage)) {
         const std::string path = ReadMacroAttribute(imageAttribute, mConstants);
         image = TessolyImageManager::GetInstance()->GetImage(path, std::string());
         if (!Slider::FrameCountFromPath(path, frames)) {
             frames = -1;
-            const XmlAttribute* count = Attr(node, kAttrImageNb);
+            const XmlAttribute* count = FindAttribute(node, L::kAttrImageNb);
             const bool rotary = style == Slider::kRotaryKnob || style == Slider::kRotaryKnobReverse;
             if (rotary)
-                TESSOLY_CHECK_REQUIRED_ATTRIBUTE(count, kAttrImageNb);
+                RequireAttribute(node, L::kAttrImageNb);
             if (count != nullptr)
                 frames = AtoI(count);
         }

@@ -2,6 +2,7 @@
 // each made over the editor's preset manager.
 #include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/PresetBrowser/PresetLiveMapComponent.h"
 #include "jucetessolylib/src/PresetBrowser/PresetLoaderComponent.h"
 #include "jucetessolylib/src/PresetBrowser/PresetMultiLoaderComponent.h"
@@ -9,21 +10,23 @@
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
+namespace L = Tessoly::Layout;
+
 void UIBuilder::RegisterPresetBrowserWidgets()
 {
-    RegisterWidget("toolbar_preset", [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodeToolbarPreset, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(
             JuceTessolyLib::TessolyToolbarPreset::CreateFromXML(node, title, mPresetManager));
     });
-    RegisterWidget("presetloader", [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodePresetLoader, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(
             JuceTessolyLib::PresetLoaderComponent::CreateFromXML(node, title, mPresetManager));
     });
-    RegisterWidget("presetmultiloader", [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodePresetMultiLoader, [this](const XmlNode* node, const std::string& title) {
         return std::unique_ptr<SmartComponent>(
             JuceTessolyLib::PresetMultiLoaderComponent::CreateFromXML(node, title, mPresetManager));
     });
-    RegisterWidget("presetlivemap", [this](const XmlNode* node, const std::string& title) {
+    RegisterWidget(L::kNodePresetLiveMap, [this](const XmlNode* node, const std::string& title) {
         // The live map follows no parameter, but a parameter reference it carries must be one.
         ReadMultiParamAttributes(node, title);
         return std::unique_ptr<SmartComponent>(

@@ -4,6 +4,7 @@
 #include "jucetessolylib/src/DeclarativeUI/Builder/UIBuilder.h"
 
 #include "jucetessolylib/src/DeclarativeUI/LayoutPreprocessing.h"
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 #include "jucetessolylib/src/DeclarativeUI/UIBuilderUtils.h"
 #include "jucetessolylib/src/widgets/FileNavigator.h"
 #include "jucetessolylib/src/widgets/LoggerOutputView.h"
@@ -13,7 +14,6 @@
 #include "basictools/CException.h"
 #include "basictools/CLog.h"
 #include "basictools/CTiming.h"
-#include "basictools/LayoutVocabulary.h"
 
 #include <cstdlib>
 
@@ -23,34 +23,17 @@ namespace L = Tessoly::Layout;
 
 namespace {
 
-constexpr const char* kNodeMatrix = "matrix";
-constexpr const char* kNodeLoggerOutput = "logger_output";
-constexpr const char* kNodeBlock = "block";
-constexpr const char* kNodeColumn = "column";
 // The layout's own spelling.
-constexpr const char* kAttrMaxConnections = "max-connections-by-colum";
-constexpr const char* kAttrShowUsed = "show-used";
-constexpr const char* kAttrExpand = "expand";
-constexpr const char* kAttrClear = "clear";
-constexpr const char* kAttrButton = "button";
-constexpr const char* kAttrVisible = "visible";
 // Slots per column: each costs two parameter reads per column, so a typo must not stall the build.
 constexpr int kMaxConnectionsByColumn = 128;
 
-const XmlAttribute* Required(const XmlNode* node, const std::string& name)
-{
-    const XmlAttribute* attribute = node->first_attribute(name.c_str());
-    TESSOLY_CHECK_REQUIRED_ATTRIBUTE(attribute, name);
-    return attribute;
-}
-
 // The children named `tag` of `node` and of its array copies, each copy's macros applied first.
 template <typename Read>
-void ForEachExpandedChild(const XmlNode* node, const char* tag, ConstantsAndMacros& constants, Read read)
+void ForEachExpandedChild(const XmlNode* node, const std::string& tag, ConstantsAndMacros& constants, Read read)
 {
     for (const DuplicatedNode& copy : DuplicateArrayNodes(node, constants)) {
         OverrideConstants(copy, constants.mMacros);
-        for (const XmlNode* child = copy.mNode->first_node(tag); child != nullptr; child = child->next_sibling(tag))
+        for (const XmlNode* child = FindChild(copy.mNode, tag); child != nullptr; child = NextSibling(child, tag))
             read(child);
     }
 }
@@ -60,9 +43,9 @@ void ForEachExpandedChild(const XmlNode* node, const char* tag, ConstantsAndMacr
 void UIBuilder::RegisterMatrixAndViewWidgets()
 {
     RegisterWidget(
-        kNodeMatrix,
+        L::kNodeMatrix,
         [this](const XmlNode* node, const std::string& title) { return ReadMatrixAttributes(node, title); }, false);
-    RegisterWidget(kNodeLoggerOutput, [](const XmlNode*, const std::string& title) {
+    RegisterWidget(L::kNodeLoggerOutput, [](const XmlNode*, const std::string& title) {
         auto view = std::make_unique<LoggerOutputView>(title);
         // The view stops the log's output itself when it goes.
         CLog::GetInstance()->SetOutput(view.get());
@@ -78,7 +61,7 @@ void UIBuilder::RegisterMatrixAndViewWidgets()
 
 Button* UIBuilder::RequireButton(const XmlNode* node, const std::string& attributeName, const std::string& error)
 {
-    const std::string name = ReadMacroAttribute(Required(node, attributeName), mConstants);
+    const std::string name = ReadMacroAttribute(RequireAttribute(node, attributeName), mConstants);
     auto* button = dynamic_cast<Button*>(GetComponent(name));
     if (button == nullptr)
         throw CException(error, __FILE__, __LINE__);
@@ -88,7 +71,7 @@ Button* UIBuilder::RequireButton(const XmlNode* node, const std::string& attribu
 MatrixColumn UIBuilder::ReadMatrixColumn(const XmlNode* node, const std::string& title, uint32_t connections)
 {
     MatrixColumn column;
-    column.mName = ReadMacroAttribute(Required(node, L::kAttrName), mConstants);
+    column.mName = ReadMacroAttribute(RequireAttribute(node, L::kAttrName), mConstants);
     // A column's "param" names its 2 x N slot parameters through the line and type macros.
     for (uint32_t i = 1; i <= connections; ++i) {
         mConstants.mMacros[L::kMacroLine] = std::to_string(i);
@@ -104,13 +87,13 @@ MatrixColumn UIBuilder::ReadMatrixColumn(const XmlNode* node, const std::string&
 MatrixBlock UIBuilder::ReadMatrixBlock(const XmlNode* node, const std::string& title, uint32_t connections)
 {
     MatrixBlock block;
-    block.mName = ReadMacroAttribute(Required(node, L::kAttrName), mConstants);
+    block.mName = ReadMacroAttribute(RequireAttribute(node, L::kAttrName), mConstants);
     CLog::GetInstance()->Notice("gui", "Reading block ", block.mName);
-    block.mButton = RequireButton(node, kAttrButton, "Button not existing for block " + block.mName);
-    block.mVisible = std::atoi(Required(node, kAttrVisible)->value()) >= 1;
+    block.mButton = RequireButton(node, L::kNodeButton, "Button not existing for block " + block.mName);
+    block.mVisible = std::atoi(RequireAttribute(node, L::kAttrVisible)->value()) >= 1;
     if (block.mVisible)
         block.mButton->SetToggleState(true);
-    ForEachExpandedChild(node, kNodeColumn, mConstants, [&](const XmlNode* column) {
+    ForEachExpandedChild(node, L::kNodeColumn, mConstants, [&](const XmlNode* column) {
         block.mColumns.push_back(ReadMatrixColumn(column, title, connections));
     });
     return block;
@@ -118,17 +101,17 @@ MatrixBlock UIBuilder::ReadMatrixBlock(const XmlNode* node, const std::string& t
 
 std::unique_ptr<SmartComponent> UIBuilder::ReadMatrixAttributes(const XmlNode* node, const std::string& title)
 {
-    const int connections = std::atoi(Required(node, kAttrMaxConnections)->value());
+    const int connections = std::atoi(RequireAttribute(node, L::kAttrMaxConnections)->value());
     if (connections < 1 || connections > kMaxConnectionsByColumn)
-        throw CException("Matrix " + title + ": " + kAttrMaxConnections + " must be from 1 to " +
+        throw CException("Matrix " + title + ": " + L::kAttrMaxConnections + " must be from 1 to " +
                              std::to_string(kMaxConnectionsByColumn),
                          __FILE__, __LINE__);
-    Button* showUsed = RequireButton(node, kAttrShowUsed, "Show Used button not found for matrix " + title);
-    Button* expand = RequireButton(node, kAttrExpand, "Expand button not found for matrix " + title);
-    Button* clear = RequireButton(node, kAttrClear, "Clear button not found for matrix " + title);
+    Button* showUsed = RequireButton(node, L::kAttrShowUsed, "Show Used button not found for matrix " + title);
+    Button* expand = RequireButton(node, L::kAttrExpand, "Expand button not found for matrix " + title);
+    Button* clear = RequireButton(node, L::kAttrClear, "Clear button not found for matrix " + title);
 
     std::vector<MatrixBlock> blocks;
-    ForEachExpandedChild(node, kNodeBlock, mConstants, [&](const XmlNode* block) {
+    ForEachExpandedChild(node, L::kNodeBlock, mConstants, [&](const XmlNode* block) {
         blocks.push_back(ReadMatrixBlock(block, title, static_cast<uint32_t>(connections)));
     });
     // Source before gain, slot by slot, column by column.

@@ -1,8 +1,9 @@
 // The layout description's vocabulary: every word exists once, with its exact text, and each
 // family lists its words in declaration order.
-#include "basictools/LayoutVocabulary.h"
 
 #include <gtest/gtest.h>
+
+#include "jucetessolylib/src/DeclarativeUI/LayoutVocabulary.h"
 
 #include <iterator>
 #include <set>
@@ -130,6 +131,36 @@ std::vector<Family> Families()
         {"preset name dialog", Texts(kPresetNameDialogWords), {"ChangeName_StateChanged"}},
         {"preset menus", Texts(kPresetMenuLabels), {"All Banks", "All Types"}},
         {"loader modes", Texts(kPresetLoaderModeNames), {"single", "multi-linked", "multi-embedded", "all"}},
+        {"layout file",
+         Texts(kLayoutFileWords),
+         {"rootnode", "lookandfeel", "sharedcomponents", "constants", "components", "actions", "color_selector"}},
+        {"constant types", Texts(kConstantTypes), {"double", "string"}},
+        {"node copies",
+         Texts(kCopyWords),
+         {"array", "group", "replace", "item", "src", "dest", "src2", "dest2", "from", "to", "from2"}},
+        {"connections", Texts(kConnectWords), {"connect", "src", "signal", "slot", "dest", "subname", "*"}},
+        {"tab group node",
+         Texts(kTabGroupNodeWords),
+         {"tabbed_group", "default", "controller", "control", "component", "component_off", "idx", "param"}},
+        {"parameter widgets",
+         Texts(kParameterWidgetWords),
+         {"knob", "fader", "combobox", "buttoncontrolled", "style", "image", "image-nb", "mapping", "mapping-min",
+          "mapping-max", "mapping-precision"}},
+        {"meters and data",
+         Texts(kMeterAndDataWords),
+         {"cpumeter", "vumeter", "keyboard", "rangeselector", "horizontal", "go-back-to-zero", "fg-image", "data-type",
+          "password-char", "midi-first", "nb-keys", "fit", "transparency", "param-id-start", "param-id-stop",
+          "selector-img-path1", "selector-img-path2"}},
+        {"data types", Texts(kDataTypes), {"hex", "dec", "string", "filename"}},
+        {"matrix and log view",
+         Texts(kMatrixAndLogWords),
+         {"matrix", "logger_output", "block", "column", "max-connections-by-colum", "show-used", "expand", "clear",
+          "button", "visible"}},
+        {"editor", Texts(kEditorWords), {"toolbar_midiconfig", "extension"}},
+        {"widget signals and slots",
+         Texts(kWidgetSignalsAndSlots),
+         {"TextChanged", "SwitchIdx", "ValueScaledChanged", "ParamValueChanged", "FileChanged", "SelectWaveform",
+          "ColorChanged", "UpdateOnColorChanged"}},
     };
 }
 
@@ -156,7 +187,7 @@ TEST(LayoutVocabulary, EveryTextIsOneConstant)
         declared.insert(*word);
         objects.insert(word);
     }
-    EXPECT_EQ(179u, std::size(kAllLayoutWords));
+    EXPECT_EQ(257u, std::size(kAllLayoutWords));
     EXPECT_EQ(std::size(kAllLayoutWords), objects.size()) << "a constant is listed twice";
     EXPECT_EQ(expected.size(), declared.size());
     for (const std::string& text : expected)
@@ -168,6 +199,9 @@ TEST(LayoutVocabulary, EveryTextIsOneConstant)
     EXPECT_EQ(&kAttrImgPath, kAnimationWords[5]);
     EXPECT_EQ(&kAttrWindowTitle, kWindowWords[1]);
     EXPECT_EQ(&kAttrHide, kAnimationTypes[1]);
+    EXPECT_EQ(&kNodeConstants, kLayoutFileWords[3]);
+    EXPECT_EQ(&kConstantString, kDataTypes[2]);
+    EXPECT_EQ(&kNodeButton, kMatrixAndLogWords[8]);
 }
 
 TEST(LayoutVocabulary, LoaderModesAndNameCharacters)

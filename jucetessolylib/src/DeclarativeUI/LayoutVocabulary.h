@@ -1,7 +1,8 @@
 #pragma once
 // The words of the layout description that the UI builder, the widgets, the look-and-feel and the
-// preset browser must agree on: node and attribute names, layout variables, macros, signals, slots
-// and colour names. Each text is one constant; the family tables below list them in declaration order.
+// preset browser must agree on: node and attribute names, the keywords of attribute values, layout
+// variables, macros, signals, slots and colour names. Each text is one constant; the family tables
+// below list them in declaration order. No code outside this header spells one of them.
 // Each unit that includes this header holds its own copies; compare them by text. They live in
 // Tessoly::Layout so that they never clash with the content description's keys.
 #include <cstddef>
@@ -98,7 +99,7 @@ const std::string kConstParamMax = "PARAM_MAX";
 // Look-and-feel node: its only allowed children, the attributes they require and the look parameters.
 const std::string kLafUserToggleButton = "user_togglebutton";
 const std::string kLafColour = "colour";
-const std::string kLafConstants = "constants";
+const std::string kNodeConstants = "constants"; // also the layout's own constants node
 const std::string kAttrName = "name";
 const std::string kAttrValue = "value";
 const std::string kLafComboRoundedCorner = "combo-roundedcorner";
@@ -239,6 +240,100 @@ const std::map<std::string, int> kPresetLoaderModes = {
 // The characters a name typed into the OK/Cancel dialog may hold.
 const std::string kDialogNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- ";
 
+// The layout file: the root's children in the order they are read, the constant types.
+const std::string kNodeRoot = "rootnode";
+const std::string kNodeLookAndFeel = "lookandfeel";
+const std::string kNodeSharedComponents = "sharedcomponents";
+const std::string kNodeComponents = "components";
+const std::string kNodeActions = "actions";
+const std::string kNodeColorSelector = "color_selector";
+const std::string kConstantDouble = "double";
+const std::string kConstantString = "string"; // also a text box's data type
+
+// Copies of nodes: "array" with its "replace" counters and "item" pairs; "group" holds nodes for copying.
+const std::string kNodeArray = "array";
+const std::string kNodeGroup = "group";
+const std::string kNodeReplace = "replace";
+const std::string kNodeItem = "item";
+const std::string kAttrSrc = "src";
+const std::string kAttrDest = "dest";
+const std::string kAttrSrc2 = "src2";
+const std::string kAttrDest2 = "dest2";
+const std::string kAttrFrom = "from";
+const std::string kAttrTo = "to";
+const std::string kAttrFrom2 = "from2";
+
+// Connections and tab groups of the actions node.
+const std::string kNodeConnect = "connect";
+const std::string kAttrSignal = "signal";
+const std::string kAttrSlot = "slot";
+const std::string kAttrSubname = "subname";
+const std::string kAllDestinations = "*";
+const std::string kNodeTabbedGroup = "tabbed_group";
+const std::string kNodeDefault = "default";
+const std::string kNodeController = "controller";
+const std::string kAttrControl = "control";
+const std::string kAttrComponentOff = "component_off";
+const std::string kAttrIdx = "idx";
+
+// Knobs, faders, combo boxes and controlled buttons.
+const std::string kNodeKnob = "knob";
+const std::string kNodeFader = "fader";
+const std::string kNodeCombobox = "combobox";
+const std::string kNodeButtonControlled = "buttoncontrolled";
+const std::string kAttrStyle = "style";
+const std::string kAttrImage = "image";
+const std::string kAttrImageNb = "image-nb";
+const std::string kAttrMapping = "mapping";
+const std::string kAttrMappingMin = "mapping-min";
+const std::string kAttrMappingMax = "mapping-max";
+const std::string kAttrMappingPrecision = "mapping-precision";
+
+// Meters, the data text box, the keyboard and the range selector.
+const std::string kNodeCpuMeter = "cpumeter";
+const std::string kNodeVuMeter = "vumeter";
+const std::string kNodeKeyboard = "keyboard";
+const std::string kNodeRangeSelector = "rangeselector";
+const std::string kAttrHorizontal = "horizontal";
+const std::string kAttrGoBackToZero = "go-back-to-zero";
+const std::string kAttrFgImage = "fg-image";
+const std::string kAttrDataType = "data-type";
+const std::string kDataTypeHex = "hex";
+const std::string kDataTypeDec = "dec";
+const std::string kDataTypeFilename = "filename";
+const std::string kAttrPasswordChar = "password-char";
+const std::string kAttrMidiFirst = "midi-first";
+const std::string kAttrNbKeys = "nb-keys";
+const std::string kAttrFit = "fit";
+const std::string kAttrTransparency = "transparency";
+const std::string kAttrParamIdStart = "param-id-start";
+const std::string kAttrParamIdStop = "param-id-stop";
+const std::string kAttrSelectorImage1 = "selector-img-path1";
+const std::string kAttrSelectorImage2 = "selector-img-path2";
+
+// Matrix and log view; "button" names a block's button (the text of kNodeButton).
+const std::string kNodeMatrix = "matrix";
+const std::string kNodeLoggerOutput = "logger_output";
+const std::string kNodeBlock = "block";
+const std::string kNodeColumn = "column";
+const std::string kAttrMaxConnections = "max-connections-by-colum"; // the layout's own spelling
+const std::string kAttrShowUsed = "show-used";
+const std::string kAttrExpand = "expand";
+const std::string kAttrClear = "clear";
+const std::string kAttrVisible = "visible";
+
+// The MIDI configuration toolbar of the editor.
+const std::string kNodeToolbarMidiConfig = "toolbar_midiconfig";
+
+// Signals and slots of single widgets.
+const std::string kSignalTextChanged = "TextChanged";
+const std::string kSignalSwitchIdx = "SwitchIdx";
+const std::string kSignalValueScaledChanged = "ValueScaledChanged";
+const std::string kSlotParamValueChanged = "ParamValueChanged";
+const std::string kSignalFileChanged = "FileChanged"; // the waveform view's slot of the same name
+const std::string kSignalSelectWaveform = "SelectWaveform";
+const std::string kSignalColorChanged = "ColorChanged";
+
 // Family tables in declaration order. A text that several families use is one constant, listed in each.
 using LayoutWord = const std::string*;
 
@@ -270,7 +365,7 @@ const LayoutWord kParameterAttributes[] = {&kAttrParam,       &kAttrInternal,   
                                            &kAttrMultiParam,  &kAttrParamIdxMin, &kAttrParamIdxMax,  &kMacroParamIdx,
                                            &kConstParamMin,   &kConstParamMax};
 // The only children a look-and-feel node may have.
-const LayoutWord kLookAndFeelNodes[] = {&kLafUserToggleButton, &kLafColour, &kLafConstants};
+const LayoutWord kLookAndFeelNodes[] = {&kLafUserToggleButton, &kLafColour, &kNodeConstants};
 const LayoutWord kLookAndFeelParameters[] = {&kLafComboRoundedCorner, &kLafComboTwoTriangles, &kLafComboTextPadding};
 const LayoutWord kColourNames[] = {
     &kColourScDefaultText,  &kColourScHover,          &kColourWindowBg,       &kColourWindowTitleText,
@@ -311,6 +406,32 @@ const LayoutWord kPresetNameDialogWords[] = {&kChangeNameStateChanged};
 const LayoutWord kPresetMenuLabels[] = {&kLabelAllBanks, &kLabelAllTypes};
 const LayoutWord kPresetLoaderModeNames[] = {&kModeSingle, &kModeMultiLinked, &kModeMultiEmbedded, &kModeAll};
 
+const LayoutWord kLayoutFileWords[] = {&kNodeRoot,       &kNodeLookAndFeel, &kNodeSharedComponents, &kNodeConstants,
+                                      &kNodeComponents, &kNodeActions,     &kNodeColorSelector};
+const LayoutWord kConstantTypes[] = {&kConstantDouble, &kConstantString};
+const LayoutWord kCopyWords[] = {&kNodeArray, &kNodeGroup, &kNodeReplace, &kNodeItem,  &kAttrSrc, &kAttrDest,
+                                 &kAttrSrc2,  &kAttrDest2, &kAttrFrom,    &kAttrTo,    &kAttrFrom2};
+const LayoutWord kConnectWords[] = {&kNodeConnect, &kAttrSrc, &kAttrSignal, &kAttrSlot, &kAttrDest, &kAttrSubname,
+                                    &kAllDestinations};
+const LayoutWord kTabGroupNodeWords[] = {&kNodeTabbedGroup, &kNodeDefault,      &kNodeController, &kAttrControl,
+                                         &kAttrComponent,   &kAttrComponentOff, &kAttrIdx,        &kAttrParam};
+const LayoutWord kParameterWidgetWords[] = {&kNodeKnob,  &kNodeFader,   &kNodeCombobox,    &kNodeButtonControlled,
+                                            &kAttrStyle, &kAttrImage,   &kAttrImageNb,     &kAttrMapping,
+                                            &kAttrMappingMin, &kAttrMappingMax, &kAttrMappingPrecision};
+const LayoutWord kMeterAndDataWords[] = {
+    &kNodeCpuMeter,     &kNodeVuMeter,       &kNodeKeyboard,      &kNodeRangeSelector, &kAttrHorizontal,
+    &kAttrGoBackToZero, &kAttrFgImage,       &kAttrDataType,      &kAttrPasswordChar,  &kAttrMidiFirst,
+    &kAttrNbKeys,       &kAttrFit,           &kAttrTransparency,  &kAttrParamIdStart,  &kAttrParamIdStop,
+    &kAttrSelectorImage1, &kAttrSelectorImage2};
+const LayoutWord kDataTypes[] = {&kDataTypeHex, &kDataTypeDec, &kConstantString, &kDataTypeFilename};
+const LayoutWord kMatrixAndLogWords[] = {&kNodeMatrix,  &kNodeLoggerOutput, &kNodeBlock,      &kNodeColumn,
+                                         &kAttrMaxConnections, &kAttrShowUsed, &kAttrExpand, &kAttrClear,
+                                         &kNodeButton,  &kAttrVisible};
+const LayoutWord kEditorWords[] = {&kNodeToolbarMidiConfig, &kAttrExtension};
+const LayoutWord kWidgetSignalsAndSlots[] = {&kSignalTextChanged,  &kSignalSwitchIdx,       &kSignalValueScaledChanged,
+                                             &kSlotParamValueChanged, &kSignalFileChanged, &kSignalSelectWaveform,
+                                             &kSignalColorChanged, &kSlotUpdateOnColorChanged};
+
 // Every constant above, once, in declaration order.
 const LayoutWord kAllLayoutWords[] = {
     &kLayoutParentWidth, &kLayoutParentHeight, &kLayoutPreviousXBegin, &kLayoutPreviousXEnd, &kLayoutPreviousYBegin,
@@ -328,7 +449,7 @@ const LayoutWord kAllLayoutWords[] = {
     &kSlotOpenComponent, &kSlotCloseComponent, &kSlotOpenOrClose,
     &kAttrParam, &kAttrInternal, &kAttrParamTooltip, &kNodeMultipleParams, &kAttrMultiParam, &kAttrParamIdxMin,
     &kAttrParamIdxMax, &kMacroParamIdx, &kConstParamMin, &kConstParamMax,
-    &kLafUserToggleButton, &kLafColour, &kLafConstants, &kAttrName, &kAttrValue, &kLafComboRoundedCorner,
+    &kLafUserToggleButton, &kLafColour, &kNodeConstants, &kAttrName, &kAttrValue, &kLafComboRoundedCorner,
     &kLafComboTwoTriangles, &kLafComboTextPadding,
     &kColourScDefaultText, &kColourScHover, &kColourWindowBg, &kColourWindowTitleText, &kColourWindowTitleTextInactive,
     &kColourWindowTitleBg, &kColourComboboxText, &kColourComboboxBg, &kColourPopupMenuBg, &kColourLabelPassive,
@@ -353,7 +474,24 @@ const LayoutWord kAllLayoutWords[] = {
     &kLiveMapFileName, &kNodePresetLiveMap, &kAttrLoadOnActive, &kAttrNbComp, &kAttrNbItems,
     &kChangeNameStateChanged, &kLabelAllBanks, &kLabelAllTypes,
     &kModeSingle, &kModeMultiLinked, &kModeMultiEmbedded, &kModeAll,
-    &kDialogNameCharacters};
+    &kDialogNameCharacters,
+    &kNodeRoot, &kNodeLookAndFeel, &kNodeSharedComponents, &kNodeComponents, &kNodeActions, &kNodeColorSelector,
+    &kConstantDouble, &kConstantString,
+    &kNodeArray, &kNodeGroup, &kNodeReplace, &kNodeItem, &kAttrSrc, &kAttrDest, &kAttrSrc2, &kAttrDest2, &kAttrFrom,
+    &kAttrTo, &kAttrFrom2,
+    &kNodeConnect, &kAttrSignal, &kAttrSlot, &kAttrSubname, &kAllDestinations, &kNodeTabbedGroup, &kNodeDefault,
+    &kNodeController, &kAttrControl, &kAttrComponentOff, &kAttrIdx,
+    &kNodeKnob, &kNodeFader, &kNodeCombobox, &kNodeButtonControlled, &kAttrStyle, &kAttrImage, &kAttrImageNb,
+    &kAttrMapping, &kAttrMappingMin, &kAttrMappingMax, &kAttrMappingPrecision,
+    &kNodeCpuMeter, &kNodeVuMeter, &kNodeKeyboard, &kNodeRangeSelector, &kAttrHorizontal, &kAttrGoBackToZero,
+    &kAttrFgImage, &kAttrDataType, &kDataTypeHex, &kDataTypeDec, &kDataTypeFilename, &kAttrPasswordChar,
+    &kAttrMidiFirst, &kAttrNbKeys, &kAttrFit, &kAttrTransparency, &kAttrParamIdStart, &kAttrParamIdStop,
+    &kAttrSelectorImage1, &kAttrSelectorImage2,
+    &kNodeMatrix, &kNodeLoggerOutput, &kNodeBlock, &kNodeColumn, &kAttrMaxConnections, &kAttrShowUsed, &kAttrExpand,
+    &kAttrClear, &kAttrVisible,
+    &kNodeToolbarMidiConfig,
+    &kSignalTextChanged, &kSignalSwitchIdx, &kSignalValueScaledChanged, &kSlotParamValueChanged, &kSignalFileChanged,
+    &kSignalSelectWaveform, &kSignalColorChanged};
 // clang-format on
 
 } // namespace Layout
