@@ -28,6 +28,9 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 find_package(Threads REQUIRED)
 
+# A display name that Xlib refuses without trying to connect anywhere.
+set(ZEM_NO_DISPLAY ":none")
+
 # zem_add_test(NAME SOURCES ... LIBS ... [GUI] [LABELS ...] [DEFINITIONS ...] [DEPENDS ...])
 # One gtest executable; its cases are registered with ctest one by one. DEFINITIONS are
 # compile definitions of the test, DEPENDS targets built before it (a module it loads, a file
@@ -53,15 +56,20 @@ function(zem_add_test name)
   set(labels ${T_LABELS})
   if(T_GUI)
     list(APPEND labels gui)
+    set(environment)
   else()
     list(APPEND labels nongui)
+    # JUCE opens display :0 when DISPLAY is unset, and Xlib ends the process when that server
+    # goes away (another program's Xvfb that ends): a non-GUI test gets a display name that
+    # names no server.
+    set(environment ENVIRONMENT "DISPLAY=${ZEM_NO_DISPLAY}")
   endif()
   if(NOT ZEM_TESTS)
     return()
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${labels}" ${environment}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
