@@ -8,20 +8,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace Tessoly::JuceTessolyLib {
 
 // The FreeType face over its data, with a library of its own (FreeType objects of one library
 // are not to be used from two threads at once).
 struct FontFileTypeface::Face {
-    std::vector<char> data; // FreeType reads the face from it while the face lives
+    std::string data; // FreeType reads the face from it while the face lives
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    // Read at the first kerning: every (character, glyph) of the character map in its order, and
-    // the glyph pairs of the "kern" table (left << 16 | right, sorted), among which are all pairs
-    // FreeType kerns; without a readable table every pair is asked.
+    // Read at the first kerning: every (glyph, character) of the character map, sorted, and the
+    // glyph pairs of the "kern" table (left << 16 | right, sorted), among which are all pairs
+    // FreeType kerns; without a readable table every glyph is asked.
     bool kerningRead = false;
-    std::vector<std::pair<FT_ULong, FT_UInt>> characters;
+    std::vector<std::pair<FT_UInt, FT_ULong>> characters;
     std::vector<std::uint32_t> kernPairs;
     bool kernPairsKnown = false;
 
@@ -137,7 +138,7 @@ bool ReadKernPairs(FT_Face face, std::vector<std::uint32_t>& pairs)
 
 } // namespace
 
-juce::Typeface::Ptr FontFileTypeface::Create(std::vector<char> data)
+juce::Typeface::Ptr FontFileTypeface::Create(std::string data)
 {
     auto face = std::make_unique<Face>();
     face->data = std::move(data);
@@ -188,26 +189,37 @@ void FontFileTypeface::AddKerning(juce::juce_wchar character, unsigned glyph)
         FT_UInt right = 0;
         for (FT_ULong code = FT_Get_First_Char(f.face, &right); right != 0;
              code = FT_Get_Next_Char(f.face, code, &right))
-            f.characters.emplace_back(code, right);
+            f.characters.emplace_back(right, code);
+        std::sort(f.characters.begin(), f.characters.end());
         f.kernPairsKnown = ReadKernPairs(f.face, f.kernPairs);
     }
-    // The right glyphs the table pairs with this one: asking FreeType only for those gives the
-    // pairs that asking for each of the face's thousands of characters gives.
-    std::vector<FT_UInt> partners;
-    if (f.kernPairsKnown) {
-        const auto from = std::lower_bound(f.kernPairs.begin(), f.kernPairs.end(), std::uint32_t{glyph} << 16);
-        for (auto pair = from; pair != f.kernPairs.end() && (*pair >> 16) == glyph; ++pair)
-            partners.push_back(*pair & 0xffffu);
-        if (partners.empty())
-            return;
-    }
     const float height = FaceHeight(f.face);
-    for (const auto& [code, right] : f.characters) {
-        if (f.kernPairsKnown && !std::binary_search(partners.begin(), partners.end(), right))
-            continue;
+    // One question to FreeType per right glyph; the answer holds for each character drawn with it.
+    const auto kernWith = [&](FT_UInt right) {
+        const auto byGlyph = [](const std::pair<FT_UInt, FT_ULong>& entry, FT_UInt g) { return entry.first < g; };
+        auto entry = std::lower_bound(f.characters.begin(), f.characters.end(), right, byGlyph);
         FT_Vector kerning;
-        if (FT_Get_Kerning(f.face, glyph, right, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
-            addKerningPair(character, static_cast<juce::juce_wchar>(code), static_cast<float>(kerning.x) / height);
+        if (entry == f.characters.end() || entry->first != right ||
+            FT_Get_Kerning(f.face, glyph, right, FT_KERNING_UNSCALED, &kerning) != 0 || kerning.x == 0)
+            return;
+        for (; entry != f.characters.end() && entry->first == right; ++entry)
+            addKerningPair(character, static_cast<juce::juce_wchar>(entry->second),
+                           static_cast<float>(kerning.x) / height);
+    };
+    if (!f.kernPairsKnown) {
+        for (size_t i = 0; i < f.characters.size(); ++i)
+            if (i == 0 || f.characters[i].first != f.characters[i - 1].first)
+                kernWith(f.characters[i].first);
+        return;
+    }
+    // Only the right glyphs the table pairs with this one can kern with it.
+    FT_UInt previous = 0;
+    const auto from = std::lower_bound(f.kernPairs.begin(), f.kernPairs.end(), std::uint32_t{glyph} << 16);
+    for (auto pair = from; pair != f.kernPairs.end() && (*pair >> 16) == glyph; ++pair) {
+        const FT_UInt right = *pair & 0xffffu;
+        if (right != previous)
+            kernWith(right);
+        previous = right;
     }
 }
 

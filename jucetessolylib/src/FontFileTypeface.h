@@ -5,14 +5,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
-#include <vector>
+#include <string>
 
 namespace Tessoly::JuceTessolyLib {
 
 class FontFileTypeface final : public juce::CustomTypeface {
 public:
-    // Null when FreeType cannot read the data as a face with a character map.
-    static juce::Typeface::Ptr Create(std::vector<char> data);
+    // Null when FreeType cannot read the font file's bytes as a face with a character map.
+    static juce::Typeface::Ptr Create(std::string data);
     ~FontFileTypeface() override;
 
     FontFileTypeface(const FontFileTypeface&) = delete;

@@ -7,7 +7,7 @@
 
 #include "jucetessolylib/src/FontFileTypeface.h"
 
-#include <vector>
+#include <utility>
 
 namespace Tessoly::JuceTessolyLib {
 
@@ -86,7 +86,7 @@ juce::Typeface::Ptr TFont::LoadTypeface(const std::string& name)
     std::string error;
     if (!ReadRegularFile(path, content, kMaxFontFileBytes, &error))
         throw CException("Failed to open file " + path + " : " + error, kLoadFontOrigin, __LINE__);
-    juce::Typeface::Ptr typeface = FontFileTypeface::Create(std::vector<char>(content.begin(), content.end()));
+    juce::Typeface::Ptr typeface = FontFileTypeface::Create(std::move(content));
     if (typeface == nullptr || typeface->getName().isEmpty())
         throw CException("Font " + name + " cannot be read from " + path, kLoadFontOrigin, __LINE__);
     return typeface;
