@@ -75,15 +75,19 @@ void StartIfFirst()
     if (!ActiveViews().empty() || sRunning)
         return;
     CLog::GetInstance()->Notice("gui", "starting the GUI runtime");
-    // The images are decoded on other threads while JUCE starts (once per loaded module).
+    // JUCE's desktop, made first, may run a child process for the theme name and close its pipe
+    // twice: a file another thread opened in between would lose its descriptor. The image
+    // threads, which open many, start once it is made.
+    KeepXLibrariesLoaded();
+    juce::initialiseJuce_GUI();
+    juce::Desktop::getInstance();
+    // The images are decoded on other threads while the look starts (once per loaded module).
     std::future<void> images;
     try {
         images = std::async(std::launch::async, &JuceTessolyLib::TessolyImageManager::PrefetchResourceImages);
     } catch (const std::system_error&) {
         JuceTessolyLib::TessolyImageManager::PrefetchResourceImages();
     }
-    KeepXLibrariesLoaded();
-    juce::initialiseJuce_GUI();
     sRunning = true;
     ++sStarts;
     InstallLookAndFeel();

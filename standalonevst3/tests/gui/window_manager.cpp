@@ -1,7 +1,8 @@
 // The program under a real window manager (openbox) on an X server of the test's own: edits with
-// the pointer, then the window closed with Alt+F4 through the manager, again and again. Each run
-// must end with status 0 and a state pair on disk. A few cycles in every run; hundreds by hand
-// (ZEM_CLOSE_CYCLES=300, in a sanitizer build).
+// the pointer, then the window closed with Alt+F4 through the manager, again and again, while it
+// plays into a JACK dummy server (when jackd is installed). Each run must end with status 0 and a
+// state pair on disk. A few cycles in every run; hundreds by hand (ZEM_CLOSE_CYCLES=300, in a
+// sanitizer build), which print one line per cycle.
 #include "jack_support.h"
 
 #include "x_screenshot.h"
@@ -10,7 +11,9 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <sys/wait.h>
 
@@ -184,6 +187,12 @@ TEST(WindowManager, EditThenAltF4EndsCleanlyAndSavesEveryTime)
     ManagedScreen screen(log);
     ASSERT_FALSE(screen.Name().empty()) << ReadAll(log);
     WriteDevicePreferences("JACK", "system", kJackRate, kJackPeriod);
+    // The audio thread runs through the edits and the quit, as it does for a user.
+    std::unique_ptr<DummyJackServer> jack;
+    if (HaveJackd()) {
+        jack = std::make_unique<DummyJackServer>();
+        ASSERT_TRUE(jack->WaitUntilRunning());
+    }
     const char* env = getenv("ZEM_CLOSE_CYCLES");
     const int cycles = env != nullptr ? std::max(1, std::atoi(env)) : 3;
     const std::string p = StateFolder() + "lastpresetp.pref";
@@ -208,6 +217,11 @@ TEST(WindowManager, EditThenAltF4EndsCleanlyAndSavesEveryTime)
             ++failures;
             continue;
         }
+        std::unique_ptr<JackRecorder> listener;
+        if (jack != nullptr) {
+            listener = std::make_unique<JackRecorder>();
+            EXPECT_TRUE(listener->Connect("JUCEJack:out_1")) << "the program plays into JACK";
+        }
         ::usleep(500000);
         const std::string before = ReadAll(p);
         for (const DrawbarDrag& d : kDrags)
@@ -228,6 +242,10 @@ TEST(WindowManager, EditThenAltF4EndsCleanlyAndSavesEveryTime)
             Stop(program);
         EXPECT_EQ(status, 0) << ReadAll(out);
         failures += status != 0 ? 1 : 0;
+        if (env != nullptr) {
+            std::printf("cycle %d: status %d\n", i, status);
+            std::fflush(stdout);
+        }
         const std::string after = ReadAll(p);
         EXPECT_TRUE(after.size() > 32 && after.compare(0, 8, "ZemVHost") == 0);
         if (i == 0) {

@@ -132,11 +132,13 @@ tresult PLUGIN_API BaseProcessor::initialize(FUnknown* context)
 
         bool ok = mEngines->CreateHandlers() && base == kResultOk;
         ok = mEngines->LoadEngines() && ok;
+        mHeldChanges.Reset(mHostParamCount);
+        // Before SetUp: from then on the working thread reads the mapped controllers' tables,
+        // which Reset replaces.
+        mMapped->Reset(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex());
         mExchange->SetUp(this);
         mRunner->SetProcessDataManager(mExchange.get());
         mRunner->SetPlugInsManager(mEngines.get());
-        mHeldChanges.Reset(mHostParamCount);
-        mMapped->Reset(ParameterDescriptors::GetInstance()->GetFirstMIDICCHelperVstIndex());
         CLog::GetInstance()->Debug("init", ZEM_LOG_OUT);
         return ok ? kResultOk : kResultFalse;
     } catch (const std::exception& e) {
