@@ -28,6 +28,12 @@ add_library(zem_vst3sdk STATIC
   ${_sdk}/public.sdk/source/vst/vstparameters.cpp
   ${_sdk}/public.sdk/source/vst/vstpresetfile.cpp
 )
+# On Linux the SDK's reference count adds atomically, then reads the count again unsynchronised:
+# two last releases on two threads may both read zero and delete twice. Its C11 branch returns
+# the add's own result; platform/vst3/sdk_atomic gives the two names it needs.
+set_source_files_properties(${_sdk}/pluginterfaces/base/funknown.cpp PROPERTIES
+  COMPILE_DEFINITIONS SMTG_USE_STDATOMIC_H=1
+  INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/platform/vst3/sdk_atomic")
 target_include_directories(zem_vst3sdk SYSTEM PUBLIC "${_sdk}")
 target_compile_definitions(zem_vst3sdk PUBLIC RELEASE=1)
 target_compile_options(zem_vst3sdk PRIVATE -w)

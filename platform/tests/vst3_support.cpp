@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -101,4 +105,36 @@ TEST(PluginFactory, ListsAndCreatesRegisteredClasses)
     EXPECT_NE(factory->createInstance(other, FUnknown::iid, &obj), kResultOk);
     EXPECT_EQ(obj, nullptr);
     factory->release();
+}
+
+// Reference counts change on several threads at once (a message the host's thread releases while
+// the sender's pointer goes): each change must return the count it made itself, or two last
+// releases can both read zero and delete twice.
+TEST(ReferenceCount, EachAddReturnsTheCountItMadeUnderContention)
+{
+    constexpr int kThreads = 4;
+    constexpr int kAdds = 50000;
+    int32 count = 0;
+    std::vector<std::vector<int32>> returned(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            returned[t].reserve(kAdds);
+            ++ready;
+            while (ready.load() < kThreads) {}
+            for (int i = 0; i < kAdds; ++i)
+                returned[t].push_back(FUnknownPrivate::atomicAdd(count, 1));
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<int32> all;
+    for (const auto& r : returned)
+        all.insert(all.end(), r.begin(), r.end());
+    std::sort(all.begin(), all.end());
+    int wrong = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        wrong += all[i] != static_cast<int32>(i + 1) ? 1 : 0;
+    EXPECT_EQ(count, kThreads * kAdds);
+    EXPECT_EQ(wrong, 0) << "counts returned by more than one add (or by none)";
 }

@@ -391,6 +391,24 @@ bool BaseProcessor::StoreInternalData(const void* data, uint32_t size, uint32_t 
     return mInternalValues.Set(id, static_cast<int32_t>(size), data);
 }
 
+tresult BaseProcessor::SendToController(Vst::IMessage* message)
+{
+    std::lock_guard<std::recursive_mutex> lock(mPeerMutex);
+    return sendMessage(message);
+}
+
+tresult PLUGIN_API BaseProcessor::connect(Vst::IConnectionPoint* other)
+{
+    std::lock_guard<std::recursive_mutex> lock(mPeerMutex);
+    return AudioEffect::connect(other);
+}
+
+tresult PLUGIN_API BaseProcessor::disconnect(Vst::IConnectionPoint* other)
+{
+    std::lock_guard<std::recursive_mutex> lock(mPeerMutex);
+    return AudioEffect::disconnect(other);
+}
+
 bool BaseProcessor::SendMessageToController(const void* data, uint32_t size, uint32_t id)
 {
     IPtr<Vst::IMessage> message = owned(allocateMessage());
@@ -402,7 +420,7 @@ bool BaseProcessor::SendMessageToController(const void* data, uint32_t size, uin
         CLog::GetInstance()->Error("message", "could not process message to steinberg message");
         return false;
     }
-    if (sendMessage(message) != kResultOk) {
+    if (SendToController(message) != kResultOk) {
         CLog::GetInstance()->Error("message", "could not send message to the controller");
         return false;
     }
@@ -422,7 +440,7 @@ bool BaseProcessor::ReceiveMidiMappingMessage(Vst::IMessage* message)
         IPtr<Vst::IMessage> taken = owned(allocateMessage());
         if (taken) {
             taken->setMessageID(kTableTaken);
-            sendMessage(taken);
+            SendToController(taken);
         }
         return true;
     }
@@ -449,7 +467,7 @@ void BaseProcessor::OnWorkingPass()
     for (size_t i = 0; i < targets.size(); ++i)
         moves.mTargets.push_back({targets[i], values[i]});
     IPtr<Vst::IMessage> message = owned(allocateMessage());
-    if (!message || !MidiMappingMessages::WriteMoves(message, moves) || sendMessage(message) != kResultOk)
+    if (!message || !MidiMappingMessages::WriteMoves(message, moves) || SendToController(message) != kResultOk)
         CLog::GetInstance()->Error("midi", ZEM_LOG_LOCATION, "could not tell the controller of MIDI controller moves");
 }
 

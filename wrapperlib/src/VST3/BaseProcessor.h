@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Tessoly {
@@ -43,6 +44,8 @@ public:
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
+    Steinberg::tresult PLUGIN_API disconnect(Steinberg::Vst::IConnectionPoint* other) override;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
@@ -61,6 +64,8 @@ private:
     bool InitParameterValues();
     void ReleaseEngines();
     bool ReceiveMidiMappingMessage(Steinberg::Vst::IMessage* message);
+    // sendMessage under mPeerMutex.
+    Steinberg::tresult SendToController(Steinberg::Vst::IMessage* message);
 
     uint32_t mHostParamCount = 0;
     std::unique_ptr<std::atomic<float>[]> mHostValues;
@@ -74,6 +79,9 @@ private:
     std::unique_ptr<MappedControllers> mMapped;
     // Set by setState: the values held from empty blocks before it are older than the state.
     std::atomic<bool> mStateSupersedesHeld{false};
+    // The working thread sends to the peer while the host may connect or disconnect it (and so
+    // release it) on its own thread. Recursive: a peer connected directly may answer at once.
+    std::recursive_mutex mPeerMutex;
 };
 
 } // namespace WrapperLib
