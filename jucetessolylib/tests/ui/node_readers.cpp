@@ -73,7 +73,8 @@ TEST_F(NodeReaders, ChildrenOfOneNameInTheirOrder)
     const Tessoly::XmlNode* node =
         Parse(R"(<matrix><block name="a"/><column name="x"/><block name="b"/><blocks name="c"/></matrix>)");
     std::vector<std::string> names;
-    for (const Tessoly::XmlNode* block = FindChild(node, "block"); block != nullptr; block = NextSibling(block, "block"))
+    for (const Tessoly::XmlNode* block = FindChild(node, "block"); block != nullptr;
+         block = NextSibling(block, "block"))
         names.push_back(ReadAttributeText(block, "name"));
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(FindChild(node, "row"), nullptr);
@@ -90,9 +91,9 @@ TEST_F(NodeReaders, StrictAndLenientBooleans)
         bool refused; // ReadOptionalBoolAttribute throws
         bool flag;    // ReadFlagAttribute
     } cases[] = {
-        {R"(<a/>)", false, false, false, false},    {R"(<a/>)", true, true, false, false},
-        {R"(<a on="1"/>)", false, true, false, true}, {R"(<a on="0"/>)", true, false, false, false},
-        {R"(<a on="2"/>)", false, false, true, true}, {R"(<a on="-1"/>)", false, false, true, false},
+        {R"(<a/>)", false, false, false, false},       {R"(<a/>)", true, true, false, false},
+        {R"(<a on="1"/>)", false, true, false, true},  {R"(<a on="0"/>)", true, false, false, false},
+        {R"(<a on="2"/>)", false, false, true, true},  {R"(<a on="-1"/>)", false, false, true, false},
         {R"(<a on="x"/>)", false, false, true, false}, {R"(<a on=""/>)", true, false, true, false},
     };
     for (const Case& c : cases) {
