@@ -425,11 +425,13 @@ TEST_F(InstrumentLayoutTest, ColoursComeFromThePaletteOnly)
         }
     });
     EXPECT_GT(colours, 150);
-    // The standalone program reads the look-and-feel alone: its values are written out, each the
-    // value of a palette colour.
-    for (const juce::XmlElement* c : root->getChildByName("lookandfeel")->getChildWithTagNameIterator("colour"))
-        EXPECT_EQ(values.count(c->getStringAttribute("value")), 1u)
+    for (const juce::XmlElement* c : root->getChildByName("lookandfeel")->getChildWithTagNameIterator("colour")) {
+        used.insert(c->getStringAttribute("value"));
+        EXPECT_EQ(constants.palette.count(c->getStringAttribute("value")), 1u)
             << c->getStringAttribute("name") << " " << c->getStringAttribute("value");
+    }
+    for (const auto& [name, value] : constants.palette)
+        EXPECT_EQ(used.count(name), 1u) << name << " is named by no component and not by the look-and-feel";
 
     // The drawn art's amber is the layout's: the arc of a knob turned fully up shows it
     // wherever the stroke covers a whole pixel.

@@ -147,7 +147,7 @@ float TLookAndFeel::GetConstant(const std::string& name) const
     return found != mConstants.end() ? found->second : 0.0f;
 }
 
-bool TLookAndFeel::InitFromXML(const XmlNode* node)
+bool TLookAndFeel::InitFromXML(const XmlNode* node, const DeclarativeUI::MacroMap& palette)
 {
     if (node != nullptr) {
         for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
@@ -157,7 +157,7 @@ bool TLookAndFeel::InitFromXML(const XmlNode* node)
             if (tag == Layout::kLafUserToggleButton)
                 mUseDefaultToggleButton = false;
             else if (tag == Layout::kLafColour)
-                ReadColourNode(child);
+                ReadColourNode(child, palette);
             else if (tag == Layout::kNodeConstants)
                 ReadConstantNode(child);
             else
@@ -168,11 +168,28 @@ bool TLookAndFeel::InitFromXML(const XmlNode* node)
     return true;
 }
 
-void TLookAndFeel::ReadColourNode(const XmlNode* child)
+bool TLookAndFeel::InitFromLayout(const XmlNode* root)
+{
+    if (root == nullptr)
+        return InitFromXML(nullptr);
+    DeclarativeUI::MacroMap palette;
+    if (const XmlNode* constants = DeclarativeUI::FindChild(root, Layout::kNodeConstants))
+        for (const XmlNode* entry = DeclarativeUI::FindChild(constants, Layout::kConstantString); entry != nullptr;
+             entry = DeclarativeUI::NextSibling(entry, Layout::kConstantString)) {
+            const XmlAttribute* name = DeclarativeUI::FindAttribute(entry, Layout::kAttrName);
+            const XmlAttribute* value = DeclarativeUI::FindAttribute(entry, Layout::kAttrValue);
+            if (name != nullptr && value != nullptr && AttributeText(name) != Layout::kMacroSkin)
+                palette[AttributeText(name)] = AttributeText(value);
+        }
+    return InitFromXML(DeclarativeUI::FindChild(root, Layout::kNodeLookAndFeel), palette);
+}
+
+void TLookAndFeel::ReadColourNode(const XmlNode* child, const DeclarativeUI::MacroMap& palette)
 {
     const XmlAttribute* name = DeclarativeUI::RequireAttribute(child, Layout::kAttrName);
     const XmlAttribute* value = DeclarativeUI::RequireAttribute(child, Layout::kAttrValue);
-    TColour::GetInstance()->SetColour(AttributeText(name), TColour::ParseColour(value));
+    TColour::GetInstance()->SetColour(
+        AttributeText(name), TColour::ParseColourText(DeclarativeUI::ReplaceMacros(AttributeText(value), palette)));
 }
 
 void TLookAndFeel::ReadConstantNode(const XmlNode* child)

@@ -5,6 +5,8 @@
 //
 // Install it as JUCE's default (InstallAsDefault) before the first window opens, and take it down
 // with ReleaseInstance, which resets JUCE's default before destroying it.
+#include "jucetessolylib/src/DeclarativeUI/ReplaceMacros.h"
+
 #include "basictools/CSingleton.h"
 #include "basictools/xml_tools.h"
 
@@ -26,9 +28,13 @@ public:
     static void ReleaseInstance();
 
     // Applies a "lookandfeel" node (null: nothing) and re-applies the colour scheme; true when it
-    // returns. Every problem of the node throws (Tessoly::CException or a colour conversion
-    // error); what earlier children set stays.
-    virtual bool InitFromXML(const XmlNode* node);
+    // returns. A colour's value may name a text macro of `palette` (the layout's palette). Every
+    // problem of the node throws (Tessoly::CException or a colour conversion error); what earlier
+    // children set stays.
+    virtual bool InitFromXML(const XmlNode* node, const DeclarativeUI::MacroMap& palette = {});
+    // The "lookandfeel" node of a layout description's root (none: nothing), its colours naming
+    // the text macros of the root's "constants" node, for a program that builds no editor.
+    bool InitFromLayout(const XmlNode* root);
     // (Re)applies the colour scheme, reading the colour table now.
     virtual void InitColours();
 
@@ -90,7 +96,7 @@ private:
     TLookAndFeel();
 
     void ReadConstantNode(const XmlNode* child);
-    void ReadColourNode(const XmlNode* child);
+    void ReadColourNode(const XmlNode* child, const DeclarativeUI::MacroMap& palette);
 
     bool mUseDefaultToggleButton = true;
     std::map<std::string, float> mConstants;

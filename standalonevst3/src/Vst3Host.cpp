@@ -69,9 +69,8 @@ void InstallLookAndFeel()
             std::string buffer;
             XmlNode* root = ReadXmlFileRoot(path, document, buffer);
             TESSOLY_CHECK_REQUIRED_NODE(root, "rootnode");
-            XmlNode* look = root->first_node("lookandfeel");
-            TESSOLY_CHECK_REQUIRED_NODE(look, "lookandfeel");
-            TLookAndFeel::GetInstance()->InitFromXML(look);
+            TESSOLY_CHECK_REQUIRED_NODE(root->first_node("lookandfeel"), "lookandfeel");
+            TLookAndFeel::GetInstance()->InitFromLayout(root);
             log->Notice("gui", "[XML] Standalone : look loaded from ", path);
         } catch (const std::exception& e) {
             log->Error("gui", "[XML] Error on parse file ", path, " ", e.what());

@@ -40,6 +40,34 @@ protected:
     static TLookAndFeel& Look() { return *TLookAndFeel::GetInstance(); }
 };
 
+// A layout description's look-and-feel names its colours by the text macros of its constants
+// (the palette), for the builder and for a program that reads the layout's look alone.
+TEST_F(LookAndFeel, ColoursNameThePalettesTextMacros)
+{
+    std::string buffer =
+        "<rootnode><lookandfeel>"
+        "<colour name='popupmenu-bg' value='PALETTE_FIELD'/>"
+        "<colour name='combobox-text' value='PALETTE_AMBER'/>"
+        "</lookandfeel><constants>"
+        "<string name='__SKIN__' value='ff000001'/><double name='PALETTE_W' value='3'/>"
+        "<string name='PALETTE_FIELD' value='ff141518'/><string name='PALETTE_AMBER' value='ffffb347'/>"
+        "</constants></rootnode>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(buffer.data());
+    EXPECT_TRUE(Look().InitFromLayout(document.first_node("rootnode")));
+    EXPECT_EQ(TColour::GetInstance()->GetColour("popupmenu-bg").getARGB(), 0xff141518u);
+    EXPECT_EQ(TColour::GetInstance()->GetColour("combobox-text").getARGB(), 0xffffb347u);
+    EXPECT_EQ(Look().findColour(juce::PopupMenu::backgroundColourId).getARGB(), 0xff141518u);
+
+    // The builder hands over the macros it has read; a name the palette lacks is no colour.
+    std::string look = "<lookandfeel><colour name='window-bg' value='PALETTE_VEIL'/></lookandfeel>";
+    rapidxml::xml_document<> second;
+    second.parse<0>(look.data());
+    EXPECT_TRUE(Look().InitFromXML(second.first_node(), {{"PALETTE_VEIL", "c0141518"}}));
+    EXPECT_EQ(TColour::GetInstance()->GetColour("window-bg").getARGB(), 0xc0141518u);
+    EXPECT_THROW(Look().InitFromXML(second.first_node()), std::invalid_argument);
+}
+
 TEST_F(LookAndFeel, ANodeChangesTheSchemeAtOnceAndTheTableForLaterReaders)
 {
     EXPECT_TRUE(TLookAndFeel::GetInstance()->InitFromXML(nullptr));

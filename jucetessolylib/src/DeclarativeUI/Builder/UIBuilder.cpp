@@ -87,7 +87,10 @@ uint32_t UIBuilder::GetParameterIndex(const std::string&, const std::string& par
     return static_cast<uint32_t>(std::stoi(paramName));
 }
 
-bool UIBuilder::BuildLookAndFeelNode(const XmlNode* node) { return TLookAndFeel::GetInstance()->InitFromXML(node); }
+bool UIBuilder::BuildLookAndFeelNode(const XmlNode* node)
+{
+    return TLookAndFeel::GetInstance()->InitFromXML(node, mConstants.mMacros);
+}
 
 void UIBuilder::SetDebugFlags(int flags)
 {
@@ -151,9 +154,10 @@ bool UIBuilder::BuildUI(const std::string& path)
             CLog::GetInstance()->Error("gui", ZEM_LOG_LOCATION, " Error on opening XML document ", path);
         TESSOLY_CHECK_REQUIRED_NODE(root, L::kNodeRoot);
 
-        bool result = BuildLookAndFeelNode(FindChild(root, L::kNodeLookAndFeel));
+        // The constants first: the look-and-feel's colours may name the palette's text macros.
+        bool result = BuildConstantsAndMacrosNode(FindChild(root, L::kNodeConstants));
+        result = BuildLookAndFeelNode(FindChild(root, L::kNodeLookAndFeel)) && result;
         result = BuildSharedComponentsNode(FindChild(root, L::kNodeSharedComponents)) && result;
-        result = BuildConstantsAndMacrosNode(FindChild(root, L::kNodeConstants)) && result;
         {
             CTiming componentsTiming("BuildComponentsNode");
             const XmlNode* components = FindChild(root, L::kNodeComponents);
