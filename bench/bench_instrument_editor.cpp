@@ -4,10 +4,13 @@
 // 1 s); the first open of a loaded module and a reopen after the last view closed, each timed
 // from the host's request to the first paint in its window, with "create_ms" and the message
 // thread's "create_cpu_ms" for the view's creation (goals: first open under 150 ms, reopen under
-// 30 ms to create); the CPU of the message thread while the host sweeps one drawbar at 60
+// 30 ms to create), each on a bare X server and on a desktop's display, where a settings manager
+// publishes what JUCE otherwise runs the desktop's configuration program for at every start
+// ("child_cpu_ms"); the CPU of the message thread while the host sweeps one drawbar at 60
 // updates a second (goal: under 2 %, "cpu_percent"); and the memory the open editor adds to the
 // process once painted (goal: under 64 MB, "editor_mb"). Needs a display (run under xvfb-run)
 // and the built bundle.
+#include "DesktopSettings.h"
 #include "EditorBenchSupport.h"
 
 #include "jucedwrapperlib/src/JucedBaseView.h"
@@ -21,6 +24,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +53,15 @@ constexpr double kSweepPeriodSeconds = 2.0;
 constexpr int kSweepSeconds = 4;
 // Before the sweep: the first paint and the refreshes the attach posts.
 constexpr int kSweepSettleMs = 1500;
+
+// CPU time of the finished child processes this process has waited for, in seconds.
+double ChildProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
 
 // Resident memory of this process in bytes.
 double ResidentBytes()
@@ -146,21 +159,38 @@ void BM_InstrumentEditorCold(benchmark::State& state)
 BENCHMARK(BM_InstrumentEditorCold)->Unit(benchmark::kMillisecond);
 
 enum class Opening { First, Again };
+// The display the editor opens on: as the bench finds it (a bare X server under xvfb-run), or
+// with a settings manager as on a desktop.
+enum class Session { BareX, Desktop };
 
 // From the host's createView to the first paint in its window, with no other view open: the
 // first open of a freshly loaded module (nothing cached) or a reopen after the last view
 // closed. The iteration time is the time to the first paint; "create_ms" the part of it spent
-// creating the view.
-void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening)
+// creating the view. The label tells which display it was.
+void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening, Session session)
 {
     if (!Ready()) {
         state.SkipWithError("no bundle with the instrument's layout");
         return;
     }
+    // Made before the first view starts JUCE, which looks for a manager only at its start.
+    std::unique_ptr<DesktopSettingsManager> manager;
+    if (session == Session::Desktop) {
+        manager = std::make_unique<DesktopSettingsManager>();
+        if (!manager->Owns() && !DesktopSettingsManager::DisplayHasManager()) {
+            state.SkipWithError("no settings manager could be started on the display");
+            return;
+        }
+        state.SetLabel(manager->Owns() ? "desktop" : "desktop (the display's own settings manager)");
+    } else {
+        state.SetLabel(DesktopSettingsManager::DisplayHasManager() ? "not bare: the display has a settings manager"
+                                                                   : "bare X");
+    }
     if (opening == Opening::Again) // a view was open and closed before
         EditorHost::Close(Bench().CreateInstrumentView());
     double createSeconds = 0.0;
     double createCpuSeconds = 0.0;
+    const double childCpu = ChildProcessCpuSeconds();
     for (auto _ : state) {
         if (opening == Opening::First)
             DropImageCache();
@@ -182,14 +212,27 @@ void BM_InstrumentEditorOpen(benchmark::State& state, Opening opening)
     state.counters["create_ms"] = kMillisecondsPerSecond * createSeconds / runs;
     // The message thread's own share of it: what a busy machine's other work does not inflate.
     state.counters["create_cpu_ms"] = kMillisecondsPerSecond * createCpuSeconds / runs;
+    // The programs JUCE ran to learn the desktop's settings (none when the display publishes them).
+    state.counters["child_cpu_ms"] = kMillisecondsPerSecond * (ChildProcessCpuSeconds() - childCpu) / runs;
 }
-BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, first, Opening::First)
+// The bare X cases keep the names they had before there was a desktop case.
+constexpr int kFirstOpens = 5;
+constexpr int kReopens = 10;
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, first, Opening::First, Session::BareX)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(kFirstOpens)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again, Opening::Again)
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again, Opening::Again, Session::BareX)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(kReopens)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, first_desktop, Opening::First, Session::Desktop)
+    ->UseManualTime()
+    ->Iterations(kFirstOpens)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again_desktop, Opening::Again, Session::Desktop)
+    ->UseManualTime()
+    ->Iterations(kReopens)
     ->Unit(benchmark::kMillisecond);
 
 // The host plays automation of one drawbar while the editor is open: 60 values a second from
