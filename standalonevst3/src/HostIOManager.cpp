@@ -441,8 +441,11 @@ void HostIOManager::timerCallback() { WatchDevices(); }
 
 void HostIOManager::handleAsyncUpdate()
 {
-    if (!mChanging && !IsPlaying() && mJackFound.exchange(false))
-        TryOpenChosenDevice();
+    if (!mChanging && !IsPlaying()) {
+        ForgetStoppedDevice();
+        if (mJackFound.exchange(false))
+            TryOpenChosenDevice();
+    }
     sendChangeMessage();
 }
 
@@ -451,6 +454,7 @@ void HostIOManager::WatchDevices()
     WatchMidiInputs();
     if (mChanging || IsPlaying())
         return;
+    ForgetStoppedDevice();
     if (ChosenType() == kJackType) {
         // Opening a client of a server that hangs can take the server's whole timeout: ask on a
         // thread; the open follows on this thread when the server answered.
@@ -461,6 +465,15 @@ void HostIOManager::WatchDevices()
         return;
     }
     TryOpenChosenDevice();
+}
+
+void HostIOManager::ForgetStoppedDevice()
+{
+    // JUCE's JACK device keeps a port check queued for this thread that reads its dead client's
+    // ports, while the probe's failed client open on another thread unmaps libjack's shared
+    // memory: the device goes before any probe starts, and its queued check with it.
+    if (mAudioDeviceManager.getCurrentAudioDevice() != nullptr)
+        mAudioDeviceManager.closeAudioDevice();
 }
 
 void HostIOManager::StartJackProbe()

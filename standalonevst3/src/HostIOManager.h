@@ -107,6 +107,8 @@ private:
     void handleAsyncUpdate() override;
     void WatchMidiInputs();
     bool TryOpenChosenDevice();
+    // Deletes a device that stopped on its own (its JACK server went away).
+    void ForgetStoppedDevice();
     void StartJackProbe();
     void JoinJackProbe();
     // The streamer's setup copy := the open device's actual rate and block size.

@@ -11,6 +11,11 @@
 using namespace Tessoly::Standalone;
 using namespace StandaloneTest;
 
+namespace {
+// Long enough for the look every couple of seconds, the server's start and a loaded machine.
+constexpr int kFindsJackWithinMs = 10000;
+} // namespace
+
 TEST(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
 {
     if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
@@ -28,7 +33,9 @@ TEST(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
     ASSERT_EQ(host->commandLineRun("--plugin-path \"" ZEM_BUNDLE_PATH "\""), 0);
     HostIOManager& io = *host->GetIOManager();
     ASSERT_EQ(io.GetDeviceManager().getCurrentAudioDeviceType(), "JACK");
-    ASSERT_TRUE(io.GetStreamer().IsConnected());
+    // On a loaded machine the server may refuse the first client; the program looks again.
+    ASSERT_TRUE(PumpUntil([&] { return io.IsPlaying() && io.GetStreamer().IsConnected(); }, kFindsJackWithinMs))
+        << io.DescribeOutput();
     EXPECT_EQ(io.GetStreamer().CurrentProcessSetup().sampleRate, kJackRate);
     EXPECT_EQ(io.GetStreamer().CurrentProcessSetup().maxSamplesPerBlock, kJackPeriod);
 
@@ -62,8 +69,6 @@ void ExpectTheNoteOnJack(HostIOManager& io, int note)
     io.GetStreamer().handleIncomingMidiMessage(nullptr, juce::MidiMessage::noteOff(1, note));
 }
 
-// Long enough for the look every couple of seconds, the server's start and a loaded machine.
-constexpr int kFindsJackWithinMs = 10000;
 } // namespace
 
 TEST(JackDummy, AServerThatComesLaterOrComesBackIsFoundAndPlayedThrough)

@@ -38,8 +38,10 @@ public:
             ::dup2(null, 2);
             const std::string rate = std::to_string(kJackRate), period = std::to_string(kJackPeriod);
             // A long client timeout: on a loaded machine JACK would otherwise drop a slow client.
-            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
-                     rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
+            // Synchronous: a cycle waits for a late client instead of going on without its
+            // block, so what is recorded has no gaps however loaded the machine.
+            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "--sync", "-t", "10000", "-d", "dummy",
+                     "-r", rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -81,12 +83,20 @@ private:
 // Keeps what arrives at its input port while asked to.
 class JackRecorder {
 public:
+    // A running server may refuse a client now and then on a loaded machine: tries for a few
+    // seconds.
     JackRecorder()
     {
-        jack_status_t status;
-        mClient = jack_client_open("zem_recorder", JackNoStartServer, &status);
-        if (mClient == nullptr)
+        jack_status_t status{};
+        for (int i = 0; i < 100 && mClient == nullptr; ++i) {
+            mClient = jack_client_open("zem_recorder", JackNoStartServer, &status);
+            if (mClient == nullptr)
+                ::usleep(50000);
+        }
+        if (mClient == nullptr) {
+            std::fprintf(stderr, "the recording client could not open: status 0x%x\n", static_cast<unsigned>(status));
             return;
+        }
         mPort = jack_port_register(mClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(mClient, &JackRecorder::Process, this);
         jack_activate(mClient);
