@@ -396,6 +396,19 @@ TEST_F(InstrumentLayoutTest, EveryComponentIsTheSizeOfItsDrawnBackground)
         EXPECT_EQ(component->getHeight(), component->GetBackgroundImage().getHeight()) << c->getName();
     }
     EXPECT_GE(backgrounds, 16) << "the editor's background and its fifteen panels";
+
+    // Knobs and drawbars show one frame of their film strip: drawn at the component's size.
+    int strips = 0;
+    for (juce::Component* c : all) {
+        auto* slider = dynamic_cast<Slider*>(c);
+        if (slider == nullptr || slider->GetFrameCount() <= 0)
+            continue;
+        ++strips;
+        EXPECT_EQ(c->getHeight(), slider->GetFrameHeight()) << c->getName();
+        if (slider->GetStyle() == Slider::kRotaryKnob)
+            EXPECT_EQ(c->getWidth(), slider->GetFrameHeight()) << c->getName() << ": a knob's frames are square";
+    }
+    EXPECT_EQ(strips, 83);
 }
 
 // Each colour is named once, in the palette; the components, the look-and-feel and the drawn art

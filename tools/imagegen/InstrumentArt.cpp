@@ -107,8 +107,6 @@ const Footage kFootages[] = {
 
 constexpr int kDrawbarSteps = 8; // levels 0 to 8
 constexpr int kDrawbarFrames = kDrawbarSteps + 1;
-constexpr int kDrawbarWidth = 36; // pixels of one frame
-constexpr int kDrawbarHeight = 260;
 constexpr float kDrawbarRail = 12.0f; // the console's rail the shaft comes out of, at the top
 constexpr float kDrawbarHandle = 46.0f;
 constexpr float kDrawbarShaft = 18.0f; // shaft width
@@ -475,25 +473,32 @@ void DrawSectionPanel(juce::Graphics& g, int width, int height, const Palette& p
 
 std::string Path(const std::string& name) { return kFolder + name; }
 
-void AddDrawbars(std::vector<ArtJob>& jobs)
+void AddDrawbars(std::vector<ArtJob>& jobs, const LayoutTable& table)
 {
+    // One frame is DRAWBAR_W by DRAWBAR_H pixels of the table.
+    const int width = table.Size("DRAWBAR_W");
+    const int height = table.Size("DRAWBAR_H");
     // "drawbar<footage number>_9.png": nine frames, levels 8 down to 0.
     for (int j = 0; j < 8; ++j)
-        jobs.push_back({Path("drawbar" + std::to_string(j + 1) + "_" + std::to_string(kDrawbarFrames) + ".png"),
-                        kDrawbarWidth, kDrawbarHeight * kDrawbarFrames, DrawbarStrip(kFootages[j])});
+        jobs.push_back({Path("drawbar" + std::to_string(j + 1) + "_" + std::to_string(kDrawbarFrames) + ".png"), width,
+                        height * kDrawbarFrames, DrawbarStrip(kFootages[j])});
 }
 
-void AddKnobs(std::vector<ArtJob>& jobs, const Palette& palette)
+void AddKnobs(std::vector<ArtJob>& jobs, const LayoutTable& table, const Palette& palette)
 {
+    // Square frames of the table's side.
     struct Knob {
         const char* name;
-        int side;
+        const char* side;
         bool bipolar;
     };
-    const Knob knobs[] = {{"knob", 56, false}, {"knobsmall", 44, false}, {"knobcentre", 44, true}};
-    for (const Knob& k : knobs)
-        jobs.push_back({Path(std::string(k.name) + "_" + std::to_string(kKnobFrames) + ".png"), k.side,
-                        k.side * kKnobFrames, KnobStrip(k.bipolar, palette.amber)});
+    const Knob knobs[] = {
+        {"knob", "KNOB_SIDE", false}, {"knobsmall", "KNOB_SMALL_SIDE", false}, {"knobcentre", "KNOB_SMALL_SIDE", true}};
+    for (const Knob& k : knobs) {
+        const int side = table.Size(k.side);
+        jobs.push_back({Path(std::string(k.name) + "_" + std::to_string(kKnobFrames) + ".png"), side,
+                        side * kKnobFrames, KnobStrip(k.bipolar, palette.amber)});
+    }
 }
 
 void AddSwitches(std::vector<ArtJob>& jobs, const Palette& palette)
@@ -546,8 +551,8 @@ std::vector<ArtJob> InstrumentArtTable(const juce::File& fontFolder, const Layou
                      fontFolder.getFullPathName().toRawUTF8());
     const Palette palette = ReadPalette(table);
     std::vector<ArtJob> jobs;
-    AddDrawbars(jobs);
-    AddKnobs(jobs, palette);
+    AddDrawbars(jobs, table);
+    AddKnobs(jobs, table, palette);
     AddSwitches(jobs, palette);
     AddPanels(jobs, table, palette);
     return jobs;
