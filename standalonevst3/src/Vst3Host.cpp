@@ -18,6 +18,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <cstring>
 #include <unistd.h>
 
@@ -30,6 +31,24 @@ const char* const kHostName = "Standalone Tessoly";
 const char* const kLayoutSuffix = "_gui.xml";
 const char* const kAudioModuleClass = "Audio Module Class";
 constexpr int kMillisecondsPerSecond = 1000;
+
+// The SDK's message with a reference count of its own: the SDK's release returns the count read
+// again after its decrement, when another thread's release may already have deleted the message
+// (the plug-in's working thread and this host's message thread both release messages).
+class HostMessage final : public Vst::HostMessage {
+public:
+    uint32 PLUGIN_API addRef() override { return mReferences.fetch_add(1) + 1; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = mReferences.fetch_sub(1) - 1;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<uint32> mReferences{1};
+};
 } // namespace
 
 juce::String buildSystemReport()
@@ -308,7 +327,7 @@ tresult PLUGIN_API Vst3Host::createInstance(TUID cid, TUID iid, void** obj)
     if (obj == nullptr)
         return kInvalidArgument;
     if (FUnknownPrivate::iidEqual(cid, Vst::IMessage::iid) && FUnknownPrivate::iidEqual(iid, Vst::IMessage::iid)) {
-        *obj = static_cast<Vst::IMessage*>(new Vst::HostMessage);
+        *obj = static_cast<Vst::IMessage*>(new HostMessage);
         return kResultOk;
     }
     if (FUnknownPrivate::iidEqual(cid, Vst::IAttributeList::iid) &&

@@ -9,6 +9,11 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace Steinberg;
 using namespace Tessoly::Standalone;
 
@@ -40,6 +45,46 @@ TEST(HostApplication, NameInstancesAndInterfaces)
     EXPECT_EQ(obj, static_cast<Linux::IRunLoop*>(&host.GetRunLoop()));
     EXPECT_EQ(host.queryInterface(Vst::IMessage::iid, &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
+}
+
+// The plug-in's working thread drops its reference to a message while the host's thread drops
+// the queue's: each release must return the count it left, never one read after another
+// thread's release (which may have deleted the message by then).
+TEST(HostApplication, MessageReleasesOnSeveralThreadsEachReturnTheCountTheyLeft)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    Vst3Host host;
+    TUID messageId;
+    std::memcpy(messageId, Vst::IMessage::iid, sizeof(TUID));
+    void* obj = nullptr;
+    ASSERT_EQ(host.createInstance(messageId, messageId, &obj), kResultOk);
+    auto* message = static_cast<Vst::IMessage*>(obj);
+    constexpr int kThreads = 4;
+    constexpr int kReleases = 20000;
+    for (int i = 0; i < kThreads * kReleases; ++i)
+        message->addRef();
+    std::vector<std::vector<uint32>> returned(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            returned[t].reserve(kReleases);
+            ++ready;
+            while (ready.load() < kThreads) {}
+            for (int i = 0; i < kReleases; ++i)
+                returned[t].push_back(message->release());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    std::vector<uint32> all;
+    for (const auto& r : returned)
+        all.insert(all.end(), r.begin(), r.end());
+    std::sort(all.begin(), all.end());
+    int wrong = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        wrong += all[i] != i + 1 ? 1 : 0;
+    EXPECT_EQ(wrong, 0) << "counts returned by more than one release (or by none)";
+    EXPECT_EQ(message->release(), 0u);
 }
 
 TEST(DevicePreferences, DefaultsAndLeadingNumbers)
