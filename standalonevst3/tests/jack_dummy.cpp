@@ -23,7 +23,7 @@ TEST(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
     if (!HaveJackd())
         GTEST_SKIP() << "jackd is not installed";
     UsePrivateDataFolder();
-    DummyJackServer server;
+    DummyJackServer server(DummyJackServer::NewName(), DummyJackServer::Cycles::kSynchronous);
     ASSERT_TRUE(server.WaitUntilRunning());
 
     juce::ScopedJuceInitialiser_GUI juceRuntime;
@@ -98,7 +98,7 @@ TEST(JackDummy, AServerThatComesLaterOrComesBackIsFoundAndPlayedThrough)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "started after the program" : "started again after it stopped");
         {
-            DummyJackServer server(name);
+            DummyJackServer server(name, DummyJackServer::Cycles::kSynchronous);
             ASSERT_TRUE(server.WaitUntilRunning());
             ASSERT_TRUE(PumpUntil([&] { return io.IsPlaying() && io.GetStreamer().IsConnected(); }, kFindsJackWithinMs))
                 << io.DescribeOutput();

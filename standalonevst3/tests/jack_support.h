@@ -27,24 +27,27 @@ public:
         return "zem_standalone_" + std::to_string(::getpid()) + "_" + std::to_string(sCount++);
     }
 
-    explicit DummyJackServer(std::string name = NewName()) : mName(std::move(name))
+    // Synchronous cycles wait for a late client instead of going on without its block, so a
+    // recording has no gaps however loaded the machine. Not for a test that kills a client:
+    // the server would then wait for the dead one.
+    enum class Cycles { kAsynchronous, kSynchronous };
+
+    explicit DummyJackServer(std::string name = NewName(), Cycles cycles = Cycles::kAsynchronous)
+        : mName(std::move(name))
     {
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
-        mPid = ::fork();
-        if (mPid == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string rate = std::to_string(kJackRate), period = std::to_string(kJackPeriod);
-            // A long client timeout: on a loaded machine JACK would otherwise drop a slow client.
-            // Synchronous: a cycle waits for a late client instead of going on without its
-            // block, so what is recorded has no gaps however loaded the machine.
-            ::execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "--sync", "-t", "10000", "-d", "dummy",
-                     "-r", rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        // A long client timeout: on a loaded machine JACK would otherwise drop a slow client.
+        mArgs = {"jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000"};
+        if (cycles == Cycles::kSynchronous)
+            mArgs.push_back("--sync");
+        for (const char* a : {"-d", "dummy", "-r", mRate.c_str(), "-p", mPeriod.c_str()})
+            mArgs.push_back(a);
+        mArgs.push_back(nullptr);
+        Start();
     }
+    DummyJackServer(const DummyJackServer&) = delete;
+    DummyJackServer& operator=(const DummyJackServer&) = delete;
     ~DummyJackServer()
     {
         if (mPid <= 0)
@@ -58,16 +61,19 @@ public:
         ::kill(mPid, SIGKILL);
         ::waitpid(mPid, nullptr, 0);
     }
-    // True once a client can connect (within a few seconds).
-    bool WaitUntilRunning() const
+    // True once a client can connect. JACK runs at most eight servers on a machine at once, so a
+    // server that could not start (others' still ending) is started again, for a while.
+    bool WaitUntilRunning()
     {
-        for (int i = 0; i < 100 && mPid > 0; ++i) {
+        for (int i = 0; i < kStartPolls && mPid > 0; ++i) {
             jack_status_t status;
             if (jack_client_t* probe = jack_client_open("zem_probe", JackNoStartServer, &status)) {
                 jack_client_close(probe);
                 return true;
             }
-            ::usleep(50000);
+            if (::waitpid(mPid, nullptr, WNOHANG) == mPid)
+                Start();
+            ::usleep(kPollMicroseconds);
         }
         return false;
     }
@@ -75,8 +81,28 @@ public:
     const std::string& Name() const { return mName; }
 
 private:
+    static constexpr int kPollMicroseconds = 50000;
+    static constexpr int kStartPolls = 600; // 30 s
+
+    // The argument list is made before the fork: the child of a process with threads only
+    // calls exec.
+    void Start()
+    {
+        mPid = ::fork();
+        if (mPid == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execvp("jackd", const_cast<char* const*>(mArgs.data()));
+            ::_exit(127);
+        }
+    }
+
     static inline int sCount = 0;
     std::string mName;
+    const std::string mRate = std::to_string(kJackRate);
+    const std::string mPeriod = std::to_string(kJackPeriod);
+    std::vector<const char*> mArgs;
     pid_t mPid = -1;
 };
 
