@@ -101,10 +101,10 @@ TLookAndFeel::TLookAndFeel()
 
 TLookAndFeel::~TLookAndFeel()
 {
-    // JUCE's default was reset by ReleaseInstance; here only our own dependants go.
-    TColour::GetInstance();
+    // JUCE's default was reset by ReleaseInstance; here only our own dependants go. Neither is
+    // made just to be destroyed: at process exit the layout's words they are made from may be
+    // gone already.
     TColour::DestroyInstance();
-    TFont::GetInstance();
     TFont::DestroyInstance();
 }
 
