@@ -16,13 +16,21 @@ namespace {
 constexpr int kFindsJackWithinMs = 10000;
 } // namespace
 
-TEST(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
+// Both cases need the built bundle, jackd and a data folder of their own.
+class JackDummy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+            GTEST_SKIP() << "the plug-in bundle is not built";
+        if (!HaveJackd())
+            GTEST_SKIP() << "jackd is not installed";
+        UsePrivateDataFolder();
+    }
+};
+
+TEST_F(JackDummy, PlaysTheRightPitchThroughJucesJackDevice)
 {
-    if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
-        GTEST_SKIP() << "the plug-in bundle is not built";
-    if (!HaveJackd())
-        GTEST_SKIP() << "jackd is not installed";
-    UsePrivateDataFolder();
     DummyJackServer server(DummyJackServer::NewName(), DummyJackServer::Cycles::kSynchronous);
     ASSERT_TRUE(server.WaitUntilRunning());
 
@@ -71,13 +79,8 @@ void ExpectTheNoteOnJack(HostIOManager& io, int note)
 
 } // namespace
 
-TEST(JackDummy, AServerThatComesLaterOrComesBackIsFoundAndPlayedThrough)
+TEST_F(JackDummy, AServerThatComesLaterOrComesBackIsFoundAndPlayedThrough)
 {
-    if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
-        GTEST_SKIP() << "the plug-in bundle is not built";
-    if (!HaveJackd())
-        GTEST_SKIP() << "jackd is not installed";
-    UsePrivateDataFolder();
     // No server of this name runs yet.
     const std::string name = DummyJackServer::NewName();
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
