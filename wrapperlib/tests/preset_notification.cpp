@@ -41,3 +41,36 @@ TEST(PresetNotifications, PostedAndReadAtDelivery)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     juce::MessageManager::deleteInstance();
 }
+
+// Listeners hear when the modified state changes, not at every edit: a swept control would
+// otherwise post a message per value.
+TEST(PresetNotifications, OnlyAChangeOfTheModifiedStateIsPosted)
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    {
+        PresetStore manager;
+        StateRecorder recorder;
+        manager.AddListener(&recorder);
+        PresetData clean;
+        clean.mId = PresetDataId("b", "Clean", "t");
+        manager.SetCurrentMulti(clean, false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        recorder.ids.clear();
+
+        for (uint32_t edit = 0; edit < 5; ++edit)
+            manager.SetParameterModified(edit);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(recorder.ids, (std::vector<std::string>{"Clean"}));
+        EXPECT_EQ(manager.GetModifiedMark(), "*");
+
+        // Made clean again, the next edit is told once more.
+        recorder.ids.clear();
+        manager.SetCurrentMulti(clean, false);
+        manager.MarkCurrentModified();
+        manager.MarkCurrentModified();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(recorder.ids, (std::vector<std::string>{"Clean", "Clean"}));
+        manager.RemoveListener(&recorder);
+    }
+    juce::MessageManager::deleteInstance();
+}

@@ -165,7 +165,8 @@ void PresetStore::SetParameterModified(uint32_t parameterId)
     if (mPresetParamWrapper) {
         const int32_t index = mPresetParamWrapper->GetParamSingleIndex(parameterId);
         if (index >= 0 && static_cast<size_t>(index) < mCurrentPreset.mSingles.size() &&
-            static_cast<size_t>(index) < mSingleStates.size() && mCurrentPreset.mKind == kPresetMultiLinked) {
+            static_cast<size_t>(index) < mSingleStates.size() && mCurrentPreset.mKind == kPresetMultiLinked &&
+            !mSingleStates[static_cast<size_t>(index)].modified) {
             mSingleStates[static_cast<size_t>(index)].modified = true;
             NotifyPresetStateChanged(mCurrentPreset.mSingles[static_cast<size_t>(index)]);
         }
@@ -175,6 +176,10 @@ void PresetStore::SetParameterModified(uint32_t parameterId)
 
 void PresetStore::MarkCurrentModified()
 {
+    // Listeners hear of a change of the state, not of every edit: a sweep of a control would
+    // otherwise post one message per value.
+    if (mCurrentPreset.modified)
+        return;
     mCurrentPreset.modified = true;
     NotifyPresetStateChanged(mCurrentPreset.mId);
 }
