@@ -96,7 +96,7 @@ void BM_BuildGeneratedLayout(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const std::string layout = GeneratedLayout();
-    const ConstantsAndMacros constants = LayoutConstants();
+    ConstantsAndMacros constants = LayoutConstants();
     for (auto _ : state) {
         std::vector<char> text(layout.begin(), layout.end());
         text.push_back('\0');

@@ -75,8 +75,10 @@ public:
 
     // Applies the generic layout attributes of a layout element to `component` (position and
     // size formulas, colours, images, text, ...). Throws Tessoly::CException, or the standard
-    // conversion errors, on bad values. Defined with the attribute readers (UIBuilderUtils).
-    static void ApplyXMLAttributes(const XmlNode* node, SmartComponent* component, const ConstantsAndMacros& constants);
+    // conversion errors, on bad values. The layout variables of `constants` describe the
+    // component while its attributes are read and are put back before it returns (no other
+    // entry changes). Defined with the attribute readers (UIBuilderUtils).
+    static void ApplyXMLAttributes(const XmlNode* node, SmartComponent* component, ConstantsAndMacros& constants);
 
     // ---- juce::Component ----
     void mouseMove(const juce::MouseEvent& event) override;

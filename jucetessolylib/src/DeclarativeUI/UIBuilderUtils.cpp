@@ -8,9 +8,12 @@
 
 #include "basictools/CException.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 namespace Tessoly::JuceTessolyLib::DeclarativeUI {
 
@@ -52,6 +55,35 @@ juce::Colour ReadColour(const XmlAttribute* attribute, const ConstantsAndMacros&
 std::string NameOf(const juce::Component* component) { return component->getName().toStdString(); }
 
 // Step 1: the layout variables of the component's surroundings, in the copy of the constants.
+// Keeps the layout variables' values (or their absence) and puts them back when it goes:
+// placing one component must not change what the next one reads, and copying the whole table
+// for each of several hundred components was a large part of an editor's build.
+class LayoutVariablesScope {
+public:
+    explicit LayoutVariablesScope(ConstantMap& constants) : mConstants(constants)
+    {
+        for (size_t i = 0; i < std::size(L::kLayoutVariables); ++i) {
+            const auto found = constants.find(*L::kLayoutVariables[i]);
+            mSaved[i] = found == constants.end() ? std::nullopt : std::optional<double>(found->second);
+        }
+    }
+    ~LayoutVariablesScope()
+    {
+        for (size_t i = 0; i < std::size(L::kLayoutVariables); ++i) {
+            if (mSaved[i])
+                mConstants[*L::kLayoutVariables[i]] = *mSaved[i];
+            else
+                mConstants.erase(*L::kLayoutVariables[i]);
+        }
+    }
+    LayoutVariablesScope(const LayoutVariablesScope&) = delete;
+    LayoutVariablesScope& operator=(const LayoutVariablesScope&) = delete;
+
+private:
+    ConstantMap& mConstants;
+    std::array<std::optional<double>, std::size(L::kLayoutVariables)> mSaved;
+};
+
 void SetLayoutVariables(SmartComponent* component, ConstantsAndMacros& constants)
 {
     juce::Component* parent = component->getParentComponent();
@@ -399,17 +431,16 @@ void CheckUtf8Attributes(const XmlNode* node, const std::string& owner)
                              __FILE__, __LINE__);
 }
 
-void SmartComponent::ApplyXMLAttributes(const XmlNode* node, SmartComponent* component,
-                                        const ConstantsAndMacros& constants)
+void SmartComponent::ApplyXMLAttributes(const XmlNode* node, SmartComponent* component, ConstantsAndMacros& constants)
 {
     if (node == nullptr || component == nullptr)
         throw CException("No layout node or component to apply attributes to", __FILE__, __LINE__);
     CheckUtf8Attributes(node, NameOf(component));
-    ConstantsAndMacros local = constants;
-    SetLayoutVariables(component, local);
-    ApplyPlacement(node, component, local);
-    ApplyLookAndBehaviour(node, component, local);
-    ApplyText(node, component, local);
+    const LayoutVariablesScope scope(constants.mConstants);
+    SetLayoutVariables(component, constants);
+    ApplyPlacement(node, component, constants);
+    ApplyLookAndBehaviour(node, component, constants);
+    ApplyText(node, component, constants);
     ApplyVisibility(node, component);
 }
 

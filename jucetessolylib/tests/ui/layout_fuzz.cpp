@@ -215,7 +215,8 @@ TEST(LayoutFuzz, RandomAttributesGiveValidLayoutsOrStandardErrors)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     Generator random(Seed());
-    const ConstantsAndMacros constants = FuzzConstants();
+    const ConstantsAndMacros original = FuzzConstants();
+    ConstantsAndMacros constants = original;
     const int iterations = Iterations();
     int applied = 0;
     for (int i = 0; i < iterations; ++i) {
@@ -247,6 +248,9 @@ TEST(LayoutFuzz, RandomAttributesGiveValidLayoutsOrStandardErrors)
             },
             failure);
         ASSERT_TRUE(clean) << failure << " for " << Describe(node);
+        // Thrown or not, the next component reads the table as it was.
+        ASSERT_EQ(constants.mConstants, original.mConstants) << Describe(node);
+        ASSERT_EQ(constants.mMacros, original.mMacros) << Describe(node);
         if (!threw) {
             ++applied;
             const juce::Rectangle<int> bounds = component->getBounds();
