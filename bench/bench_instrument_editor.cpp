@@ -238,6 +238,9 @@ BENCHMARK_CAPTURE(BM_InstrumentEditorOpen, again_desktop, Opening::Again, Sessio
 // The host plays automation of one drawbar while the editor is open: 60 values a second from
 // the host's UI thread, a triangle over the whole range. Reports the message thread's CPU
 // ("cpu_percent", this thread runs the host's loop), the whole process's, and the updates made.
+// The same editor left idle as long just before ("idle_cpu_percent": JUCE's window timer, which
+// on a display without a refresh rate, as Xvfb, runs at 100 Hz) tells what the automation itself
+// costs ("over_idle_percent").
 void BM_EditorHostSweep(benchmark::State& state)
 {
     uint32_t id = 0;
@@ -252,6 +255,8 @@ void BM_EditorHostSweep(benchmark::State& state)
         return;
     }
     Bench().mFrame.Pump(kSweepSettleMs);
+    const PumpCost idle = MeasuredPump(Bench().mFrame, kSweepSeconds * 1000);
+    const double idlePercent = 100.0 * idle.threadCpuSeconds / idle.wallSeconds;
     BaseController* controller = Bench().InstrumentController();
     const auto sweepStart = std::chrono::steady_clock::now();
     Bench().mFrame.SetHostTick(
@@ -272,6 +277,8 @@ void BM_EditorHostSweep(benchmark::State& state)
     Bench().mFrame.ClearHostTick();
     EditorHost::Close(view);
     state.counters["cpu_percent"] = threadPercent;
+    state.counters["idle_cpu_percent"] = idlePercent;
+    state.counters["over_idle_percent"] = threadPercent - idlePercent;
     state.counters["process_cpu_percent"] = processPercent;
     state.counters["updates_per_s"] = updates;
 }
