@@ -325,6 +325,35 @@ TEST_F(ModuleHostTest, ControllersReachTheirParameters)
     EXPECT_NEAR(p.mController->getParamNormalized(kSwell), 0.25, 1e-6);
 }
 
+// Every id the host was given reaches its own parameter, the first, last and one between of the
+// sound's parameters (the controller helpers after them take no values); an id it was never
+// given reaches none.
+TEST_F(ModuleHostTest, HostIdsReachTheirOwnParameterAndNoOther)
+{
+    Instance p(mModule.mFactory, &mHost);
+    ASSERT_TRUE(p.Ok());
+    const int32 count = p.mController->getParameterCount();
+    FUnknownPtr<Vst::IMidiMapping> mapping(p.mController);
+    ASSERT_TRUE(mapping);
+    Vst::ParamID firstHelper = 0;
+    ASSERT_EQ(mapping->getMidiControllerAssignment(0, 0, 0, firstHelper), kResultOk);
+    const auto sound = static_cast<int32>(firstHelper);
+    ASSERT_GT(sound, 2);
+    ASSERT_LE(sound, count);
+    for (const int32 index : {0, sound / 2, sound - 1}) {
+        Vst::ParameterInfo info{};
+        ASSERT_EQ(p.mController->getParameterInfo(index, info), kResultOk);
+        const double wanted = p.mController->getParamNormalized(info.id) > 0.5 ? 0.25 : 0.75;
+        ASSERT_EQ(p.mController->setParamNormalized(info.id, wanted), kResultOk) << info.id;
+        EXPECT_NEAR(p.mController->getParamNormalized(info.id), wanted, 1e-6) << info.id;
+    }
+    for (const Vst::ParamID unknown : {static_cast<Vst::ParamID>(count), static_cast<Vst::ParamID>(count + 1),
+                                       static_cast<Vst::ParamID>(0x7fffffff), static_cast<Vst::ParamID>(0xffffffff)}) {
+        EXPECT_EQ(p.mController->setParamNormalized(unknown, 0.5), kResultFalse) << unknown;
+        EXPECT_EQ(p.mController->getParamNormalized(unknown), 0.0) << unknown;
+    }
+}
+
 // A mapped controller acts once, whoever the host tells of it: the processor applies it in the
 // sound, its output changes tell the host and its report tells the controller; a relative
 // controller moves by its step once, never twice, and no edit echoes a move back.

@@ -163,6 +163,10 @@ private:
 
     bool OnUiThread() const;
     void Queue(PendingChange change);
+    // The host parameter of `id`, or null. Host ids are their parameters' places in the
+    // container: found there without the container's id tree (thousands of nodes, cold at every
+    // value a host sends), which stays the answer for an id that is not its place.
+    Steinberg::Vst::Parameter* HostParameter(Steinberg::Vst::ParamID id) const;
     void CreateParameters();
     void LoadMidiConfigurations();
     bool IsAssignableParamId(int32_t id) const;

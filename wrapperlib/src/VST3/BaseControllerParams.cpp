@@ -46,6 +46,16 @@ bool SameValue(const ParamValue& a, const ParamValue& b)
 
 } // namespace
 
+Vst::Parameter* BaseController::HostParameter(Vst::ParamID id) const
+{
+    if (id < static_cast<Vst::ParamID>(parameters.getParameterCount())) {
+        Vst::Parameter* placed = parameters.getParameterByIndex(static_cast<int32>(id));
+        if (placed != nullptr && placed->getInfo().id == id)
+            return placed;
+    }
+    return parameters.getParameter(id);
+}
+
 BaseParameter* BaseController::FindParameter(uint32_t inParamId)
 {
     BaseParameter* found = nullptr;
@@ -53,7 +63,7 @@ BaseParameter* BaseController::FindParameter(uint32_t inParamId)
         const uint32_t index = GetParamIndex(inParamId);
         if (index < mInternalParameters.size())
             found = mInternalParameters[index].get();
-    } else if (Vst::Parameter* p = parameters.getParameter(inParamId)) {
+    } else if (Vst::Parameter* p = HostParameter(inParamId)) {
         found = dynamic_cast<VstParam*>(p);
     }
     if (found == nullptr) {
@@ -211,7 +221,7 @@ float BaseController::GetVstValue(uint32_t id)
 {
     if (IsInternalParam(id))
         return -1.f;
-    Vst::Parameter* p = parameters.getParameter(id);
+    Vst::Parameter* p = HostParameter(id);
     return p != nullptr ? static_cast<float>(p->getNormalized()) : -1.f;
 }
 
@@ -222,7 +232,7 @@ bool BaseController::SetVstValue(uint32_t id, float value, int32_t notifyType)
         CLog::GetInstance()->Error("internal", "descriptor is not initialized");
         return false;
     }
-    if (IsInternalParam(id) || parameters.getParameter(id) == nullptr) {
+    if (IsInternalParam(id) || HostParameter(id) == nullptr) {
         CLog::GetInstance()->Error("internal", "local value not initialized");
         return false;
     }
@@ -275,7 +285,7 @@ Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID id)
                                                CLog::FileName(__FILE__), "internal");
             return 0.0;
         }
-        Vst::Parameter* p = parameters.getParameter(id);
+        Vst::Parameter* p = HostParameter(id);
         return p != nullptr ? p->getNormalized() : 0.0;
     } catch (...) {
         return 0.0;
@@ -309,7 +319,7 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID id, Vst::Para
             if (BaseParameter* helper = FindParameter(static_cast<uint32_t>(firstHelper + channel * 128 + cc)))
                 helper->SetValue(ParamValue::FromFloat(-1.f), kNotifyRefresh);
         }
-        if (parameters.getParameter(id) == nullptr)
+        if (HostParameter(id) == nullptr)
             return kResultFalse;
         // SetParamValue stores the value itself, after comparing it with the one held: only a
         // change marks the preset modified.
