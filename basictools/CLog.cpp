@@ -352,11 +352,14 @@ void LastDtor(const std::string& callerName)
 {
     std::lock_guard<std::mutex> lock(gCounterMutex);
     const int count = --FirstCtorLastDtor::Id;
-    Print(callerName + " " + std::to_string(count));
-    if (count <= 0) {
-        Print(" KILL\n");
-        CLog::DestroyInstance();
+    // Each line in one write: the engine's reader thread writes its lines to the same file.
+    const std::string line = callerName + " " + std::to_string(count);
+    if (count > 0) {
+        Print(line + "\n");
+        return;
     }
+    Print(line + " KILL\n");
+    CLog::DestroyInstance();
     Print("\n");
 }
 
