@@ -4,6 +4,8 @@
 
 #include "base/source/fobject.h"
 
+#include "basictools/tests/support/Contended.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,26 +117,9 @@ TEST(ReferenceCount, EachAddReturnsTheCountItMadeUnderContention)
     constexpr int kThreads = 4;
     constexpr int kAdds = 50000;
     int32 count = 0;
-    std::vector<std::vector<int32>> returned(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            returned[t].reserve(kAdds);
-            ++ready;
-            while (ready.load() < kThreads) {}
-            for (int i = 0; i < kAdds; ++i)
-                returned[t].push_back(FUnknownPrivate::atomicAdd(count, 1));
-        });
-    for (std::thread& t : threads)
-        t.join();
-    std::vector<int32> all;
-    for (const auto& r : returned)
-        all.insert(all.end(), r.begin(), r.end());
-    std::sort(all.begin(), all.end());
-    int wrong = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        wrong += all[i] != static_cast<int32>(i + 1) ? 1 : 0;
+    const std::vector<int32> all = Tessoly::Testing::SortedResultsOfContendedCalls<int32>(
+        kThreads, kAdds, [&count] { return FUnknownPrivate::atomicAdd(count, 1); });
+    const int wrong = Tessoly::Testing::CountsNotEachReturnedOnce(all);
     EXPECT_EQ(count, kThreads * kAdds);
     EXPECT_EQ(wrong, 0) << "counts returned by more than one add (or by none)";
 }

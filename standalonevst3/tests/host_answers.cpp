@@ -2,6 +2,8 @@
 // and how MIDI notes become events.
 #include "standalone_test_support.h"
 
+#include "basictools/tests/support/Contended.h"
+
 #include "standalonevst3/src/HostStreamer.h"
 #include "standalonevst3/src/Vst3Host.h"
 
@@ -63,26 +65,9 @@ TEST(HostApplication, MessageReleasesOnSeveralThreadsEachReturnTheCountTheyLeft)
     constexpr int kReleases = 20000;
     for (int i = 0; i < kThreads * kReleases; ++i)
         message->addRef();
-    std::vector<std::vector<uint32>> returned(kThreads);
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            returned[t].reserve(kReleases);
-            ++ready;
-            while (ready.load() < kThreads) {}
-            for (int i = 0; i < kReleases; ++i)
-                returned[t].push_back(message->release());
-        });
-    for (std::thread& t : threads)
-        t.join();
-    std::vector<uint32> all;
-    for (const auto& r : returned)
-        all.insert(all.end(), r.begin(), r.end());
-    std::sort(all.begin(), all.end());
-    int wrong = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        wrong += all[i] != i + 1 ? 1 : 0;
+    const std::vector<uint32> all = Tessoly::Testing::SortedResultsOfContendedCalls<uint32>(
+        kThreads, kReleases, [message] { return message->release(); });
+    const int wrong = Tessoly::Testing::CountsNotEachReturnedOnce(all);
     EXPECT_EQ(wrong, 0) << "counts returned by more than one release (or by none)";
     EXPECT_EQ(message->release(), 0u);
 }
