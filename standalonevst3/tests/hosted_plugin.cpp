@@ -31,7 +31,7 @@ class HostedPlugin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+        if (!BundleBuilt())
             GTEST_SKIP() << "the plug-in bundle is not built";
         UsePrivateDataFolder();
     }
@@ -244,8 +244,7 @@ TEST_F(HostedPlugin, TheModulesJuceStaysPrivate)
     // Neither our program's JUCE nor the module's is visible to the dynamic linker, so neither
     // can take the other's symbols.
     EXPECT_EQ(dlsym(RTLD_DEFAULT, "_ZN4juce14MessageManager11getInstanceEv"), nullptr);
-    void* module =
-        dlopen((std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    void* module = dlopen(BundleModule().c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(dlsym(module, "_ZN4juce14MessageManager11getInstanceEv"), nullptr);
     EXPECT_NE(dlsym(module, "GetPluginFactory"), nullptr);
@@ -266,8 +265,7 @@ TEST_F(HostedPlugin, StartUpFailsInOrderWithoutAModule)
     // The working folder is never searched for code.
     const std::string cwd = MakeTempFolder("cwd");
     std::filesystem::create_directories(cwd + "/Zem V.vst3/Contents/x86_64-linux");
-    std::filesystem::create_symlink(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so",
-                                    cwd + "/Zem V.vst3/Contents/x86_64-linux/Zem V.so");
+    std::filesystem::create_symlink(BundleModule(), cwd + "/Zem V.vst3/Contents/x86_64-linux/Zem V.so");
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(cwd);
     for (const std::string& folder : GetModuleSearchFolders())

@@ -52,7 +52,7 @@ class SessionFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+        if (!BundleBuilt())
             GTEST_SKIP() << "the plug-in bundle is not built";
         UsePrivateDataFolder();
         mP = StateFolder() + kComponentStateName;

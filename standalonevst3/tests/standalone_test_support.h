@@ -42,6 +42,10 @@ inline std::string UsePrivateDataFolder()
     return folder;
 }
 
+// The module of the bundle this tree built, which the tests play.
+inline std::string BundleModule() { return std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"; }
+inline bool BundleBuilt() { return std::filesystem::exists(BundleModule()); }
+
 inline std::string StateFolder() { return Tessoly::Standalone::GetStateFolder(); }
 
 // Writes the device keys of the preferences file the program reads at start.

@@ -60,7 +60,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+        if (!BundleBuilt())
             GTEST_SKIP() << "the plug-in bundle is not built";
         UsePrivateDataFolder();
         IgnoreXErrors();

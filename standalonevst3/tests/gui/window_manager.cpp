@@ -177,7 +177,7 @@ constexpr DrawbarDrag kDrags[] = {{66, 240, 360}, {110, 240, 330}};
 
 TEST(WindowManager, EditThenAltF4EndsCleanlyAndSavesEveryTime)
 {
-    if (!std::filesystem::exists(std::string(ZEM_BUNDLE_PATH) + "/Contents/x86_64-linux/Zem V.so"))
+    if (!BundleBuilt())
         GTEST_SKIP() << "the plug-in bundle is not built";
     if (!Have("openbox") || !Have("Xvfb"))
         GTEST_SKIP() << "openbox or Xvfb is not installed (scripts/setup.sh)";
