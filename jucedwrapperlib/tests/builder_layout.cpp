@@ -301,6 +301,23 @@ TEST_F(LayoutTest, SeveralParametersOfOneWidget)
     EXPECT_EQ(combo->GetParameterController(kFxType)->GetParamId(), kFxType) << "the first named is current";
 }
 
+// A replace in the widget's node names one parameter per copy; the macro it sets is the
+// widget's own and the layout's table stays as it was.
+TEST_F(LayoutTest, ParametersNamedThroughAReplace)
+{
+    ASSERT_TRUE(Build(R"(
+        <combobox title="Combo" x="0" y="0" w="100" h="20">
+          <replace src="BAR" from="1" to="3"/>
+          <multiple_params param="UpperFtBAR"/>
+        </combobox>)",
+                      R"(<constants><string name="BAR" value="9"/></constants>)"))
+        << Errors();
+    auto* combo = dynamic_cast<Tessoly::JuceTessolyLib::Combobox*>(mBuilder->GetComponent("Combo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetParamCount(), 3);
+    EXPECT_EQ(mBuilder->GetConstants().mMacros.at("BAR"), "9");
+}
+
 TEST_F(LayoutTest, MissingOrBrokenFilesFailClearly)
 {
     EXPECT_FALSE(mBuilder->BuildUI("/nonexistent/layout.xml"));

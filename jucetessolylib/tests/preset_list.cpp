@@ -120,6 +120,31 @@ TEST(PresetList, UpdateRemoveDuplicateAndKinds)
     EXPECT_EQ(list.FilterByKind(kPresetAllKinds).size(), 3u);
 }
 
+// A menu lists names, kinds and the singles a multi links; the values stay with the store.
+TEST(PresetList, MenuEntriesKeepWhatAMenuShowsAndNoValues)
+{
+    PresetData single = Make("B", "Single", true);
+    single.mHostValues["UpperFt1"] = 0.5f;
+    single.mInternalValues["Skin"] = "dark";
+    PresetData linked = Make("B", "Linked");
+    linked.mKind = kPresetMultiLinked;
+    linked.mSingles = {single.mId};
+    const PresetList list = ListOf({single, linked});
+
+    const PresetList all = list.MenuEntries(kPresetAllKinds);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].mId, single.mId);
+    EXPECT_TRUE(all[0].mId.mIsFactory);
+    EXPECT_TRUE(all[0].mHostValues.empty());
+    EXPECT_TRUE(all[0].mInternalValues.empty());
+    EXPECT_EQ(all[1].mKind, kPresetMultiLinked);
+    EXPECT_EQ(all[1].mSingles, linked.mSingles);
+
+    const PresetList multis = list.MenuEntries(kPresetMultiLinked);
+    ASSERT_EQ(multis.size(), 1u);
+    EXPECT_EQ(multis[0].mId, linked.mId);
+}
+
 TEST(PresetList, PresetsUsingSingleAreReportedOncePerUse)
 {
     PresetData m1 = Make("Jazz", "M1"), m2 = Make("Rock", "M2");

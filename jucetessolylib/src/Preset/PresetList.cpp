@@ -115,6 +115,22 @@ PresetList PresetList::FilterByKind(int kind) const
     return result;
 }
 
+PresetList PresetList::MenuEntries(int kind) const
+{
+    PresetList result;
+    result.mPresets.reserve(mPresets.size());
+    for (const auto& p : mPresets) {
+        if (kind != kPresetAllKinds && static_cast<int>(p.mKind) != kind)
+            continue;
+        PresetData entry;
+        entry.mId = p.mId;
+        entry.mKind = p.mKind;
+        entry.mSingles = p.mSingles;
+        result.mPresets.push_back(std::move(entry));
+    }
+    return result;
+}
+
 PresetList PresetList::GetPresetsUsingSingle(const std::string& singleName, std::string& report) const
 {
     PresetList result;

@@ -39,6 +39,9 @@ public:
     static PresetList Filter(const bool& factory, const bool& user, const std::string& bank, const std::string& type,
                              const PresetList& list);
     PresetList FilterByKind(int kind) const;
+    // The presets of a kind as a menu lists them: identity, kind and linked singles, without
+    // the values (thousands per preset), which a menu never reads and would copy at each build.
+    PresetList MenuEntries(int kind) const;
     PresetList GetPresetsUsingSingle(const std::string& singleName, std::string& report) const;
 
     static std::string StripNumberSuffix(const std::string& name);

@@ -40,7 +40,7 @@ PresetLoaderComponent::PresetLoaderComponent(const std::string& name, IPresetMan
     RegisterSignal(Layout::kSignalPresetLoaderOpenPopup, DeclarativeUI::SignalType::kString, &mOpenPopupSignal);
     SetClickOnMouseDown(true);
     if (mPresetManager != nullptr) {
-        mMenu.SetPresets(mPresetManager->GetPresetList().FilterByKind(mode), mPresetManager->GetCurrentPreset().mId);
+        mMenu.SetPresets(mPresetManager->GetPresetList().MenuEntries(mode), mPresetManager->GetCurrentPreset().mId);
         SetPresetId(mPresetManager->GetCurrentPreset().mId);
     }
 }

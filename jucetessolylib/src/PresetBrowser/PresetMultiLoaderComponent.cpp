@@ -90,7 +90,7 @@ void PresetMultiLoaderComponent::CurrentPresetChanged()
     const IPresetManager::SPresetState& current = mPresetManager->GetCurrentPreset();
     CLog::GetInstance()->Notice("gui", "PresetMultiLoaderComponent : the current preset has changed ",
                                 current.ToString());
-    const PresetList singles = mPresetManager->GetPresetList().FilterByKind(kPresetSingle);
+    const PresetList singles = mPresetManager->GetPresetList().MenuEntries(kPresetSingle);
     const bool hasSingles = !current.mSingles.empty();
     for (size_t i = 0; i < mRows.size(); ++i) {
         MultiLoaderRow& row = mRows[i];

@@ -217,7 +217,7 @@ void TessolyToolbarPreset::PresetListChanged()
 {
     if (mPresetManager == nullptr)
         return;
-    mMenu.SetPresets(mPresetManager->GetPresetList().FilterByKind(mKindFilter), mPresetManager->GetCurrentPreset().mId);
+    mMenu.SetPresets(mPresetManager->GetPresetList().MenuEntries(mKindFilter), mPresetManager->GetCurrentPreset().mId);
     CurrentPresetChanged();
     EmitLoadPreset();
 }

@@ -284,10 +284,10 @@ ParametersAttributes UIBuilder::ReadParamAttribute(const XmlNode* node, const st
 
 ParametersAttributes UIBuilder::ReadMultiParamAttributes(const XmlNode* node, const std::string& title) const
 {
-    ConstantsAndMacros copy = mConstants;
     ParametersAttributes record;
     std::vector<int32_t> indices;
     if (const XmlAttribute* multi = FindAttribute(node, L::kAttrMultiParam)) {
+        ConstantsAndMacros copy = mConstants;
         if (const XmlAttribute* low = FindAttribute(node, L::kAttrParamIdxMin))
             copy.mConstants[L::kConstParamMin] = AtoI(low);
         if (const XmlAttribute* high = FindAttribute(node, L::kAttrParamIdxMax))
@@ -310,12 +310,20 @@ ParametersAttributes UIBuilder::ReadMultiParamAttributes(const XmlNode* node, co
             indices.push_back(record.mIndex);
         }
     } else {
-        for (const DuplicatedNode& expansion : DuplicateArrayNodes(node, copy)) {
-            OverrideConstants(expansion, copy.mMacros);
+        const std::vector<DuplicatedNode> expansions = DuplicateArrayNodes(node, mConstants);
+        // Only copies that replace macros need a table of their own: nearly every control has
+        // none, and copying the whole table for each of them was a large part of a build.
+        std::optional<ConstantsAndMacros> copy;
+        for (const DuplicatedNode& expansion : expansions) {
+            if (!expansion.mOverrides.empty() && !copy)
+                copy = mConstants;
+            if (copy)
+                OverrideConstants(expansion, copy->mMacros);
+            const ConstantsAndMacros& constants = copy ? *copy : mConstants;
             for (const XmlNode* param = FindChild(expansion.mNode, L::kNodeMultipleParams); param != nullptr;
                  param = NextSibling(param, L::kNodeMultipleParams)) {
                 const XmlAttribute* name = RequireAttribute(param, L::kAttrParam);
-                record = ReadParamAttribute(param, title, name, copy);
+                record = ReadParamAttribute(param, title, name, constants);
                 indices.push_back(record.mIndex);
             }
         }
