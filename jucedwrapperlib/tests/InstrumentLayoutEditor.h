@@ -90,9 +90,11 @@ inline const std::string& BundleBinary()
         for (const char* f : {kContentFile, kLayoutFile, kMidiFile})
             if (fs::exists(fs::path(ZEM_BUNDLE_DIR) / f))
                 fs::copy_file(fs::path(ZEM_BUNDLE_DIR) / f, folder / f);
-        const fs::path resources = fs::path(ZEM_BUNDLE_DIR).parent_path() / "resources";
-        if (fs::exists(resources))
-            fs::copy(resources, folder.parent_path() / "resources", fs::copy_options::recursive);
+        for (const char* shipped : {"resources", "preset"}) {
+            const fs::path from = fs::path(ZEM_BUNDLE_DIR).parent_path() / shipped;
+            if (fs::exists(from))
+                fs::copy(from, folder.parent_path() / shipped, fs::copy_options::recursive);
+        }
         Tessoly::Resources::GetInstance()->InitSearchFolders((folder / "Zem V.so").string(), DataFolder() + "/");
         return folder.string();
     }();

@@ -39,6 +39,20 @@ uint32_t SelectorOf(InstrumentLayout::Editor& editor, const std::string& group)
     return bound->GetParamId(0);
 }
 
+// What a host's new instance shows: once connected to its processor the controller loads the
+// layout's default preset, and the toolbar names it. Here there is no processor to connect.
+bool LoadDefaultPreset(InstrumentLayout::Editor& editor)
+{
+    const std::unique_ptr<juce::XmlElement> layout = juce::parseXML(juce::File(InstrumentLayout::LayoutPath()));
+    const juce::XmlElement* preset = layout != nullptr ? layout->getChildByName("default_preset") : nullptr;
+    auto* presets = editor.Controller().GetPresetManager();
+    Tessoly::JuceTessolyLib::PresetData found;
+    return preset != nullptr && presets != nullptr &&
+           presets->GetPresetList().Find(preset->getStringAttribute("bank").toStdString(),
+                                         preset->getStringAttribute("preset").toStdString(), found) &&
+           presets->Load(found);
+}
+
 // Shows main page `page`, then selects item `item` of the selector `id` (or none).
 bool Render(InstrumentLayout::Editor& editor, int page, uint32_t id, int item, int items, const fs::path& path)
 {
@@ -115,6 +129,8 @@ bool RenderSaveDialog(InstrumentLayout::Editor& editor, const fs::path& path)
 int RenderAll(const fs::path& output)
 {
     InstrumentLayout::Editor editor(true);
+    if (editor.Initialised() && !LoadDefaultPreset(editor))
+        std::fprintf(stderr, "the layout's default preset is not among the bundle's presets\n");
     if (!editor.Initialised() || !editor.Build()) {
         std::fprintf(stderr, "the editor cannot be built from %s\n", InstrumentLayout::LayoutPath().c_str());
         return 1;
@@ -126,7 +142,7 @@ int RenderAll(const fs::path& output)
     for (size_t p = 0; p < main.size(); ++p)
         failures += Render(editor, static_cast<int>(p), 0, 0, 0, output / (std::string(main[p]) + ".png")) ? 0 : 1;
     // The effect and speaker pages lie on the effects page; the selectors are left where the last
-    // picture put them, and reset to their first item at the end.
+    // picture put them until the default preset is loaded again for the pictures after them.
     for (size_t group = 1; group < groups.size(); ++group) {
         const uint32_t id = SelectorOf(editor, groups[group].group);
         const auto& pages = groups[group].pages;
@@ -135,6 +151,7 @@ int RenderAll(const fs::path& output)
             failures +=
                 Render(editor, 1, id, i, n, output / (std::string(pages[static_cast<size_t>(i)]) + ".png")) ? 0 : 1;
     }
+    LoadDefaultPreset(editor);
     // The about panel over the organ page.
     editor.GetBuilder().ShowAboutPanel();
     failures += Render(editor, 0, 0, 0, 0, output / "AboutPanel.png") ? 0 : 1;
