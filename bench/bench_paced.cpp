@@ -5,6 +5,10 @@
 // time over the block period, "median_us" the median block (steadier on a busy machine than
 // the mean, which includes the reverb's rare long blocks), "cold_over_warm" how much dearer a
 // paced block is than one of the same engine's blocks back to back.
+// The "Idle" cases sleep between blocks without the workload, as an audio thread waiting for
+// its device: where they cost as much as the evicted ones, the machine itself hands a woken
+// thread cold caches (a virtual machine's idle vCPU, a core's deep sleep), and what the engine
+// can change is only the size of what one block reads.
 #include "bench/ChordEvents.h"
 #include "bench/HostedProcessor.h"
 
@@ -19,6 +23,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -116,7 +121,9 @@ private:
     Tessoly::Vst3::Host::ParameterChanges mChanges{4, 4};
 };
 
-void BM_PacedOrganRotaryReverb(benchmark::State& state)
+enum class Between { kEviction, kIdle };
+
+void PacedBlocks(benchmark::State& state, Between between)
 {
     const int32 block = static_cast<int32>(state.range(0));
     PacedOrgan organ;
@@ -131,8 +138,8 @@ void BM_PacedOrganRotaryReverb(benchmark::State& state)
         organ.Block();
     const double warm = (ThreadCpuSeconds() - warmStart) / kWarmBlocks;
 
-    Eviction eviction;
-    if (!eviction.Ready()) {
+    std::optional<Eviction> eviction;
+    if (between == Between::kEviction && !eviction.emplace().Ready()) {
         state.SkipWithError("no memory for the eviction");
         return;
     }
@@ -143,7 +150,8 @@ void BM_PacedOrganRotaryReverb(benchmark::State& state)
     std::vector<double> spent;
     spent.reserve(static_cast<size_t>(state.max_iterations));
     for (auto _ : state) {
-        eviction.Run();
+        if (eviction)
+            eviction->Run();
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
         const auto now = std::chrono::steady_clock::now();
         if (now < next)
@@ -169,7 +177,13 @@ void BM_PacedOrganRotaryReverb(benchmark::State& state)
     state.counters["warm_load_pct"] = 100.0 * warm / period.count();
     state.counters["cold_over_warm"] = warm > 0.0 ? perBlock / warm : 0.0;
 }
+
+void BM_PacedOrganRotaryReverb(benchmark::State& state) { PacedBlocks(state, Between::kEviction); }
+void BM_PacedOrganRotaryReverbIdle(benchmark::State& state) { PacedBlocks(state, Between::kIdle); }
+
 BENCHMARK(BM_PacedOrganRotaryReverb)->Arg(64)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PacedOrganRotaryReverb)->Arg(512)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacedOrganRotaryReverbIdle)->Arg(64)->Iterations(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacedOrganRotaryReverbIdle)->Arg(512)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
