@@ -154,10 +154,24 @@ public:
         mPixels[file] = {stamp, std::move(pixels)};
         ++mDecodeCount;
     }
+    // The file a layout's image name was found at last, for the search to be skipped while
+    // that file's pixels are kept unchanged. Empty when never found.
+    std::string FoundFile(const std::string& name)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mFiles.find(name);
+        return found == mFiles.end() ? std::string() : found->second;
+    }
+    void RememberFile(const std::string& name, const std::string& file)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mFiles[name] = file;
+    }
     void Clear()
     {
         const std::lock_guard<std::mutex> lock(mMutex);
         mPixels.clear();
+        mFiles.clear();
         mPrefetched = false;
     }
     size_t Count()
@@ -181,6 +195,7 @@ public:
 private:
     std::mutex mMutex;
     std::map<std::string, std::pair<FileStamp, std::shared_ptr<DecodedPixels>>> mPixels;
+    std::map<std::string, std::string> mFiles;
     size_t mDecodeCount = 0;
     bool mPrefetched = false;
 };
@@ -319,13 +334,24 @@ juce::Image TessolyImageManager::GetImage(const std::string& path, const std::st
         return cached->second;
     try {
         juce::Image image;
-        const std::string file = FindImageFile(key);
-        const FileStamp stamp = StampOf(file);
-        if (std::shared_ptr<DecodedPixels> decoded = file.empty() ? nullptr : Store().Find(file, stamp)) {
+        // The file found at an earlier build is taken again while its pixels are kept and it is
+        // unchanged: the search tries every resource folder and was a tenth of a reopening.
+        // A changed or removed file is searched for again.
+        std::string file = Store().FoundFile(key);
+        FileStamp stamp = file.empty() ? FileStamp() : StampOf(file);
+        std::shared_ptr<DecodedPixels> decoded = file.empty() ? nullptr : Store().Find(file, stamp);
+        if (decoded == nullptr) {
+            file = FindImageFile(key);
+            stamp = StampOf(file);
+            decoded = file.empty() ? nullptr : Store().Find(file, stamp);
+        }
+        if (decoded != nullptr) {
             image = ImageOver(std::move(decoded));
+            Store().RememberFile(key, file);
         } else if (const juce::Image loaded = file.empty() ? juce::Image() : LoadImageFile(file); loaded.isValid()) {
             std::shared_ptr<DecodedPixels> pixels = TakePixels(loaded);
             Store().Add(file, stamp, pixels);
+            Store().RememberFile(key, file);
             image = ImageOver(std::move(pixels));
         } else {
             CLog::GetInstance()->Warning(kDescription, "image was not found : ", key, "(", path, ")");

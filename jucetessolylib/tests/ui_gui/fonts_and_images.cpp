@@ -212,6 +212,11 @@ TEST_F(Images, TheNextCacheDecodesOnlyTheFilesChangedOnDisk)
     TessolyImageManager::DestroyInstance();
     EXPECT_EQ(Cache().GetImage("bitmap/kept.png", "").getPixelAt(4, 4), juce::Colours::green);
     EXPECT_EQ(TessolyImageManager::GetDecodeCount(), decodes + 1);
+
+    // A file removed since is searched for again, not shown from memory.
+    ASSERT_TRUE(file.deleteFile());
+    TessolyImageManager::DestroyInstance();
+    EXPECT_FALSE(Cache().GetImage("bitmap/kept.png", "").isValid());
 }
 
 TEST_F(Images, OnlyFullyOpaqueImagesLoseTheirAlphaChannel)
