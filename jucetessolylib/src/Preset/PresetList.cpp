@@ -13,6 +13,13 @@ namespace fs = boost::filesystem;
 
 namespace Tessoly::JuceTessolyLib {
 
+namespace {
+bool IsOfKind(const PresetData& preset, int kind)
+{
+    return kind == kPresetAllKinds || static_cast<int>(preset.mKind) == kind;
+}
+} // namespace
+
 void PresetList::Add(const PresetData& preset) { mPresets.push_back(preset); }
 
 void PresetList::Clear() { mPresets.clear(); }
@@ -110,7 +117,7 @@ PresetList PresetList::FilterByKind(int kind) const
     PresetList result;
     result.mPresets.reserve(mPresets.size());
     for (const auto& p : mPresets)
-        if (kind == kPresetAllKinds || static_cast<int>(p.mKind) == kind)
+        if (IsOfKind(p, kind))
             result.mPresets.push_back(p);
     return result;
 }
@@ -120,7 +127,7 @@ PresetList PresetList::MenuEntries(int kind) const
     PresetList result;
     result.mPresets.reserve(mPresets.size());
     for (const auto& p : mPresets) {
-        if (kind != kPresetAllKinds && static_cast<int>(p.mKind) != kind)
+        if (!IsOfKind(p, kind))
             continue;
         PresetData entry;
         entry.mId = p.mId;
