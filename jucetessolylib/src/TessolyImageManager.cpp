@@ -344,14 +344,14 @@ juce::Image TessolyImageManager::GetImage(const std::string& path, const std::st
             file = FindImageFile(key);
             stamp = StampOf(file);
             decoded = file.empty() ? nullptr : Store().Find(file, stamp);
+            if (!file.empty())
+                Store().RememberFile(key, file);
         }
         if (decoded != nullptr) {
             image = ImageOver(std::move(decoded));
-            Store().RememberFile(key, file);
         } else if (const juce::Image loaded = file.empty() ? juce::Image() : LoadImageFile(file); loaded.isValid()) {
             std::shared_ptr<DecodedPixels> pixels = TakePixels(loaded);
             Store().Add(file, stamp, pixels);
-            Store().RememberFile(key, file);
             image = ImageOver(std::move(pixels));
         } else {
             CLog::GetInstance()->Warning(kDescription, "image was not found : ", key, "(", path, ")");
